@@ -1,0 +1,55 @@
+# Build wrapper: `make run` plays the game on the sample content, `make check`
+# builds and runs every test (plain and under ASan+UBSan), `make bench` runs the
+# benchmarks.
+PACKAGES := libsdl2-dev libopenal-dev libenet-dev libimgui-dev libstb-dev \
+            libgtest-dev libgmock-dev cmake g++ pkg-config xvfb xauth libgl-dev libegl-dev
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+
+.PHONY: deps configure build run check test test-asan bench clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else \
+	    echo "Missing Debian packages:$$missing (run as root, or: sudo apt-get install -y$$missing)"; exit 1; \
+	  fi; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD)/content && ../grimward
+
+test: build
+	cd $(BUILD) && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \
+	  ALSOFT_DRIVERS=$${ALSOFT_DRIVERS:-null} ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGW_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \
+	  ALSOFT_DRIVERS=$${ALSOFT_DRIVERS:-null} ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+check: test test-asan
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benches
+	cd $(BENCH_BUILD) && for b in bench_*; do [ -x "$$b" ] && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} \
+	  SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} ALSOFT_DRIVERS=$${ALSOFT_DRIVERS:-null} ./$$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

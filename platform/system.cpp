@@ -1,0 +1,163 @@
+// system.cpp: clock, case-insensitive content paths and the run step counter.
+#include "platform/system.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const auto program_start = std::chrono::steady_clock::now();
+int step_count = 0;
+int clock_step_ms = -1; // -1: not read yet, 0: real clock
+
+int clockstep()
+{
+    if (clock_step_ms < 0)
+    {
+        const char* s = std::getenv("PLATFORM_CLOCKSTEP");
+        clock_step_ms = s ? std::max(0, std::atoi(s)) : 0;
+    }
+    return clock_step_ms;
+}
+
+// Splits a content path on either separator, dropping empty parts.
+std::string normalise(const char* path)
+{
+    std::string p(path ? path : "");
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+bool iequal(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+// Resolves each component of the path against the file system ignoring case.
+bool resolve(const std::string& path, std::string& out)
+{
+    std::error_code ec;
+    fs::path cur = (!path.empty() && path[0] == '/') ? fs::path("/") : fs::path();
+    bool found = true;
+    size_t pos = 0;
+    while (pos <= path.size())
+    {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        std::string part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..")
+        {
+            cur /= "..";
+            continue;
+        }
+        fs::path dir = cur.empty() ? fs::path(".") : cur;
+        fs::path exact = cur / part;
+        if (!found || fs::exists(exact, ec))
+        {
+            cur = exact;
+            continue;
+        }
+        bool matched = false;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        {
+            std::string name = it->path().filename().string();
+            if (iequal(name, part))
+            {
+                cur = cur / name;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+        {
+            found = false;
+            cur = exact;
+        }
+    }
+    out = cur.string();
+    if (out.empty()) out = ".";
+    return found;
+}
+} // namespace
+
+bool PSYS_resolvepath(const char* path, char* out, size_t outsize)
+{
+    std::string r;
+    bool ok = resolve(normalise(path), r);
+    if (out && outsize)
+    {
+        std::strncpy(out, r.c_str(), outsize - 1);
+        out[outsize - 1] = 0;
+    }
+    return ok;
+}
+
+FILE* PSYS_fopen(const char* path, const char* mode)
+{
+    std::string r;
+    resolve(normalise(path), r);
+    return std::fopen(r.c_str(), mode);
+}
+
+bool PSYS_fileexists(const char* path)
+{
+    std::string r;
+    std::error_code ec;
+    return resolve(normalise(path), r) && fs::is_regular_file(r, ec);
+}
+
+int PSYS_rename(const char* from, const char* to)
+{
+    std::string a, b;
+    resolve(normalise(from), a);
+    resolve(normalise(to), b);
+    return std::rename(a.c_str(), b.c_str());
+}
+
+int PSYS_remove(const char* path)
+{
+    std::string r;
+    resolve(normalise(path), r);
+    return std::remove(r.c_str());
+}
+
+bool PSYS_makedirs(const char* path)
+{
+    std::string r;
+    resolve(normalise(path), r);
+    std::error_code ec;
+    fs::create_directories(r, ec);
+    return fs::is_directory(r, ec);
+}
+
+unsigned PSYS_milliseconds()
+{
+    int step = clockstep();
+    if (step > 0) return (unsigned)step * (unsigned)step_count;
+    auto d = std::chrono::steady_clock::now() - program_start;
+    return (unsigned)std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+void PSYS_step() { step_count++; }
+
+int PSYS_stepcount() { return step_count; }
+
+void PSYS_resetsteps()
+{
+    step_count = 0;
+    clock_step_ms = -1;
+}

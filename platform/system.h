@@ -1,0 +1,31 @@
+// system.h: the system service. The millisecond clock, content paths (case-insensitive,
+// `\` or `/` separated), user and computer names, and the run step counter that the
+// headless test settings (PLATFORM_FRAMES, PLATFORM_CLOCKSTEP) are measured in.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Opens a content file; called for every content file the game reads or writes.
+// The path may use `\` separators and any letter case.
+FILE* PSYS_fopen(const char* path, const char* mode);
+// Maps a content path to the real file name; called before any non-stdio file access.
+// Returns false (and still writes the best guess) when some part of it does not exist.
+bool PSYS_resolvepath(const char* path, char* out, size_t outsize);
+// True when the content file exists; called by loaders that rebuild missing caches.
+bool PSYS_fileexists(const char* path);
+// Renames a content file over another; called when a file written to a temporary name is finished.
+int PSYS_rename(const char* from, const char* to);
+// Removes a content file; called when a temporary file is abandoned.
+int PSYS_remove(const char* path);
+// Creates a content folder and its parents if missing; called before writing cache files.
+bool PSYS_makedirs(const char* path);
+
+// Milliseconds since program start, monotonic; called by the game clock and the frame rate.
+// With PLATFORM_CLOCKSTEP=MS it is exactly MS times the number of steps taken.
+unsigned PSYS_milliseconds();
+// Counts one run step; called once per frame rendered and once per idle pass of the loop.
+void PSYS_step();
+// The number of steps taken so far; called by the headless settings and tests.
+int PSYS_stepcount();
+// Resets the step counter and re-reads the clock settings; called by tests between runs.
+void PSYS_resetsteps();
