@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -160,4 +161,28 @@ void PSYS_resetsteps()
 {
     step_count = 0;
     clock_step_ms = -1;
+}
+
+const char* PSYS_username()
+{
+    static std::string name;
+    if (name.empty())
+    {
+        const char* s = std::getenv("USER");
+        if (!s || !*s) s = std::getenv("LOGNAME");
+        name = (s && *s) ? s : "player";
+    }
+    return name.c_str();
+}
+
+const char* PSYS_computername()
+{
+    static std::string name;
+    if (name.empty())
+    {
+        char buf[256] = {};
+        if (gethostname(buf, sizeof buf - 1) == 0 && buf[0]) name = buf;
+        else name = "computer";
+    }
+    return name.c_str();
 }

@@ -29,3 +29,8 @@ void PSYS_step();
 int PSYS_stepcount();
 // Resets the step counter and re-reads the clock settings; called by tests between runs.
 void PSYS_resetsteps();
+
+// The user's login name; called by the network set-up for the player name. "player" if unknown.
+const char* PSYS_username();
+// The machine's host name; called by the network set-up. "computer" if unknown.
+const char* PSYS_computername();

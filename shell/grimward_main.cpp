@@ -1,2 +1,10 @@
 // grimward_main.cpp: the game program's entry point.
-int main() { return 0; }
+#include "platform/window.h"
+#include "shell/app.h"
+
+int main()
+{
+    int code = APP_main();
+    PWIN_shutdown();
+    return code;
+}

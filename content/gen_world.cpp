@@ -1,0 +1,342 @@
+// gen_world.cpp: the rooms of the sample worlds. Each world has four rooms joined by doorways:
+// a hall (room 0, holding the origin and the viewer's start point (900, 56, -92)), a corridor and
+// a gallery joined in a loop, and a cavern of about 2,000 faces behind the gallery (slopes and
+// steps), so the cavern is seen through two portals from the hall. Each room lives in its own
+// frame (the world position of its frame origin is subtracted), so crossing a portal moves a point
+// by the difference of the two portal centres. Writes per room the text mesh in ready\, the
+// texture-name list, the portal file, and per world "roomlink.txt". Every face is wound so its
+// normal (stored corners) points into the room.
+#include <cmath>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "gen.h"
+#include "gen_worlds.h"
+
+namespace
+{
+struct V3
+{
+    double x, y, z; // engine axes: y is up
+};
+
+V3 sub(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Texture ids of every room's list, in this order.
+enum Tex
+{
+    TWALL,
+    TFLOOR,
+    TCEIL,
+    TTILES,
+    TBRICK,
+    TGRASS,
+    TGLOW,
+    TMETAL,
+    NTEX
+};
+const char* const texfiles[NTEX] = {"wall1",      "floor1",      "ceiling1",  "tiles16",
+                                    "bricks32",   "&grassfloor", "&glow1panel", "&metalplate"};
+
+struct Face
+{
+    V3 c[3]; // engine-stored corner order; (c1 - c0) x (c2 - c0) points into the room
+    int tex;
+};
+
+struct RoomMesh
+{
+    std::vector<Face> faces;
+    V3 origin; // world position of the room frame's origin
+
+    // A triangle, wound so its normal points along `inward`; a zero-area one is left out.
+    void tri(V3 a, V3 b, V3 c, V3 inward, int tex)
+    {
+        V3 n = cross(sub(b, a), sub(c, a));
+        if (dot(n, n) < 1e-9) return;
+        if (dot(n, inward) < 0) std::swap(b, c);
+        faces.push_back({{a, b, c}, tex});
+    }
+    // A planar quad p0..p3 (in order round its edge) as two triangles facing along `inward`.
+    void quad(V3 p0, V3 p1, V3 p2, V3 p3, V3 inward, int tex)
+    {
+        tri(p0, p1, p2, inward, tex);
+        tri(p0, p2, p3, inward, tex);
+    }
+};
+
+struct Door
+{
+    int axis;      // 0: the door lies in a plane x = at, 2: in a plane z = at
+    double at;     // plane coordinate
+    double a0, a1; // span along the other horizontal axis
+    double top;    // height of the opening (its bottom is y = 0)
+};
+
+// A wall in the plane axis = at, from u0 to u1 along the other horizontal axis and y0 to y1, with
+// doorway holes from the floor, subdivided around them.
+void wall(RoomMesh& m, int axis, double at, double u0, double u1, double y0, double y1, V3 inward,
+          const std::vector<Door>& doors, int tex)
+{
+    auto pt = [&](double u, double y) { return axis == 0 ? V3{at, y, u} : V3{u, y, at}; };
+    std::vector<const Door*> holes;
+    for (const Door& d : doors)
+        if (d.axis == axis && d.at == at && d.a0 >= u0 && d.a1 <= u1) holes.push_back(&d);
+    // sort by start
+    for (size_t i = 0; i < holes.size(); i++)
+        for (size_t j = i + 1; j < holes.size(); j++)
+            if (holes[j]->a0 < holes[i]->a0) std::swap(holes[i], holes[j]);
+    double u = u0;
+    for (const Door* d : holes)
+    {
+        if (d->a0 > u) m.quad(pt(u, y0), pt(d->a0, y0), pt(d->a0, y1), pt(u, y1), inward, tex);
+        m.quad(pt(d->a0, d->top), pt(d->a1, d->top), pt(d->a1, y1), pt(d->a0, y1), inward, tex);
+        u = d->a1;
+    }
+    if (u < u1) m.quad(pt(u, y0), pt(u1, y0), pt(u1, y1), pt(u, y1), inward, tex);
+}
+
+// A box room x0..x1, z0..z1, floor y = 0 to ceiling y1, with its doorways.
+void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1, const std::vector<Door>& doors,
+             int walltex, int floortex)
+{
+    m.quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {0, 1, 0}, floortex);
+    m.quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, -1, 0}, TCEIL);
+    wall(m, 0, x0, z0, z1, 0, y1, {1, 0, 0}, doors, walltex);
+    wall(m, 0, x1, z0, z1, 0, y1, {-1, 0, 0}, doors, walltex);
+    wall(m, 2, z0, x0, x1, 0, y1, {0, 0, 1}, doors, walltex);
+    wall(m, 2, z1, x0, x1, 0, y1, {0, 0, -1}, doors, walltex);
+}
+
+// The doorways, in world coordinates.
+const Door D01 = {0, 1100, -50, 50, 120};  // hall east - corridor west
+const Door D02 = {2, 400, 450, 550, 120};  // hall north - gallery south
+const Door D12 = {0, 1100, 500, 600, 120}; // gallery east - corridor west
+const Door D23 = {2, 900, 650, 750, 150};  // gallery north - cavern south
+
+// Cavern floor: a 30 x 30 grid of 20-unit cells over x 400..1000, z 900..1500. The west half
+// rises in flat steps of 20 every 60 units beyond z = 1000; the east half is a slope of 0.3 beyond
+// z = 1000; both are level near the doorway.
+const int CAVN = 30;
+const double CAVX0 = 400, CAVZ0 = 900, CAVCELL = 20, CAVTOP = 400;
+double stepheight(int cz)
+{
+    double z = CAVZ0 + cz * CAVCELL;
+    return z < 1000 ? 0.0 : 20.0 * std::floor((z - 1000) / 60.0);
+}
+double slopeheight(int gz)
+{
+    double z = CAVZ0 + gz * CAVCELL;
+    return z < 1000 ? 0.0 : (z - 1000) * 0.3;
+}
+
+void cavern(RoomMesh& m)
+{
+    auto X = [](int i) { return CAVX0 + i * CAVCELL; };
+    auto Z = [](int i) { return CAVZ0 + i * CAVCELL; };
+    for (int cx = 0; cx < CAVN; cx++)
+        for (int cz = 0; cz < CAVN; cz++)
+        {
+            if (cx < CAVN / 2)
+            {
+                double h = stepheight(cz);
+                m.quad({X(cx), h, Z(cz)}, {X(cx + 1), h, Z(cz)}, {X(cx + 1), h, Z(cz + 1)}, {X(cx), h, Z(cz + 1)},
+                       {0, 1, 0}, TTILES);
+                // Riser toward the lower cell in front.
+                if (cz + 1 < CAVN && stepheight(cz + 1) > h)
+                {
+                    double h2 = stepheight(cz + 1);
+                    m.quad({X(cx), h, Z(cz + 1)}, {X(cx + 1), h, Z(cz + 1)}, {X(cx + 1), h2, Z(cz + 1)},
+                           {X(cx), h2, Z(cz + 1)}, {0, 0, -1}, TBRICK);
+                }
+            }
+            else
+            {
+                m.quad({X(cx), slopeheight(cz), Z(cz)}, {X(cx + 1), slopeheight(cz), Z(cz)},
+                       {X(cx + 1), slopeheight(cz + 1), Z(cz + 1)}, {X(cx), slopeheight(cz + 1), Z(cz + 1)},
+                       {0, 1, 0}, TFLOOR);
+            }
+        }
+    // Where the steps and the slope meet (x = 700), a wall closes the height difference; where the
+    // slope crosses a step's height within a cell the wall is split there and faces both ways.
+    for (int cz = 0; cz < CAVN; cz++)
+    {
+        double xs = X(CAVN / 2), s = stepheight(cz), a = slopeheight(cz), b = slopeheight(cz + 1);
+        double z0 = Z(cz), z1 = Z(cz + 1);
+        auto facing = [](double over) { return over > 0 ? V3{-1, 0, 0} : V3{1, 0, 0}; };
+        if ((a - s) * (b - s) < 0)
+        {
+            double zc = z0 + (s - a) / (b - a) * (z1 - z0);
+            m.tri({xs, s, z0}, {xs, a, z0}, {xs, s, zc}, facing(a - s), TBRICK);
+            m.tri({xs, s, zc}, {xs, b, z1}, {xs, s, z1}, facing(b - s), TBRICK);
+        }
+        else if (a != s || b != s)
+            m.quad({xs, s, z0}, {xs, s, z1}, {xs, b, z1}, {xs, a, z0}, facing(a + b - 2 * s), TBRICK);
+    }
+    // Walls and the ceiling.
+    std::vector<Door> doors = {D23};
+    double x1 = X(CAVN), z1 = Z(CAVN);
+    wall(m, 0, CAVX0, CAVZ0, z1, 0, CAVTOP, {1, 0, 0}, doors, TWALL);
+    wall(m, 0, x1, CAVZ0, z1, 0, CAVTOP, {-1, 0, 0}, doors, TWALL);
+    wall(m, 2, CAVZ0, CAVX0, x1, 0, CAVTOP, {0, 0, 1}, doors, TWALL);
+    wall(m, 2, z1, CAVX0, x1, 0, CAVTOP, {0, 0, -1}, doors, TWALL);
+    m.quad({CAVX0, CAVTOP, CAVZ0}, {x1, CAVTOP, CAVZ0}, {x1, CAVTOP, z1}, {CAVX0, CAVTOP, z1}, {0, -1, 0}, TCEIL);
+}
+
+// The gallery's decorations: a raised grass tuft (a surface nothing collides with) and a glowing
+// metal-framed panel on the west wall.
+void gallerydecor(RoomMesh& m)
+{
+    double x0 = 800, x1 = 900, z0 = 650, z1 = 750, h = 20;
+    m.quad({x0, h, z0}, {x1, h, z0}, {x1, h, z1}, {x0, h, z1}, {0, 1, 0}, TGRASS);
+    m.quad({x0, 0, z0}, {x1, 0, z0}, {x1, h, z0}, {x0, h, z0}, {0, 0, -1}, TGRASS);
+    m.quad({x0, 0, z1}, {x1, 0, z1}, {x1, h, z1}, {x0, h, z1}, {0, 0, 1}, TGRASS);
+    m.quad({x0, 0, z0}, {x0, 0, z1}, {x0, h, z1}, {x0, h, z0}, {-1, 0, 0}, TGRASS);
+    m.quad({x1, 0, z0}, {x1, 0, z1}, {x1, h, z1}, {x1, h, z0}, {1, 0, 0}, TGRASS);
+    m.quad({301, 60, 600}, {301, 60, 700}, {301, 160, 700}, {301, 160, 600}, {1, 0, 0}, TGLOW);
+    m.quad({301, 50, 590}, {301, 50, 710}, {301, 60, 710}, {301, 60, 590}, {1, 0, 0}, TMETAL);
+}
+
+std::string ascmesh(const char* name, const RoomMesh& m)
+{
+    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
+    int nf = (int)m.faces.size();
+    s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\n", nf * 3, nf);
+    s += "Vertex list:\n";
+    int v = 0;
+    for (const Face& f : m.faces)
+        for (int c = 0; c < 3; c++)
+        {
+            V3 p = sub(f.c[c], m.origin);
+            // The file's Y slot holds the engine's z, its Z slot the engine's y.
+            s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, p.x, p.z, p.y);
+        }
+    s += "Face list:\n";
+    // Stored order is (A, C, B): file A = stored 0, file B = stored 2, file C = stored 1.
+    for (int i = 0; i < nf; i++) s += gen_fmt("Face %d: A: %d B: %d C: %d\n", i, 3 * i, 3 * i + 2, 3 * i + 1);
+    for (int i = 0; i < nf; i++)
+    {
+        const Face& f = m.faces[i];
+        // Planar mapping, 1 repeat per 100 units, on the two axes the face spreads over most.
+        V3 n = cross(sub(f.c[1], f.c[0]), sub(f.c[2], f.c[0]));
+        double uv[3][2];
+        for (int c = 0; c < 3; c++)
+        {
+            const V3& p = f.c[c];
+            if (std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z))
+                uv[c][0] = p.x / 100.0, uv[c][1] = p.z / 100.0;
+            else if (std::fabs(n.x) >= std::fabs(n.z))
+                uv[c][0] = p.z / 100.0, uv[c][1] = p.y / 100.0;
+            else
+                uv[c][0] = p.x / 100.0, uv[c][1] = p.y / 100.0;
+        }
+        // File corner A is stored 0, B stored 2, C stored 1.
+        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, f.tex, uv[0][0], uv[0][1], uv[2][0], uv[2][1], uv[1][0],
+                     uv[1][1]);
+    }
+    return s;
+}
+
+// A doorway's opening as a portal object: four corners and two faces.
+std::string portalobject(const char* name, const Door& d, V3 origin)
+{
+    V3 c[4];
+    if (d.axis == 0)
+    {
+        c[0] = {d.at, 0, d.a0};
+        c[1] = {d.at, 0, d.a1};
+        c[2] = {d.at, d.top, d.a1};
+        c[3] = {d.at, d.top, d.a0};
+    }
+    else
+    {
+        c[0] = {d.a0, 0, d.at};
+        c[1] = {d.a1, 0, d.at};
+        c[2] = {d.a1, d.top, d.at};
+        c[3] = {d.a0, d.top, d.at};
+    }
+    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
+    s += "Tri-mesh, Vertices: 4    Faces: 2\nVertex list:\n";
+    for (int i = 0; i < 4; i++)
+    {
+        V3 p = sub(c[i], origin);
+        s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", i, p.x, p.z, p.y);
+    }
+    s += "Face list:\nFace 0: A: 0 B: 1 C: 2\nFace 1: A: 0 B: 2 C: 3\n";
+    return s;
+}
+
+struct Link
+{
+    int slot, depth, room, portal;
+};
+
+struct RoomDef
+{
+    const char* name;
+    V3 origin;
+    std::vector<Door> portals; // in slot order
+    std::vector<Link> links;   // as listed in the link file
+};
+
+void gen_world()
+{
+    // Room names per world; the geometry is shared.
+    const char* const names[GEN_NWORLDS][4] = {
+        {"hall", "corridor", "gallery", "cavern"},
+        {"gorhall", "gorpassage", "gorcistern", "gordeep"},
+    };
+    for (int w = 0; w < GEN_NWORLDS; w++)
+    {
+        const char* world = GEN_WORLDS[w];
+        RoomDef defs[4] = {
+            {names[w][0], {0, 0, 0}, {D01, D02}, {{0, 2, 1, 0}, {1, 2, 2, 0}}},
+            {names[w][1], {1200, 0, 300}, {D01, D12}, {{0, 2, 0, 0}, {1, 1, 2, 1}}},
+            // Listed out of slot order on purpose: each depth stays with its own slot.
+            {names[w][2], {700, 0, 650}, {D02, D12, D23}, {{2, 1, 3, 0}, {0, 2, 0, 1}, {1, 1, 1, 1}}},
+            {names[w][3], {700, 0, 1200}, {D23}, {{0, 2, 2, 2}}},
+        };
+        RoomMesh meshes[4];
+        for (int r = 0; r < 4; r++) meshes[r].origin = defs[r].origin;
+        boxroom(meshes[0], -100, 1100, -400, 400, 200, {D01, D02}, TWALL, TFLOOR);
+        boxroom(meshes[1], 1100, 1300, -100, 700, 160, {D01, D12}, TBRICK, TTILES);
+        boxroom(meshes[2], 300, 1100, 400, 900, 250, {D02, D12, D23}, TWALL, TFLOOR);
+        gallerydecor(meshes[2]);
+        cavern(meshes[3]);
+
+        std::string link = "ROOMLINKS\nRooms 4\nBEGIN\n";
+        for (int r = 0; r < 4; r++)
+        {
+            const RoomDef& d = defs[r];
+            std::string tn = gen_fmt("Room_name   %s\nTexture_names %d\n", d.name, (int)NTEX);
+            for (int t = 0; t < NTEX; t++) tn += gen_fmt("%d %s.bmp\n", t, texfiles[t]);
+            gen_text(gen_fmt("data/World/%s/Rooms/room%d/tnames.txt", world, r), tn);
+            gen_text(gen_fmt("data/World/%s/ready/%s.asc", world, d.name), ascmesh(d.name, meshes[r]));
+
+            std::string portals;
+            for (size_t p = 0; p < d.portals.size(); p++)
+                portals += portalobject(gen_fmt("%s_door%d", d.name, (int)p).c_str(), d.portals[p], d.origin);
+            gen_text(gen_fmt("data/World/%s/portal/%sportal.asc", world, d.name), portals);
+
+            link += gen_fmt("Name %s\nMesh %d\nLinks %d\nLIST\n", d.name, r, (int)d.links.size());
+            for (const Link& l : d.links)
+                link += gen_fmt("Slot %d Depth %d Room %d Portal %d\n", l.slot, l.depth, l.room, l.portal);
+        }
+        gen_text(gen_fmt("data/World/%s/portal/roomlink.txt", world), link);
+    }
+}
+} // namespace
+
+GEN_REGISTER("30world", gen_world);

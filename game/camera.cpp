@@ -1,0 +1,274 @@
+// camera.cpp: the per-frame camera update of the local viewer (room camera,
+// watch view, behind the followed creature, free camera), the free camera's
+// thrust, damped motion, wall collision and portal crossing, and the pitch
+// change from the mouse.
+#include "game/camera.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/maths.h"
+#include "core/timer.h"
+#include "game/creatures.h"
+#include "game/globals.h"
+#include "world/collision.h"
+#include "world/rooms.h"
+#include "world/visibility.h"
+
+Viewer viewer[MAXVIEWERS];
+Viewer viewerstart[MAXVIEWERS];
+
+void VIEWER_reset(Viewer* v)
+{
+    *v = Viewer{};
+    v->position[0] = 900.0f;
+    v->position[1] = 56.0f;
+    v->position[2] = -92.0f;
+    v->deflect[2] = 1.0f;
+    v->follow = playerno;
+    v->lastfollow = playerno;
+    v->revealface = -1;
+    v->room = currentroom;
+    v->levelpitch = 0;
+}
+
+bool CAMERA_target(int follow, CameraTarget* t)
+{
+    *t = CameraTarget{};
+    if (follow <= 0 || follow >= CREATURE_MAXCREATURES) return false;
+    t->type = cc[follow].type;
+    if (t->type < 1) return false;
+    // The followed creature's position, angles, bank, drop, animation kinds and
+    // its type's frame extents and flyer flag are read here once the creature
+    // record and the creature definitions hold them; until then nothing is followed.
+    return false;
+}
+
+void CAMERA_watchtarget(Viewer* v, const CameraTarget* c)
+{
+    for (int a = 0; a < 3; a++) v->position[a] = (float)c->position[a];
+    float h = c->height;
+    if (c->type == 1) h *= 0.7f;
+    if (cameramode == 1) h *= 3.0f;
+    v->position[1] += h * 0.8333333f;
+    MATHS_advancepoint(v->angles, -2.0f * h, v->position);
+}
+
+void CAMERA_watchview(Viewer* v)
+{
+    CameraTarget c;
+    if (!CAMERA_target(v->follow, &c)) return;
+    CAMERA_watchtarget(v, &c);
+}
+
+// Pitch of the camera behind a creature, eased by the creature's animation kind.
+static int CAMERA_animpitch(int pitch, const CameraTarget* c)
+{
+    int a = c->animkind, b = c->nextanimkind;
+    if (a == 4 && c->anim == 7)
+    {
+        int step = (int)TIMER_scale(40.0f);
+        if (pitch >= 1 && pitch <= 1023)
+            pitch -= step;
+        else if (pitch > 3072)
+            pitch += step;
+        if (pitch < 0 || pitch > 4095) pitch = 0;
+    }
+    else if (a == 5 || a == 11 || a == 4 || b == 5 || b == 11 || b == 4)
+    {
+        int step = (int)TIMER_scale(30.0f);
+        if (pitch > 3796 || pitch < 1024)
+            pitch -= step;
+        else if (pitch >= 3073 && pitch <= 3795)
+            pitch += step;
+        if (pitch < 0) pitch += 4096;
+        if (pitch >= 3797 && pitch < 3826) pitch = 3796;
+    }
+    return pitch;
+}
+
+void CAMERA_behindtarget(Viewer* v, const CameraTarget* c)
+{
+    float h = c->height;
+    if (c->type == 1) h *= 1.1f;
+    if (c->flyer > 0) h *= 1.5f;
+    float d = 0.0f;
+    switch (cameramode)
+    {
+    case 1:
+        h = 3.0f * h;
+        d = 2.0f * h;
+        break;
+    case 2:
+        d = h;
+        break;
+    case 3:
+        h = 0.95f * h;
+        d = 0.7f;
+        break;
+    default:
+        d = 2.0f * h;
+        break;
+    }
+    for (int a = 0; a < 3; a++) v->position[a] = (float)c->position[a];
+    v->position[1] += h;
+
+    if (viewer[playerno].levelpitch == 1) v->angles[1] = 0;
+    v->angles[0] = 0;
+    v->angles[2] = c->direction[2];
+    if (c->flyer > 0)
+    {
+        d *= 1.4f;
+        int p = c->direction[1];
+        v->angles[1] = p < 2048 ? p / 2 : 4096 - (4096 - p) / 2;
+    }
+    MATHS_advanceviewer(v, -d);
+    v->angles[1] = CAMERA_animpitch(v->angles[1], c);
+
+    float aim[3] = {(float)c->position[0], (float)c->position[1] + h, (float)c->position[2]};
+    float t[3] = {aim[0] - v->position[0], aim[1] - v->position[1], aim[2] - v->position[2]};
+    MATHS_normalise(t);
+    if (c->flyer > 0 && c->bank != 0)
+    {
+        float s0 = (c->xextent + c->zextent + c->height) * 0.333f;
+        if (c->bank > 0)
+        {
+            float s = (float)std::abs((int)(c->direction[0] * 2.5f)) / 512.0f * s0;
+            v->position[0] += t[2] * s;
+            v->position[2] += -t[0] * s;
+        }
+        else
+        {
+            float s = (float)std::abs((int)((4096 - c->direction[0]) * 2.5f)) / 512.0f * s0;
+            v->position[0] += -t[2] * s;
+            v->position[2] += t[0] * s;
+        }
+    }
+
+    // Pull the camera off a wall between the creature and a probe beside the viewer.
+    RoomRecord* room = &Room[viewer[playerno].room >= 0 && viewer[playerno].room < ROOM_MAXROOMS
+                                 ? viewer[playerno].room
+                                 : 0];
+    const int turns[2] = {1024, 3072};
+    for (int i = 0; i < 2; i++)
+    {
+        float probe[3] = {v->position[0], v->position[1], v->position[2]};
+        int facing[3] = {0, 0, (v->angles[2] + turns[i]) % 4096};
+        MATHS_advancepoint(facing, 0.5f, probe);
+        if (COLL_viewerroom(room, probe, aim) >= 0) break;
+    }
+}
+
+void CAMERA_behind(Viewer* v)
+{
+    CameraTarget c;
+    if (!CAMERA_target(v->follow, &c)) return;
+    CAMERA_behindtarget(v, &c);
+}
+
+void MOVE_viewervelocity(Viewer* v)
+{
+    float m[3][3];
+    int rollpitch[3] = {v->angles[0] & 4095, v->angles[1] & 4095, 0};
+    float f[3] = {0.0f, 0.0f, 1.0f};
+    MATHS_rotmatrixxyz(m, rollpitch);
+    MATHS_matrixvector(f, m);
+    MATHS_normalise(f);
+    int yaw[3] = {0, 0, v->angles[2] & 4095};
+    MATHS_rotmatrixxyz(m, yaw);
+    MATHS_matrixvector(f, m);
+    MATHS_normalise(f);
+    float side[3] = {v->deflect[0], v->deflect[1], v->deflect[2]};
+    MATHS_normalise(side);
+    for (int a = 0; a < 3; a++) v->direction[a] = side[a] * v->sidespeed + f[a] * v->speed;
+    MATHS_normalise(v->direction);
+}
+
+void MOVE_thrust(Viewer* v, float amount)
+{
+    v->speed += amount;
+    if (v->speed > 100.0f) v->speed = 100.0f;
+    if (v->speed < -100.0f) v->speed = -100.0f;
+    MOVE_viewervelocity(v);
+}
+
+void CAMERA_move(Viewer* v)
+{
+    float step = std::fabs(v->speed + v->sidespeed);
+    for (int a = 0; a < 3; a++)
+    {
+        v->previous[a] = v->position[a];
+        v->position[a] += v->direction[a] * step;
+    }
+}
+
+static float MOVE_damp(float s)
+{
+    if (s > 0.5f || s < -0.5f) return s * 0.7f;
+    return 0.0f;
+}
+
+void MOVE_moveviewer(Viewer* v, bool damp)
+{
+    viewer[playerno].room = currentroom;
+    if (damp)
+    {
+        v->speed = MOVE_damp(v->speed);
+        v->sidespeed = MOVE_damp(v->sidespeed);
+    }
+    if (v->speed == 0.0f && v->sidespeed == 0.0f) return;
+    MOVE_viewervelocity(v);
+    CAMERA_move(v);
+    int room = viewer[playerno].room;
+    if (room >= 0 && room < ROOM_MAXROOMS) COLL_viewerroom(&Room[room], v->position, v->previous);
+    if (currentroom >= 0 && currentroom < ROOM_MAXROOMS)
+        ROOM_viewercrossing(&Room[currentroom], v->position, viewerstart[playerno].position);
+}
+
+void CAMERA_update(Viewer* v, Viewer* start)
+{
+    for (int a = 0; a < 3; a++)
+    {
+        start->position[a] = v->position[a];
+        start->angles[a] = v->angles[a];
+    }
+    fov = 384.0f;
+
+    if (currentroom >= 0 && currentroom < ROOM_MAXROOMS && Room[currentroom].camtype != 0)
+    {
+        // The room's fixed or watching camera places the viewer here once that routine lands.
+        return;
+    }
+    if (v->follow > 0)
+    {
+        if (watchmode != 0)
+        {
+            CAMERA_watchview(v);
+            return;
+        }
+        // The camera-link follow path (followcam 1) is wired here when it lands.
+        v->speed = 0.0f;
+        v->sidespeed = 0.0f;
+        CAMERA_behind(v);
+        return;
+    }
+    if (thrust < 0.0f) thrust = 0.0f;
+    MOVE_moveviewer(v, thrust <= 0.0f);
+    // With the shroud setting on, the shroud is lifted around the viewer here once it lands.
+}
+
+void CAMERA_changepitch(int delta)
+{
+    Viewer* v = &viewer[playerno];
+    CameraTarget c;
+    if (CAMERA_target(v->follow, &c))
+    {
+        // A creature in the air, or one not standing still, takes only small changes.
+        if (c.drop > 0.1f * c.height) return;
+        if (c.animkind != 1 && (delta <= -101 || delta >= 101)) return;
+    }
+    int pitch = ((v->angles[1] + delta + 4096) % 4096 + 4096) % 4096;
+    if (pitch >= 701 && pitch <= 1999) pitch = 700;
+    if (pitch >= 2001 && pitch <= 3399) pitch = 3400;
+    v->angles[1] = pitch;
+}

@@ -1,0 +1,275 @@
+// frame.cpp: the game side of one frame. Advances the clock and reads the input, then in a level
+// runs the world update in its fixed order (take-over on the first frame, colour reset, combo
+// decay, creatures and objects, camera, lights, thrust, room visibility), prepares the visible
+// rooms through the vertex pipeline, draws the two world passes and the panel (or the menu screen)
+// between the scene's begin and end, and records the local viewer in the path record and in
+// "savestate.txt" every frame, menus included.
+#include "game/frame.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/mesh.h"
+#include "core/oswin.h"
+#include "core/settings.h"
+#include "core/timer.h"
+#include "game/camera.h"
+#include "game/globals.h"
+#include "game/start.h"
+#include "platform/device3d.h"
+#include "render/pipeline.h"
+#include "render/gametextures.h"
+#include "ui/inputhandler.h"
+#include "world/light.h"
+#include "world/rooms.h"
+#include "world/visibility.h"
+
+int drawmovingobjects;
+int drawblendedonly;
+int creaturedrawmask;
+int drawcursors;
+int roomobjectpass;
+int drawclouds;
+int drawblasts;
+int renderpass;
+
+int pathrecordindex;
+PathEntry pathrecord[PATHRECORD_MAX];
+
+void (*GAME_steptrace)(const char* step);
+
+namespace
+{
+void trace(const char* step)
+{
+    if (GAME_steptrace) GAME_steptrace(step);
+}
+} // namespace
+
+void GAME_setpassA()
+{
+    drawmovingobjects = 1;
+    drawblendedonly = 0;
+    creaturedrawmask = 1;
+    drawcursors = 1;
+    roomobjectpass = 1;
+    drawclouds = 1;
+    drawblasts = 1;
+    renderpass = 0;
+}
+
+void GAME_setpassB()
+{
+    drawmovingobjects = 0;
+    drawblendedonly = 1;
+    creaturedrawmask = 0;
+    drawcursors = 0;
+    roomobjectpass = 2;
+    drawclouds = 0;
+    drawblasts = 0;
+    renderpass = 1;
+}
+
+float GAME_decaycombo(float value, float k)
+{
+    if (value < -2.0f * k) return value + k;
+    if (value > 2.0f * k) return value - k;
+    return 0.0f;
+}
+
+void GAME_recordpath()
+{
+    Viewer* v = &viewer[playerno];
+    if (savestateplayback)
+    {
+        if (!savestatefile) return;
+        float x, y, z;
+        int pitch, roll, yaw;
+        if (fscanf(savestatefile, "%f %f %f %d %d %d ", &x, &y, &z, &pitch, &roll, &yaw) == 6)
+        {
+            v->position[0] = x;
+            v->position[1] = y;
+            v->position[2] = z;
+            v->angles[0] = roll;
+            v->angles[1] = pitch;
+            v->angles[2] = yaw;
+        }
+        return;
+    }
+    if (pathrecordindex < PATHRECORD_MAX - 1) pathrecordindex++;
+    PathEntry& e = pathrecord[pathrecordindex];
+    e.x = v->position[0];
+    e.y = v->position[1];
+    e.z = v->position[2];
+    e.roll = v->angles[0];
+    e.pitch = v->angles[1];
+    e.yaw = v->angles[2];
+    if (savestatefile)
+        fprintf(savestatefile, "%f %f %f %d %d %d \n", e.x, e.y, e.z, e.pitch, e.roll, e.yaw);
+}
+
+namespace
+{
+Viewer* localviewer()
+{
+    return &viewer[playerno];
+}
+
+// Step 13 for one visible room: cull, view transform, dynamic light, colours, projection, fog.
+void preparemesh(Mesh* mesh, int room, Viewer* v, int cx, int cy)
+{
+    PIPE_cullbyheading(mesh);
+    PIPE_viewtransformused(mesh, v);
+    LIGHT_applydynamic(mesh, room);
+    PIPE_setlitcolours(mesh);
+    PIPE_projectwithextras((float)cx, (float)cy, mesh);
+    // Groups with screen tessellation get their tessellated copies tessellated, lit, animated,
+    // transformed and projected here when screen tessellation lands.
+    PIPE_setfogcolours(mesh);
+}
+
+// Step 5: the take-over on the first frame of a level.
+void levelstart()
+{
+    Viewer* v = localviewer();
+    v->follow = playerno;
+    v->lastfollow = playerno;
+    // currentroom takes the room of creature `playerno` here when the creature table lands; the
+    // fall check (a player character below -2000 is removed) lands with it.
+    for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = Room[i].visible;
+    ROOM_markvisiblerooms(Room, v);
+    TEX_refreshroomtextures();
+    // The collision spheres follow their creatures here when creature spheres land.
+    levelstartflag = 0;
+}
+
+// Steps 5 to 13: the world update of a frame of play.
+void updateworld(int cx, int cy)
+{
+    Viewer* v = localviewer();
+    if (levelstartflag)
+    {
+        trace("levelstart");
+        levelstart();
+    }
+
+    trace("LIGHT_copystaticcolours");
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+        if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
+    // The moving scenery, waypoint cursor and body-part blast meshes get their colours reset here
+    // when those objects land; the collision spheres follow their creatures when spheres land.
+
+    trace("combo");
+    combo = GAME_decaycombo(combo, (float)TIMER_scale(1.0f));
+
+    // Every creature is updated here (and a viewer following a dead one is moved on) when the
+    // creature table lands; then the moving scenery, blasts, cursors and level effects.
+
+    trace("CAMERA_update");
+    CAMERA_update(v, &viewerstart[playerno]);
+    trace("LIGHT_agedynamic");
+    LIGHT_agedynamic();
+
+    trace("MOVE_thrust");
+    if (thrust != 0.0f) MOVE_thrust(v, thrust);
+    thrust = 0.0f;
+
+    trace("ROOM_markvisiblerooms");
+    ROOM_portalsonscreen(Room, v, (float)cx, (float)cy);
+    ROOM_markvisiblerooms(Room, v);
+    ROOM_placeneighbours(Room, v);
+    // A room first seen through a far portal must not draw with released textures: refresh
+    // whenever the set of rooms in sight changes.
+    if (TEX_visibleroomschanged())
+    {
+        trace("TEX_refreshroomtextures");
+        TEX_refreshroomtextures();
+    }
+
+    trace("prepare rooms");
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+    {
+        Mesh* mesh = Room[i].mesh;
+        if (Room[i].visible <= 0 || !mesh) continue;
+        preparemesh(mesh, i, v, cx, cy);
+    }
+}
+} // namespace
+
+namespace
+{
+// One room of the draw pass: the current room with its second texture layer, the others plain.
+void drawroom(Device3D* device, int room, bool current)
+{
+    (void)device;
+    if (GAME_steptrace)
+        trace((std::string(current ? "DRAW_roommeshmultitexture " : "DRAW_roommesh ") + std::to_string(room)).c_str());
+}
+} // namespace
+
+void GAME_renderworld(Device3D* device, int cx, int cy)
+{
+    (void)cx;
+    (void)cy;
+    // The moving scenery objects (while drawmovingobjects is 1) are drawn here when they land.
+
+    // Rooms, farthest class first, so that the current room drawn last covers the others.
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+        if (Room[i].visible == 3 && Room[i].mesh) drawroom(device, i, false);
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+        if (Room[i].visible == 2 && Room[i].mesh) drawroom(device, i, false);
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+        if (Room[i].visible == 1 && Room[i].mesh) drawroom(device, i, true);
+
+    // Creatures (type drawflags AND creaturedrawmask equal 1) with their shadow blobs, cursors
+    // (while drawcursors is 1), room objects and clouds, and blasts (while drawblasts is 1) are
+    // drawn here when those objects land.
+}
+
+void GAME_renderframe(Device3D* device, int cx, int cy)
+{
+    trace("TIMER_tick");
+    TIMER_tick();
+    trace("INPUT_processinput");
+    INPUT_processinput();
+    if (networked >= 1)
+    {
+        // The networked frame takes over the rest of the frame here when multiplayer lands.
+        trace("NET_networkedframe");
+        return;
+    }
+
+    if (gamerunning == 1) updateworld(cx, cy);
+
+    trace("beginscene");
+    if (device) PDEV_beginscene(device);
+    if (currentscreen == 0)
+    {
+        GAME_setpassA();
+        trace("GAME_renderworld A");
+        GAME_renderworld(device, cx, cy);
+        GAME_setpassB();
+        trace("GAME_renderworld B");
+        GAME_renderworld(device, cx, cy);
+        // The in-game panel is drawn here when the panel lands.
+    }
+    else
+    {
+        // The menu screen (currentscreen above 0) and, while creaturepreview is set, the spinning
+        // creature preview are drawn here when the menu screens and creatures land.
+    }
+    trace("endscene");
+    if (device) PDEV_endscene(device);
+    if (debugtrace) LOG_printf("\n set render frame ");
+
+    if (gamerunning == 1)
+    {
+        // The ambient sounds (one frame in a hundred) and the requested sound play here when the
+        // sound bank lands; the request is used up all the same. The creatures' saved headings
+        // are kept here when the creature table lands.
+        soundrequest = 0;
+    }
+
+    trace("record");
+    GAME_recordpath();
+}

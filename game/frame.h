@@ -1,0 +1,49 @@
+// frame.h: the per-frame game function and the world render pass. GAME_renderframe advances the
+// clock, reads the input, updates the world in a fixed order in a level, prepares the visible
+// rooms, draws the world twice (opaque pass A, transparent pass B) and the panel or the menu
+// screen, and records the viewer's path and "savestate.txt" line.
+#pragma once
+
+struct Device3D;
+
+const int PATHRECORD_MAX = 100000; // entries of the path record
+
+// Pass switches: set before each run of GAME_renderworld, read by it and by the room,
+// room-object and cloud draw routines.
+extern int drawmovingobjects; // moving scenery objects drawn (A 1, B 0)
+extern int drawblendedonly;   // only the blended room groups (A 0, B 1)
+extern int creaturedrawmask;  // creatures whose type's drawflags AND this equal 1 (A 1, B 0)
+extern int drawcursors;       // cursors drawn (A 1, B 0)
+extern int roomobjectpass;    // room-object pass (A 1, B 2)
+extern int drawclouds;        // clouds drawn (A 1, B 0)
+extern int drawblasts;        // blasts drawn (A 1, B 0)
+extern int renderpass;        // the transparent pass (A 0, B 1), read by the room draw passes
+
+// Path record: the local viewer's position and angles per frame.
+struct PathEntry
+{
+    float x, y, z;
+    int roll, pitch, yaw;
+};
+extern int pathrecordindex;                  // last entry written, from 1
+extern PathEntry pathrecord[PATHRECORD_MAX]; // the viewer's path
+
+// Sets the eight switches for pass A (opaque faces and all objects) or pass B (transparent faces).
+void GAME_setpassA();
+void GAME_setpassB();
+
+// The game side of one frame; cx, cy the screen centre.
+void GAME_renderframe(Device3D* device, int cx, int cy);
+// One world draw pass with the current pass switches.
+void GAME_renderworld(Device3D* device, int cx, int cy);
+
+// The combo decay of one frame with k = the scaled step of 1.0: grows by k below -2k, shrinks by
+// k above 2k, else becomes 0.
+float GAME_decaycombo(float value, float k);
+// The last step of every frame: the local viewer into the path record and one "savestate.txt"
+// line (or, under the playback setting, one line read back into the viewer).
+void GAME_recordpath();
+
+// Test and bench harness: when set, called with the name of each step of GAME_renderframe and
+// each draw of GAME_renderworld as it runs.
+extern void (*GAME_steptrace)(const char* step);

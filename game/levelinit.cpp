@@ -1,0 +1,116 @@
+// levelinit.cpp: the fifth step of the level load. Reads the world's "LevelInfo.txt" (the title
+// shown as the level fades in and the number of triggers), creates the triggers, resets the
+// per-level effect state, loads the two panel masks and hands on to the sky, cloud, room-object,
+// lens-flare and AI-route loaders.
+#include "game/levelinit.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/files.h"
+#include "core/oswin.h"
+#include "game/globals.h"
+#include "shell/framehook.h"
+#include "ui/config.h"
+#include "world/rooms.h"
+
+TriggerRecord* triggers;
+int notriggers;
+char leveltitle[LEVELTITLE_MAX];
+unsigned char* smasknrg;
+unsigned char* smaskbar;
+
+int LEVEL_readlevelinfo(const char* path)
+{
+    leveltitle[0] = 0;
+    FILE* f = FILE_opentext(path);
+    if (!f) return 0;
+
+    char label[FILE_TOKENSIZE];
+    int count = 0;
+    FILE_readtoken(f, label);
+    FILE_readslashedtext(f, leveltitle);
+    for (char* c = leveltitle; *c; c++)
+        if (*c == '%') *c = '\r';
+    FILE_readtoken(f, label);
+    if (!FILE_readint(f, &count)) count = 0;
+    fclose(f);
+
+    if (count < 0 || count > TRIGGERS_MAX)
+    {
+        LOG_printf("\n WARNING : %s asks for %d triggers, none made", path, count);
+        count = 0;
+    }
+    return count;
+}
+
+void LEVEL_freetriggers()
+{
+    if (triggers) oswin_free(triggers);
+    triggers = nullptr;
+    notriggers = 0;
+}
+
+void LEVEL_maketriggers(int count)
+{
+    LEVEL_freetriggers();
+    if (count <= 0 || count > TRIGGERS_MAX) return;
+    triggers = static_cast<TriggerRecord*>(oswin_malloc("triggers", sizeof(TriggerRecord) * count));
+    if (!triggers) return;
+    memset(triggers, 0, sizeof(TriggerRecord) * count);
+    notriggers = count;
+}
+
+void LEVEL_freepanelmasks()
+{
+    if (smasknrg) oswin_free(smasknrg);
+    if (smaskbar) oswin_free(smaskbar);
+    smasknrg = nullptr;
+    smaskbar = nullptr;
+}
+
+void LEVEL_loadpanelmasks()
+{
+    LEVEL_freepanelmasks();
+    const bool small = optbigpanel == 0; // the configuration keyword "smallpanel"
+    smasknrg = static_cast<unsigned char*>(oswin_malloc("smasknrg", SMASKNRG_BYTES));
+    if (smasknrg) FILE_readbinary("data\\panel\\smasknrg.raw", smasknrg, SMASKNRG_BYTES);
+    if (small)
+    {
+        smaskbar = static_cast<unsigned char*>(oswin_malloc("smaskbar", SMASKBAR_SMALL_BYTES));
+        if (smaskbar) FILE_readbinary("data\\panel\\panel\\smaskbar.raw", smaskbar, SMASKBAR_SMALL_BYTES);
+    }
+    else
+    {
+        smaskbar = static_cast<unsigned char*>(oswin_malloc("smaskbar", SMASKBAR_BYTES));
+        if (smaskbar) FILE_readbinary("data\\panel\\smaskbar.raw", smaskbar, SMASKBAR_BYTES);
+    }
+}
+
+void OSWIN_InitLevel()
+{
+    // The panel's fade in from black (level 255, colour 0, step -5) and the clearing of its
+    // centre message are wired when the in-game panel lands.
+
+    notriggers = 0;
+    std::string path = std::string("data\\World\\") + worldname + "\\LevelInfo.txt";
+    int count = LEVEL_readlevelinfo(path.c_str());
+    // The title is shown as the centre message for 240 time units at size 16 when the in-game
+    // panel lands; it stays in `leveltitle` meanwhile.
+    LEVEL_maketriggers(count);
+
+    // The panel's hint timers, the room-object routine flag, the cloud count and the room-object
+    // counts are reset by their owners' level set-up when those land.
+    lightningcountdown = 0;
+    thundercounter = 0;
+
+    // Per-room sky settings (and whether any room has clouds), the current room's sky, the
+    // clouds and the cloud mesh are wired when the sky and cloud readers land.
+    LOG_printf("\ncloud mesh info...");
+
+    // The room-object types and lists, and the lens flares, are wired when they land.
+
+    LEVEL_loadpanelmasks();
+
+    // The AI-point routes of "AI.txt" are built or read here when the route builder lands.
+}

@@ -1,0 +1,1039 @@
+// device3d.cpp: the software 3D device. Each draw validates its indices, sets up its triangles
+// (cylindrical UV wrapping, homogeneous clipping against the viewport and 0 <= z <= 1, culling,
+// fixed-point edges with the top-left fill rule) and then fills them row by row into the render
+// target: depth test less-or-equal, perspective-correct or affine texture lookup with point or
+// linear filtering and wrap / mirror / clamp addressing, colour = texture x diffuse, specular
+// added and saturated, alpha from the diffuse, and blending. Big draws are split over a small
+// pool of threads: the setup by contiguous runs of triangles, the fill by interleaved bands of
+// rows, so every pixel is computed by one thread with the same arithmetic whatever the count.
+#include "platform/device3d.h"
+#include "platform/video.h"
+#include "core/mesh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+static_assert(sizeof(TLVertex) == 40, "the device reads TLVertex as ten four-byte fields");
+
+struct Texture3D
+{
+    int refs;
+    int width, height;
+    PDEV_TextureFormat format;
+    int bytesperpixel;
+    std::vector<uint8_t> raw;    // the pixels as the owner locks them
+    std::vector<uint32_t> argb;  // the same converted for drawing, refreshed at unlock
+    bool locked;
+};
+
+struct Viewport3D
+{
+    int refs;
+    Device3D* device;
+    PDEV_ViewportDesc desc;
+};
+
+struct Device3D
+{
+    int refs;
+    PVID_Surface* target;
+    int states[PDEV_STATECOUNT];
+    bool inscene;
+    Texture3D* texture;
+    Viewport3D* viewport;
+};
+
+static std::atomic<int> livedevices{0}, livetextures{0}, liveviewports{0};
+
+// ---------------------------------------------------------------------------------------------
+// Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0.
+
+namespace
+{
+struct Pool
+{
+    std::vector<std::thread> workers;
+    std::mutex lock;
+    std::condition_variable wake, done;
+    std::function<void(int)> job;
+    unsigned generation = 0;
+    int pending = 0;
+    bool quit = false;
+
+    ~Pool() { stop(); }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        for (auto& w : workers) w.join();
+        workers.clear();
+        quit = false;
+    }
+    void resize(int n)
+    {
+        if ((int)workers.size() == n - 1) return;
+        stop();
+        for (int i = 1; i < n; i++)
+            workers.emplace_back(
+                [this, i]
+                {
+                    unsigned seen = 0;
+                    for (;;)
+                    {
+                        std::function<void(int)> j;
+                        {
+                            std::unique_lock<std::mutex> g(lock);
+                            wake.wait(g, [&] { return quit || generation != seen; });
+                            if (quit) return;
+                            seen = generation;
+                            j = job;
+                        }
+                        j(i);
+                        {
+                            std::lock_guard<std::mutex> g(lock);
+                            if (--pending == 0) done.notify_one();
+                        }
+                    }
+                });
+    }
+    void run(int n, const std::function<void(int)>& fn)
+    {
+        if (n <= 1)
+        {
+            fn(0);
+            return;
+        }
+        resize(n);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            job = fn;
+            pending = n - 1;
+            generation++;
+        }
+        wake.notify_all();
+        fn(0);
+        std::unique_lock<std::mutex> g(lock);
+        done.wait(g, [&] { return pending == 0; });
+    }
+};
+Pool pool;
+int threadcount = 0;
+} // namespace
+
+void PDEV_setthreads(int threads) { threadcount = std::clamp(threads, 1, 64); }
+
+int PDEV_threads()
+{
+    if (threadcount == 0)
+    {
+        const char* env = getenv("GW_RASTER_THREADS");
+        int n = env ? atoi(env) : 0;
+        if (n <= 0) n = std::min(8, (int)std::max(1u, std::thread::hardware_concurrency()));
+        threadcount = std::clamp(n, 1, 64);
+    }
+    return threadcount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device and states
+
+static const int defaultstates[PDEV_STATECOUNT] = {
+    1,                  // ZENABLE (only with a z-buffer)
+    1,                  // ZWRITEENABLE
+    0,                  // ALPHABLENDENABLE
+    PDEV_BLEND_ONE,     // SRCBLEND
+    PDEV_BLEND_ZERO,    // DESTBLEND
+    1,                  // TEXTUREPERSPECTIVE
+    0,                  // SPECULARENABLE
+    PDEV_CULL_CCW,      // CULLMODE
+    0,                  // WRAP0
+    0,                  // WRAP1
+    PDEV_FILTER_POINT,  // TEXTUREMAG
+    PDEV_FILTER_POINT,  // TEXTUREMIN
+    PDEV_ADDRESS_WRAP,  // ADDRESSU
+    PDEV_ADDRESS_WRAP,  // ADDRESSV
+    0,                  // TEXCOORDINDEX
+};
+
+int PDEV_createdevice(PVID_Surface* target, Device3D** out)
+{
+    if (!out) return PDEV_ERR_INVALIDARG;
+    *out = nullptr;
+    if (!target || !target->pixels || target->width <= 0 || target->height <= 0) return PDEV_ERR_INVALIDARG;
+    Device3D* d = new Device3D{};
+    d->refs = 1;
+    d->target = target;
+    PVID_addrefsurface(target);
+    memcpy(d->states, defaultstates, sizeof d->states);
+    livedevices++;
+    *out = d;
+    return PDEV_OK;
+}
+
+int PDEV_addref(Device3D* device) { return device ? ++device->refs : 0; }
+
+int PDEV_release(Device3D* device)
+{
+    if (!device) return 0;
+    if (--device->refs > 0) return device->refs;
+    if (device->texture) PDEV_releasetexture(device->texture);
+    if (device->viewport) PDEV_releaseviewport(device->viewport);
+    PVID_releasesurface(device->target);
+    delete device;
+    livedevices--;
+    return 0;
+}
+
+PVID_Surface* PDEV_rendertarget(Device3D* device) { return device ? device->target : nullptr; }
+
+int PDEV_setstate(Device3D* device, PDEV_State state, int value)
+{
+    if (!device || state < 0 || state >= PDEV_STATECOUNT) return PDEV_ERR_INVALIDARG;
+    bool ok = true;
+    switch (state)
+    {
+    case PDEV_SRCBLEND:
+    case PDEV_DESTBLEND: ok = value >= PDEV_BLEND_ZERO && value <= PDEV_BLEND_INVSRCALPHA; break;
+    case PDEV_CULLMODE: ok = value >= PDEV_CULL_NONE && value <= PDEV_CULL_CCW; break;
+    case PDEV_WRAP0:
+    case PDEV_WRAP1: ok = (value & ~(PDEV_WRAPU | PDEV_WRAPV)) == 0; break;
+    case PDEV_TEXTUREMAG:
+    case PDEV_TEXTUREMIN: ok = value == PDEV_FILTER_POINT || value == PDEV_FILTER_LINEAR; break;
+    case PDEV_ADDRESSU:
+    case PDEV_ADDRESSV: ok = value >= PDEV_ADDRESS_WRAP && value <= PDEV_ADDRESS_CLAMP; break;
+    case PDEV_TEXCOORDINDEX: ok = value == 0 || value == 1; break;
+    default: value = value ? 1 : 0; break;
+    }
+    if (!ok) return PDEV_ERR_INVALIDARG;
+    device->states[state] = value;
+    return PDEV_OK;
+}
+
+int PDEV_getstate(Device3D* device, PDEV_State state)
+{
+    if (!device || state < 0 || state >= PDEV_STATECOUNT) return PDEV_ERR_INVALIDARG;
+    return device->states[state];
+}
+
+int PDEV_beginscene(Device3D* device)
+{
+    if (!device) return PDEV_ERR_INVALIDARG;
+    if (device->inscene) return PDEV_ERR_INSCENE;
+    device->inscene = true;
+    return PDEV_OK;
+}
+
+int PDEV_endscene(Device3D* device)
+{
+    if (!device) return PDEV_ERR_INVALIDARG;
+    if (!device->inscene) return PDEV_ERR_NOTINSCENE;
+    device->inscene = false;
+    return PDEV_OK;
+}
+
+int PDEV_settexture(Device3D* device, Texture3D* texture)
+{
+    if (!device) return PDEV_ERR_INVALIDARG;
+    if (texture == device->texture) return PDEV_OK;
+    if (texture) PDEV_addreftexture(texture);
+    if (device->texture) PDEV_releasetexture(device->texture);
+    device->texture = texture;
+    return PDEV_OK;
+}
+
+Texture3D* PDEV_gettexture(Device3D* device) { return device ? device->texture : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Viewports
+
+int PDEV_createviewport(Device3D* device, Viewport3D** out)
+{
+    if (!out) return PDEV_ERR_INVALIDARG;
+    *out = nullptr;
+    if (!device) return PDEV_ERR_INVALIDARG;
+    if (PVID_injectedfailure(PVID_STEP_VIEWPORT)) return PDEV_ERR_OUTOFMEMORY;
+    Viewport3D* v = new Viewport3D{};
+    v->refs = 1;
+    v->device = device;
+    v->desc = {0, 0, device->target->width, device->target->height, 0.0f, 1.0f};
+    liveviewports++;
+    *out = v;
+    return PDEV_OK;
+}
+
+int PDEV_releaseviewport(Viewport3D* viewport)
+{
+    if (!viewport) return 0;
+    if (--viewport->refs > 0) return viewport->refs;
+    delete viewport;
+    liveviewports--;
+    return 0;
+}
+
+int PDEV_setviewportdesc(Viewport3D* viewport, const PDEV_ViewportDesc* desc)
+{
+    if (!viewport || !desc || desc->width < 0 || desc->height < 0) return PDEV_ERR_INVALIDARG;
+    viewport->desc = *desc;
+    return PDEV_OK;
+}
+
+int PDEV_getviewportdesc(Viewport3D* viewport, PDEV_ViewportDesc* desc)
+{
+    if (!viewport || !desc) return PDEV_ERR_INVALIDARG;
+    *desc = viewport->desc;
+    return PDEV_OK;
+}
+
+int PDEV_setcurrentviewport(Device3D* device, Viewport3D* viewport)
+{
+    if (!device || !viewport || viewport->device != device) return PDEV_ERR_INVALIDARG;
+    if (device->viewport == viewport) return PDEV_OK;
+    viewport->refs++;
+    if (device->viewport) PDEV_releaseviewport(device->viewport);
+    device->viewport = viewport;
+    return PDEV_OK;
+}
+
+Viewport3D* PDEV_getcurrentviewport(Device3D* device) { return device ? device->viewport : nullptr; }
+
+namespace
+{
+// The pixel rectangle [x0, x1) x [y0, y1) of a viewport inside its target.
+struct Rect
+{
+    int x0, y0, x1, y1;
+};
+
+Rect viewportrect(const Device3D* d, const PDEV_ViewportDesc& v)
+{
+    Rect r;
+    r.x0 = std::clamp(v.x, 0, d->target->width);
+    r.y0 = std::clamp(v.y, 0, d->target->height);
+    r.x1 = (int)std::clamp((long long)v.x + v.width, (long long)r.x0, (long long)d->target->width);
+    r.y1 = (int)std::clamp((long long)v.y + v.height, (long long)r.y0, (long long)d->target->height);
+    return r;
+}
+} // namespace
+
+int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t rgb, float z)
+{
+    if (!viewport) return PDEV_ERR_INVALIDARG;
+    Device3D* d = viewport->device;
+    PVID_Surface* t = d->target;
+    if (t->lost) return PDEV_ERR_SURFACELOST;
+    Rect r = viewportrect(d, viewport->desc);
+    if (rect)
+    {
+        r.x0 = std::max(r.x0, rect[0]);
+        r.y0 = std::max(r.y0, rect[1]);
+        r.x1 = std::min(r.x1, rect[2]);
+        r.y1 = std::min(r.y1, rect[3]);
+    }
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return PDEV_OK;
+    PVID_Surface* zs = t->attached && t->attached->depth ? t->attached : nullptr;
+    if ((flags & PDEV_CLEAR_ZBUFFER) && zs && zs->lost) return PDEV_ERR_SURFACELOST;
+    const uint32_t c = 0xFF000000u | (rgb & 0xFFFFFFu);
+    for (int y = r.y0; y < r.y1; y++)
+    {
+        if (flags & PDEV_CLEAR_TARGET) std::fill(t->pixels + (size_t)y * t->width + r.x0, t->pixels + (size_t)y * t->width + r.x1, c);
+        if ((flags & PDEV_CLEAR_ZBUFFER) && zs && y < zs->height)
+        {
+            int x1 = std::min(r.x1, zs->width);
+            if (x1 > r.x0) std::fill(zs->depth + (size_t)y * zs->width + r.x0, zs->depth + (size_t)y * zs->width + x1, z);
+        }
+    }
+    return PDEV_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+int PDEV_enumtextureformats(Device3D* device, PDEV_FormatCallback callback, void* context)
+{
+    if (!device || !callback) return PDEV_ERR_INVALIDARG;
+    if (!callback(PDEV_TEX_RGB565, 16, false, context)) return PDEV_OK;
+    callback(PDEV_TEX_ARGB8888, 32, true, context);
+    return PDEV_OK;
+}
+
+int PDEV_createtexture(Device3D* device, int width, int height, PDEV_TextureFormat format, Texture3D** out)
+{
+    if (!out) return PDEV_ERR_INVALIDARG;
+    *out = nullptr;
+    if (!device || width < 1 || height < 1 || width > 4096 || height > 4096) return PDEV_ERR_INVALIDARG;
+    if (format != PDEV_TEX_RGB565 && format != PDEV_TEX_ARGB8888) return PDEV_ERR_INVALIDARG;
+    Texture3D* t = new Texture3D{};
+    t->refs = 1;
+    t->width = width;
+    t->height = height;
+    t->format = format;
+    t->bytesperpixel = format == PDEV_TEX_RGB565 ? 2 : 4;
+    t->raw.assign((size_t)width * height * t->bytesperpixel, 0);
+    t->argb.assign((size_t)width * height, format == PDEV_TEX_RGB565 ? 0xFF000000u : 0u);
+    livetextures++;
+    *out = t;
+    return PDEV_OK;
+}
+
+int PDEV_addreftexture(Texture3D* texture) { return texture ? ++texture->refs : 0; }
+
+int PDEV_releasetexture(Texture3D* texture)
+{
+    if (!texture) return 0;
+    if (--texture->refs > 0) return texture->refs;
+    delete texture;
+    livetextures--;
+    return 0;
+}
+
+void PDEV_texturesize(Texture3D* texture, int* width, int* height, PDEV_TextureFormat* format)
+{
+    if (width) *width = texture ? texture->width : 0;
+    if (height) *height = texture ? texture->height : 0;
+    if (format) *format = texture ? texture->format : PDEV_TEX_RGB565;
+}
+
+int PDEV_locktexture(Texture3D* texture, void** pixels, int* pitchbytes)
+{
+    if (!texture || !pixels || !pitchbytes) return PDEV_ERR_INVALIDARG;
+    if (texture->locked) return PDEV_ERR_LOCKED;
+    texture->locked = true;
+    *pixels = texture->raw.data();
+    *pitchbytes = texture->width * texture->bytesperpixel;
+    return PDEV_OK;
+}
+
+int PDEV_unlocktexture(Texture3D* texture)
+{
+    if (!texture) return PDEV_ERR_INVALIDARG;
+    if (!texture->locked) return PDEV_ERR_LOCKED;
+    texture->locked = false;
+    const size_t n = (size_t)texture->width * texture->height;
+    if (texture->format == PDEV_TEX_RGB565)
+    {
+        const uint16_t* s = (const uint16_t*)texture->raw.data();
+        for (size_t i = 0; i < n; i++)
+        {
+            uint32_t p = s[i];
+            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            r = (r << 3) | (r >> 2);
+            g = (g << 2) | (g >> 4);
+            b = (b << 3) | (b >> 2);
+            texture->argb[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    else
+        memcpy(texture->argb.data(), texture->raw.data(), n * 4);
+    return PDEV_OK;
+}
+
+int PDEV_livedevices() { return livedevices; }
+int PDEV_livetextures() { return livetextures; }
+int PDEV_liveviewports() { return liveviewports; }
+
+// ---------------------------------------------------------------------------------------------
+// Triangle setup
+
+namespace
+{
+enum
+{
+    A_Z,
+    A_Q, // rhw (perspective) or 1
+    A_U, // u x rhw (perspective) or u
+    A_V,
+    A_R,
+    A_G,
+    A_B,
+    A_A,
+    A_SR,
+    A_SG,
+    A_SB,
+    A_COUNT
+};
+
+// A vertex during clipping: screen position, clip-space position and the attributes.
+struct CVert
+{
+    float x, y, z, rhw;
+    float cx, cy, cz, cw;
+    float u, v;
+    float c[7];
+};
+
+// A triangle ready to fill.
+struct Tri
+{
+    int64_t ea[3], eb[3], ek[3]; // edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias
+    int64_t bias[3];
+    int ystart, yend; // rows to fill, inclusive
+    int xmin, xmax;   // column bounds of the triangle (pixels)
+    float ax[A_COUNT], ay[A_COUNT];
+    double a0[A_COUNT]; // attribute at pixel (0, 0)
+    bool minify;        // the texture is minified on this triangle
+};
+
+// The draw's fixed settings.
+struct DrawState
+{
+    Device3D* dev;
+    Rect clip;      // pixel scissor
+    bool clipping;  // homogeneous clipping on
+    int cull;
+    bool perspective;
+    bool textured;
+    int wrap;       // PDEV_WRAPU / PDEV_WRAPV of the UV set in use
+    int uvset;
+    const uint32_t* texels;
+    int tw, th;
+    int addru, addrv;
+    int magfilter, minfilter;
+    bool zenable, zwrite;
+    bool blend;
+    int srcblend, dstblend;
+    bool specular;
+    uint32_t* pixels;
+    int pitch;
+    float* depth;
+    int depthpitch;
+};
+
+inline int64_t floordiv(int64_t a, int64_t b) // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && (a < 0)) q--;
+    return q;
+}
+inline int64_t ceildiv(int64_t a, int64_t b) // b > 0
+{
+    return -floordiv(-a, b);
+}
+
+bool finite(float f) { return std::isfinite(f); }
+
+// Builds the fill record of one screen-space triangle; false when it covers nothing.
+bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert& p2, Tri& t)
+{
+    const CVert* v[3] = {&p0, &p1, &p2};
+    int64_t fx[3], fy[3];
+    for (int i = 0; i < 3; i++)
+    {
+        if (!finite(v[i]->x) || !finite(v[i]->y) || std::fabs(v[i]->x) > 1e6f || std::fabs(v[i]->y) > 1e6f)
+            return false;
+        fx[i] = (int64_t)llrintf(v[i]->x * 16.0f);
+        fy[i] = (int64_t)llrintf(v[i]->y * 16.0f);
+    }
+    int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+    if (area == 0) return false;
+    // area > 0: clockwise on the y-down screen.
+    if (s.cull == PDEV_CULL_CCW && area < 0) return false;
+    if (s.cull == PDEV_CULL_CW && area > 0) return false;
+    if (area < 0)
+    {
+        std::swap(v[1], v[2]);
+        std::swap(fx[1], fx[2]);
+        std::swap(fy[1], fy[2]);
+        area = -area;
+    }
+    int64_t minx = std::min({fx[0], fx[1], fx[2]}), maxx = std::max({fx[0], fx[1], fx[2]});
+    int64_t miny = std::min({fy[0], fy[1], fy[2]}), maxy = std::max({fy[0], fy[1], fy[2]});
+    t.ystart = (int)std::max<int64_t>(ceildiv(miny, 16), s.clip.y0);
+    t.yend = (int)std::min<int64_t>(floordiv(maxy, 16), s.clip.y1 - 1);
+    t.xmin = (int)std::max<int64_t>(ceildiv(minx, 16), s.clip.x0);
+    t.xmax = (int)std::min<int64_t>(floordiv(maxx, 16), s.clip.x1 - 1);
+    if (t.ystart > t.yend || t.xmin > t.xmax) return false;
+    for (int i = 0; i < 3; i++)
+    {
+        int j = (i + 1) % 3;
+        int64_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
+        // E = dx (py - ay) - dy (px - ax), p in 1/16 pixels: px = 16 X.
+        t.ea[i] = -dy * 16;
+        t.eb[i] = dx * 16;
+        t.ek[i] = -dx * fy[i] + dy * fx[i];
+        bool topleft = (dy < 0) || (dy == 0 && dx > 0);
+        t.bias[i] = topleft ? 0 : 1;
+    }
+    // Attribute planes from the snapped positions.
+    double x0 = fx[0] / 16.0, y0 = fy[0] / 16.0;
+    double x1 = fx[1] / 16.0 - x0, y1 = fy[1] / 16.0 - y0;
+    double x2 = fx[2] / 16.0 - x0, y2 = fy[2] / 16.0 - y0;
+    double det = x1 * y2 - x2 * y1;
+    double vals[3][A_COUNT];
+    for (int i = 0; i < 3; i++)
+    {
+        const CVert& c = *v[i];
+        double q = s.perspective ? c.rhw : 1.0;
+        vals[i][A_Z] = c.z;
+        vals[i][A_Q] = q;
+        vals[i][A_U] = c.u * q;
+        vals[i][A_V] = c.v * q;
+        for (int k = 0; k < 7; k++) vals[i][A_R + k] = c.c[k];
+    }
+    for (int k = 0; k < A_COUNT; k++)
+    {
+        double d1 = vals[1][k] - vals[0][k], d2 = vals[2][k] - vals[0][k];
+        double gx = (d1 * y2 - d2 * y1) / det;
+        double gy = (d2 * x1 - d1 * x2) / det;
+        t.ax[k] = (float)gx;
+        t.ay[k] = (float)gy;
+        t.a0[k] = vals[0][k] - gx * x0 - gy * y0;
+    }
+    t.minify = false;
+    if (s.textured)
+    {
+        // Texels per pixel at the first vertex: above 1 is minification.
+        double q = vals[0][A_Q];
+        double dudx = (t.ax[A_U] - v[0]->u * t.ax[A_Q]) / q, dudy = (t.ay[A_U] - v[0]->u * t.ay[A_Q]) / q;
+        double dvdx = (t.ax[A_V] - v[0]->v * t.ax[A_Q]) / q, dvdy = (t.ay[A_V] - v[0]->v * t.ay[A_Q]) / q;
+        double texels = std::fabs(dudx * dvdy - dudy * dvdx) * s.tw * s.th;
+        t.minify = texels > 1.0;
+    }
+    return true;
+}
+
+// Clip-space linear interpolation of two vertices.
+CVert lerp(const CVert& a, const CVert& b, float t)
+{
+    CVert r;
+    r.cx = a.cx + (b.cx - a.cx) * t;
+    r.cy = a.cy + (b.cy - a.cy) * t;
+    r.cz = a.cz + (b.cz - a.cz) * t;
+    r.cw = a.cw + (b.cw - a.cw) * t;
+    r.u = a.u + (b.u - a.u) * t;
+    r.v = a.v + (b.v - a.v) * t;
+    for (int k = 0; k < 7; k++) r.c[k] = a.c[k] + (b.c[k] - a.c[k]) * t;
+    r.rhw = 1.0f / r.cw;
+    r.x = r.cx * r.rhw;
+    r.y = r.cy * r.rhw;
+    r.z = r.cz * r.rhw;
+    return r;
+}
+
+// Signed distance of a vertex to clip plane p (inside >= 0).
+inline float planedist(const DrawState& s, const CVert& v, int p)
+{
+    switch (p)
+    {
+    case 0: return v.cx - (float)s.clip.x0 * v.cw;
+    case 1: return (float)s.clip.x1 * v.cw - v.cx;
+    case 2: return v.cy - (float)s.clip.y0 * v.cw;
+    case 3: return (float)s.clip.y1 * v.cw - v.cy;
+    case 4: return v.cz;
+    default: return v.cw - v.cz;
+    }
+}
+
+void makecvert(const DrawState& s, const TLVertex& src, CVert& c)
+{
+    c.x = src.x;
+    c.y = src.y;
+    c.z = src.z;
+    c.rhw = src.rhw;
+    c.cw = src.rhw != 0.0f ? 1.0f / src.rhw : 0.0f;
+    c.cx = src.x * c.cw;
+    c.cy = src.y * c.cw;
+    c.cz = src.z * c.cw;
+    c.u = s.uvset ? src.u2 : src.u1;
+    c.v = s.uvset ? src.v2 : src.v1;
+    uint32_t d = src.diffuse, sp = src.specular;
+    c.c[0] = (float)((d >> 16) & 255);
+    c.c[1] = (float)((d >> 8) & 255);
+    c.c[2] = (float)(d & 255);
+    c.c[3] = (float)(d >> 24);
+    c.c[4] = (float)((sp >> 16) & 255);
+    c.c[5] = (float)((sp >> 8) & 255);
+    c.c[6] = (float)(sp & 255);
+}
+
+// Cylindrical wrapping: each coordinate takes the shorter way round from the first vertex.
+void wraptri(int wrap, CVert* v)
+{
+    for (int i = 1; i < 3; i++)
+    {
+        if (wrap & PDEV_WRAPU)
+        {
+            float d = v[i].u - v[0].u;
+            v[i].u -= std::round(d);
+        }
+        if (wrap & PDEV_WRAPV)
+        {
+            float d = v[i].v - v[0].v;
+            v[i].v -= std::round(d);
+        }
+    }
+}
+
+// Clips and sets up one input triangle, appending the results.
+void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, std::vector<Tri>& out)
+{
+    CVert v[3];
+    makecvert(s, a, v[0]);
+    makecvert(s, b, v[1]);
+    makecvert(s, c, v[2]);
+    if (s.wrap) wraptri(s.wrap, v);
+    Tri t;
+    if (!s.clipping)
+    {
+        if (setuptri(s, v[0], v[1], v[2], t)) out.push_back(t);
+        return;
+    }
+    for (int i = 0; i < 3; i++)
+        if (!(v[i].rhw > 0.0f) || !finite(v[i].cw) || !finite(v[i].cx) || !finite(v[i].cy) || !finite(v[i].cz))
+            return;
+    unsigned outcodes[3] = {0, 0, 0};
+    for (int i = 0; i < 3; i++)
+        for (int p = 0; p < 6; p++)
+            if (planedist(s, v[i], p) < 0.0f) outcodes[i] |= 1u << p;
+    if (outcodes[0] & outcodes[1] & outcodes[2]) return;
+    if ((outcodes[0] | outcodes[1] | outcodes[2]) == 0)
+    {
+        if (setuptri(s, v[0], v[1], v[2], t)) out.push_back(t);
+        return;
+    }
+    CVert bufa[12], bufb[12];
+    CVert* in = bufa;
+    CVert* o = bufb;
+    int n = 3;
+    for (int i = 0; i < 3; i++) in[i] = v[i];
+    unsigned planes = outcodes[0] | outcodes[1] | outcodes[2];
+    for (int p = 0; p < 6 && n >= 3; p++)
+    {
+        if (!(planes & (1u << p))) continue;
+        int m = 0;
+        for (int i = 0; i < n; i++)
+        {
+            const CVert& cur = in[i];
+            const CVert& nxt = in[(i + 1) % n];
+            float dc = planedist(s, cur, p), dn = planedist(s, nxt, p);
+            if (dc >= 0.0f) o[m++] = cur;
+            if ((dc >= 0.0f) != (dn >= 0.0f))
+            {
+                // Interpolate from the inside vertex so shared edges clip the same way.
+                if (dc >= 0.0f)
+                    o[m++] = lerp(cur, nxt, dc / (dc - dn));
+                else
+                    o[m++] = lerp(nxt, cur, dn / (dn - dc));
+            }
+        }
+        std::swap(in, o);
+        n = m;
+    }
+    for (int i = 1; i + 1 < n; i++)
+        if (setuptri(s, in[0], in[i], in[i + 1], t)) out.push_back(t);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fill
+
+inline uint32_t mul255(uint32_t a, uint32_t b)
+{
+    uint32_t x = a * b + 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline int addresscoord(int i, int size, int mode)
+{
+    switch (mode)
+    {
+    case PDEV_ADDRESS_MIRROR:
+    {
+        int period = size * 2;
+        int m = i % period;
+        if (m < 0) m += period;
+        return m < size ? m : period - 1 - m;
+    }
+    case PDEV_ADDRESS_CLAMP: return std::clamp(i, 0, size - 1);
+    default:
+    {
+        int m = i % size;
+        return m < 0 ? m + size : m;
+    }
+    }
+}
+
+// Reduces a coordinate to one period so huge values stay exact: wrap [0, 1), mirror [0, 2).
+inline float reduce(float u, int mode)
+{
+    u = std::fmax(std::fmin(u, 1.0e6f), -1.0e6f);
+    if (mode == PDEV_ADDRESS_MIRROR) return u - 2.0f * std::floor(u * 0.5f);
+    if (mode == PDEV_ADDRESS_CLAMP) return std::clamp(u, 0.0f, 1.0f);
+    return u - std::floor(u);
+}
+
+inline uint32_t sample(const DrawState& s, float u, float v, int filter)
+{
+    u = reduce(u, s.addru) * (float)s.tw;
+    v = reduce(v, s.addrv) * (float)s.th;
+    if (filter == PDEV_FILTER_POINT)
+    {
+        int x = addresscoord((int)std::floor(u), s.tw, s.addru);
+        int y = addresscoord((int)std::floor(v), s.th, s.addrv);
+        return s.texels[(size_t)y * s.tw + x];
+    }
+    u -= 0.5f;
+    v -= 0.5f;
+    float fu = std::floor(u), fv = std::floor(v);
+    uint32_t wx = (uint32_t)((u - fu) * 256.0f), wy = (uint32_t)((v - fv) * 256.0f);
+    if (wx > 256) wx = 256;
+    if (wy > 256) wy = 256;
+    int x0 = addresscoord((int)fu, s.tw, s.addru), x1 = addresscoord((int)fu + 1, s.tw, s.addru);
+    int y0 = addresscoord((int)fv, s.th, s.addrv), y1 = addresscoord((int)fv + 1, s.th, s.addrv);
+    uint32_t t00 = s.texels[(size_t)y0 * s.tw + x0], t10 = s.texels[(size_t)y0 * s.tw + x1];
+    uint32_t t01 = s.texels[(size_t)y1 * s.tw + x0], t11 = s.texels[(size_t)y1 * s.tw + x1];
+    uint32_t r = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+    {
+        uint32_t c00 = (t00 >> sh) & 255, c10 = (t10 >> sh) & 255, c01 = (t01 >> sh) & 255, c11 = (t11 >> sh) & 255;
+        uint32_t top = c00 * (256 - wx) + c10 * wx, bot = c01 * (256 - wx) + c11 * wx;
+        uint32_t c = (top * (256 - wy) + bot * wy + 32768) >> 16;
+        r |= c << sh;
+    }
+    return r;
+}
+
+inline uint32_t blendfactor(int f, uint32_t src, uint32_t alpha)
+{
+    switch (f)
+    {
+    case PDEV_BLEND_ZERO: return 0;
+    case PDEV_BLEND_ONE: return 255;
+    case PDEV_BLEND_SRCCOLOR: return src;
+    case PDEV_BLEND_INVSRCCOLOR: return 255 - src;
+    case PDEV_BLEND_SRCALPHA: return alpha;
+    default: return 255 - alpha;
+    }
+}
+
+inline int tobyte(float f)
+{
+    int i = (int)(f + 0.5f);
+    return i < 0 ? 0 : (i > 255 ? 255 : i);
+}
+
+// Fills the rows of a triangle that belong to this band set.
+template <bool TEXTURED, bool PERSPECTIVE>
+void filltri(const DrawState& s, const Tri& t, int band, int bands)
+{
+    const int filter = t.minify ? s.minfilter : s.magfilter;
+    for (int y = t.ystart; y <= t.yend; y++)
+    {
+        if (bands > 1 && ((y >> 3) % bands) != band) continue;
+        int64_t xl = t.xmin, xr = t.xmax;
+        for (int i = 0; i < 3; i++)
+        {
+            int64_t k = t.eb[i] * y + t.ek[i];
+            int64_t a = t.ea[i];
+            if (a > 0)
+                xl = std::max(xl, ceildiv(t.bias[i] - k, a));
+            else if (a < 0)
+                xr = std::min(xr, floordiv(k - t.bias[i], -a));
+            else if (k < t.bias[i])
+            {
+                xr = xl - 1;
+                break;
+            }
+        }
+        if (xl > xr) continue;
+        float at[A_COUNT];
+        for (int k = 0; k < A_COUNT; k++) at[k] = (float)(t.a0[k] + (double)t.ax[k] * xl + (double)t.ay[k] * y);
+        uint32_t* px = s.pixels + (size_t)y * s.pitch;
+        float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
+        for (int64_t x = xl; x <= xr; x++)
+        {
+            float z = at[A_Z];
+            bool pass = true;
+            if (s.zenable && zb) pass = z <= zb[x];
+            if (pass)
+            {
+                uint32_t r = (uint32_t)tobyte(at[A_R]), g = (uint32_t)tobyte(at[A_G]), b = (uint32_t)tobyte(at[A_B]);
+                uint32_t a = (uint32_t)tobyte(at[A_A]);
+                if (TEXTURED)
+                {
+                    float u = at[A_U], v = at[A_V];
+                    if (PERSPECTIVE)
+                    {
+                        float w = 1.0f / at[A_Q];
+                        u *= w;
+                        v *= w;
+                    }
+                    uint32_t tx = sample(s, u, v, filter);
+                    r = mul255((tx >> 16) & 255, r);
+                    g = mul255((tx >> 8) & 255, g);
+                    b = mul255(tx & 255, b);
+                }
+                if (s.specular)
+                {
+                    r = std::min(255u, r + (uint32_t)tobyte(at[A_SR]));
+                    g = std::min(255u, g + (uint32_t)tobyte(at[A_SG]));
+                    b = std::min(255u, b + (uint32_t)tobyte(at[A_SB]));
+                }
+                if (s.blend)
+                {
+                    uint32_t d = px[x];
+                    uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+                    r = std::min(255u, mul255(r, blendfactor(s.srcblend, r, a)) + mul255(dr, blendfactor(s.dstblend, r, a)));
+                    g = std::min(255u, mul255(g, blendfactor(s.srcblend, g, a)) + mul255(dg, blendfactor(s.dstblend, g, a)));
+                    b = std::min(255u, mul255(b, blendfactor(s.srcblend, b, a)) + mul255(db, blendfactor(s.dstblend, b, a)));
+                }
+                px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+                if (s.zwrite && zb) zb[x] = z;
+            }
+            for (int k = 0; k < A_COUNT; k++) at[k] += t.ax[k];
+        }
+    }
+}
+
+void fillall(const DrawState& s, const std::vector<Tri>* lists, int nlists, int band, int bands)
+{
+    for (int l = 0; l < nlists; l++)
+        for (const Tri& t : lists[l])
+        {
+            if (s.textured)
+            {
+                if (s.perspective)
+                    filltri<true, true>(s, t, band, bands);
+                else
+                    filltri<true, false>(s, t, band, bands);
+            }
+            else
+                filltri<false, false>(s, t, band, bands);
+        }
+}
+
+std::vector<Tri> setuplists[64];
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Draws
+
+static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount,
+                         const uint16_t* indices, int indexcount, unsigned flags)
+{
+    if (!device || !vertices || vertexcount < 0 || indexcount < 0) return PDEV_ERR_INVALIDARG;
+    if (primitive != PDEV_TRIANGLELIST && primitive != PDEV_TRIANGLEFAN) return PDEV_ERR_INVALIDARG;
+    if (!device->inscene) return PDEV_ERR_NOTINSCENE;
+    if (!device->viewport) return PDEV_ERR_NOVIEWPORT;
+    PVID_Surface* target = device->target;
+    if (target->lost) return PDEV_ERR_SURFACELOST;
+    if (indices)
+        for (int i = 0; i < indexcount; i++)
+            if (indices[i] >= vertexcount) return PDEV_ERR_BADINDEX;
+    Texture3D* tex = device->texture;
+    if (tex && tex->locked) return PDEV_ERR_LOCKED;
+    int tris = primitive == PDEV_TRIANGLELIST ? indexcount / 3 : std::max(0, indexcount - 2);
+    if (tris == 0) return PDEV_OK;
+
+    const int* st = device->states;
+    DrawState s{};
+    s.dev = device;
+    s.clip = viewportrect(device, device->viewport->desc);
+    if (s.clip.x1 <= s.clip.x0 || s.clip.y1 <= s.clip.y0) return PDEV_OK;
+    s.clipping = !(flags & PDEV_DRAW_DONOTCLIP);
+    s.cull = st[PDEV_CULLMODE];
+    s.textured = tex != nullptr;
+    s.perspective = st[PDEV_TEXTUREPERSPECTIVE] != 0;
+    s.uvset = st[PDEV_TEXCOORDINDEX];
+    s.wrap = st[s.uvset ? PDEV_WRAP1 : PDEV_WRAP0];
+    if (tex)
+    {
+        s.texels = tex->argb.data();
+        s.tw = tex->width;
+        s.th = tex->height;
+    }
+    s.addru = st[PDEV_ADDRESSU];
+    s.addrv = st[PDEV_ADDRESSV];
+    s.magfilter = st[PDEV_TEXTUREMAG];
+    s.minfilter = st[PDEV_TEXTUREMIN];
+    PVID_Surface* zs = target->attached && target->attached->depth ? target->attached : nullptr;
+    if (zs && (zs->width < target->width || zs->height < target->height)) zs = nullptr;
+    if (zs && zs->lost) return PDEV_ERR_SURFACELOST;
+    s.zenable = st[PDEV_ZENABLE] && zs;
+    s.zwrite = st[PDEV_ZWRITEENABLE] && zs && s.zenable;
+    s.blend = st[PDEV_ALPHABLENDENABLE] != 0;
+    s.srcblend = st[PDEV_SRCBLEND];
+    s.dstblend = st[PDEV_DESTBLEND];
+    s.specular = st[PDEV_SPECULARENABLE] != 0;
+    s.pixels = target->pixels;
+    s.pitch = target->width;
+    s.depth = zs ? zs->depth : nullptr;
+    s.depthpitch = zs ? zs->width : 0;
+
+    auto vert = [&](int i) -> const TLVertex& { return vertices[indices ? indices[i] : i]; };
+    auto setupchunk = [&](int chunk, int chunks)
+    {
+        std::vector<Tri>& out = setuplists[chunk];
+        out.clear();
+        int begin = (int)((int64_t)tris * chunk / chunks), end = (int)((int64_t)tris * (chunk + 1) / chunks);
+        for (int t = begin; t < end; t++)
+        {
+            if (primitive == PDEV_TRIANGLELIST)
+                buildtri(s, vert(3 * t), vert(3 * t + 1), vert(3 * t + 2), out);
+            else
+                buildtri(s, vert(0), vert(t + 1), vert(t + 2), out);
+        }
+    };
+    int n = PDEV_threads();
+    if (n <= 1 || tris < 32)
+    {
+        setupchunk(0, 1);
+        fillall(s, setuplists, 1, 0, 1);
+        return PDEV_OK;
+    }
+    pool.run(n, [&](int t) { setupchunk(t, n); });
+    pool.run(n, [&](int t) { fillall(s, setuplists, n, t, n); });
+    return PDEV_OK;
+}
+
+int PDEV_drawindexed(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount,
+                     const uint16_t* indices, int indexcount, unsigned flags)
+{
+    if (!indices) return PDEV_ERR_INVALIDARG;
+    return drawtriangles(device, primitive, vertices, vertexcount, indices, indexcount, flags);
+}
+
+int PDEV_draw(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount, unsigned flags)
+{
+    return drawtriangles(device, primitive, vertices, vertexcount, nullptr, vertexcount, flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+extern const uint8_t pdev_font8x8[96][8]; // device3d_font.cpp: ASCII 32 to 127, bit 7 leftmost
+
+int PDEV_drawtext(Device3D* device, int x, int y, const char* text, uint32_t rgb)
+{
+    if (!device || !text) return PDEV_ERR_INVALIDARG;
+    PVID_Surface* t = device->target;
+    if (t->lost) return PDEV_ERR_SURFACELOST;
+    const uint32_t c = 0xFF000000u | (rgb & 0xFFFFFFu);
+    for (int i = 0; text[i]; i++, x += 8)
+    {
+        unsigned ch = (unsigned char)text[i];
+        if (ch < 32 || ch > 127) ch = '?';
+        const uint8_t* g = pdev_font8x8[ch - 32];
+        for (int row = 0; row < 8; row++)
+        {
+            int py = y + row;
+            if (py < 0 || py >= t->height) continue;
+            for (int col = 0; col < 8; col++)
+            {
+                int pxx = x + col;
+                if (pxx < 0 || pxx >= t->width) continue;
+                if (g[row] & (0x80 >> col)) t->pixels[(size_t)py * t->width + pxx] = c;
+            }
+        }
+    }
+    return PDEV_OK;
+}

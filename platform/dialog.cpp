@@ -1,0 +1,451 @@
+// dialog.cpp: modal dialogs drawn with ImGui and run with their dialog procedures, the About
+// box template, and message boxes (the system's box, or a logged line when headless).
+#include "platform/dialog.h"
+#include "core/oswin.h"
+#include "platform/headless.h"
+#include "platform/sdl_internal.h"
+#include "platform/system.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct ListEntry
+{
+    std::string text;
+    intptr_t data;
+};
+
+struct ItemState
+{
+    std::vector<ListEntry> entries;
+    int sel = -1;
+    bool checked = false;
+    bool enabled = true;
+    std::string text;
+};
+
+struct OpenDialog
+{
+    PwinHandle handle;
+    PdlgTemplate t;
+    PdlgProc proc;
+    bool ended;
+    intptr_t result;
+    ItemState items[PDLG_MAXITEMS];
+};
+
+struct Action
+{
+    PwinHandle dialog;
+    int id;
+    int kind; // 0 press, 1 list choice (index), 2 check toggle
+    int index;
+};
+
+std::vector<OpenDialog*> dialogs;
+std::vector<Action> actions;
+const int firsthandle = 100;
+
+int boxcount = 0;
+std::string lasttext, lastcaption;
+int lasticon = 0;
+
+OpenDialog* find(PwinHandle h)
+{
+    for (OpenDialog* d : dialogs)
+        if (d->handle == h) return d;
+    return nullptr;
+}
+
+ItemState* item(PwinHandle h, int id, int* kind = nullptr)
+{
+    OpenDialog* d = find(h);
+    if (!d) return nullptr;
+    for (int i = 0; i < d->t.itemcount; i++)
+        if (d->t.items[i].id == id)
+        {
+            if (kind) *kind = d->t.items[i].kind;
+            return &d->items[i];
+        }
+    return nullptr;
+}
+
+void sendcommand(OpenDialog* d, int id, int notification)
+{
+    if (d->ended || !d->proc) return;
+    d->proc(d->handle, PWM_COMMAND, (uintptr_t)((id & 0xFFFF) | (notification << 16)), 0);
+}
+
+// Performs one control action as the user would: a press, a list choice or a check toggle.
+void perform(OpenDialog* d, const Action& a)
+{
+    int kind = 0;
+    ItemState* it = item(d->handle, a.id, &kind);
+    if (a.kind == 1)
+    {
+        if (!it || kind != PDLG_DROPLIST) return;
+        if (a.index >= 0 && a.index < (int)it->entries.size()) it->sel = a.index;
+        sendcommand(d, a.id, PLBN_SELCHANGE);
+        sendcommand(d, a.id, PLBN_SELENDOK);
+        return;
+    }
+    if (it && kind == PDLG_CHECKBOX) it->checked = !it->checked;
+    sendcommand(d, a.id, 0);
+}
+
+// Applies one scripted answer to the innermost dialog.
+void applyanswer(OpenDialog* d, const PsysScriptEvent& e)
+{
+    Action a = {d->handle, e.b, e.a == PSCR_ANS_SELECT ? 1 : 0, e.c};
+    perform(d, a);
+}
+} // namespace
+
+void PDLG_begintemplate(PdlgTemplate* t, const char* caption, int w, int h)
+{
+    if (!t) return;
+    std::memset(t, 0, sizeof *t);
+    std::snprintf(t->caption, sizeof t->caption, "%s", caption ? caption : "");
+    t->w = w;
+    t->h = h;
+}
+
+bool PDLG_additem(PdlgTemplate* t, int kind, const char* text, int x, int y, int w, int h, int id)
+{
+    if (!t || t->itemcount < 0 || t->itemcount >= PDLG_MAXITEMS) return false;
+    PdlgItem& it = t->items[t->itemcount++];
+    it.kind = kind;
+    std::snprintf(it.text, sizeof it.text, "%s", text ? text : "");
+    it.x = x;
+    it.y = y;
+    it.w = w;
+    it.h = h;
+    it.id = id;
+    return true;
+}
+
+const PdlgTemplate* PDLG_resourcetemplate(int resourceid)
+{
+    static PdlgTemplate about;
+    static bool built = false;
+    if (resourceid != 142) return nullptr;
+    if (!built)
+    {
+        PDLG_begintemplate(&about, "About", 172, 111);
+        PDLG_additem(&about, PDLG_ICON, "", 7, 7, 21, 20, -1);
+        PDLG_additem(&about, PDLG_LABEL, "Harrowing Demo", 40, 10, 119, 8, -1);
+        PDLG_additem(&about, PDLG_GROUPBOX, "Usage", 7, 31, 158, 52, -1);
+        const char* rows[4][2] = {{"<F1>", "About"},
+                                  {"<F2>", "Select Driver / Device / Mode"},
+                                  {"<Alt+Enter>", "Toggle Fullscreen / Windowed"},
+                                  {"<ESC>", "Exit"}};
+        for (int r = 0; r < 4; r++)
+        {
+            PDLG_additem(&about, PDLG_RIGHTLABEL, rows[r][0], 13, 42 + r * 9, 40, 8, -1);
+            PDLG_additem(&about, PDLG_LABEL, rows[r][1], 60, 42 + r * 9, 100, 8, -1);
+        }
+        PDLG_additem(&about, PDLG_DEFBUTTON, "OK", 115, 90, 50, 14, PID_OK);
+        built = true;
+    }
+    return &about;
+}
+
+intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, intptr_t param)
+{
+    (void)owner;
+    if (!t || !proc || t->itemcount < 0 || t->itemcount > PDLG_MAXITEMS) return -1;
+    OpenDialog* d = new OpenDialog();
+    d->handle = firsthandle + (int)dialogs.size();
+    d->t = *t;
+    d->proc = proc;
+    d->ended = false;
+    d->result = 0;
+    for (int i = 0; i < t->itemcount; i++) d->items[i].text = t->items[i].text;
+    dialogs.push_back(d);
+    proc(d->handle, PDM_INITDIALOG, 0, param);
+    bool quit = false;
+    int quitcode = 0;
+    while (!d->ended)
+    {
+        PWIN_internal_pump();
+        PwinMessage m;
+        while (PWIN_internal_take(&m))
+        {
+            if (m.message == PWM_QUIT)
+            {
+                quit = true;
+                quitcode = (int)m.wparam;
+                continue;
+            }
+            // The owner keeps its window messages; its input and commands wait for the dialog.
+            if (m.message == PWM_KEYDOWN || m.message == PWM_KEYUP || m.message == PWM_COMMAND ||
+                m.message == PWM_ENTERMENULOOP || m.message == PWM_EXITMENULOOP || m.message == PWM_CLOSE)
+                continue;
+            PWIN_dispatchmessage(&m);
+        }
+        if (quit)
+        {
+            sendcommand(d, PID_CANCEL, 0);
+            if (!d->ended) PDLG_enddialog(d->handle, PID_CANCEL);
+            break;
+        }
+        int limit = PSYS_framelimit();
+        if (limit > 0 && PSYS_stepcount() >= limit)
+        {
+            // The run is over: leave the dialog as Cancel would.
+            sendcommand(d, PID_CANCEL, 0);
+            if (!d->ended) PDLG_enddialog(d->handle, PID_CANCEL);
+            break;
+        }
+        PsysScriptEvent e;
+        int r = PSYS_takedialoganswer(PSYS_stepcount(), &e);
+        if (r == 1)
+        {
+            applyanswer(d, e);
+            continue;
+        }
+        if (r == 0 && PWIN_headless())
+        {
+            // A headless dialog with no answer left is accepted.
+            sendcommand(d, PID_OK, 0);
+            if (!d->ended) PDLG_enddialog(d->handle, PID_OK);
+            break;
+        }
+        // Waiting for a later answer or for the user: this pass counts as a step.
+        PSYS_step();
+        PWIN_internal_redraw();
+        PWIN_internal_idle();
+    }
+    intptr_t result = d->result;
+    dialogs.pop_back();
+    delete d;
+    if (quit) PWIN_postquitmessage(quitcode);
+    return result;
+}
+
+void PDLG_enddialog(PwinHandle dialog, intptr_t result)
+{
+    OpenDialog* d = find(dialog);
+    if (!d || d->ended) return;
+    d->ended = true;
+    d->result = result;
+}
+
+bool PDLG_dialogopen() { return !dialogs.empty(); }
+
+void PDLG_listclear(PwinHandle dialog, int id)
+{
+    if (ItemState* it = item(dialog, id))
+    {
+        it->entries.clear();
+        it->sel = -1;
+    }
+}
+
+int PDLG_listadd(PwinHandle dialog, int id, const char* text, intptr_t data)
+{
+    ItemState* it = item(dialog, id);
+    if (!it || it->entries.size() >= PDLG_MAXLISTENTRIES) return -1;
+    it->entries.push_back(ListEntry{text ? text : "", data});
+    return (int)it->entries.size() - 1;
+}
+
+void PDLG_listsetsel(PwinHandle dialog, int id, int index)
+{
+    ItemState* it = item(dialog, id);
+    if (!it) return;
+    it->sel = (index >= 0 && index < (int)it->entries.size()) ? index : -1;
+}
+
+int PDLG_listgetsel(PwinHandle dialog, int id)
+{
+    ItemState* it = item(dialog, id);
+    return it ? it->sel : -1;
+}
+
+int PDLG_listcount(PwinHandle dialog, int id)
+{
+    ItemState* it = item(dialog, id);
+    return it ? (int)it->entries.size() : 0;
+}
+
+intptr_t PDLG_listgetdata(PwinHandle dialog, int id, int index)
+{
+    ItemState* it = item(dialog, id);
+    if (!it || index < 0 || index >= (int)it->entries.size()) return -1;
+    return it->entries[(size_t)index].data;
+}
+
+void PDLG_setcheck(PwinHandle dialog, int id, bool on)
+{
+    if (ItemState* it = item(dialog, id)) it->checked = on;
+}
+
+bool PDLG_getcheck(PwinHandle dialog, int id)
+{
+    ItemState* it = item(dialog, id);
+    return it && it->checked;
+}
+
+void PDLG_enableitem(PwinHandle dialog, int id, bool on)
+{
+    if (ItemState* it = item(dialog, id)) it->enabled = on;
+}
+
+void PDLG_setitemtext(PwinHandle dialog, int id, const char* text)
+{
+    if (ItemState* it = item(dialog, id)) it->text = text ? text : "";
+}
+
+void PDLG_internal_draw()
+{
+    const float sx = 1.5f, sy = 1.75f; // pixels per dialog unit
+    for (OpenDialog* d : dialogs)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        ImVec2 size(d->t.w * sx + 16, d->t.h * sy + 36);
+        ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                                ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+        char title[PDLG_MAXTEXT + 16];
+        std::snprintf(title, sizeof title, "%s##dlg%d", d->t.caption, d->handle);
+        ImGui::Begin(title, nullptr,
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_NoSavedSettings);
+        ImVec2 origin = ImGui::GetCursorPos();
+        for (int i = 0; i < d->t.itemcount; i++)
+        {
+            const PdlgItem& pi = d->t.items[i];
+            ItemState& st = d->items[i];
+            ImGui::PushID(i);
+            ImVec2 at(origin.x + pi.x * sx, origin.y + pi.y * sy);
+            ImVec2 sz(pi.w * sx, pi.h * sy);
+            ImGui::SetCursorPos(at);
+            if (!st.enabled) ImGui::BeginDisabled();
+            switch (pi.kind)
+            {
+            case PDLG_BUTTON:
+            case PDLG_DEFBUTTON:
+                if (ImGui::Button(st.text.c_str(), sz)) actions.push_back(Action{d->handle, pi.id, 0, 0});
+                break;
+            case PDLG_LABEL:
+                ImGui::TextUnformatted(st.text.c_str());
+                break;
+            case PDLG_RIGHTLABEL:
+            {
+                float tw = ImGui::CalcTextSize(st.text.c_str()).x;
+                ImGui::SetCursorPos(ImVec2(at.x + sz.x - tw, at.y));
+                ImGui::TextUnformatted(st.text.c_str());
+                break;
+            }
+            case PDLG_DROPLIST:
+            {
+                ImGui::SetNextItemWidth(sz.x);
+                const char* preview =
+                    st.sel >= 0 && st.sel < (int)st.entries.size() ? st.entries[(size_t)st.sel].text.c_str() : "";
+                if (ImGui::BeginCombo("##list", preview))
+                {
+                    for (int e = 0; e < (int)st.entries.size(); e++)
+                    {
+                        ImGui::PushID(e);
+                        if (ImGui::Selectable(st.entries[(size_t)e].text.c_str(), e == st.sel))
+                            actions.push_back(Action{d->handle, pi.id, 1, e});
+                        ImGui::PopID();
+                    }
+                    ImGui::EndCombo();
+                }
+                break;
+            }
+            case PDLG_CHECKBOX:
+            {
+                bool c = st.checked;
+                if (ImGui::Checkbox(st.text.c_str(), &c)) actions.push_back(Action{d->handle, pi.id, 2, 0});
+                break;
+            }
+            case PDLG_GROUPBOX:
+            {
+                ImVec2 wp = ImGui::GetWindowPos();
+                ImVec2 a(wp.x + at.x, wp.y + at.y + 6), b(wp.x + at.x + sz.x, wp.y + at.y + sz.y);
+                ImGui::GetWindowDrawList()->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
+                ImGui::SetCursorPos(ImVec2(at.x + 6, at.y));
+                ImGui::TextUnformatted(st.text.c_str());
+                break;
+            }
+            case PDLG_ICON:
+            {
+                ImVec2 wp = ImGui::GetWindowPos();
+                ImVec2 a(wp.x + at.x, wp.y + at.y), b(wp.x + at.x + sz.x, wp.y + at.y + sz.y);
+                ImGui::GetWindowDrawList()->AddRectFilled(a, b, IM_COL32(150, 40, 20, 255), 4.0f);
+                break;
+            }
+            }
+            if (!st.enabled) ImGui::EndDisabled();
+            ImGui::PopID();
+        }
+        // Enter presses the default button, Escape cancels.
+        if (d == dialogs.back())
+        {
+            if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+                actions.push_back(Action{d->handle, PID_CANCEL, 0, 0});
+            if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)))
+                for (int i = 0; i < d->t.itemcount; i++)
+                    if (d->t.items[i].kind == PDLG_DEFBUTTON)
+                        actions.push_back(Action{d->handle, d->t.items[i].id, 0, 0});
+        }
+        ImGui::End();
+    }
+}
+
+void PDLG_internal_applyactions()
+{
+    std::vector<Action> todo;
+    todo.swap(actions);
+    for (const Action& a : todo)
+        if (OpenDialog* d = find(a.dialog)) perform(d, a);
+}
+
+int PDLG_messagebox(PwinHandle owner, const char* text, const char* caption, int icon)
+{
+    (void)owner;
+    boxcount++;
+    lasttext = text ? text : "";
+    lastcaption = caption ? caption : "";
+    lasticon = icon;
+    PsysScriptEvent e;
+    bool answered = PSYS_takedialoganswer(PSYS_stepcount(), &e) == 1;
+    if (PWIN_headless() || answered)
+    {
+        const char* kind = icon == PMB_ICONERROR ? "error" : icon == PMB_ICONWARNING ? "warning" : "information";
+        std::string flat = lasttext;
+        for (char& c : flat)
+            if (c == '\n') c = ' ';
+        std::fprintf(stderr, "message box (%s) %s: %s\n", kind, lastcaption.c_str(), flat.c_str());
+        LOG_printf("\nmessage box (%s) %s: %s", kind, lastcaption.c_str(), flat.c_str());
+        return answered && e.a == PSCR_ANS_CANCEL ? PID_CANCEL : PID_OK;
+    }
+    Uint32 flags = icon == PMB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                   : icon == PMB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                             : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, lastcaption.c_str(), lasttext.c_str(), nullptr);
+    return PID_OK;
+}
+
+int PDLG_messageboxcount() { return boxcount; }
+const char* PDLG_lastmessagetext() { return lasttext.c_str(); }
+const char* PDLG_lastmessagecaption() { return lastcaption.c_str(); }
+int PDLG_lastmessageicon() { return lasticon; }
+
+void PDLG_resetmessageboxes()
+{
+    boxcount = 0;
+    lasttext.clear();
+    lastcaption.clear();
+    lasticon = 0;
+}

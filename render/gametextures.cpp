@@ -1,0 +1,151 @@
+// gametextures.cpp: the texture sets of play, held through the texture list by name. Room
+// textures are kept only for the rooms in sight: a refresh protects what the visible rooms use,
+// gives back the textures of rooms out of sight, and loads those of the rooms now visible. The
+// effect textures and the type textures live for the time of play.
+#include "render/gametextures.h"
+
+#include <cstring>
+
+#include "core/mesh.h"
+#include "core/oswin.h"
+#include "render/textures.h"
+#include "world/rooms.h"
+
+TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];
+TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS];
+TextureRecord* bloodtexture;
+TextureRecord* shadowtexture;
+
+namespace
+{
+// Rooms in sight (visibility above 0) at the last refresh or load, to tell when the set changes.
+bool refreshedvisible[GT_ROOMS];
+bool refreshedonce;
+
+int groupcount(int room)
+{
+    int n = Room[room].texnamecount;
+    if (n < 0) return 0;
+    return n > GT_GROUPS ? GT_GROUPS : n;
+}
+
+bool multitexture(const Mesh* mesh)
+{
+    return mesh->secondtex >= 1;
+}
+
+void notevisible()
+{
+    for (int r = 0; r < GT_ROOMS; r++) refreshedvisible[r] = Room[r].visible > 0;
+    refreshedonce = true;
+}
+} // namespace
+
+void TEX_loadvisibleroomtextures()
+{
+    for (int r = 0; r < GT_ROOMS; r++)
+    {
+        if (Room[r].visible <= 0) continue;
+        // The viewer's room (state 1) applies its sky, fog and water settings here when the room
+        // sky settings land.
+        Mesh* mesh = Room[r].mesh;
+        if (!mesh) continue;
+        int n = groupcount(r);
+        for (int g = 0; g < n; g++)
+        {
+            if (multitexture(mesh))
+            {
+                TEX_holdtexture(roomtextures[r][g], mesh->grouptexnames[g]);
+                TEX_holdtexture(roomtextures2[r][g], mesh->grouptexnames2[g]);
+            }
+            else
+                TEX_holdtexture(roomtextures[r][g], mesh->texnames[g]);
+        }
+    }
+    notevisible();
+}
+
+void TEX_refreshroomtextures()
+{
+    TEX_clearprotectmarks();
+    // The room objects protect their textures here when room objects land.
+    for (int r = 0; r < GT_ROOMS; r++)
+    {
+        Mesh* mesh = Room[r].mesh;
+        if (Room[r].visible <= 0 || !mesh) continue;
+        int n = groupcount(r);
+        for (int g = 0; g < n; g++)
+        {
+            if (multitexture(mesh))
+            {
+                TEX_protecttexture(mesh->grouptexnames[g]);
+                TEX_protecttexture(mesh->grouptexnames2[g]);
+            }
+            else
+                TEX_protecttexture(mesh->texnames[g]);
+        }
+    }
+    for (int r = 0; r < GT_ROOMS; r++)
+    {
+        if (Room[r].visible != 0) continue;
+        // Every group entry is given back, so an entry left from a mesh of another level goes too.
+        for (int g = 0; g < GT_GROUPS; g++)
+        {
+            TEX_deleteunprotectedtexture(roomtextures[r][g]);
+            TEX_deleteunprotectedtexture(roomtextures2[r][g]);
+        }
+    }
+    TEX_loadvisibleroomtextures();
+}
+
+bool TEX_visibleroomschanged()
+{
+    if (!refreshedonce) return true;
+    for (int r = 0; r < GT_ROOMS; r++)
+        if ((Room[r].visible > 0) != refreshedvisible[r]) return true;
+    return false;
+}
+
+int TEX_creaturetextureflags(const char* name)
+{
+    const char* base = strrchr(name, '\\');
+    base = base ? base + 1 : name;
+    if (strcmp(base, "sta_1.bmp") == 0 || strcmp(base, "bsta_1.bmp") == 0 || strcmp(base, "obsta_1.bmp") == 0)
+        return 4;
+    return 0;
+}
+
+void TEX_loadcreaturetextures()
+{
+    // Every creature type's textures, with the flags of TEX_creaturetextureflags, are loaded
+    // here when the creature types land.
+}
+
+void TEX_deletecreaturetextures()
+{
+    // Every creature type's textures are given back here when the creature types land.
+}
+
+void TEX_loadgametextures()
+{
+    TEX_loadvisibleroomtextures();
+    TEX_holdtexture(bloodtexture, "data\\objects\\creatures\\explodes\\blood.bmp");
+    TEX_loadcreaturetextures();
+    // The scenery and blast types' textures are loaded here when those types land.
+    TEX_holdtexture(shadowtexture, "data\\objects\\shadow\\textures\\shadow0.bmp");
+}
+
+void TEX_deletegametextures()
+{
+    for (int r = 0; r < GT_ROOMS; r++)
+        for (int g = 0; g < GT_GROUPS; g++)
+        {
+            TEX_deletetexture(roomtextures[r][g]);
+            TEX_deletetexture(roomtextures2[r][g]);
+        }
+    TEX_deletetexture(bloodtexture);
+    TEX_deletecreaturetextures();
+    // The scenery and blast types' textures are given back here when those types land.
+    TEX_deletetexture(shadowtexture);
+    refreshedonce = false;
+}

@@ -1,0 +1,288 @@
+// test_camera.cpp: the free camera's thrust, damping and movement against the
+// walls of a box room, the order of the camera update's modes, the pitch
+// limits and the distances of the camera behind a creature.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/maths.h"
+#include "core/mesh.h"
+#include "core/surface.h"
+#include "game/camera.h"
+#include "game/creatures.h"
+#include "game/globals.h"
+#include "world/collision.h"
+#include "world/rooms.h"
+
+namespace
+{
+
+// A closed box room 0..200 on every axis in room 0, its faces facing inwards,
+// with the collision grid built from it.
+struct BoxRoom
+{
+    std::vector<Float3> verts;
+    std::vector<uint16_t> faces;
+    std::vector<uint32_t> truefaces;
+
+    void addquad(Float3 a, Float3 b, Float3 c, Float3 d, Float3 inward)
+    {
+        auto tri = [&](Float3 p, Float3 q, Float3 r) {
+            float u[3] = {q.x - p.x, q.y - p.y, q.z - p.z}, w[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
+            float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            if (n[0] * inward.x + n[1] * inward.y + n[2] * inward.z < 0) std::swap(q, r);
+            for (Float3 v : {p, q, r})
+            {
+                faces.push_back((uint16_t)verts.size());
+                truefaces.push_back((uint32_t)verts.size());
+                verts.push_back(v);
+            }
+        };
+        tri(a, b, c);
+        tri(a, c, d);
+    }
+
+    void build()
+    {
+        const float s = 200;
+        addquad({0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}, {0, 1, 0});   // floor
+        addquad({0, s, 0}, {s, s, 0}, {s, s, s}, {0, s, s}, {0, -1, 0});  // ceiling
+        addquad({0, 0, 0}, {0, s, 0}, {0, s, s}, {0, 0, s}, {1, 0, 0});   // x = 0
+        addquad({s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}, {-1, 0, 0});  // x = 200
+        addquad({0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 1});   // z = 0
+        addquad({0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}, {0, 0, -1});  // z = 200
+        Mesh& m = roommesh[0];
+        m = Mesh{};
+        m.vertices = verts.data();
+        m.noofvertices = (int)verts.size();
+        m.faces = faces.data();
+        m.truefaces = truefaces.data();
+        m.nooffaces = (int)faces.size() / 3;
+        m.maxtextures = 1;
+        m.texvertcount[0] = m.noofvertices;
+        m.texfacecount[0] = m.nooffaces;
+        surfacestatics[0].collidable = 1;
+        Room[0].mesh = &m;
+        Room[0].meshindex = 0;
+        COLL_roombounds(0);
+        COLL_choosegrid(0);
+        COLL_fillgrid(0);
+    }
+
+    ~BoxRoom()
+    {
+        COLL_freeblocks(0);
+        roommesh[0] = Mesh{};
+        Room[0].mesh = nullptr;
+        Room[0].meshindex = -1;
+        surfacestatics[0].collidable = 0;
+    }
+};
+
+class CameraTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        MATHS_buildsintable();
+        playerno = 1;
+        currentroom = 0;
+        cameramode = 0;
+        watchmode = 0;
+        thrust = 0;
+        Room[0].camtype = 0;
+        Room[0].mesh = nullptr;
+        VIEWER_reset(&viewer[1]);
+        viewer[1].follow = 0;
+    }
+    void TearDown() override
+    {
+        viewer[1] = Viewer{};
+        viewerstart[1] = Viewer{};
+        thrust = 0;
+        cameramode = 0;
+        Room[0].camtype = 0;
+        fov = 384.0f;
+    }
+};
+
+} // namespace
+
+TEST_F(CameraTest, ResetPlacesTheViewerAtTheStartPoint)
+{
+    currentroom = 4;
+    viewer[1].speed = 9;
+    VIEWER_reset(&viewer[1]);
+    const Viewer& v = viewer[1];
+    EXPECT_FLOAT_EQ(v.position[0], 900);
+    EXPECT_FLOAT_EQ(v.position[1], 56);
+    EXPECT_FLOAT_EQ(v.position[2], -92);
+    EXPECT_FLOAT_EQ(v.deflect[2], 1);
+    EXPECT_EQ(v.follow, 1);
+    EXPECT_EQ(v.lastfollow, 1);
+    EXPECT_EQ(v.revealface, -1);
+    EXPECT_EQ(v.room, 4);
+    EXPECT_FLOAT_EQ(v.speed, 0);
+}
+
+TEST_F(CameraTest, ViewerDrivenIntoEachWallStaysInside)
+{
+    BoxRoom box;
+    box.build();
+    struct Case
+    {
+        const char* wall;
+        int angles[3];
+    };
+    const Case cases[] = {
+        {"+z", {0, 0, 0}},        {"-x", {0, 0, 1024}},   {"-z", {0, 0, 2048}},     {"+x", {0, 0, 3072}},
+        {"up", {0, 1024, 0}},     {"down", {0, 3072, 0}}, {"corner", {0, 3500, 512}}, {"+x slant", {0, 0, 3300}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.wall);
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        v.follow = 0;
+        v.position[0] = v.position[1] = v.position[2] = 100;
+        for (int a = 0; a < 3; a++) v.angles[a] = c.angles[a];
+        thrust = 1;
+        for (int frame = 0; frame < 40; frame++)
+        {
+            MOVE_thrust(&v, 30);
+            CAMERA_update(&v, &viewerstart[1]);
+            for (int a = 0; a < 3; a++)
+            {
+                ASSERT_GT(v.position[a], 0.0f) << "frame " << frame << " axis " << a;
+                ASSERT_LT(v.position[a], 200.0f) << "frame " << frame << " axis " << a;
+            }
+        }
+        EXPECT_EQ(currentroom, 0);
+    }
+}
+
+TEST_F(CameraTest, ThrustClampsTheSpeed)
+{
+    struct Case
+    {
+        float start, amount, expected;
+    };
+    const Case cases[] = {{95, 10, 100}, {-95, -10, -100}, {100, 50, 100}, {0, 30, 30}, {-100, 250, 100}};
+    for (const Case& c : cases)
+    {
+        viewer[1].speed = c.start;
+        MOVE_thrust(&viewer[1], c.amount);
+        EXPECT_FLOAT_EQ(viewer[1].speed, c.expected) << c.start << " + " << c.amount;
+    }
+}
+
+TEST_F(CameraTest, DampingAndStepLength)
+{
+    struct Case
+    {
+        float speed, sidespeed;
+        float speedafter, sideafter;
+        float moved; // distance travelled along +z
+    };
+    const Case cases[] = {
+        {0.5f, 0, 0, 0, 0}, {10, 0, 7, 0, 7}, {-10, 0, -7, 0, 7}, {-0.5f, 0.4f, 0, 0, 0},
+        {0.6f, -10, 0.42f, -7, 0}, // moves sideways along the deflect axis (z): |0.42 - 7|
+    };
+    for (const Case& c : cases)
+    {
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        v.follow = 0;
+        v.speed = c.speed;
+        v.sidespeed = c.sidespeed;
+        thrust = 0;
+        CAMERA_update(&v, &viewerstart[1]);
+        EXPECT_NEAR(v.speed, c.speedafter, 1e-5) << c.speed;
+        EXPECT_NEAR(v.sidespeed, c.sideafter, 1e-5) << c.sidespeed;
+        if (c.sidespeed == 0) EXPECT_NEAR(std::fabs(v.position[2] + 92), c.moved, 1e-4) << c.speed;
+    }
+    // Equal and opposite speeds give a step of length 0.
+    Viewer& v = viewer[1];
+    VIEWER_reset(&v);
+    v.follow = 0;
+    v.speed = 5;
+    v.sidespeed = -5;
+    MOVE_viewervelocity(&v);
+    CAMERA_move(&v);
+    EXPECT_FLOAT_EQ(v.position[2], -92);
+    // Negative thrust counts as none and is cleared.
+    thrust = -3;
+    v.speed = 10;
+    CAMERA_update(&v, &viewerstart[1]);
+    EXPECT_FLOAT_EQ(thrust, 0);
+    EXPECT_NEAR(v.speed, 7, 1e-5);
+}
+
+TEST_F(CameraTest, UpdateOrderOfModes)
+{
+    Viewer& v = viewer[1];
+    fov = 500;
+    v.speed = 10;
+    v.position[0] = 1;
+    CAMERA_update(&v, &viewerstart[1]);
+    EXPECT_FLOAT_EQ(fov, 384);
+    EXPECT_FLOAT_EQ(viewerstart[1].position[0], 1); // taken before the move
+    EXPECT_FLOAT_EQ(viewerstart[1].position[2], -92);
+
+    // A room camera overrides the free camera.
+    Room[0].camtype = 1;
+    float z = v.position[2];
+    v.speed = 10;
+    CAMERA_update(&v, &viewerstart[1]);
+    EXPECT_FLOAT_EQ(v.position[2], z);
+    EXPECT_FLOAT_EQ(v.speed, 10);
+    Room[0].camtype = 0;
+
+    // Following a slot with no creature in it: the speeds stop, nothing is read.
+    cc[1].type = -1;
+    v.follow = 1;
+    CAMERA_update(&v, &viewerstart[1]);
+    EXPECT_FLOAT_EQ(v.speed, 0);
+    EXPECT_FLOAT_EQ(v.position[2], z);
+}
+
+TEST_F(CameraTest, PitchChangeSnapsAtTheLimits)
+{
+    struct Case
+    {
+        int start, delta, expected;
+    };
+    const Case cases[] = {{1400, 100, 700}, {2400, 100, 3400}, {1900, 100, 2000}, {600, 100, 700},
+                          {4000, 200, 104}, {100, -200, 3996}, {3500, -200, 3400}, {700, 1, 700}};
+    for (const Case& c : cases)
+    {
+        viewer[1].angles[1] = c.start;
+        CAMERA_changepitch(c.delta);
+        EXPECT_EQ(viewer[1].angles[1], c.expected) << c.start << " + " << c.delta;
+    }
+}
+
+TEST_F(CameraTest, BehindDistanceByCameraMode)
+{
+    struct Case
+    {
+        int mode, type;
+        float y, z; // viewer position behind a creature at the origin facing +z
+    };
+    const Case cases[] = {{0, 2, 10, -20}, {1, 2, 30, -60}, {2, 2, 10, -10}, {3, 2, 9.5f, -0.7f},
+                          {0, 1, 11, -22}};
+    for (const Case& c : cases)
+    {
+        CameraTarget t{};
+        t.type = c.type;
+        t.height = 10;
+        cameramode = c.mode;
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        CAMERA_behindtarget(&v, &t);
+        EXPECT_NEAR(v.position[0], 0, 1e-4) << "mode " << c.mode;
+        EXPECT_NEAR(v.position[1], c.y, 1e-4) << "mode " << c.mode;
+        EXPECT_NEAR(v.position[2], c.z, 1e-4) << "mode " << c.mode;
+    }
+}

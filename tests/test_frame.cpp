@@ -1,0 +1,421 @@
+// Tests of the game frame: the order of its steps in and out of a level, the two world passes,
+// the combo decay, the path record and "savestate.txt", and the room texture sets following the
+// rooms in sight.
+#include "game/frame.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/mesh.h"
+#include "core/oswin.h"
+#include "core/settings.h"
+#include "game/camera.h"
+#include "game/globals.h"
+#include "game/start.h"
+#include "platform/device3d.h"
+#include "platform/video.h"
+#include "render/gametextures.h"
+#include "render/textures.h"
+#include "world/rooms.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<std::string> steps;
+void record(const char* step)
+{
+    steps.push_back(step);
+}
+
+// A 16 x 16 render target and a device on it.
+struct TestDevice
+{
+    TestDevice()
+    {
+        surface.refs = 1;
+        surface.width = 16;
+        surface.height = 16;
+        surface.bpp = 32;
+        surface.pixels = pixels.data();
+        PDEV_createdevice(&surface, &device);
+    }
+    ~TestDevice()
+    {
+        if (device) PDEV_release(device);
+    }
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(256);
+    PVID_Surface surface{};
+    Device3D* device = nullptr;
+};
+
+// Puts back every global the frame touches.
+void resetframeglobals()
+{
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+    {
+        Room[i].visible = 0;
+        Room[i].lastvisible = 0;
+        Room[i].mesh = nullptr;
+        Room[i].texnamecount = 0;
+    }
+    gamerunning = 0;
+    currentscreen = 0;
+    nextscreen = 0;
+    networked = 0;
+    levelstartflag = 1;
+    combo = 0;
+    thrust = 0;
+    pathrecordindex = 0;
+    savestateplayback = 0;
+    GAME_steptrace = nullptr;
+    viewer[playerno] = Viewer{};
+}
+
+class Frame : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        resetframeglobals();
+        steps.clear();
+        savedfile = savestatefile;
+        savestatefile = tmpfile();
+    }
+    void TearDown() override
+    {
+        if (savestatefile) fclose(savestatefile);
+        savestatefile = savedfile;
+        resetframeglobals();
+    }
+    std::vector<std::string> lines()
+    {
+        std::vector<std::string> out;
+        fflush(savestatefile);
+        rewind(savestatefile);
+        char buf[256];
+        while (fgets(buf, sizeof buf, savestatefile)) out.push_back(buf);
+        return out;
+    }
+    FILE* savedfile = nullptr;
+};
+} // namespace
+
+TEST_F(Frame, StepOrderInAndOutOfALevel)
+{
+    struct Case
+    {
+        const char* name;
+        int gamerunning, screen, networked, levelstart;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"menu frame",
+         0,
+         23,
+         0,
+         0,
+         {"TIMER_tick", "INPUT_processinput", "beginscene", "endscene", "record"}},
+        {"network game hands the frame over after the input",
+         1,
+         0,
+         1,
+         1,
+         {"TIMER_tick", "INPUT_processinput", "NET_networkedframe"}},
+        {"first frame of a level",
+         1,
+         0,
+         0,
+         1,
+         {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "combo", "CAMERA_update",
+          "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms", "beginscene",
+          "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+        {"later frame of a level",
+         1,
+         0,
+         0,
+         0,
+         {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "combo", "CAMERA_update",
+          "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms", "beginscene",
+          "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+    };
+    TestDevice dev;
+    for (const Case& c : cases)
+    {
+        resetframeglobals();
+        gamerunning = c.gamerunning;
+        currentscreen = nextscreen = c.screen;
+        networked = c.networked;
+        levelstartflag = c.levelstart;
+        steps.clear();
+        GAME_steptrace = record;
+        GAME_renderframe(dev.device, 8, 8);
+        GAME_steptrace = nullptr;
+        EXPECT_EQ(steps, c.expected) << c.name;
+        if (c.levelstart && !c.networked) EXPECT_EQ(levelstartflag, 0) << c.name;
+    }
+    // One savestate line for each frame that was not handed to the network.
+    EXPECT_EQ(lines().size(), 3u);
+}
+
+TEST_F(Frame, RoomsDrawFarthestFirstAndPassBDrawsOnlyRooms)
+{
+    static Mesh meshes[4];
+    const int visibility[4] = {1, 3, 2, 3};
+    for (int r = 0; r < 4; r++)
+    {
+        Room[r].mesh = &meshes[r];
+        Room[r].visible = visibility[r];
+    }
+    TestDevice dev;
+    PDEV_beginscene(dev.device);
+    for (int pass = 0; pass < 2; pass++)
+    {
+        if (pass == 0)
+            GAME_setpassA();
+        else
+            GAME_setpassB();
+        steps.clear();
+        GAME_steptrace = record;
+        GAME_renderworld(dev.device, 8, 8);
+        GAME_steptrace = nullptr;
+        // Rooms 1 and 3 (class 3), room 2 (class 2), then the current room with its second layer.
+        std::vector<std::string> expected = {"DRAW_roommesh 1", "DRAW_roommesh 3", "DRAW_roommesh 2",
+                                             "DRAW_roommeshmultitexture 0"};
+        EXPECT_EQ(steps, expected) << "pass " << pass;
+    }
+    PDEV_endscene(dev.device);
+    // Pass B is the transparent pass with every object switch off.
+    EXPECT_EQ(renderpass, 1);
+    EXPECT_EQ(drawmovingobjects | creaturedrawmask | drawcursors | drawclouds | drawblasts, 0);
+    EXPECT_EQ(roomobjectpass, 2);
+}
+
+TEST(Combo, DecaysTowardZero)
+{
+    const float k = 0.3f;
+    struct Case
+    {
+        float from, to;
+    } cases[] = {{0.05f, 0.0f}, {0.6f, 0.0f}, {-0.6f, 0.0f}, {0.61f, 0.31f}, {-5.0f, -4.7f}, {1.0f, 0.7f}};
+    for (const Case& c : cases) EXPECT_NEAR(GAME_decaycombo(c.from, k), c.to, 1e-6) << c.from;
+
+    // From -5 it grows by k a frame until it lies within 2k of 0, then becomes 0, never overshooting.
+    float v = -5.0f;
+    int frames = 0;
+    while (v != 0.0f && frames < 100)
+    {
+        float next = GAME_decaycombo(v, k);
+        if (next != 0.0f) EXPECT_NEAR(next - v, k, 1e-5);
+        EXPECT_LE(next, 0.0f);
+        v = next;
+        frames++;
+    }
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(frames, 16);
+}
+
+TEST_F(Frame, PathRecordAndSavestateLines)
+{
+    Viewer& v = viewer[playerno];
+    v.position[0] = 1.5f;
+    v.position[1] = -2.0f;
+    v.position[2] = 3.25f;
+    v.angles[0] = 10; // roll
+    v.angles[1] = 20; // pitch
+    v.angles[2] = 30; // yaw
+    GAME_recordpath();
+    EXPECT_EQ(pathrecordindex, 1);
+    EXPECT_EQ(pathrecord[1].x, 1.5f);
+    EXPECT_EQ(pathrecord[1].pitch, 20);
+    // x, y, z, then pitch, roll, yaw.
+    ASSERT_EQ(lines(), std::vector<std::string>{"1.500000 -2.000000 3.250000 20 10 30 \n"});
+
+    // Near the end the index holds at the last entry, which keeps being overwritten; every frame
+    // still writes its line.
+    pathrecordindex = PATHRECORD_MAX - 2;
+    GAME_recordpath();
+    EXPECT_EQ(pathrecordindex, PATHRECORD_MAX - 1);
+    v.position[0] = 7.0f;
+    GAME_recordpath();
+    EXPECT_EQ(pathrecordindex, PATHRECORD_MAX - 1);
+    EXPECT_EQ(pathrecord[PATHRECORD_MAX - 1].x, 7.0f);
+    EXPECT_EQ(lines().size(), 3u);
+}
+
+TEST_F(Frame, PlaybackReadsTheViewerBack)
+{
+    fclose(savestatefile);
+    savestatefile = tmpfile();
+    fputs("1.000000 2.000000 3.000000 40 50 60 \n4.000000 5.000000 6.000000 1 2 3 \n", savestatefile);
+    rewind(savestatefile);
+    savestateplayback = 1;
+    Viewer& v = viewer[playerno];
+    GAME_recordpath();
+    EXPECT_EQ(v.position[2], 3.0f);
+    EXPECT_EQ(v.angles[1], 40); // pitch
+    EXPECT_EQ(v.angles[0], 50); // roll
+    EXPECT_EQ(v.angles[2], 60); // yaw
+    GAME_recordpath();
+    EXPECT_EQ(v.position[0], 4.0f);
+    EXPECT_EQ(pathrecordindex, 0) << "playback records nothing";
+    GAME_recordpath(); // past the end: the viewer stays
+    EXPECT_EQ(v.position[0], 4.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Room texture sets
+
+namespace
+{
+void writebmp(const fs::path& p, uint32_t rgb)
+{
+    fs::create_directories(p.parent_path());
+    const int w = 2, h = 2, row = 8, size = 54 + row * h;
+    std::vector<uint8_t> b(size, 0);
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+        {
+            b[54 + y * row + 3 * x] = rgb & 0xff;
+            b[54 + y * row + 3 * x + 1] = (rgb >> 8) & 0xff;
+            b[54 + y * row + 3 * x + 2] = (rgb >> 16) & 0xff;
+        }
+    std::ofstream(p, std::ios::binary).write((const char*)b.data(), size);
+}
+
+std::set<std::string> listed()
+{
+    std::set<std::string> s;
+    for (int i = 0; i < MAXTEXTURES; i++)
+        if (texturelist[i].texture) s.insert(texturelist[i].name);
+    return s;
+}
+
+// Three rooms: 0 uses the shared bitmap and its own, 1 the shared one, 2 its own.
+class RoomTextures : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/gw_frametex_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        old = fs::current_path();
+        fs::current_path(dir);
+        writebmp(dir / "t" / "shared.bmp", 0xff0000);
+        writebmp(dir / "t" / "a.bmp", 0x00ff00);
+        writebmp(dir / "t" / "c.bmp", 0x0000ff);
+        resetframeglobals();
+        TEX_cleartexturelist();
+        saveddevice = d3ddevice;
+        d3ddevice = dev.device;
+        const char* names[3][2] = {{"t\\shared.bmp", "t\\a.bmp"}, {"t\\shared.bmp", ""}, {"t\\c.bmp", ""}};
+        for (int r = 0; r < 3; r++)
+        {
+            meshes[r] = Mesh{};
+            Room[r].mesh = &meshes[r];
+            Room[r].texnamecount = names[r][1][0] ? 2 : 1;
+            for (int g = 0; g < 2; g++) strcpy(meshes[r].texnames[g], names[r][g]);
+        }
+    }
+    void TearDown() override
+    {
+        TEX_deletegametextures();
+        TEX_cleartexturelist();
+        d3ddevice = saveddevice;
+        resetframeglobals();
+        fs::current_path(old);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void show(std::initializer_list<std::pair<int, int>> rooms)
+    {
+        for (int r = 0; r < 3; r++) Room[r].visible = 0;
+        for (auto [r, v] : rooms) Room[r].visible = v;
+    }
+    TestDevice dev;
+    Device3D* saveddevice = nullptr;
+    static inline Mesh meshes[3];
+    fs::path dir, old;
+};
+} // namespace
+
+TEST_F(RoomTextures, FollowTheRoomsInSight)
+{
+    using S = std::set<std::string>;
+    show({{0, 1}});
+    TEX_loadvisibleroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\shared.bmp", "t\\a.bmp"}));
+    TextureRecord* shared = roomtextures[0][0];
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(TEX_visibleroomschanged());
+
+    // Room 0 goes out of sight: its own texture goes, the one room 1 shares stays and is drawn there.
+    show({{1, 1}});
+    EXPECT_TRUE(TEX_visibleroomschanged());
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\shared.bmp"}));
+    EXPECT_EQ(roomtextures[1][0], shared);
+    EXPECT_NE(roomtextures[1][0]->texture, nullptr);
+
+    show({{2, 1}});
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\c.bmp"}));
+
+    // Back in sight: loaded again from the files.
+    show({{0, 1}, {1, 2}});
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\shared.bmp", "t\\a.bmp"}));
+    EXPECT_NE(roomtextures[0][1], nullptr);
+    EXPECT_NE(roomtextures[0][1]->texture, nullptr);
+
+    // A room first seen through a far portal, the current room unchanged, is a change too.
+    show({{0, 1}, {1, 2}, {2, 3}});
+    EXPECT_TRUE(TEX_visibleroomschanged());
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\shared.bmp", "t\\a.bmp", "t\\c.bmp"}));
+    EXPECT_NE(roomtextures[2][0]->texture, nullptr);
+    EXPECT_FALSE(TEX_visibleroomschanged());
+
+    // The end of play gives every texture back.
+    TEX_deletegametextures();
+    EXPECT_EQ(listed(), S{});
+    EXPECT_EQ(TEX_liverecords(), 0);
+}
+
+TEST(CreatureTextureFlags, FullBrightNamesAfterTheLastBackslash)
+{
+    struct Case
+    {
+        const char* name;
+        int flags;
+    } cases[] = {
+        {"data\\objects\\creatures\\x\\sta_1.bmp", 4},
+        {"data\\objects\\creatures\\x\\Sta_1.bmp", 0},
+        {"bsta_1.bmp", 4},
+        {"a\\b\\obsta_1.bmp", 4},
+        {"xsta_1.bmp", 0},
+        {"sta_1.bmp\\", 0},
+        {"sta_1.bmp.bak", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TEX_creaturetextureflags(c.name), c.flags) << c.name;
+}

@@ -1,0 +1,420 @@
+// test_light.cpp: static vertex lighting, "roomlite.txt" reading and writing,
+// the editor's light edits, and the moving lights (gathering through portals,
+// per-frame application, ageing, a full table).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/maths.h"
+#include "core/mesh.h"
+#include "core/surface.h"
+#include "game/camera.h"
+#include "game/globals.h"
+#include "world/light.h"
+#include "world/rooms.h"
+
+namespace
+{
+
+// A one-group mesh whose arrays live in vectors.
+struct TestMesh
+{
+    Mesh mesh{};
+    std::vector<Float3> verts, rgb, spec, rrgb, rspec, normal;
+    std::vector<uint8_t> used;
+
+    explicit TestMesh(const std::vector<Float3>& positions, Float3 n = {0, 1, 0})
+    {
+        size_t count = positions.size();
+        verts = positions;
+        rgb.assign(count, Float3{});
+        spec.assign(count, Float3{});
+        rrgb.assign(count, Float3{});
+        rspec.assign(count, Float3{});
+        normal.assign(count, n);
+        used.assign(count, 1);
+        mesh.vertices = verts.data();
+        mesh.noofvertices = (int)count;
+        mesh.maxtextures = 1;
+        mesh.texvertcount[0] = (int)count;
+        mesh.firstvertex[0] = 0;
+        mesh.rgb[0] = rgb.data();
+        mesh.specular[0] = spec.data();
+        mesh.rrgb[0] = rrgb.data();
+        mesh.rspecular[0] = rspec.data();
+        mesh.normal[0] = normal.data();
+        mesh.usedvertices[0] = used.data();
+    }
+};
+
+class LightTest : public ::testing::Test
+{
+  protected:
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        MATHS_buildsintable();
+        LIGHT_freeroomlights();
+        LIGHT_cleardynamic();
+        for (int r = 0; r < ROOM_MAXROOMS; r++)
+        {
+            for (int k = 0; k < ROOM_MAXPORTALS; k++)
+            {
+                Room[r].linkrecord[k] = nullptr;
+                Room[r].linkroom[k] = -1;
+                Room[r].linkportal[k] = -1;
+                std::memset(Room[r].portalinfo[k].centre, 0, sizeof(float) * 3);
+            }
+        }
+        noofrooms = 3;
+        currentroom = 0;
+        playerno = 1;
+        viewer[1] = Viewer{};
+        ambientlight[0] = ambientlight[1] = ambientlight[2] = 0.5f;
+        surfacestatics[0].specular = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("gw_light_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+
+    void TearDown() override
+    {
+        LIGHT_freeroomlights();
+        LIGHT_cleardynamic();
+        for (int r = 0; r < ROOM_MAXROOMS; r++)
+            for (int k = 0; k < ROOM_MAXPORTALS; k++) Room[r].linkrecord[k] = nullptr, Room[r].linkroom[k] = -1;
+        noofrooms = 0;
+        surfacestatics[0].specular = 0;
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string write(const std::string& name, const std::string& text)
+    {
+        std::string path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    static std::string read(const std::string& path)
+    {
+        std::ifstream f(path);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+};
+
+// One light in the list at pos, in the layout the gatherers produce.
+LightList* onelight(float bright, Float3 colour, Float3 pos)
+{
+    static LightList list;
+    list.count = 1;
+    RoomLight& l = list.light[0];
+    l = RoomLight{};
+    l.index = 0;
+    l.rgbcolor[0] = l.rgbcolor2[0] = colour.x;
+    l.rgbcolor[1] = l.rgbcolor2[1] = colour.y;
+    l.rgbcolor[2] = l.rgbcolor2[2] = colour.z;
+    l.xyzposition[0] = pos.x;
+    l.xyzposition[1] = pos.y;
+    l.xyzposition[2] = pos.z;
+    l.brightness = bright;
+    return &list;
+}
+
+const char* LITEFILE = "_ROOM_LITE_INFORMATION\nGLOBAL_LIGHTS\nOMNILIGHT\n"
+                       "\trgbcolor 0.250000 0.300000 0.350000\n"
+                       "NUMBEROFROOMS 3 \n--Loop_through_NUMBEROFROOMS \n"
+                       "ROOM_0\nNUMBEROFLIGHTS 2\n\t--Loop_through_NUMBEROFLIGHTS\n"
+                       "\tlight 3\n\trgbcolor 1.000000 0.500000 0.000000\n"
+                       "\txyzposition 10.000000 20.000000 30.000000\n\tbrightness 150.000000\n"
+                       "\tfadeoff 7.000000\n"
+                       "\tlight 17\n\trgbcolor 0.000000 0.000000 1.000000\n"
+                       "\txyzposition -5.000000 6.000000 -7.000000\n\tbrightness 80.000000\n"
+                       "\tfadeoff 0.000000\n"
+                       "ROOM_1\nNUMBEROFLIGHTS 0\n\t--Loop_through_NUMBEROFLIGHTS\n"
+                       "ROOM_2\nNUMBEROFLIGHTS 1\n\t--Loop_through_NUMBEROFLIGHTS\n"
+                       "\tlight 0\n\trgbcolor 0.100000 0.200000 0.300000\n"
+                       "\txyzposition 1.000000 2.000000 3.000000\n\tbrightness 40.000000\n"
+                       "\tfadeoff 1.500000\n";
+
+} // namespace
+
+TEST_F(LightTest, VertexLightingTable)
+{
+    struct Case
+    {
+        const char* what;
+        Float3 offset;   // light position minus vertex
+        Float3 normal;   // vertex normal
+        float spec;      // surface specular amount
+        Float3 rgb;      // expected colour (from ambient 0.5)
+        Float3 specular; // expected specular (from 0)
+    };
+    const float k = 1.0f / std::sqrt(3.0f);
+    const Case cases[] = {
+        {"worked example", {0, 50, 0}, {0, 1, 0}, 0, {1.0f, 0.875f, 0.5f}, {0, 0, 0}},
+        {"specular 255", {0, 50, 0}, {0, 1, 0}, 255, {1.0f, 0.875f, 0.5f}, {0.75f, 0.375f, 0}},
+        {"exactly at the range", {0, 100, 0}, {0, 1, 0}, 255, {0.5f, 0.5f, 0.5f}, {0, 0, 0}},
+        {"normal facing away", {0, 50, 0}, {0, -1, 0}, 255, {0.5f, 0.5f, 0.5f}, {0, 0, 0}},
+        // Manhattan distance 90 (Euclidean 52): q = 0.81, f = 0.19, c = 1.
+        {"distance is Manhattan", {30, 30, 30}, {k, k, k}, 0, {0.69f, 0.595f, 0.5f}, {0, 0, 0}},
+        // Manhattan 70: f = 0.51; direction (0.8, 0.6, 0): c = 0.6.
+        {"slanted light", {40, 30, 0}, {0, 1, 0}, 0, {0.806f, 0.653f, 0.5f}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        float p[3] = {100, 0, -40};
+        float n[3] = {c.normal.x, c.normal.y, c.normal.z};
+        float rgb[3] = {0.5f, 0.5f, 0.5f}, spec[3] = {0, 0, 0};
+        LightList* list = onelight(100, {1, 0.5f, 0}, {p[0] + c.offset.x, p[1] + c.offset.y, p[2] + c.offset.z});
+        LIGHT_lightvertex(p, n, c.spec, list, rgb, spec);
+        EXPECT_NEAR(rgb[0], c.rgb.x, 1e-5);
+        EXPECT_NEAR(rgb[1], c.rgb.y, 1e-5);
+        EXPECT_NEAR(rgb[2], c.rgb.z, 1e-5);
+        EXPECT_NEAR(spec[0], c.specular.x, 1e-5);
+        EXPECT_NEAR(spec[1], c.specular.y, 1e-5);
+        EXPECT_NEAR(spec[2], c.specular.z, 1e-5);
+    }
+}
+
+TEST_F(LightTest, ReadThenWriteRenumbersSlotsAndKeepsEveryLight)
+{
+    std::string path = write("roomlite.txt", LITEFILE);
+    LIGHT_readroomlite(path.c_str(), Room);
+    EXPECT_FLOAT_EQ(ambientlight[0], 0.25f);
+    EXPECT_FLOAT_EQ(ambientlight[2], 0.35f);
+    ASSERT_NE(Room[0].light, nullptr);
+    EXPECT_EQ(Room[0].nooflights, 2);
+    EXPECT_EQ(Room[0].light[3].index, 3);
+    EXPECT_EQ(Room[0].light[17].index, 17);
+    EXPECT_EQ(Room[0].light[0].index, -1);
+    EXPECT_FLOAT_EQ(Room[0].light[3].rgbcolor2[1], 0.5f); // specular colour follows the colour
+    EXPECT_EQ(Room[1].nooflights, 0);
+    EXPECT_EQ(Room[2].nooflights, 1);
+
+    LIGHT_writeroomlite(path.c_str(), Room);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    std::string text = read(path);
+    EXPECT_EQ(text.rfind("_ROOM_LITE_INFORMATION\nGLOBAL_LIGHTS\nOMNILIGHT\n\trgbcolor 0.250000 0.300000 0.350000\n"
+                         "NUMBEROFROOMS 3 \n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("\tlight 0\n\trgbcolor 1.000000 0.500000 0.000000\n"
+                        "\txyzposition 10.000000 20.000000 30.000000\n\tbrightness 150.000000\n"
+                        "\tfadeoff 7.000000\n\tlight 1\n"),
+              std::string::npos);
+
+    LIGHT_readroomlite(path.c_str(), Room);
+    EXPECT_EQ(Room[0].nooflights, 2);
+    EXPECT_EQ(Room[0].light[0].index, 0);
+    EXPECT_EQ(Room[0].light[1].index, 1);
+    EXPECT_EQ(Room[0].light[3].index, -1);
+    EXPECT_FLOAT_EQ(Room[0].light[1].xyzposition[2], -7.0f);
+    EXPECT_FLOAT_EQ(Room[0].light[0].fadeoff, 7.0f);
+    EXPECT_FLOAT_EQ(Room[2].light[0].brightness, 40.0f);
+    EXPECT_FLOAT_EQ(Room[2].light[0].fadeoff, 1.5f);
+}
+
+TEST_F(LightTest, ReaderRefusesWhatWouldOverrunTheTables)
+{
+    // Room count past the loaded rooms, a slot past 19 and more lights than a room holds.
+    std::string text = "_ROOM_LITE_INFORMATION GLOBAL_LIGHTS OMNILIGHT rgbcolor 0.5 0.5 0.5\n"
+                       "NUMBEROFROOMS 250 --Loop\n"
+                       "ROOM_0 NUMBEROFLIGHTS 2 --Loop\n"
+                       "light 25 rgbcolor 1 1 1 xyzposition 0 0 0 brightness 10 fadeoff 0\n"
+                       "light -1 rgbcolor 1 1 1 xyzposition 0 0 0 brightness 10 fadeoff 0\n"
+                       "ROOM_1 NUMBEROFLIGHTS 30 --Loop\n";
+    for (int i = 0; i < 30; i++)
+        text += "light " + std::to_string(i % 20) + " rgbcolor 1 1 1 xyzposition 0 0 0 brightness 10 fadeoff 0\n";
+    noofrooms = 2;
+    std::string path = write("roomlite.txt", text);
+    LIGHT_readroomlite(path.c_str(), Room);
+    EXPECT_EQ(Room[0].nooflights, 0);
+    EXPECT_EQ(Room[1].nooflights, 20);
+    EXPECT_EQ(Room[2].light, nullptr);
+}
+
+TEST_F(LightTest, MissingFileGivesGreyAmbientAndClearsEveryRoom)
+{
+    std::string path = write("roomlite.txt", LITEFILE);
+    LIGHT_readroomlite(path.c_str(), Room);
+    ASSERT_NE(Room[2].light, nullptr);
+    ambientlight[0] = 0.9f;
+    LIGHT_readroomlite((dir / "absent.txt").string().c_str(), Room);
+    EXPECT_FLOAT_EQ(ambientlight[0], 0.5f);
+    EXPECT_FLOAT_EQ(ambientlight[2], 0.5f);
+    for (int r = 0; r < 3; r++)
+    {
+        EXPECT_EQ(Room[r].light, nullptr);
+        EXPECT_EQ(Room[r].nooflights, 0);
+    }
+    // The next level end writes a file with no lights.
+    std::string out = (dir / "new.txt").string();
+    LIGHT_writeroomlite(out.c_str(), Room);
+    EXPECT_NE(read(out).find("ROOM_2\nNUMBEROFLIGHTS 0\n"), std::string::npos);
+}
+
+TEST_F(LightTest, EditorAddRemoveAndNearest)
+{
+    viewer[1].position[0] = 10;
+    LIGHT_addroomlight();
+    EXPECT_EQ(Room[0].nooflights, 1);
+    EXPECT_EQ(Room[0].light[19].index, 19); // the highest free slot
+    EXPECT_FLOAT_EQ(Room[0].light[19].brightness, 100.0f);
+    EXPECT_FLOAT_EQ(Room[0].light[19].xyzposition[0], 10.0f);
+    viewer[1].position[0] = 50;
+    LIGHT_addroomlight();
+    EXPECT_EQ(Room[0].light[18].index, 18);
+    viewer[1].position[0] = 45;
+    EXPECT_EQ(LIGHT_nearestroomlight(), 18);
+    LIGHT_removeroomlight();
+    EXPECT_EQ(Room[0].nooflights, 1);
+    EXPECT_EQ(Room[0].light[18].index, -1);
+    for (int i = 0; i < 25; i++) LIGHT_addroomlight();
+    EXPECT_EQ(Room[0].nooflights, 20);
+    currentroom = 1;
+    EXPECT_EQ(LIGHT_nearestroomlight(), -1);
+}
+
+TEST_F(LightTest, BrightnessAndColourStepsClamp)
+{
+    struct Case
+    {
+        float start, step, expected;
+    };
+    const Case cases[] = {{2.0f, -5.0f, 2.0f}, {0.5f, -0.3f, 1.0f}, {50, 10, 60}, {50, -10, 40}, {10, -10, 10}};
+    LIGHT_addroomlight();
+    RoomLight& l = Room[0].light[19];
+    for (const Case& c : cases)
+    {
+        l.brightness = c.start;
+        LIGHT_editbrightness(roommesh, 0, c.step);
+        EXPECT_FLOAT_EQ(l.brightness, c.expected) << c.start << " by " << c.step;
+    }
+    LIGHT_editcolour(roommesh, 0, 0.3f, -1.5f, -0.25f);
+    EXPECT_FLOAT_EQ(l.rgbcolor[0], 1.0f);
+    EXPECT_FLOAT_EQ(l.rgbcolor[1], 0.0f);
+    EXPECT_FLOAT_EQ(l.rgbcolor[2], 0.75f);
+    EXPECT_FLOAT_EQ(l.rgbcolor2[2], 0.75f);
+}
+
+TEST_F(LightTest, NeighbourLightActsAtItsOwnCoordinates)
+{
+    // Room 1's light sits at (0, 50, 0) in room 1's frame; room 0 lights with it
+    // as if it stood there in room 0, though the portal offset is large.
+    std::string path = write("roomlite.txt", "_R G O rgbcolor 0.5 0.5 0.5 NUMBEROFROOMS 2 --L\n"
+                                             "ROOM_0 NUMBEROFLIGHTS 0 --L\n"
+                                             "ROOM_1 NUMBEROFLIGHTS 1 --L\n"
+                                             "light 0 rgbcolor 1 0.5 0 xyzposition 0 50 0 brightness 100 fadeoff 0\n");
+    LIGHT_readroomlite(path.c_str(), Room);
+    Room[0].linkrecord[4] = &Room[1];
+    Room[0].linkroom[4] = 1;
+    Room[0].linkportal[4] = 0;
+    Room[0].portalinfo[4].centre[0] = 500;
+    TestMesh m({{0, 0, 0}, {0, 0, 100}});
+    m.rgb[0] = {0.9f, 0.9f, 0.9f}; // stale colour, reset by the relight
+    LIGHT_relightall(&m.mesh, 1);
+    EXPECT_NEAR(m.rgb[0].x, 1.0f, 1e-5);
+    EXPECT_NEAR(m.rgb[0].y, 0.875f, 1e-5);
+    EXPECT_NEAR(m.rgb[0].z, 0.5f, 1e-5);
+    // The far vertex is beyond the light's range: ambient only.
+    EXPECT_NEAR(m.rgb[1].x, 0.5f, 1e-5);
+}
+
+TEST_F(LightTest, DynamicLightIsCarriedThroughEachLinkingPortal)
+{
+    // Room 0's slot 0 joins room 1's portal 2; slot 3 joins room 1 as well.
+    Room[0].linkrecord[0] = &Room[1];
+    Room[0].linkroom[0] = 1;
+    Room[0].linkportal[0] = 2;
+    Room[0].portalinfo[0].centre[0] = 100;
+    Room[1].portalinfo[2].centre[2] = -50;
+    Room[0].linkrecord[3] = &Room[1];
+    Room[0].linkroom[3] = 1;
+    Room[0].linkportal[3] = 2;
+    Room[0].portalinfo[3].centre[1] = 7;
+    currentroom = 1;
+    float pos[3] = {10, 20, 30};
+    ASSERT_EQ(LIGHT_adddynamic(1, 1, 0, 0, 0, pos), 0);
+    static LightList list;
+    LIGHT_gatherdynamic(0, &list);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_FLOAT_EQ(list.light[0].xyzposition[0], 110.0f);
+    EXPECT_FLOAT_EQ(list.light[0].xyzposition[1], 20.0f);
+    EXPECT_FLOAT_EQ(list.light[0].xyzposition[2], 80.0f);
+    EXPECT_FLOAT_EQ(list.light[1].xyzposition[0], 10.0f);
+    EXPECT_FLOAT_EQ(list.light[1].xyzposition[1], 27.0f);
+    EXPECT_FLOAT_EQ(list.light[0].brightness, 1.0f); // range 0 becomes 1
+    LIGHT_gatherdynamic(1, &list);
+    ASSERT_EQ(list.count, 1);
+    EXPECT_FLOAT_EQ(list.light[0].xyzposition[2], 30.0f);
+    LIGHT_gatherdynamic(2, &list);
+    EXPECT_EQ(list.count, 0);
+}
+
+TEST_F(LightTest, GatherListStaysBounded)
+{
+    // 1,000 lights in a room linked through all ten slots would give 10,000 entries.
+    for (int k = 0; k < ROOM_MAXPORTALS; k++)
+    {
+        Room[0].linkrecord[k] = &Room[1];
+        Room[0].linkroom[k] = 1;
+        Room[0].linkportal[k] = 0;
+    }
+    currentroom = 1;
+    float pos[3] = {0, 0, 0};
+    for (int i = 0; i < MAXDYNLIGHTS; i++) LIGHT_adddynamic(1, 1, 1, 10, 0, pos);
+    static LightList list;
+    LIGHT_gatherdynamic(0, &list);
+    EXPECT_EQ(list.count, MAXLIGHTLIST);
+}
+
+TEST_F(LightTest, DynamicLightAddsToUsedVerticesOnly)
+{
+    currentroom = 0;
+    float pos[3] = {0, 25, 0};
+    LIGHT_adddynamic(1, 1, 0, 100, 0, pos);
+    // The vertex at Manhattan distance 100 is exactly at the range.
+    TestMesh m({{0, 0, 0}, {0, 0, 0}, {50, 0, 25}}, {0, -1, 0});
+    for (Float3& c : m.rgb) c = {0.1f, 0.2f, 0.3f};
+    m.used[1] = 0;
+    LIGHT_copystaticcolours(&m.mesh);
+    LIGHT_applydynamic(&m.mesh, 0);
+    EXPECT_NEAR(m.rrgb[0].x, 0.85f, 1e-5); // 0.1 + 0.75, whatever the normal
+    EXPECT_NEAR(m.rrgb[0].y, 0.95f, 1e-5);
+    EXPECT_NEAR(m.rrgb[0].z, 0.3f, 1e-5);
+    EXPECT_NEAR(m.rspec[0].x, 0.75f, 1e-5);
+    EXPECT_NEAR(m.rrgb[1].x, 0.1f, 1e-5);
+    EXPECT_NEAR(m.rrgb[2].x, 0.1f, 1e-5);
+}
+
+TEST_F(LightTest, AgeingFreesOnThe4999thCall)
+{
+    float pos[3] = {0, 0, 0};
+    int slot = LIGHT_adddynamic(1, 1, 1, 10, 0, pos);
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ(dynlight[0].life, 5000);
+    for (int i = 0; i < 4998; i++) LIGHT_agedynamic();
+    EXPECT_EQ(dynlight[0].slot, 0);
+    LIGHT_agedynamic();
+    EXPECT_EQ(dynlight[0].slot, -1);
+}
+
+TEST_F(LightTest, FullTableReturnsMinusOneAndFreedSlotIsReused)
+{
+    float pos[3] = {0, 0, 0};
+    for (int i = 0; i < MAXDYNLIGHTS; i++) ASSERT_EQ(LIGHT_adddynamic(1, 1, 1, 10, 0, pos), i);
+    EXPECT_EQ(LIGHT_adddynamic(1, 1, 1, 10, 0, pos), -1);
+    dynlight[417].slot = -1;
+    EXPECT_EQ(LIGHT_adddynamic(1, 1, 1, 10, 0, pos), 417);
+}

@@ -1,0 +1,278 @@
+// config.cpp: the action and key name tables, the default bindings, the configuration file
+// language, the name file read at start-up and the configuration slots.
+#include "ui/config.h"
+
+#include "core/files.h"
+#include "core/oswin.h"
+#include "core/settings.h"
+#include "platform/system.h"
+#include "game/globals.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+uint8_t ActionKeys[NOOFACTIONS];
+int optclouds = 1;
+int optbigpanel = 1;
+int optcamlink = 0;
+int opteditor = 0;
+int opticons = 1;
+
+namespace
+{
+struct ActionName
+{
+    const char* name;
+    bool editoronly;
+};
+
+// Indexed by action number; action 37 has no name and is never bound.
+const ActionName actionnames[NOOFACTIONS] = {
+    {"nextspell", false},      {"prevspell", false},     {"fillspell", true},     {"console", false},
+    {"resetdemo", false},      {"fillcreature", true},   {"editmode", true},      {"forwards", false},
+    {"backwards", false},      {"left", false},          {"right", false},        {"up", false},
+    {"down", false},           {"dimlight", true},       {"brightenlight", true}, {"redup", true},
+    {"greenup", true},         {"blueup", true},         {"reddown", true},       {"greendown", true},
+    {"bluedown", true},        {"insertmode", true},     {"insert", true},        {"delete", true},
+    {"creaturecam", false},    {"freecam", true},        {"texturesonoff", true}, {"flipmouse", false},
+    {"changeweapon", false},   {"musiconoff", false},    {"cursoronoff", false},  {"aionoff", false},
+    {"inserttypeback", true},  {"reset", false},         {"watch", false},        {"fovup", false},
+    {"fovdown", false},        {nullptr, false},         {"cameramode", false},   {"inserttype", true},
+    {"filtermode", false},
+};
+
+struct KeyName
+{
+    const char* name;
+    int code;
+};
+
+const KeyName keynames[] = {
+    {"esc", 1},       {"1", 2},          {"2", 3},         {"3", 4},         {"4", 5},
+    {"5", 6},         {"6", 7},          {"7", 8},         {"8", 9},         {"9", 10},
+    {"0", 11},        {"-", 12},         {"=", 13},        {"backspace", 14}, {"tab", 15},
+    {"q", 16},        {"w", 17},         {"e", 18},        {"r", 19},        {"t", 20},
+    {"y", 21},        {"u", 22},         {"i", 23},        {"o", 24},        {"p", 25},
+    {"[", 26},        {"]", 27},         {"enter", 28},    {"lctrl", 29},    {"a", 30},
+    {"s", 31},        {"d", 32},         {"f", 33},        {"g", 34},        {"h", 35},
+    {"j", 36},        {"k", 37},         {"l", 38},        {";", 39},        {"'", 40},
+    {"lshift", 42},   {"\\", 43},        {"z", 44},        {"x", 45},        {"c", 46},
+    {"v", 47},        {"b", 48},         {"n", 49},        {"m", 50},        {",", 51},
+    {".", 52},        {"/", 53},         {"rshift", 54},   {"kp*", 55},      {"lalt", 56},
+    {"space", 57},    {"f1", 59},        {"f2", 60},       {"f3", 61},       {"f4", 62},
+    {"f5", 63},       {"f6", 64},        {"f7", 65},       {"f8", 66},       {"f9", 67},
+    {"f10", 68},      {"numlock", 69},   {"scrolllock", 70}, {"kp7", 71},    {"kp8", 72},
+    {"kp9", 73},      {"kp-", 74},       {"kp4", 75},      {"kp5", 76},      {"kp6", 77},
+    {"kp+", 78},      {"kp1", 79},       {"kp2", 80},      {"kp3", 81},      {"kp0", 82},
+    {"kp.", 83},      {"f11", 87},       {"f12", 88},      {"f13", 100},     {"f14", 101},
+    {"f15", 102},     {"kp=", 141},      {"kpenter", 156}, {"rctrl", 157},   {"kp,", 179},
+    {"kp/", 181},     {"home", 199},     {"cursorup", 200}, {"pageup", 201}, {"cursorleft", 203},
+    {"cursorright", 205}, {"end", 207},  {"cursordown", 208}, {"pagedown", 209}, {"insert", 210},
+    {"delete", 211},
+};
+
+// The bindings the defaults make, in order.
+const char* const defaultbindings[][2] = {
+    {"NextSpell", "1"},        {"PrevSpell", "2"},         {"Console", "9"},        {"ResetDemo", "0"},
+    {"Forwards", "cursorup"},  {"Backwards", "cursordown"}, {"Left", "cursorleft"}, {"Right", "cursorright"},
+    {"FlipMouse", "u"},        {"ChangeWeapon", "space"},  {"MusicOnOff", "m"},     {"CursorOnOff", "lshift"},
+    {"Up", "a"},               {"Down", "z"},              {"CreatureCam", "c"},    {"AiOnOff", "i"},
+    {"Reset", "o"},            {"Watch", "w"},             {"FovUp", "="},          {"FovDown", "-"},
+    {"CameraMode", "j"},       {"FilterMode", "7"},
+};
+
+// A configuration base name read from a file selects a file inside Config\ only.
+bool safeconfigname(const char* name)
+{
+    if (!name[0] || std::strlen(name) > 64) return false;
+    if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':')) return false;
+    if (std::strstr(name, "..")) return false;
+    return true;
+}
+} // namespace
+
+int CONFIG_actionindex(const char* name)
+{
+    if (!name) return -1;
+    for (int i = 0; i < NOOFACTIONS; i++)
+    {
+        const ActionName& a = actionnames[i];
+        if (!a.name || (a.editoronly && opteditor != 1)) continue;
+        if (strcasecmp(a.name, name) == 0) return i;
+    }
+    return -1;
+}
+
+int CONFIG_keycode(const char* name)
+{
+    if (!name) return -1;
+    for (const KeyName& k : keynames)
+        if (strcasecmp(k.name, name) == 0) return k.code;
+    return -1;
+}
+
+void CONFIG_setkey(const char* action, const char* key)
+{
+    int a = CONFIG_actionindex(action);
+    int k = CONFIG_keycode(key);
+    if (a >= 0 && k >= 0)
+    {
+        ActionKeys[a] = (uint8_t)k;
+        if (configtrace) LOG_printf("\nAction >%s< assigned to key >%s<   ActionKeys[%d]=%d", action, key, a, k);
+        return;
+    }
+    if (!configtrace) return;
+    if (a < 0) LOG_printf("\n********** Action >%s< not recognised **********", action);
+    if (k < 0) LOG_printf("\n********** Key >%s< not recognised **********", key);
+}
+
+void CONFIG_setdefaults()
+{
+    optclouds = 1;
+    optbigpanel = 1;
+    optcamlink = 0;
+    opteditor = 0;
+    opticons = 1;
+    for (auto& b : defaultbindings) CONFIG_setkey(b[0], b[1]);
+}
+
+void CONFIG_readconfigfile(const char* path)
+{
+    FILE* f = FILE_opentext(path);
+    if (!f)
+    {
+        if (configtrace) LOG_printf("\nCan't find >%s< file.", path);
+        return;
+    }
+    if (configtrace) LOG_printf("\nScanning >%s< file.", path);
+    char word[FILE_TOKENSIZE], a[FILE_TOKENSIZE], b[FILE_TOKENSIZE];
+    while (FILE_readtoken(f, word))
+    {
+        if (strcasecmp(word, "setkey") == 0)
+        {
+            FILE_readtoken(f, a);
+            FILE_readtoken(f, b);
+            CONFIG_setkey(a, b);
+        }
+        else if (strcasecmp(word, "invertmouse") == 0)
+        {
+            invertmouse = invertmouse == 1 ? 0 : 1;
+            if (configtrace) LOG_printf("\nMouse up/down is reversed.");
+        }
+        else if (strcasecmp(word, "cloudsoff") == 0)
+        {
+            optclouds = 0;
+            if (configtrace) LOG_printf("\nClouds are turned off.");
+        }
+        else if (strcasecmp(word, "smallpanel") == 0)
+        {
+            optbigpanel = 0;
+            if (configtrace) LOG_printf("\npanel is small.");
+        }
+        else if (strcasecmp(word, "camlink") == 0)
+        {
+            optcamlink = 1;
+            if (configtrace) LOG_printf("\ncamlink is on.");
+        }
+        else if (strcasecmp(word, "editor") == 0)
+        {
+            opteditor = 1;
+            if (configtrace) LOG_printf("\neditor is on.");
+        }
+        else if (strcasecmp(word, "icons") == 0)
+        {
+            opticons = 1;
+            if (configtrace) LOG_printf("\nicons are on.");
+        }
+        else if (strcasecmp(word, "land") == 0 || strcasecmp(word, "multi") == 0 ||
+                 strcasecmp(word, "creature") == 0 || strcasecmp(word, "sphere") == 0 ||
+                 strcasecmp(word, "explode") == 0)
+        {
+            // The conversion words take two arguments; they drive the scene export converter,
+            // which is wired here when it lands.
+            FILE_readtoken(f, a);
+            FILE_readtoken(f, b);
+        }
+    }
+    fclose(f);
+}
+
+void CONFIG_startup()
+{
+    if (conversionmode) CONFIG_readconfigfile("Brek\\convert.txt");
+    CONFIG_setdefaults();
+    FILE* f = FILE_opentext("Config\\ConfigName.cfg");
+    if (!f)
+    {
+        if (configtrace) LOG_printf("\nCan't find >Config\\ConfigName.cfg< config file.");
+        return;
+    }
+    char name[FILE_TOKENSIZE];
+    bool have = FILE_readtoken(f, name);
+    fclose(f);
+    if (!have) return;
+    if (!safeconfigname(name))
+    {
+        LOG_printf("\n WARNING : configuration name >%.64s< refused", name);
+        return;
+    }
+    char path[96];
+    std::snprintf(path, sizeof path, "Config\\%.64s.cfg", name);
+    CONFIG_readconfigfile(path);
+}
+
+void CONFIG_slotlabel(int slot, char* out, int size)
+{
+    if (!out || size <= 0) return;
+    char path[32];
+    std::snprintf(path, sizeof path, "Config\\cfg%d.cfg", slot);
+    FILE* f = FILE_opentext(path);
+    if (!f)
+    {
+        std::snprintf(out, (size_t)size, "UNUSED");
+        return;
+    }
+    char word[FILE_TOKENSIZE];
+    bool found = false;
+    while (FILE_readtoken(f, word))
+        if (strcasecmp(word, "configname") == 0)
+        {
+            found = true;
+            break;
+        }
+    char label[100] = "";
+    if (found && FILE_readtoken(f, label, sizeof label))
+        std::snprintf(out, (size_t)size, "%s", label);
+    else
+        std::snprintf(out, (size_t)size, "Not named");
+    fclose(f);
+}
+
+bool CONFIG_loadconfig(int item)
+{
+    if (item < 0 || item > 8) return false;
+    char path[32], name[16];
+    if (item == 0)
+    {
+        std::snprintf(path, sizeof path, "Config\\default.cfg");
+        std::snprintf(name, sizeof name, "Default");
+    }
+    else
+    {
+        std::snprintf(path, sizeof path, "Config\\cfg%d.cfg", item);
+        std::snprintf(name, sizeof name, "cfg%d", item);
+    }
+    FILE* f = FILE_opentext(path);
+    if (!f) return false;
+    fclose(f);
+    CONFIG_setdefaults();
+    CONFIG_readconfigfile(path);
+    FILE* out = PSYS_fopen("Config\\ConfigName.cfg", "wt");
+    if (out)
+    {
+        std::fprintf(out, "%s\n", name);
+        fclose(out);
+    }
+    return true;
+}

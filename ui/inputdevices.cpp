@@ -1,0 +1,89 @@
+// inputdevices.cpp: creation and release of the mouse and keyboard devices, the keyboard state
+// and the message naming a failed creation step.
+#include "ui/inputdevices.h"
+
+#include "platform/dialog.h"
+#include "shell/app.h"
+
+int directinput = 0;
+PinDevice* mousedevice = nullptr;
+PinDevice* keyboarddevice = nullptr;
+uint8_t keystate[256];
+
+int INPUT_reporterror(int window, int code, const char* step)
+{
+    (void)code; // the box names the step only
+    return PDLG_messagebox(window, step ? step : "", "DirectInput", PMB_ICONERROR);
+}
+
+int INPUT_createdevices()
+{
+    if (!PIN_create())
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "DirectInputCreate");
+        return 0;
+    }
+    directinput = 1;
+    mousedevice = PIN_createdevice(PIN_MOUSE);
+    if (!mousedevice)
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "CreateMouse");
+        return 0;
+    }
+    keyboarddevice = PIN_createdevice(PIN_KEYBOARD);
+    if (!keyboarddevice)
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "CreateKeyboard");
+        return 0;
+    }
+    if (!PIN_setdataformat(mousedevice, PIN_MOUSE))
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "SetMouseDataFormat");
+        return 0;
+    }
+    if (!PIN_setdataformat(keyboarddevice, PIN_KEYBOARD))
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "SetKeyboardDataFormat");
+        return 0;
+    }
+    if (!PIN_setcooperativelevel(mousedevice, appwindow))
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "SetMouseCooperativeLevel");
+        return 0;
+    }
+    if (!PIN_setcooperativelevel(keyboarddevice, appwindow))
+    {
+        INPUT_reporterror(appwindow, PIN_FAILED, "SetKeyboardCooperativeLevel");
+        return 0;
+    }
+    return 1;
+}
+
+void INPUT_releasedevices()
+{
+    if (mousedevice)
+    {
+        PIN_unacquire(mousedevice);
+        PIN_releasedevice(mousedevice);
+        mousedevice = nullptr;
+    }
+    if (keyboarddevice)
+    {
+        PIN_unacquire(keyboarddevice);
+        PIN_releasedevice(keyboarddevice);
+        keyboarddevice = nullptr;
+    }
+    if (directinput)
+    {
+        PIN_release();
+        directinput = 0;
+    }
+}
+
+int INPUT_anykeydown(const uint8_t* state)
+{
+    if (!state) return 0;
+    for (int i = 0; i < 256; i++)
+        if (state[i]) return 1;
+    return 0;
+}

@@ -1,0 +1,592 @@
+// menu.cpp: the screen switch and the per-frame menu controller: the keys of
+// each of the 23 front-end screens, the map of worlds, the loading screen that
+// runs one load stage every second frame, the level end and quitting.
+#include "ui/menu.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/oswin.h"
+#include "core/settings.h"
+#include "game/creatures.h"
+#include "game/globals.h"
+#include "game/start.h"
+#include "platform/window.h"
+#include "render/gametextures.h"
+#include "ui/config.h"
+#include "ui/inputdevices.h"
+
+int loadingstep;
+int previewwanted = -1;
+int previewshown = -1;
+int menuselection[MENU_NOOFSCREENS];
+int optionscaller = SCREEN_START;
+int quitcaller = SCREEN_START;
+int loadgamecaller = SCREEN_START;
+int playercaller = SCREEN_OPTIONS;
+int maprow, mapcolumn;
+int mapfocus;
+int mapbarchoice;
+int difficulty;
+int resourcepage = 3;
+int resourcecell[3];
+int rostersubfocus;
+int rosterrow;
+int rosterscroll;
+int rosterheader;
+int rostercontrol;
+int rostergroup;
+int rostercount;
+int rosterpending;
+
+static void MENU_closeprogram()
+{
+    PWIN_postmessage(PWIN_MAINWINDOW, PWM_CLOSE, 0, 0);
+    PWIN_showcursor(false);
+}
+
+static bool MENU_loadconfigitem(int item) { return CONFIG_loadconfig(item); }
+
+// The routines of other modules the controller runs, as a table so that the
+// order of the loading sequence can be watched.
+MenuCalls menucalls = {
+    START_InitLevelA, START_InitLevelB,       START_InitLevelC,       START_InitLevelD,
+    OSWIN_InitLevel,  GAME_freelevel,         OSWIN_StartGame,        TEX_loadgametextures,
+    TEX_deletegametextures, oswin_listunfreed, MENU_closeprogram,    MENU_loadconfigitem,
+};
+
+// ---------------------------------------------------------------------------
+// Keys and sounds
+
+static bool MENU_down(int code) { return keystate[code & 0xFF] != 0; }
+
+// A key acts only while no delay is running.
+static bool MENU_pressed(int code) { return keydelay == 0 && MENU_down(code); }
+
+// The menu sounds play here once the sound bank lands; the delays already hold.
+void MENU_picksound10() { keydelay = 10; }
+void MENU_picksound5() { keydelay = 5; }
+void MENU_picksound(int delay) { keydelay = delay; }
+void MENU_cyclesound20() { keydelay = 20; }
+void MENU_cyclesound10() { keydelay = 10; }
+void MENU_cyclesound5() { keydelay = 5; }
+
+void MENU_cycle(int first, int count, int* selection)
+{
+    (void)first; // the list widgets take their alphas here once the screen builder lands
+    if (count <= 0) return;
+    if (*selection < 0 || *selection >= count) *selection = 0;
+    if (keydelay == 0 && (MENU_down(MKEY_DOWN) || MENU_down(MKEY_RIGHT) || MENU_down(MKEY_TAB)))
+    {
+        MENU_cyclesound20();
+        *selection = *selection + 1 > count - 1 ? 0 : *selection + 1;
+    }
+    if (keydelay == 0 && (MENU_down(MKEY_UP) || MENU_down(MKEY_LEFT)))
+    {
+        MENU_cyclesound20();
+        *selection = *selection - 1 < 0 ? count - 1 : *selection - 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Screen switch
+
+void MENU_buildscreen(int n)
+{
+    // The screen's widgets are built here once the screen builder lands.
+    keydelay = 10;
+    if (n == SCREEN_RESOURCE) gamerunning = 1;
+    if (n == SCREEN_START || n == SCREEN_ESCAPE || n == SCREEN_GAMEOVER || n == SCREEN_TITLE) gamerunning = 0;
+}
+
+void MENU_setscreen(int n)
+{
+    // Leaving play loads the menu sounds once the menu resources land.
+    // Until the mode loader lands, the game texture sets are deleted when play
+    // ends and loaded when it begins, where that loader changes mode.
+    if (currentscreen == SCREEN_PLAY && n != SCREEN_PLAY) menucalls.deletegametextures();
+    bool enteringplay = n == SCREEN_PLAY && currentscreen != SCREEN_PLAY;
+    currentscreen = n;
+    if (n == SCREEN_PLAY) gamerunning = 1;
+    if (n >= 1) MENU_buildscreen(n);
+    if (enteringplay) menucalls.loadgametextures();
+}
+
+void MENU_selectworld()
+{
+    static const char* const worlds[8][4] = {
+        {"SATAN", "SATAN", "SATAN", "SATAN"},
+        {"ASMODEUS", "ASMODEUS", "LUCIFER", "LUCIFER"},
+        {"BORRAN", "ALZORNKRELL", "SYMARISUS", "MEDEAS"},
+        {"ALBEDION", "SALSARRAKVORN", "KROST", "TOLL"},
+        {"DESTROYER", "LOTHANVAAL", "MANE", "THEOLOGLOTH"},
+        {"THULL", "BLACKDRAGON", "NATURIAKI", "LOYEL"},
+        {"KORKAZ", "DRAAK", "MONKARI", "CLUSS"},
+        {"OLDMOGALATH", "DRAGONSPAWN", "GORIKA", "MANTAKI"},
+    };
+    int row = maprow < 0 ? 0 : (maprow > 7 ? 7 : maprow);
+    int column = mapcolumn < 0 ? 0 : (mapcolumn > 3 ? 3 : mapcolumn);
+    std::snprintf(worldname, sizeof worldname, "%s", worlds[row][column]);
+}
+
+void MENU_endlevel() { menucalls.freelevel(); }
+
+// ---------------------------------------------------------------------------
+// List screens
+
+static void MENU_goto(int screen) { nextscreen = screen; }
+
+// Esc target of each list screen (-1: Esc does nothing).
+static int MENU_esctarget(int screen)
+{
+    switch (screen)
+    {
+    case SCREEN_ESCAPE: return SCREEN_RETURN;
+    case SCREEN_OPTIONS: return optionscaller;
+    case SCREEN_SINGLE: return SCREEN_START;
+    case SCREEN_QUIT: return quitcaller;
+    case SCREEN_MULTI: return SCREEN_START;
+    case SCREEN_SAVECONFIG: return SCREEN_OPTIONS;
+    case SCREEN_LOADCONFIG: return SCREEN_OPTIONS;
+    case SCREEN_PLAYER: return playercaller;
+    case SCREEN_SAVEGAME: return SCREEN_ESCAPE;
+    case SCREEN_LOADGAME: return loadgamecaller;
+    case SCREEN_VIDEO: return SCREEN_OPTIONS;
+    case SCREEN_AUDIO: return SCREEN_OPTIONS;
+    case SCREEN_GAMEOPTIONS: return SCREEN_OPTIONS;
+    case SCREEN_RESOURCEOPTIONS: return SCREEN_GAMEOPTIONS;
+    default: return -1;
+    }
+}
+
+static void MENU_quit()
+{
+    if (quitcaller == SCREEN_ESCAPE) MENU_endlevel();
+    menucalls.listunfreed();
+    menucalls.closeprogram();
+}
+
+// What Enter does on item `item` of a list screen.
+static void MENU_enter(int screen, int item)
+{
+    switch (screen)
+    {
+    case SCREEN_START:
+        if (item == 0) MENU_goto(SCREEN_SINGLE);
+        if (item == 1) MENU_goto(SCREEN_MULTI);
+        if (item == 2) loadgamecaller = SCREEN_START, MENU_goto(SCREEN_LOADGAME);
+        if (item == 4) optionscaller = SCREEN_START, MENU_goto(SCREEN_OPTIONS);
+        if (item == 5) MENU_goto(SCREEN_WORLDWIDE);
+        if (item == 6) quitcaller = SCREEN_START, MENU_goto(SCREEN_QUIT);
+        break;
+    case SCREEN_ESCAPE:
+        if (item == 0) MENU_goto(SCREEN_RETURN);
+        if (item == 1) optionscaller = SCREEN_ESCAPE, MENU_goto(SCREEN_OPTIONS);
+        if (item == 2) loadgamecaller = SCREEN_ESCAPE, MENU_goto(SCREEN_LOADGAME);
+        if (item == 3) MENU_goto(SCREEN_SAVEGAME);
+        if (item == 4) MENU_endlevel(), MENU_goto(SCREEN_MAP);
+        if (item == 5) MENU_endlevel(), MENU_goto(SCREEN_START);
+        if (item == 6) quitcaller = SCREEN_ESCAPE, MENU_goto(SCREEN_QUIT);
+        break;
+    case SCREEN_OPTIONS:
+        if (item == 0) MENU_goto(SCREEN_GAMEOPTIONS);
+        if (item == 2) playercaller = SCREEN_OPTIONS, MENU_goto(SCREEN_PLAYER);
+        if (item == 3) MENU_goto(SCREEN_AUDIO);
+        if (item == 4) MENU_goto(SCREEN_VIDEO);
+        if (item == 5) MENU_goto(SCREEN_SAVECONFIG);
+        if (item == 6) MENU_goto(SCREEN_LOADCONFIG);
+        if (item == 7) MENU_goto(optionscaller);
+        break;
+    case SCREEN_SINGLE:
+        if (item == 0)
+        {
+            mapfocus = 0;
+            mapcolumn = 0;
+            maprow = 7;
+            mapbarchoice = 0;
+            menucalls.startgame();
+            MENU_goto(SCREEN_MAP);
+        }
+        if (item == 2)
+        {
+            // The difficulty word of the screen changes with it once the builder lands.
+            difficulty = (difficulty + 1) % 3;
+            keydelay = 10;
+        }
+        if (item == 3) playercaller = SCREEN_SINGLE, MENU_goto(SCREEN_PLAYER);
+        if (item == 4) MENU_goto(SCREEN_START);
+        break;
+    case SCREEN_QUIT:
+        if (item == 0) MENU_goto(quitcaller);
+        if (item == 1) MENU_quit();
+        break;
+    case SCREEN_MULTI:
+        if (item == 3) MENU_goto(SCREEN_START);
+        break;
+    case SCREEN_SAVECONFIG:
+        if (item == 8) MENU_goto(SCREEN_OPTIONS);
+        break;
+    case SCREEN_LOADCONFIG:
+        if (item <= 8)
+        {
+            if (menucalls.loadconfig(item)) menuselection[SCREEN_LOADCONFIG] = 9;
+        }
+        else
+            MENU_goto(SCREEN_OPTIONS);
+        break;
+    case SCREEN_PLAYER:
+        if (item == 2) MENU_goto(playercaller);
+        break;
+    case SCREEN_SAVEGAME: MENU_goto(SCREEN_ESCAPE); break;
+    case SCREEN_LOADGAME: MENU_goto(loadgamecaller); break;
+    case SCREEN_VIDEO:
+        if (item == 6) MENU_goto(SCREEN_OPTIONS);
+        break;
+    case SCREEN_AUDIO:
+        if (item == 5) MENU_goto(SCREEN_OPTIONS);
+        break;
+    case SCREEN_GAMEOPTIONS:
+        if (item == 5) MENU_goto(SCREEN_RESOURCEOPTIONS);
+        if (item == 6) MENU_goto(SCREEN_OPTIONS);
+        break;
+    case SCREEN_RESOURCEOPTIONS:
+        // The item's text follows the option once the screen builder lands.
+        if (item == 0) opticons = opticons ? 0 : 1;
+        if (item == 1) MENU_goto(SCREEN_GAMEOPTIONS);
+        break;
+    default: break;
+    }
+}
+
+static int MENU_listcount(int screen)
+{
+    switch (screen)
+    {
+    case SCREEN_START: return 7;
+    case SCREEN_ESCAPE: return 7;
+    case SCREEN_OPTIONS: return 8;
+    case SCREEN_SINGLE: return 5;
+    case SCREEN_QUIT: return 2;
+    case SCREEN_MULTI: return 4;
+    case SCREEN_SAVECONFIG: return 9;
+    case SCREEN_LOADCONFIG: return 10;
+    case SCREEN_PLAYER: return 3;
+    case SCREEN_SAVEGAME: return 1;
+    case SCREEN_LOADGAME: return 1;
+    case SCREEN_VIDEO: return 7;
+    case SCREEN_AUDIO: return 6;
+    case SCREEN_GAMEOPTIONS: return 7;
+    case SCREEN_RESOURCEOPTIONS: return 2;
+    default: return 0;
+    }
+}
+
+// The item menuautoaccept chooses on a screen, or -1.
+static int MENU_autoitem(int screen)
+{
+    if (!menuautoaccept) return -1;
+    if (screen == SCREEN_START || screen == SCREEN_SINGLE) return 0;
+    if (screen == SCREEN_ESCAPE) return 6;
+    if (screen == SCREEN_QUIT) return 1;
+    return -1;
+}
+
+static void MENU_listscreen(int screen)
+{
+    int count = MENU_listcount(screen);
+    int* sel = &menuselection[screen];
+    MENU_cycle(screen == SCREEN_QUIT ? 2 : 1, count, sel);
+    int autoitem = MENU_autoitem(screen);
+    if (autoitem >= 0) *sel = autoitem;
+    int esc = MENU_esctarget(screen);
+    if (esc >= 0 && MENU_pressed(MKEY_ESC))
+    {
+        MENU_picksound10();
+        MENU_goto(esc);
+        return;
+    }
+    if (keydelay == 0 && (autoitem >= 0 || MENU_down(MKEY_ENTER)))
+    {
+        MENU_picksound10();
+        MENU_enter(screen, *sel);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Map screen
+
+static void MENU_mapscreen()
+{
+    if (menuautoaccept)
+    {
+        // The development setting goes straight to the challenge on the second sample world.
+        mapfocus = 1;
+        mapbarchoice = 0;
+        maprow = 7;
+        mapcolumn = 2;
+    }
+    if (mapfocus == 0)
+    {
+        if (MENU_pressed(MKEY_DOWN)) MENU_cyclesound10(), maprow = (maprow + 1) % 8;
+        if (MENU_pressed(MKEY_UP)) MENU_cyclesound10(), maprow = (maprow + 7) % 8;
+        if (MENU_pressed(MKEY_LEFT))
+        {
+            MENU_cyclesound10();
+            if (maprow == 1)
+            {
+                if (mapcolumn > 1) mapcolumn -= 2;
+            }
+            else if (maprow >= 2 && mapcolumn > 0)
+                mapcolumn--;
+        }
+        if (MENU_pressed(MKEY_RIGHT))
+        {
+            MENU_cyclesound10();
+            if (maprow == 1)
+            {
+                if (mapcolumn < 2) mapcolumn += 2;
+            }
+            else if (maprow >= 2 && mapcolumn < 3)
+                mapcolumn++;
+        }
+        // The world names take their alphas here once the screen builder lands.
+        if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER) || MENU_pressed(MKEY_TAB))
+        {
+            MENU_picksound10();
+            mapfocus = 1;
+        }
+        return;
+    }
+    if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_TAB) || MENU_pressed(MKEY_UP))
+    {
+        MENU_picksound10();
+        mapfocus = 0;
+        return;
+    }
+    if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound10(), mapbarchoice = (mapbarchoice + 1) % 4;
+    if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound10(), mapbarchoice = (mapbarchoice + 3) % 4;
+    if (keydelay == 0 && (menuautoaccept || MENU_down(MKEY_ENTER)))
+    {
+        MENU_picksound10();
+        switch (mapbarchoice)
+        {
+        case 0:
+            loadingstep = 0;
+            MENU_selectworld();
+            MENU_goto(SCREEN_LOADING);
+            break;
+        case 2:
+            MENU_selectworld();
+            MENU_goto(SCREEN_WORLDINFO);
+            break;
+        case 3: MENU_goto(SCREEN_START); break;
+        default: break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading screen
+
+void MENU_loadingframe()
+{
+    // Lighting a label (its alpha to 255) waits for the screen builder; the
+    // three sound stages run here once the sound bank lands.
+    switch (loadingstep)
+    {
+    case 6: menucalls.initlevela(); break;
+    case 8: menucalls.initlevelb(); break;
+    case 10: menucalls.initlevelc(); break;
+    case 12: menucalls.initleveld(); break;
+    case 14: menucalls.oswininitlevel(); break;
+    case 22: MENU_goto(SCREEN_PLAY); break;
+    default: break;
+    }
+    loadingstep++;
+}
+
+// ---------------------------------------------------------------------------
+// Resource screen
+
+int MENU_gridside(int n)
+{
+    int s = (n - 1) > 0 ? (int)std::sqrt((double)(n - 1)) + 1 : 1;
+    return s > 3 ? s : 3;
+}
+
+static void MENU_gridmove(int* cell, int side)
+{
+    int row = *cell / side, column = *cell % side;
+    if (row >= side) row = 0;
+    if (MENU_pressed(MKEY_DOWN)) MENU_cyclesound5(), row = (row + 1) % side;
+    if (MENU_pressed(MKEY_UP)) MENU_cyclesound5(), row = (row + side - 1) % side;
+    if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), column = (column + 1) % side;
+    if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), column = (column + side - 1) % side;
+    *cell = row * side + column;
+}
+
+// Roster lines shown at once.
+static int MENU_rosterlines() { return opticons ? 18 : 37; }
+
+static void MENU_rosterpage()
+{
+    creaturepreview = 0;
+    int shown = rostercount < MENU_rosterlines() ? rostercount : MENU_rosterlines();
+    if (rostersubfocus == 0)
+    {
+        if (MENU_pressed(MKEY_DOWN))
+        {
+            MENU_cyclesound5();
+            if (rosterrow < shown)
+                rosterrow++;
+            else if (rosterscroll + rosterrow < rostercount)
+                rosterscroll++;
+            else
+                rosterrow = 0, rosterscroll = 0;
+            // The roster is redrawn here once it lands.
+        }
+        if (MENU_pressed(MKEY_UP))
+        {
+            MENU_cyclesound5();
+            if (rosterrow == 1 && rosterscroll > 0)
+                rosterscroll--;
+            else if (rosterrow == 0)
+            {
+                rosterrow = shown;
+                rosterscroll = rostercount - shown;
+            }
+            else
+                rosterrow--;
+        }
+        if (rosterrow == 0)
+        {
+            if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), rosterheader = (rosterheader + 1) % 7;
+            if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), rosterheader = (rosterheader + 6) % 7;
+        }
+        else
+        {
+            if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), rostersubfocus = 1;
+            if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), rostersubfocus = 2;
+        }
+        if (MENU_pressed(MKEY_ENTER))
+        {
+            MENU_picksound5();
+            // Row 0 sorts the roster by the header column, and a roster row
+            // takes the pending mark, once the roster lands. The entry under
+            // a row is rosterscroll + rosterrow - 1, as the roster draws it.
+        }
+    }
+    else if (rostersubfocus == 1)
+    {
+        if (MENU_pressed(MKEY_DOWN)) MENU_cyclesound5(), rostercontrol = (rostercontrol + 1) % 8;
+        if (MENU_pressed(MKEY_UP)) MENU_cyclesound5(), rostercontrol = (rostercontrol + 7) % 8;
+        if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), rostersubfocus = 2;
+        if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), rostersubfocus = 0;
+    }
+    else
+    {
+        if (MENU_pressed(MKEY_DOWN)) MENU_cyclesound5(), rostergroup = (rostergroup + 1) % 12;
+        if (MENU_pressed(MKEY_UP)) MENU_cyclesound5(), rostergroup = (rostergroup + 11) % 12;
+        if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), rostersubfocus = 0;
+        if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), rostersubfocus = 1;
+    }
+}
+
+// Sets up creature slot 0 as the preview of the type the screen wants.
+static void MENU_updatepreview()
+{
+    if (previewwanted == previewshown) return;
+    if (previewshown != -1) LOG_printf(">>>>>>>>. binning mesh %i\n", previewshown);
+    if (previewwanted != -1)
+    {
+        Creature* c = &cc[0];
+        c->type = previewwanted;
+        c->lastframe = 1;
+        c->frame = 1;
+        c->nextframe = 2;
+        c->blend = 0.0f;
+        // Its position (6, 0, 18), level angles and standing animation are set
+        // here once the creature record holds them.
+        LOG_printf(">>>>>>>>. loading mesh %i\n", previewwanted);
+    }
+    previewshown = previewwanted;
+}
+
+static void MENU_resourcescreen()
+{
+    int console = ActionKeys[ACT_CONSOLE];
+    if (MENU_pressed(MKEY_ESC) || (console != 0 && MENU_pressed(console)))
+    {
+        MENU_picksound5();
+        MENU_goto(SCREEN_PLAY);
+        previewwanted = -1;
+        // The preview belongs to this screen only.
+        creaturepreview = 0;
+        return;
+    }
+    if (MENU_pressed(MKEY_TAB))
+    {
+        MENU_picksound(10);
+        resourcepage++;
+        if (resourcepage > 3)
+        {
+            resourcepage = 0;
+            opticons = opticons ? 0 : 1;
+        }
+        // The roster's page change runs here once it lands.
+    }
+    if (resourcepage == 0)
+    {
+        int types = noofcreaturestatics;
+        int side = MENU_gridside(types);
+        MENU_gridmove(&resourcecell[0], side);
+        if (resourcecell[0] < types)
+        {
+            previewwanted = resourcecell[0] + 1;
+            creaturepreview = 1;
+        }
+        else
+            creaturepreview = 0;
+    }
+    else if (resourcepage == 1 || resourcepage == 2)
+    {
+        MENU_gridmove(&resourcecell[resourcepage], MENU_gridside(resourcepage == 1 ? 11 : 18));
+        creaturepreview = 0;
+    }
+    else
+        MENU_rosterpage();
+    // The tab animations step toward their pages here once the screen builder lands.
+    MENU_updatepreview();
+}
+
+// ---------------------------------------------------------------------------
+
+void MENU_controlscreen()
+{
+    switch (currentscreen)
+    {
+    case SCREEN_RESOURCE: MENU_resourcescreen(); break;
+    case SCREEN_RETURN: MENU_goto(SCREEN_PLAY); break;
+    case SCREEN_LOADING: MENU_loadingframe(); break;
+    case SCREEN_MAP: MENU_mapscreen(); break;
+    case SCREEN_WORLDINFO:
+        if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER) || MENU_pressed(MKEY_TAB))
+            MENU_picksound10(), MENU_goto(SCREEN_MAP);
+        break;
+    case SCREEN_WORLDWIDE:
+        if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER) || MENU_pressed(MKEY_TAB))
+            MENU_picksound10(), MENU_goto(SCREEN_START);
+        break;
+    case SCREEN_GAMEOVER:
+        if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER))
+            MENU_picksound10(), MENU_endlevel(), MENU_goto(SCREEN_START);
+        break;
+    case SCREEN_TITLE:
+        if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER)) MENU_picksound10(), MENU_goto(SCREEN_START);
+        break;
+    default:
+        if (MENU_listcount(currentscreen) > 0) MENU_listscreen(currentscreen);
+        break;
+    }
+}
