@@ -47,8 +47,8 @@ enum Tex
     TMETAL,
     NTEX
 };
-const char* const texfiles[NTEX] = {"wall1",      "floor1",      "ceiling1",  "tiles16",
-                                    "bricks32",   "&grassfloor", "&glow1panel", "&metalplate"};
+const char* const texfiles[NTEX] = {"wall1",    "floor1",      "ceiling1",    "tiles16",
+                                    "bricks32", "&grassfloor", "&glow1panel", "&metalplate"};
 
 struct Face
 {
@@ -109,8 +109,8 @@ void wall(RoomMesh& m, int axis, double at, double u0, double u1, double y0, dou
 }
 
 // A box room x0..x1, z0..z1, floor y = 0 to ceiling y1, with its doorways.
-void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1, const std::vector<Door>& doors,
-             int walltex, int floortex)
+void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1,
+             const std::vector<Door>& doors, int walltex, int floortex)
 {
     m.quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {0, 1, 0}, floortex);
     m.quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, -1, 0}, TCEIL);
@@ -152,8 +152,8 @@ void cavern(RoomMesh& m)
             if (cx < CAVN / 2)
             {
                 double h = stepheight(cz);
-                m.quad({X(cx), h, Z(cz)}, {X(cx + 1), h, Z(cz)}, {X(cx + 1), h, Z(cz + 1)}, {X(cx), h, Z(cz + 1)},
-                       {0, 1, 0}, TTILES);
+                m.quad({X(cx), h, Z(cz)}, {X(cx + 1), h, Z(cz)}, {X(cx + 1), h, Z(cz + 1)},
+                       {X(cx), h, Z(cz + 1)}, {0, 1, 0}, TTILES);
                 // Riser toward the lower cell in front.
                 if (cz + 1 < CAVN && stepheight(cz + 1) > h)
                 {
@@ -192,7 +192,8 @@ void cavern(RoomMesh& m)
     wall(m, 0, x1, CAVZ0, z1, 0, CAVTOP, {-1, 0, 0}, doors, TWALL);
     wall(m, 2, CAVZ0, CAVX0, x1, 0, CAVTOP, {0, 0, 1}, doors, TWALL);
     wall(m, 2, z1, CAVX0, x1, 0, CAVTOP, {0, 0, -1}, doors, TWALL);
-    m.quad({CAVX0, CAVTOP, CAVZ0}, {x1, CAVTOP, CAVZ0}, {x1, CAVTOP, z1}, {CAVX0, CAVTOP, z1}, {0, -1, 0}, TCEIL);
+    m.quad({CAVX0, CAVTOP, CAVZ0}, {x1, CAVTOP, CAVZ0}, {x1, CAVTOP, z1}, {CAVX0, CAVTOP, z1}, {0, -1, 0},
+           TCEIL);
 }
 
 // The gallery's decorations: a raised grass tuft (a surface nothing collides with) and a glowing
@@ -243,8 +244,8 @@ std::string ascmesh(const char* name, const RoomMesh& m)
                 uv[c][0] = p.x / 100.0, uv[c][1] = p.y / 100.0;
         }
         // File corner A is stored 0, B stored 2, C stored 1.
-        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, f.tex, uv[0][0], uv[0][1], uv[2][0], uv[2][1], uv[1][0],
-                     uv[1][1]);
+        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, f.tex, uv[0][0], uv[0][1], uv[2][0], uv[2][1],
+                     uv[1][0], uv[1][1]);
     }
     return s;
 }

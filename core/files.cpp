@@ -16,11 +16,17 @@ FILE* FILE_opentext(const char* path)
     return PSYS_fopen(path, "rt");
 }
 
+// A stream is read by one thread at a time, so the per-character lock is not needed.
+static inline int FILE_rawgetc(FILE* stream)
+{
+    return getc_unlocked(stream);
+}
+
 int FILE_getc(FILE* stream)
 {
-    int c = getc(stream);
+    int c = FILE_rawgetc(stream);
     if (c != '\r') return c;
-    int next = getc(stream);
+    int next = FILE_rawgetc(stream);
     if (next == '\n') return '\n';
     if (next != EOF) ungetc(next, stream);
     return '\r';
@@ -35,7 +41,7 @@ static bool FILE_isblank(int c)
 static int FILE_skipblanks(FILE* stream)
 {
     int c;
-    do c = getc(stream);
+    do c = FILE_rawgetc(stream);
     while (c != EOF && FILE_isblank(c));
     return c;
 }
@@ -53,7 +59,7 @@ static bool FILE_readtokenlast(FILE* stream, char* out, size_t size, int* last)
     {
         if (out && len + 1 < size) out[len++] = (char)c;
         *last = c;
-        c = getc(stream);
+        c = FILE_rawgetc(stream);
     }
     if (out && size) out[len] = 0;
     if (c != EOF)

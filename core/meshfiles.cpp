@@ -110,10 +110,10 @@ static void MSH_refuse(const char* path, const char* what)
                path, what);
 }
 
-// "label faces F vertices V" with 1 <= F <= the text reader's face limit and 1 <= V <= 3F.
+// "faces F vertices V" with 1 <= F <= the text reader's face limit and 1 <= V <= 3F.
 static bool MSH_readcounts(FILE* f, int* faces, int* vertices)
 {
-    if (!MSH_skip(f, 2) || !FILE_readint(f, faces) || !MSH_skip(f, 1) || !FILE_readint(f, vertices))
+    if (!MSH_skip(f, 1) || !FILE_readint(f, faces) || !MSH_skip(f, 1) || !FILE_readint(f, vertices))
         return false;
     return *faces >= 1 && *faces <= READ_MAXASCFACES && *vertices >= 1 && *vertices <= 3 * *faces;
 }

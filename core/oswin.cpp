@@ -29,13 +29,15 @@ static int OSWIN_address(const void* block)
 
 void OSWIN_clearslots()
 {
+    // A block still live when the table is cleared stays ours: freeing it later releases it
+    // as an untracked block.
     for (AllocSlot& s : mallocslots)
     {
+        if (s.block) untrackedblocks.insert(s.block);
         s.block = nullptr;
         s.label[0] = 0;
     }
     mallocnum = 0;
-    untrackedblocks.clear();
 }
 
 int OSWIN_untrackedcount()

@@ -29,7 +29,8 @@ void oswin_free(void* block);
 // With tracking on, writes the list of blocks never freed to the log.
 void oswin_listunfreed();
 // Clears every slot and the tracked-block count; run by the game defaults before anything is
-// allocated.
+// allocated. Blocks still live in the table are kept as untracked blocks, so freeing them later
+// still releases them.
 void OSWIN_clearslots();
 // Number of blocks handed out untracked because the slot table was full and not yet freed.
 int OSWIN_untrackedcount();

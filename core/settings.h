@@ -5,12 +5,12 @@
 #pragma once
 
 // "game.txt" values (`networked` itself lives with the shared game scalars).
-extern int shroud;      // above 0: the shroud is lifted around the viewer each frame
-extern int shadows;     // above 0: creatures get shadow blobs
-extern int createanims; // 1 or more: creature animation meshes are built
-extern int skidmag;     // skid effect magnitude
-extern int puffmag;     // puff effect magnitude
-extern int bloodmag;    // blood effect magnitude
+extern int shroud;                  // above 0: the shroud is lifted around the viewer each frame
+extern int shadows;                 // above 0: creatures get shadow blobs
+extern int createanims;             // 1 or more: creature animation meshes are built
+extern int skidmag;                 // skid effect magnitude
+extern int puffmag;                 // puff effect magnitude
+extern int bloodmag;                // blood effect magnitude
 extern float damreducer;            // damage divisor
 extern float attackslowdown;        // fighting dynamics
 extern float attackforce;           // fighting dynamics: push of a hit

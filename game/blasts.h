@@ -39,6 +39,14 @@ struct Blast
     float colour[3];   // mesh colour, 0 to 1
     int32_t bodytype;  // creature type of a body-part blast
     int32_t bodypart;  // its part
+    // Flight fields the room collision reads and writes.
+    int32_t room;       // room the blast is in
+    float direction[3]; // unit direction of the last movement
+    float heading[3];   // unit direction of flight
+    float position[3];  // position now, in the room's frame
+    float previous[3];  // position before this frame's move
+    float speed;        // speed along heading
+    float fallspeed;    // downward speed
 };
 
 constexpr int BLAST_MAXBLASTS = 1000; // slots up to 998 live

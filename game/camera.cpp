@@ -146,9 +146,9 @@ void CAMERA_behindtarget(Viewer* v, const CameraTarget* c)
     }
 
     // Pull the camera off a wall between the creature and a probe beside the viewer.
-    RoomRecord* room = &Room[viewer[playerno].room >= 0 && viewer[playerno].room < ROOM_MAXROOMS
-                                 ? viewer[playerno].room
-                                 : 0];
+    RoomRecord* room =
+        &Room[viewer[playerno].room >= 0 && viewer[playerno].room < ROOM_MAXROOMS ? viewer[playerno].room
+                                                                                  : 0];
     const int turns[2] = {1024, 3072};
     for (int i = 0; i < 2; i++)
     {
@@ -208,6 +208,47 @@ static float MOVE_damp(float s)
     return 0.0f;
 }
 
+// Wall test of one piece of a move, from a point inside the room. The wall
+// response nudges the viewer along its new direction without a test of its
+// own, which in a corner can push it through the other wall; so the segment
+// from the inside point to where the response left the viewer is tested again,
+// and when a few responses do not settle it the viewer stays at the inside point.
+static bool MOVE_wallpiece(Viewer* v, RoomRecord* room, const float from[3])
+{
+    if (COLL_viewerroom(room, v->position, from) < 0) return false;
+    for (int pass = 0; pass < 3; pass++)
+        if (COLL_viewerroom(room, v->position, from) < 0) return true;
+    for (int a = 0; a < 3; a++) v->position[a] = from[a];
+    return true;
+}
+
+// Wall test of the move from previous to position. The grid query looks at
+// the cells of the two end points only, so a step longer than a cell is
+// tested in pieces no longer than the room's smallest cell; otherwise a fast
+// viewer (the sideways speed grows at every deflecting hit) passes through walls.
+static void MOVE_wallsteps(Viewer* v, RoomRecord* room)
+{
+    float cell = 0.0f;
+    for (int a = 0; a < 3; a++)
+        if (room->cellsize[a] > 0.0f && (cell == 0.0f || room->cellsize[a] < cell)) cell = room->cellsize[a];
+    float start[3] = {v->previous[0], v->previous[1], v->previous[2]};
+    float move[3] = {v->position[0] - start[0], v->position[1] - start[1], v->position[2] - start[2]};
+    float length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+    int pieces = cell > 0.0f ? (int)std::ceil(length / cell) : 1;
+    if (pieces < 1) pieces = 1;
+    if (pieces > 256) pieces = 256;
+    float from[3];
+    for (int i = 1; i <= pieces; i++)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            from[a] = start[a] + move[a] * (float)(i - 1) / (float)pieces;
+            v->position[a] = start[a] + move[a] * (float)i / (float)pieces;
+        }
+        if (MOVE_wallpiece(v, room, from)) return;
+    }
+}
+
 void MOVE_moveviewer(Viewer* v, bool damp)
 {
     viewer[playerno].room = currentroom;
@@ -220,7 +261,7 @@ void MOVE_moveviewer(Viewer* v, bool damp)
     MOVE_viewervelocity(v);
     CAMERA_move(v);
     int room = viewer[playerno].room;
-    if (room >= 0 && room < ROOM_MAXROOMS) COLL_viewerroom(&Room[room], v->position, v->previous);
+    if (room >= 0 && room < ROOM_MAXROOMS) MOVE_wallsteps(v, &Room[room]);
     if (currentroom >= 0 && currentroom < ROOM_MAXROOMS)
         ROOM_viewercrossing(&Room[currentroom], v->position, viewerstart[playerno].position);
 }

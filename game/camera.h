@@ -5,19 +5,20 @@
 
 // One player's camera. Angles are roll, pitch, yaw in 4096ths of a turn;
 // positions are in the frame of the viewer's room.
-struct Viewer {
-    int angles[3];        // roll, pitch, yaw
-    float position[3];    // position now
-    float previous[3];    // position before the last move
-    float speed;          // forward speed, -100 to 100
-    float direction[3];   // unit direction of motion
-    float sidespeed;      // sideways speed
-    float deflect[3];     // direction the sideways speed moves along
-    int follow;           // followed creature, 0 = free camera
-    int lastfollow;       // creature followed before
-    int revealface;       // face the shroud is lifted from, -1 none
-    int room;             // the viewer's room
-    int levelpitch;       // 1 holds the pitch behind a creature at 0
+struct Viewer
+{
+    int angles[3];      // roll, pitch, yaw
+    float position[3];  // position now
+    float previous[3];  // position before the last move
+    float speed;        // forward speed, -100 to 100
+    float direction[3]; // unit direction of motion
+    float sidespeed;    // sideways speed
+    float deflect[3];   // direction the sideways speed moves along
+    int follow;         // followed creature, 0 = free camera
+    int lastfollow;     // creature followed before
+    int revealface;     // face the shroud is lifted from, -1 none
+    int room;           // the viewer's room
+    int levelpitch;     // 1 holds the pitch behind a creature at 0
 };
 
 constexpr int MAXVIEWERS = 16;
@@ -26,41 +27,42 @@ extern Viewer viewer[MAXVIEWERS];      // by player number; viewer[playerno] is 
 extern Viewer viewerstart[MAXVIEWERS]; // each viewer as the camera update began
 
 // What the camera reads of the followed creature and its type.
-struct CameraTarget {
-    int type;             // creature type, below 1 when no creature is there
-    double position[3];   // creature position
-    int direction[3];     // creature angles (roll, pitch, yaw)
-    int bank;             // banking sign of a flyer
-    float drop;           // height above the floor
-    int anim;             // current animation
-    int animkind;         // kind of the current animation
-    int nextanimkind;     // kind of the next animation
-    float height;         // standing height of the type (y extent of frame 1)
+struct CameraTarget
+{
+    int type;               // creature type, below 1 when no creature is there
+    double position[3];     // creature position
+    int direction[3];       // creature angles (roll, pitch, yaw)
+    int bank;               // banking sign of a flyer
+    float drop;             // height above the floor
+    int anim;               // current animation
+    int animkind;           // kind of the current animation
+    int nextanimkind;       // kind of the next animation
+    float height;           // standing height of the type (y extent of frame 1)
     float xextent, zextent; // x and z extents of frame 1
-    int flyer;            // above 0 for a flying type
+    int flyer;              // above 0 for a flying type
 };
 
 // Fills t with the followed creature `follow`; false when none is there.
-bool CAMERA_target(int follow, CameraTarget *t);
+bool CAMERA_target(int follow, CameraTarget* t);
 // The watch view and the camera behind a given creature.
-void CAMERA_watchtarget(Viewer *v, const CameraTarget *c);
-void CAMERA_behindtarget(Viewer *v, const CameraTarget *c);
+void CAMERA_watchtarget(Viewer* v, const CameraTarget* c);
+void CAMERA_behindtarget(Viewer* v, const CameraTarget* c);
 
 // Level-load reset of a viewer to the start point (900, 56, -92).
-void VIEWER_reset(Viewer *v);
+void VIEWER_reset(Viewer* v);
 
 // Once a frame for the local viewer and its start record.
-void CAMERA_update(Viewer *v, Viewer *start);
+void CAMERA_update(Viewer* v, Viewer* start);
 
 // Camera modes used by the update.
-void CAMERA_watchview(Viewer *v);
-void CAMERA_behind(Viewer *v);
+void CAMERA_watchview(Viewer* v);
+void CAMERA_behind(Viewer* v);
 
 // Free-camera motion.
-void MOVE_thrust(Viewer *v, float amount);
-void MOVE_viewervelocity(Viewer *v);
-void CAMERA_move(Viewer *v);
-void MOVE_moveviewer(Viewer *v, bool damp);
+void MOVE_thrust(Viewer* v, float amount);
+void MOVE_viewervelocity(Viewer* v);
+void CAMERA_move(Viewer* v);
+void MOVE_moveviewer(Viewer* v, bool damp);
 
 // Vertical mouse movement of the local viewer.
 void CAMERA_changepitch(int delta);

@@ -55,6 +55,17 @@ struct Creature
     int32_t side;       // side number
     int32_t anim;       // current animation, from 1
     int32_t frozen;     // freeze counter; from 1 up the creature is drawn tinted blue
+    // Movement fields the room collision reads and writes.
+    double oldposition[3];     // position before this frame's move
+    int32_t saveddirection[3]; // orientation before this frame's turn
+    float movedir[3];          // direction of motion
+    float impulsedir[3];       // direction of the impulse speed
+    float fallspeed;           // downward speed
+    float impulsespeed;        // speed along impulsedir
+    float drop;                // height above the floor
+    float stuck;               // grows while the creature keeps hitting walls
+    int32_t floorface;         // cell entry (3 x face) of the floor face, -1 none
+    uint8_t restoredirection;  // 1: the turn of this frame is undone
 };
 
 // One past the highest creature slot in use; live creatures are 1 to noofcreatures - 1.

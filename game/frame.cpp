@@ -14,10 +14,12 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "game/camera.h"
+#include "game/creatures.h"
 #include "game/globals.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
+#include "render/draw.h"
 #include "render/gametextures.h"
 #include "ui/inputhandler.h"
 #include "world/light.h"
@@ -104,8 +106,7 @@ void GAME_recordpath()
     e.roll = v->angles[0];
     e.pitch = v->angles[1];
     e.yaw = v->angles[2];
-    if (savestatefile)
-        fprintf(savestatefile, "%f %f %f %d %d %d \n", e.x, e.y, e.z, e.pitch, e.roll, e.yaw);
+    if (savestatefile) fprintf(savestatefile, "%f %f %f %d %d %d \n", e.x, e.y, e.z, e.pitch, e.roll, e.yaw);
 }
 
 namespace
@@ -132,15 +133,46 @@ void preparemesh(Mesh* mesh, int room, Viewer* v, int cx, int cy)
 void levelstart()
 {
     Viewer* v = localviewer();
-    v->follow = playerno;
-    v->lastfollow = playerno;
-    // currentroom takes the room of creature `playerno` here when the creature table lands; the
-    // fall check (a player character below -2000 is removed) lands with it.
+    // The viewer takes over the player's creature and its room. A world without a live creature
+    // in that slot keeps the free camera and the current room rather than a free slot's room.
+    if (playerno > 0 && playerno < CREATURE_MAXCREATURES && cc[playerno].type > 0)
+    {
+        v->follow = playerno;
+        v->lastfollow = playerno;
+        if (cc[playerno].room >= 0 && cc[playerno].room < ROOM_MAXROOMS) currentroom = cc[playerno].room;
+    }
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = Room[i].visible;
     ROOM_markvisiblerooms(Room, v);
     TEX_refreshroomtextures();
     // The collision spheres follow their creatures here when creature spheres land.
     levelstartflag = 0;
+}
+
+// A player character that fell out of the world is removed.
+void fallcheck()
+{
+    if (playerno <= 0 || playerno >= CREATURE_MAXCREATURES) return;
+    if (cc[playerno].position[1] < -2000.0)
+    {
+        cc[playerno].life = -1;
+        cc[playerno].type = -1;
+    }
+}
+
+// Step 9: every live creature is updated; a viewer following a creature that is gone follows
+// creature 1 if it lives, else becomes the free camera.
+void updatecreatures()
+{
+    Viewer* v = localviewer();
+    for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
+    {
+        if (cc[i].type > 0)
+        {
+            // CREATURE_update(i) runs here when the creature update lands.
+        }
+        else if (v->follow == i)
+            v->follow = cc[1].type > 0 ? 1 : 0;
+    }
 }
 
 // Steps 5 to 13: the world update of a frame of play.
@@ -152,6 +184,8 @@ void updateworld(int cx, int cy)
         trace("levelstart");
         levelstart();
     }
+    else
+        fallcheck();
 
     trace("LIGHT_copystaticcolours");
     for (int i = 0; i < ROOM_MAXROOMS; i++)
@@ -162,8 +196,10 @@ void updateworld(int cx, int cy)
     trace("combo");
     combo = GAME_decaycombo(combo, (float)TIMER_scale(1.0f));
 
-    // Every creature is updated here (and a viewer following a dead one is moved on) when the
-    // creature table lands; then the moving scenery, blasts, cursors and level effects.
+    trace("creatures");
+    updatecreatures();
+    // The moving scenery objects, blasts, cursors and level effects are updated here when they
+    // land.
 
     trace("CAMERA_update");
     CAMERA_update(v, &viewerstart[playerno]);
@@ -201,9 +237,14 @@ namespace
 // One room of the draw pass: the current room with its second texture layer, the others plain.
 void drawroom(Device3D* device, int room, bool current)
 {
-    (void)device;
     if (GAME_steptrace)
-        trace((std::string(current ? "DRAW_roommeshmultitexture " : "DRAW_roommesh ") + std::to_string(room)).c_str());
+        trace((std::string(current ? "DRAW_roommeshmultitexture " : "DRAW_roommesh ") + std::to_string(room))
+                  .c_str());
+    if (!device) return;
+    if (current)
+        DRAW_roommeshmultitexture(device, Room[room].mesh, room);
+    else
+        DRAW_roommesh(device, Room[room].mesh, room);
 }
 } // namespace
 
@@ -211,6 +252,8 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
 {
     (void)cx;
     (void)cy;
+    // The draw routines keep no texture cache of their own, so there is no last texture to forget.
+
     // The moving scenery objects (while drawmovingobjects is 1) are drawn here when they land.
 
     // Rooms, farthest class first, so that the current room drawn last covers the others.

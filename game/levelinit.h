@@ -12,17 +12,17 @@ struct TriggerRecord
     int32_t words[3];
 };
 
-const int LEVELTITLE_MAX = 500;      // title buffer, including the terminator
-const int TRIGGERS_MAX = 100000;     // larger trigger counts in "LevelInfo.txt" are refused
-const int SMASKNRG_BYTES = 5120;     // energy bar mask
-const int SMASKBAR_BYTES = 5120;     // bar mask of the big panel
+const int LEVELTITLE_MAX = 500;        // title buffer, including the terminator
+const int TRIGGERS_MAX = 100000;       // larger trigger counts in "LevelInfo.txt" are refused
+const int SMASKNRG_BYTES = 5120;       // energy bar mask
+const int SMASKBAR_BYTES = 5120;       // bar mask of the big panel
 const int SMASKBAR_SMALL_BYTES = 1536; // bar mask of the small panel
 
-extern TriggerRecord* triggers; // the level's triggers, null when it has none
-extern int notriggers;          // number of triggers, 0 without "LevelInfo.txt"
+extern TriggerRecord* triggers;         // the level's triggers, null when it has none
+extern int notriggers;                  // number of triggers, 0 without "LevelInfo.txt"
 extern char leveltitle[LEVELTITLE_MAX]; // the last title read, '%' already turned into '\r'
-extern unsigned char* smasknrg; // panel energy mask, null outside a level
-extern unsigned char* smaskbar; // panel bar mask, null outside a level
+extern unsigned char* smasknrg;         // panel energy mask, null outside a level
+extern unsigned char* smaskbar;         // panel bar mask, null outside a level
 
 // Reads a level information file: the title into `leveltitle` and the trigger count. Returns
 // the count (0 when the file is missing, the count is not found, or it is refused).

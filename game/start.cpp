@@ -20,6 +20,7 @@
 #include "game/camera.h"
 #include "game/globals.h"
 #include "platform/system.h"
+#include "render/pipeline.h"
 #include "render/textures.h"
 #include "ui/config.h"
 #include "world/collision.h"
@@ -33,6 +34,10 @@ float aipointlinklimit = 200.0f;
 
 namespace
 {
+// Set when stage B read the room lights; only then does the level end write them back, so a
+// second level end (or one without a load) cannot overwrite "roomlite.txt" with no lights.
+bool roomlightsread;
+
 std::string worldpath(const char* rest)
 {
     return std::string("data\\World\\") + worldname + rest;
@@ -42,7 +47,7 @@ std::string worldpath(const char* rest)
 void START_initialise()
 {
     if (savestatefile) fclose(savestatefile);
-    savestatefile = PSYS_fopen("savestate.txt", savestateplayback ? "rt" : "wt");
+    savestatefile = PSYS_fopen("savestate.txt", savestateplayback ? "r" : "w");
     MATHS_buildsintable();
     MATHS_scaledidentity(identitymatrix, 1.0f);
     START_setgamedefaults();
@@ -75,8 +80,8 @@ void OSWIN_StartGame()
 {
     LOG_printf("\nExecuting module OSWIN_StartGame().");
     // The cast tables ("caststatics.txt"), the panel's game state, the ring layout and the three
-    // messages are reset here when casts and the in-game panel land; the creature morph amount
-    // with the creature pipeline.
+    // messages are reset here when casts and the in-game panel land.
+    morphfactor = 0.0f;
 }
 
 void START_scaleroommesh(int m, float s)
@@ -208,6 +213,7 @@ void START_InitLevelB()
     ROOM_linkrooms(roommesh, Room);
     LIGHT_cleardynamic();
     LIGHT_readroomlite(worldpath("\\portal\\roomlite.txt").c_str(), Room);
+    roomlightsread = true;
     VIEWER_reset(&viewer[playerno]);
     for (int m = 0; m < noofroommeshes && m < MSH_MAXROOMMESHES; m++)
     {
@@ -276,7 +282,8 @@ void START_InitLevelDfree()
 
 void GAME_freelevel()
 {
-    LIGHT_writeroomlite(worldpath("\\portal\\roomlite.txt").c_str(), Room);
+    if (roomlightsread) LIGHT_writeroomlite(worldpath("\\portal\\roomlite.txt").c_str(), Room);
+    roomlightsread = false;
     LEVEL_freetriggers();
     START_InitLevelAfree();
     START_InitLevelBfree();

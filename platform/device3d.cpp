@@ -84,11 +84,12 @@ struct Pool
     {
         if ((int)workers.size() == n - 1) return;
         stop();
+        const unsigned start = generation; // a new worker waits for the next job, not the last one
         for (int i = 1; i < n; i++)
             workers.emplace_back(
-                [this, i]
+                [this, i, start]
                 {
-                    unsigned seen = 0;
+                    unsigned seen = start;
                     for (;;)
                     {
                         std::function<void(int)> j;

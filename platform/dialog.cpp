@@ -238,7 +238,10 @@ void PDLG_enddialog(PwinHandle dialog, intptr_t result)
     d->result = result;
 }
 
-bool PDLG_dialogopen() { return !dialogs.empty(); }
+bool PDLG_dialogopen()
+{
+    return !dialogs.empty();
+}
 
 void PDLG_listclear(PwinHandle dialog, int id)
 {
@@ -348,8 +351,9 @@ void PDLG_internal_draw()
             case PDLG_DROPLIST:
             {
                 ImGui::SetNextItemWidth(sz.x);
-                const char* preview =
-                    st.sel >= 0 && st.sel < (int)st.entries.size() ? st.entries[(size_t)st.sel].text.c_str() : "";
+                const char* preview = st.sel >= 0 && st.sel < (int)st.entries.size()
+                                          ? st.entries[(size_t)st.sel].text.c_str()
+                                          : "";
                 if (ImGui::BeginCombo("##list", preview))
                 {
                     for (int e = 0; e < (int)st.entries.size(); e++)
@@ -422,7 +426,9 @@ int PDLG_messagebox(PwinHandle owner, const char* text, const char* caption, int
     bool answered = PSYS_takedialoganswer(PSYS_stepcount(), &e) == 1;
     if (PWIN_headless() || answered)
     {
-        const char* kind = icon == PMB_ICONERROR ? "error" : icon == PMB_ICONWARNING ? "warning" : "information";
+        const char* kind = icon == PMB_ICONERROR     ? "error"
+                           : icon == PMB_ICONWARNING ? "warning"
+                                                     : "information";
         std::string flat = lasttext;
         for (char& c : flat)
             if (c == '\n') c = ' ';
@@ -437,10 +443,22 @@ int PDLG_messagebox(PwinHandle owner, const char* text, const char* caption, int
     return PID_OK;
 }
 
-int PDLG_messageboxcount() { return boxcount; }
-const char* PDLG_lastmessagetext() { return lasttext.c_str(); }
-const char* PDLG_lastmessagecaption() { return lastcaption.c_str(); }
-int PDLG_lastmessageicon() { return lasticon; }
+int PDLG_messageboxcount()
+{
+    return boxcount;
+}
+const char* PDLG_lastmessagetext()
+{
+    return lasttext.c_str();
+}
+const char* PDLG_lastmessagecaption()
+{
+    return lastcaption.c_str();
+}
+int PDLG_lastmessageicon()
+{
+    return lasticon;
+}
 
 void PDLG_resetmessageboxes()
 {

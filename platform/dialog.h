@@ -23,14 +23,14 @@ enum
 // Control kinds of a template.
 enum
 {
-    PDLG_BUTTON = 1,   // push button; pressing it sends PWM_COMMAND with its id
-    PDLG_DEFBUTTON,    // default push button (Enter)
-    PDLG_LABEL,        // static text
-    PDLG_DROPLIST,     // drop-down list of texts, each with item data
-    PDLG_CHECKBOX,     // check box
-    PDLG_GROUPBOX,     // frame with a caption
-    PDLG_ICON,         // the program icon
-    PDLG_RIGHTLABEL,   // static text aligned right
+    PDLG_BUTTON = 1, // push button; pressing it sends PWM_COMMAND with its id
+    PDLG_DEFBUTTON,  // default push button (Enter)
+    PDLG_LABEL,      // static text
+    PDLG_DROPLIST,   // drop-down list of texts, each with item data
+    PDLG_CHECKBOX,   // check box
+    PDLG_GROUPBOX,   // frame with a caption
+    PDLG_ICON,       // the program icon
+    PDLG_RIGHTLABEL, // static text aligned right
 };
 
 enum
@@ -44,10 +44,10 @@ enum
 
 struct PdlgItem
 {
-    int kind;                 // PDLG_ kind
-    char text[PDLG_MAXTEXT];  // caption or label
-    int x, y, w, h;           // position and size in dialog units
-    int id;                   // control id (-1 for labels)
+    int kind;                // PDLG_ kind
+    char text[PDLG_MAXTEXT]; // caption or label
+    int x, y, w, h;          // position and size in dialog units
+    int id;                  // control id (-1 for labels)
 };
 
 struct PdlgTemplate

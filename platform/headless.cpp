@@ -38,9 +38,12 @@ bool toint(const char* s, int* out)
 bool updown(const char* s, int* out)
 {
     if (!s) return false;
-    if (!std::strcmp(s, "down")) *out = 1;
-    else if (!std::strcmp(s, "up")) *out = 0;
-    else return false;
+    if (!std::strcmp(s, "down"))
+        *out = 1;
+    else if (!std::strcmp(s, "up"))
+        *out = 0;
+    else
+        return false;
     return true;
 }
 } // namespace
@@ -110,8 +113,11 @@ int PSYS_parsescriptline(const char* line, PsysScriptEvent* ev, char* err, int e
         {
             const char* name;
             int op;
-        } ops[] = {{"minimise", PSCR_WIN_MINIMISE}, {"restore", PSCR_WIN_RESTORE}, {"focus", PSCR_WIN_FOCUS},
-                   {"blur", PSCR_WIN_BLUR},         {"close", PSCR_WIN_CLOSE}};
+        } ops[] = {{"minimise", PSCR_WIN_MINIMISE},
+                   {"restore", PSCR_WIN_RESTORE},
+                   {"focus", PSCR_WIN_FOCUS},
+                   {"blur", PSCR_WIN_BLUR},
+                   {"close", PSCR_WIN_CLOSE}};
         for (const auto& o : ops)
             if (!std::strcmp(op, o.name) && n == 3) e.a = o.op;
         if (!std::strcmp(op, "resize"))
@@ -134,11 +140,14 @@ int PSYS_parsescriptline(const char* line, PsysScriptEvent* ev, char* err, int e
     {
         e.kind = PSCR_DIALOG;
         const char* a = n >= 3 ? tok[2] : "";
-        if (n == 3 && !std::strcmp(a, "ok")) e.a = PSCR_ANS_OK, e.b = 1;
-        else if (n == 3 && !std::strcmp(a, "cancel")) e.a = PSCR_ANS_CANCEL, e.b = 2;
-        else if (n == 3 && toint(a, &e.b) && e.b >= 0 && e.b <= 0xFFFF) e.a = PSCR_ANS_CONTROL;
-        else if (n == 5 && !std::strcmp(a, "select") && toint(tok[3], &e.b) && toint(tok[4], &e.c) && e.b >= 0 &&
-                 e.b <= 0xFFFF && e.c >= 0)
+        if (n == 3 && !std::strcmp(a, "ok"))
+            e.a = PSCR_ANS_OK, e.b = 1;
+        else if (n == 3 && !std::strcmp(a, "cancel"))
+            e.a = PSCR_ANS_CANCEL, e.b = 2;
+        else if (n == 3 && toint(a, &e.b) && e.b >= 0 && e.b <= 0xFFFF)
+            e.a = PSCR_ANS_CONTROL;
+        else if (n == 5 && !std::strcmp(a, "select") && toint(tok[3], &e.b) && toint(tok[4], &e.c) &&
+                 e.b >= 0 && e.b <= 0xFFFF && e.c >= 0)
             e.a = PSCR_ANS_SELECT;
         else
         {
@@ -164,8 +173,9 @@ bool PSYS_addscriptevent(const PsysScriptEvent* ev)
         list.push_back(*ev); // answers keep the order of the file
         return true;
     }
-    auto at = std::upper_bound(list.begin() + (long)nextevent, list.end(), *ev,
-                               [](const PsysScriptEvent& x, const PsysScriptEvent& y) { return x.step < y.step; });
+    auto at =
+        std::upper_bound(list.begin() + (long)nextevent, list.end(), *ev,
+                         [](const PsysScriptEvent& x, const PsysScriptEvent& y) { return x.step < y.step; });
     list.insert(at, *ev);
     return true;
 }
@@ -182,8 +192,10 @@ int PSYS_loadscript(const char* path)
         PsysScriptEvent ev;
         char err[128];
         int r = PSYS_parsescriptline(line, &ev, err, sizeof err);
-        if (r < 0) std::fprintf(stderr, "%s:%d: %s\n", path, lineno, err);
-        else if (r > 0 && PSYS_addscriptevent(&ev)) count++;
+        if (r < 0)
+            std::fprintf(stderr, "%s:%d: %s\n", path, lineno, err);
+        else if (r > 0 && PSYS_addscriptevent(&ev))
+            count++;
     }
     std::fclose(f);
     return count;
@@ -223,9 +235,18 @@ int PSYS_takedialoganswer(int step, PsysScriptEvent* ev)
     return 1;
 }
 
-int PSYS_framelimit() { return framelimit; }
-const char* PSYS_shotfile() { return shotfile.c_str(); }
-int PSYS_shotevery() { return shotevery; }
+int PSYS_framelimit()
+{
+    return framelimit;
+}
+const char* PSYS_shotfile()
+{
+    return shotfile.c_str();
+}
+int PSYS_shotevery()
+{
+    return shotevery;
+}
 
 void PSYS_numberedshot(int n, char* out, int outsize)
 {

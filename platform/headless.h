@@ -7,11 +7,11 @@
 // Kinds of script events.
 enum
 {
-    PSCR_KEY = 1,    // a: game scan code, b: 1 down, 0 up
-    PSCR_MOUSE,      // a: dx, b: dy (counts)
-    PSCR_BUTTON,     // a: button 0-3, b: 1 down, 0 up
-    PSCR_WINDOW,     // a: PSCR_WIN_ operation, b, c: size for resize
-    PSCR_DIALOG,     // a: PSCR_ANS_ kind, b: control id, c: list index
+    PSCR_KEY = 1, // a: game scan code, b: 1 down, 0 up
+    PSCR_MOUSE,   // a: dx, b: dy (counts)
+    PSCR_BUTTON,  // a: button 0-3, b: 1 down, 0 up
+    PSCR_WINDOW,  // a: PSCR_WIN_ operation, b, c: size for resize
+    PSCR_DIALOG,  // a: PSCR_ANS_ kind, b: control id, c: list index
 };
 
 // Window operations of a script.
@@ -28,10 +28,10 @@ enum
 // Dialog answer kinds.
 enum
 {
-    PSCR_ANS_OK = 1,   // press OK (control 1)
-    PSCR_ANS_CANCEL,   // press Cancel (control 2)
-    PSCR_ANS_CONTROL,  // press control b
-    PSCR_ANS_SELECT,   // choose entry c of list b and confirm the choice
+    PSCR_ANS_OK = 1,  // press OK (control 1)
+    PSCR_ANS_CANCEL,  // press Cancel (control 2)
+    PSCR_ANS_CONTROL, // press control b
+    PSCR_ANS_SELECT,  // choose entry c of list b and confirm the choice
 };
 
 struct PsysScriptEvent

@@ -36,45 +36,132 @@ struct ScanPair
     int code;
 };
 const ScanPair scantable[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
-    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08},
-    {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
-    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
-    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13},
-    {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
-    {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_LCTRL, 0x1D},
-    {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
-    {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25},
-    {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
-    {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_BACKSLASH, 0x2B},
-    {SDL_SCANCODE_NONUSHASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E},
-    {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32},
-    {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35},
-    {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LALT, 0x38},
-    {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_F1, 0x3B},
-    {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D}, {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F},
-    {SDL_SCANCODE_F6, 0x40}, {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43},
-    {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45}, {SDL_SCANCODE_SCROLLLOCK, 0x46},
-    {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_9, 0x49},
-    {SDL_SCANCODE_KP_MINUS, 0x4A}, {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C},
-    {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_PLUS, 0x4E}, {SDL_SCANCODE_KP_1, 0x4F},
-    {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_KP_0, 0x52},
-    {SDL_SCANCODE_KP_PERIOD, 0x53}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_F11, 0x57},
-    {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_F13, 0x64}, {SDL_SCANCODE_F14, 0x65}, {SDL_SCANCODE_F15, 0x66},
-    {SDL_SCANCODE_INTERNATIONAL2, 0x70}, {SDL_SCANCODE_INTERNATIONAL1, 0x73},
-    {SDL_SCANCODE_INTERNATIONAL4, 0x79}, {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
-    {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, {SDL_SCANCODE_KP_EQUALS, 0x8D}, {SDL_SCANCODE_AUDIOPREV, 0x90},
-    {SDL_SCANCODE_AUDIONEXT, 0x99}, {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D},
-    {SDL_SCANCODE_MUTE, 0xA0}, {SDL_SCANCODE_AUDIOPLAY, 0xA2}, {SDL_SCANCODE_AUDIOSTOP, 0xA4},
-    {SDL_SCANCODE_VOLUMEDOWN, 0xAE}, {SDL_SCANCODE_VOLUMEUP, 0xB0}, {SDL_SCANCODE_AC_HOME, 0xB2},
-    {SDL_SCANCODE_KP_COMMA, 0xB3}, {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_PRINTSCREEN, 0xB7},
-    {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_PAUSE, 0xC5}, {SDL_SCANCODE_HOME, 0xC7},
-    {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_PAGEUP, 0xC9}, {SDL_SCANCODE_LEFT, 0xCB},
-    {SDL_SCANCODE_RIGHT, 0xCD}, {SDL_SCANCODE_END, 0xCF}, {SDL_SCANCODE_DOWN, 0xD0},
-    {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_INSERT, 0xD2}, {SDL_SCANCODE_DELETE, 0xD3},
-    {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC}, {SDL_SCANCODE_APPLICATION, 0xDD},
-    {SDL_SCANCODE_POWER, 0xDE}, {SDL_SCANCODE_SLEEP, 0xDF},
+    {SDL_SCANCODE_ESCAPE, 0x01},
+    {SDL_SCANCODE_1, 0x02},
+    {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05},
+    {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x1D},
+    {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20},
+    {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22},
+    {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29},
+    {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_NONUSHASH, 0x2B},
+    {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_C, 0x2E},
+    {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31},
+    {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+    {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46},
+    {SDL_SCANCODE_KP_7, 0x47},
+    {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_9, 0x49},
+    {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C},
+    {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x4F},
+    {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+    {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_F13, 0x64},
+    {SDL_SCANCODE_F14, 0x65},
+    {SDL_SCANCODE_F15, 0x66},
+    {SDL_SCANCODE_INTERNATIONAL2, 0x70},
+    {SDL_SCANCODE_INTERNATIONAL1, 0x73},
+    {SDL_SCANCODE_INTERNATIONAL4, 0x79},
+    {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
+    {SDL_SCANCODE_INTERNATIONAL3, 0x7D},
+    {SDL_SCANCODE_KP_EQUALS, 0x8D},
+    {SDL_SCANCODE_AUDIOPREV, 0x90},
+    {SDL_SCANCODE_AUDIONEXT, 0x99},
+    {SDL_SCANCODE_KP_ENTER, 0x9C},
+    {SDL_SCANCODE_RCTRL, 0x9D},
+    {SDL_SCANCODE_MUTE, 0xA0},
+    {SDL_SCANCODE_AUDIOPLAY, 0xA2},
+    {SDL_SCANCODE_AUDIOSTOP, 0xA4},
+    {SDL_SCANCODE_VOLUMEDOWN, 0xAE},
+    {SDL_SCANCODE_VOLUMEUP, 0xB0},
+    {SDL_SCANCODE_AC_HOME, 0xB2},
+    {SDL_SCANCODE_KP_COMMA, 0xB3},
+    {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+    {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+    {SDL_SCANCODE_RALT, 0xB8},
+    {SDL_SCANCODE_PAUSE, 0xC5},
+    {SDL_SCANCODE_HOME, 0xC7},
+    {SDL_SCANCODE_UP, 0xC8},
+    {SDL_SCANCODE_PAGEUP, 0xC9},
+    {SDL_SCANCODE_LEFT, 0xCB},
+    {SDL_SCANCODE_RIGHT, 0xCD},
+    {SDL_SCANCODE_END, 0xCF},
+    {SDL_SCANCODE_DOWN, 0xD0},
+    {SDL_SCANCODE_PAGEDOWN, 0xD1},
+    {SDL_SCANCODE_INSERT, 0xD2},
+    {SDL_SCANCODE_DELETE, 0xD3},
+    {SDL_SCANCODE_LGUI, 0xDB},
+    {SDL_SCANCODE_RGUI, 0xDC},
+    {SDL_SCANCODE_APPLICATION, 0xDD},
+    {SDL_SCANCODE_POWER, 0xDE},
+    {SDL_SCANCODE_SLEEP, 0xDF},
 };
 
 // The key names of the configuration files, plus the script-only names.
@@ -84,34 +171,122 @@ struct KeyName
     int code;
 };
 const KeyName keynames[] = {
-    {"esc", 1},        {"1", 2},          {"2", 3},          {"3", 4},          {"4", 5},
-    {"5", 6},          {"6", 7},          {"7", 8},          {"8", 9},          {"9", 10},
-    {"0", 11},         {"-", 12},         {"=", 13},         {"backspace", 14}, {"tab", 15},
-    {"q", 16},         {"w", 17},         {"e", 18},         {"r", 19},         {"t", 20},
-    {"y", 21},         {"u", 22},         {"i", 23},         {"o", 24},         {"p", 25},
-    {"[", 26},         {"]", 27},         {"enter", 28},     {"lctrl", 29},     {"a", 30},
-    {"s", 31},         {"d", 32},         {"f", 33},         {"g", 34},         {"h", 35},
-    {"j", 36},         {"k", 37},         {"l", 38},         {";", 39},         {"'", 40},
-    {"lshift", 42},    {"\\", 43},        {"z", 44},         {"x", 45},         {"c", 46},
-    {"v", 47},         {"b", 48},         {"n", 49},         {"m", 50},         {",", 51},
-    {".", 52},         {"/", 53},         {"rshift", 54},    {"kp*", 55},       {"lalt", 56},
-    {"space", 57},     {"f1", 59},        {"f2", 60},        {"f3", 61},        {"f4", 62},
-    {"f5", 63},        {"f6", 64},        {"f7", 65},        {"f8", 66},        {"f9", 67},
-    {"f10", 68},       {"numlock", 69},   {"scrolllock", 70}, {"kp7", 71},      {"kp8", 72},
-    {"kp9", 73},       {"kp-", 74},       {"kp4", 75},       {"kp5", 76},       {"kp6", 77},
-    {"kp+", 78},       {"kp1", 79},       {"kp2", 80},       {"kp3", 81},       {"kp0", 82},
-    {"kp.", 83},       {"f11", 87},       {"f12", 88},       {"f13", 100},      {"f14", 101},
-    {"f15", 102},      {"kp=", 141},      {"kpenter", 156},  {"rctrl", 157},    {"kp,", 179},
-    {"kp/", 181},      {"home", 199},     {"cursorup", 200}, {"pageup", 201},   {"cursorleft", 203},
-    {"cursorright", 205}, {"end", 207},   {"cursordown", 208}, {"pagedown", 209}, {"insert", 210},
+    {"esc", 1},
+    {"1", 2},
+    {"2", 3},
+    {"3", 4},
+    {"4", 5},
+    {"5", 6},
+    {"6", 7},
+    {"7", 8},
+    {"8", 9},
+    {"9", 10},
+    {"0", 11},
+    {"-", 12},
+    {"=", 13},
+    {"backspace", 14},
+    {"tab", 15},
+    {"q", 16},
+    {"w", 17},
+    {"e", 18},
+    {"r", 19},
+    {"t", 20},
+    {"y", 21},
+    {"u", 22},
+    {"i", 23},
+    {"o", 24},
+    {"p", 25},
+    {"[", 26},
+    {"]", 27},
+    {"enter", 28},
+    {"lctrl", 29},
+    {"a", 30},
+    {"s", 31},
+    {"d", 32},
+    {"f", 33},
+    {"g", 34},
+    {"h", 35},
+    {"j", 36},
+    {"k", 37},
+    {"l", 38},
+    {";", 39},
+    {"'", 40},
+    {"lshift", 42},
+    {"\\", 43},
+    {"z", 44},
+    {"x", 45},
+    {"c", 46},
+    {"v", 47},
+    {"b", 48},
+    {"n", 49},
+    {"m", 50},
+    {",", 51},
+    {".", 52},
+    {"/", 53},
+    {"rshift", 54},
+    {"kp*", 55},
+    {"lalt", 56},
+    {"space", 57},
+    {"f1", 59},
+    {"f2", 60},
+    {"f3", 61},
+    {"f4", 62},
+    {"f5", 63},
+    {"f6", 64},
+    {"f7", 65},
+    {"f8", 66},
+    {"f9", 67},
+    {"f10", 68},
+    {"numlock", 69},
+    {"scrolllock", 70},
+    {"kp7", 71},
+    {"kp8", 72},
+    {"kp9", 73},
+    {"kp-", 74},
+    {"kp4", 75},
+    {"kp5", 76},
+    {"kp6", 77},
+    {"kp+", 78},
+    {"kp1", 79},
+    {"kp2", 80},
+    {"kp3", 81},
+    {"kp0", 82},
+    {"kp.", 83},
+    {"f11", 87},
+    {"f12", 88},
+    {"f13", 100},
+    {"f14", 101},
+    {"f15", 102},
+    {"kp=", 141},
+    {"kpenter", 156},
+    {"rctrl", 157},
+    {"kp,", 179},
+    {"kp/", 181},
+    {"home", 199},
+    {"cursorup", 200},
+    {"pageup", 201},
+    {"cursorleft", 203},
+    {"cursorright", 205},
+    {"end", 207},
+    {"cursordown", 208},
+    {"pagedown", 209},
+    {"insert", 210},
     {"delete", 211},
     // Keys the configuration files leave unnamed.
-    {"capslock", 58},  {"grave", 41},     {"ralt", 184},
+    {"capslock", 58},
+    {"grave", 41},
+    {"ralt", 184},
 };
 
-int kindindex(int kind) { return kind == PIN_MOUSE ? 0 : kind == PIN_KEYBOARD ? 1 : -1; }
+int kindindex(int kind)
+{
+    return kind == PIN_MOUSE ? 0 : kind == PIN_KEYBOARD ? 1 : -1;
+}
 
-bool stepfails(int step) { return failstep == step; }
+bool stepfails(int step)
+{
+    return failstep == step;
+}
 } // namespace
 
 int PIN_scancodefromsdl(int sdlscancode)
@@ -162,7 +337,8 @@ bool PIN_setdataformat(PinDevice* device, int kind)
 bool PIN_setcooperativelevel(PinDevice* device, int window)
 {
     if (!device || window == 0) return false;
-    if (stepfails(device->kind == PIN_MOUSE ? PIN_STEP_MOUSECOOPERATIVE : PIN_STEP_KEYBOARDCOOPERATIVE)) return false;
+    if (stepfails(device->kind == PIN_MOUSE ? PIN_STEP_MOUSECOOPERATIVE : PIN_STEP_KEYBOARDCOOPERATIVE))
+        return false;
     device->cooperative = true;
     return true;
 }
@@ -191,14 +367,19 @@ int PIN_getstate(PinDevice* device, void* out, int size)
 {
     if (!device || !out) return PIN_FAILED;
     int i = kindindex(device->kind);
-    if (device->lost || (i >= 0 && losecount[i] > 0))
+    if (device->lost)
     {
-        if (i >= 0 && losecount[i] > 0) losecount[i]--;
         device->lost = false;
         PIN_unacquire(device);
         return PIN_INPUTLOST;
     }
     if (!device->acquired) return PIN_NOTACQUIRED;
+    if (i >= 0 && losecount[i] > 0)
+    {
+        losecount[i]--;
+        PIN_unacquire(device);
+        return PIN_INPUTLOST;
+    }
     if (device->kind == PIN_MOUSE)
     {
         if (size < (int)sizeof(PinMouseState)) return PIN_FAILED;
@@ -206,7 +387,6 @@ int PIN_getstate(PinDevice* device, void* out, int size)
         m.x = mousedx;
         m.y = mousedy;
         m.z = mousedz;
-        std::memcpy(m.buttons, buttons, 4);
         for (int b = 0; b < 4; b++) m.buttons[b] = buttons[b] ? 0x80 : 0;
         std::memcpy(out, &m, sizeof m);
         mousedx = mousedy = mousedz = 0;
@@ -234,7 +414,10 @@ void PIN_release()
     livecount--;
 }
 
-void PIN_failstep(int step) { failstep = step; }
+void PIN_failstep(int step)
+{
+    failstep = step;
+}
 
 void PIN_loseinput(int kind, int count)
 {
@@ -242,7 +425,10 @@ void PIN_loseinput(int kind, int count)
     if (i >= 0) losecount[i] = count < 0 ? 0 : count;
 }
 
-int PIN_livecount() { return livecount; }
+int PIN_livecount()
+{
+    return livecount;
+}
 
 void PIN_keyevent(int scancode, bool down)
 {
@@ -255,7 +441,10 @@ void PIN_mousemove(int dx, int dy)
     mousedy += dy;
 }
 
-void PIN_mousewheel(int dz) { mousedz += dz; }
+void PIN_mousewheel(int dz)
+{
+    mousedz += dz;
+}
 
 void PIN_mousebutton(int button, bool down)
 {

@@ -17,8 +17,8 @@ enum
 {
     PIN_OK = 0,
     PIN_FAILED = -1,
-    PIN_INPUTLOST = -2,    // the device lost its acquisition since the last call
-    PIN_NOTACQUIRED = -3,  // the device is not acquired
+    PIN_INPUTLOST = -2,   // the device lost its acquisition since the last call
+    PIN_NOTACQUIRED = -3, // the device is not acquired
 };
 
 // The creation steps, in order; each can be made to fail for tests.

@@ -153,9 +153,15 @@ unsigned PSYS_milliseconds()
     return (unsigned)std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
-void PSYS_step() { step_count++; }
+void PSYS_step()
+{
+    step_count++;
+}
 
-int PSYS_stepcount() { return step_count; }
+int PSYS_stepcount()
+{
+    return step_count;
+}
 
 void PSYS_resetsteps()
 {
@@ -181,8 +187,10 @@ const char* PSYS_computername()
     if (name.empty())
     {
         char buf[256] = {};
-        if (gethostname(buf, sizeof buf - 1) == 0 && buf[0]) name = buf;
-        else name = "computer";
+        if (gethostname(buf, sizeof buf - 1) == 0 && buf[0])
+            name = buf;
+        else
+            name = "computer";
     }
     return name.c_str();
 }

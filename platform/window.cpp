@@ -38,9 +38,9 @@ bool exists = false;
 bool minimised = false;
 bool fullscreen = false;
 bool focused = true;
-int outerw = 640, outerh = 480;       // window size while windowed
-int posx = 0, posy = 0;               // window position
-int reportedw = -1, reportedh = -1;   // client size last sent in PWM_SIZE
+int outerw = 640, outerh = 480;     // window size while windowed
+int posx = 0, posy = 0;             // window position
+int reportedw = -1, reportedh = -1; // client size last sent in PWM_SIZE
 int cursorcount = 0;
 bool mouseacquired = false;
 bool relativemode = false;
@@ -104,7 +104,8 @@ void writepng(const char* path, const uint32_t* argb, int w, int h)
         rgba[i * 4 + 2] = (unsigned char)p;
         rgba[i * 4 + 3] = 255;
     }
-    if (!stbi_write_png(path, w, h, 4, rgba.data(), w * 4)) std::fprintf(stderr, "cannot write shot %s\n", path);
+    if (!stbi_write_png(path, w, h, 4, rgba.data(), w * 4))
+        std::fprintf(stderr, "cannot write shot %s\n", path);
 }
 
 void keyinput(int code, bool down, bool repeat)
@@ -183,7 +184,8 @@ void sdlevent(const SDL_Event& e)
         break;
     case SDL_MOUSEMOTION:
         PIN_mousemove(e.motion.xrel, e.motion.yrel);
-        if (!relativemode && (queue.empty() || queue.back().message != PWM_SETCURSOR)) post(PWM_SETCURSOR, 0, 0);
+        if (!relativemode && (queue.empty() || queue.back().message != PWM_SETCURSOR))
+            post(PWM_SETCURSOR, 0, 0);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -362,7 +364,10 @@ void PWIN_shutdown()
     for (bool& e : menuenabled) e = true;
 }
 
-bool PWIN_headless() { return headless; }
+bool PWIN_headless()
+{
+    return headless;
+}
 
 bool PWIN_registerclass(const char* name, PwinProc proc)
 {
@@ -379,8 +384,8 @@ PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
     classproc(PWIN_MAINWINDOW, PWM_GETMINMAXINFO, 0, (intptr_t)&mm);
     outerw = w > 0 ? w : 640;
     outerh = h > 0 ? h : 480;
-    sdlwindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerw, outerh,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    sdlwindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerw,
+                                 outerh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!sdlwindow)
     {
         std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
@@ -388,8 +393,10 @@ PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
     }
     if (mm.mintrackw > 0 && mm.mintrackh > 0) SDL_SetWindowMinimumSize(sdlwindow, mm.mintrackw, mm.mintrackh);
     SDL_GetWindowPosition(sdlwindow, &posx, &posy);
-    renderer = SDL_CreateRenderer(sdlwindow, -1, headless ? SDL_RENDERER_SOFTWARE : 0);
-    if (!renderer) renderer = SDL_CreateRenderer(sdlwindow, -1, SDL_RENDERER_SOFTWARE);
+    // The frames are finished pixels: the software renderer only copies and scales them, works
+    // on every video driver and keeps the window readable by screen grabbers.
+    renderer = SDL_CreateRenderer(sdlwindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(sdlwindow, -1, 0);
     if (renderer)
     {
         IMGUI_CHECKVERSION();
@@ -436,7 +443,10 @@ void PWIN_destroywindow(PwinHandle window)
     minimised = fullscreen = false;
 }
 
-bool PWIN_iswindow(PwinHandle window) { return window == PWIN_MAINWINDOW && exists; }
+bool PWIN_iswindow(PwinHandle window)
+{
+    return window == PWIN_MAINWINDOW && exists;
+}
 
 void PWIN_getwindowrect(PwinHandle window, int rect[4])
 {
@@ -483,7 +493,10 @@ void PWIN_internal_pump()
     }
 }
 
-bool PWIN_internal_pending() { return !queue.empty(); }
+bool PWIN_internal_pending()
+{
+    return !queue.empty();
+}
 
 bool PWIN_internal_take(PwinMessage* msg)
 {
@@ -497,7 +510,7 @@ void PWIN_internal_redraw()
 {
     if (headless || !renderer || minimised) return;
     unsigned now = SDL_GetTicks();
-    if (now - lastpresentms < 15) return;
+    if (now - lastpresentms < 50) return; // frames are being presented anyway
     showframe();
 }
 
@@ -512,7 +525,10 @@ void PWIN_internal_mouseacquired(bool acquired)
     updaterelativemode();
 }
 
-void PWIN_internal_recentre() { updaterelativemode(); }
+void PWIN_internal_recentre()
+{
+    updaterelativemode();
+}
 
 bool PWIN_peekmessage(PwinMessage* msg, bool remove)
 {
@@ -544,9 +560,12 @@ bool PWIN_translateaccelerator(PwinHandle window, const PwinMessage* msg)
 {
     if (!msg || window != PWIN_MAINWINDOW || msg->message != PWM_KEYDOWN) return false;
     int command = 0;
-    if (msg->wparam == 0x3B) command = PCMD_ABOUT;
-    else if (msg->wparam == 0x3C) command = PCMD_CHANGEDEVICE;
-    else if (msg->wparam == 0x1C && (msg->lparam & (1 << 29))) command = PCMD_TOGGLEFULLSCREEN;
+    if (msg->wparam == 0x3B)
+        command = PCMD_ABOUT;
+    else if (msg->wparam == 0x3C)
+        command = PCMD_CHANGEDEVICE;
+    else if (msg->wparam == 0x1C && (msg->lparam & (1 << 29)))
+        command = PCMD_TOGGLEFULLSCREEN;
     if (!command) return false;
     PWIN_sendmessage(window, PWM_COMMAND, (uintptr_t)command, 0);
     return true;
@@ -570,7 +589,10 @@ void PWIN_postmessage(PwinHandle window, unsigned message, uintptr_t wparam, int
     queue.push_back(PwinMessage{window, message, wparam, lparam});
 }
 
-void PWIN_postquitmessage(int code) { queue.push_back(PwinMessage{0, PWM_QUIT, (uintptr_t)code, 0}); }
+void PWIN_postquitmessage(int code)
+{
+    queue.push_back(PwinMessage{0, PWM_QUIT, (uintptr_t)code, 0});
+}
 
 intptr_t PWIN_defaultproc(PwinHandle window, unsigned message, uintptr_t, intptr_t)
 {
@@ -587,7 +609,10 @@ intptr_t PWIN_defaultproc(PwinHandle window, unsigned message, uintptr_t, intptr
     }
 }
 
-void PWIN_clearmessages() { queue.clear(); }
+void PWIN_clearmessages()
+{
+    queue.clear();
+}
 
 int PWIN_showcursor(bool show)
 {
@@ -597,7 +622,10 @@ int PWIN_showcursor(bool show)
     return cursorcount;
 }
 
-int PWIN_cursorcount() { return cursorcount; }
+int PWIN_cursorcount()
+{
+    return cursorcount;
+}
 
 void PWIN_setnocursor()
 {
@@ -625,7 +653,8 @@ void PWIN_presentframe(const uint32_t* argb, int w, int h, int pitchpixels)
     if (!frametexture || texturew != w || textureh != h)
     {
         if (frametexture) SDL_DestroyTexture(frametexture);
-        frametexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        frametexture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         texturew = frametexture ? w : 0;
         textureh = frametexture ? h : 0;
     }
@@ -696,9 +725,18 @@ void PWIN_setfullscreen(bool on)
     clientsize(&reportedw, &reportedh);
 }
 
-bool PWIN_isfullscreen() { return fullscreen; }
-bool PWIN_isminimised() { return minimised; }
-bool PWIN_hasfocus() { return focused; }
+bool PWIN_isfullscreen()
+{
+    return fullscreen;
+}
+bool PWIN_isminimised()
+{
+    return minimised;
+}
+bool PWIN_hasfocus()
+{
+    return focused;
+}
 
 void PWIN_enablemenuitem(int command, bool enable)
 {
@@ -706,7 +744,10 @@ void PWIN_enablemenuitem(int command, bool enable)
     if (i >= 0) menuenabled[i] = enable;
 }
 
-int PWIN_framesshown() { return framesshown; }
+int PWIN_framesshown()
+{
+    return framesshown;
+}
 
 void PWIN_resetfortests()
 {
@@ -714,4 +755,7 @@ void PWIN_resetfortests()
     framesshown = 0;
 }
 
-void PWIN_idle() { PWIN_internal_idle(); }
+void PWIN_idle()
+{
+    PWIN_internal_idle();
+}

@@ -51,9 +51,18 @@ enum
 };
 
 // Packs two signed 16-bit values into an lparam, and unpacks them.
-inline intptr_t PWIN_makelparam(int lo, int hi) { return (intptr_t)(uint32_t)((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
-inline int PWIN_lo(intptr_t l) { return (int16_t)(l & 0xFFFF); }
-inline int PWIN_hi(intptr_t l) { return (int16_t)((l >> 16) & 0xFFFF); }
+inline intptr_t PWIN_makelparam(int lo, int hi)
+{
+    return (intptr_t)(uint32_t)((lo & 0xFFFF) | ((hi & 0xFFFF) << 16));
+}
+inline int PWIN_lo(intptr_t l)
+{
+    return (int16_t)(l & 0xFFFF);
+}
+inline int PWIN_hi(intptr_t l)
+{
+    return (int16_t)((l >> 16) & 0xFFFF);
+}
 
 struct PwinMessage
 {

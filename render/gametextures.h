@@ -5,19 +5,19 @@
 
 struct TextureRecord;
 
-const int GT_ROOMS = 100;  // room records
-const int GT_GROUPS = 30;  // texture groups per room mesh
+const int GT_ROOMS = 100; // room records
+const int GT_GROUPS = 30; // texture groups per room mesh
 
 extern TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];  // each group's first texture
 extern TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS]; // each group's second texture
 extern TextureRecord* bloodtexture;
 extern TextureRecord* shadowtexture;
 
-void TEX_loadgametextures();       // the whole set of play
-void TEX_deletegametextures();     // deletes the whole set
-void TEX_loadcreaturetextures();   // every creature type's textures and surface flags
-void TEX_deletecreaturetextures(); // deletes every creature type's textures
-void TEX_refreshroomtextures();    // after a change of the visible rooms
+void TEX_loadgametextures();        // the whole set of play
+void TEX_deletegametextures();      // deletes the whole set
+void TEX_loadcreaturetextures();    // every creature type's textures and surface flags
+void TEX_deletecreaturetextures();  // deletes every creature type's textures
+void TEX_refreshroomtextures();     // after a change of the visible rooms
 void TEX_loadvisibleroomtextures(); // the textures of every visible room
 
 // Surface flags of a creature texture name: 4 (full bright) when the part after the last

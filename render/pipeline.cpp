@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-float morphfactor = 0.0f;
+// `morphfactor` is stored with the keyboard actions that change it (ui/keyactions.cpp).
 
 float Foglight[3] = {0, 0, 0};
 float Fogdark[3] = {0, 0, 0};
@@ -259,7 +259,7 @@ int pointcode(const float p[3], const Viewer* v, float cx, float cy, float out[3
     if (sx > 2 * cx) return PIPE_RIGHT;
     if (sy < 0) return PIPE_ABOVE;
     if (sy > 2 * cy) return PIPE_BELOW;
-    if (d < 0) return PIPE_BEHIND;
+    if (d < 0) return PIPE_TOONEAR;
     if (d > 1) return PIPE_BEYOND;
     return PIPE_ONSCREEN;
 }

@@ -66,8 +66,8 @@ enum
     PIPE_RIGHT = -2,  // sx > 2 cx
     PIPE_ABOVE = -3,  // sy < 0
     PIPE_BELOW = -4,  // sy > 2 cy
-    PIPE_BEHIND = -5, // depth below 0 (behind the eye)
-    PIPE_BEYOND = -6, // depth above 1
+    PIPE_TOONEAR = -5, // depth below 0: nearer than one unit in front of the eye
+    PIPE_BEYOND = -6,  // depth above 1: behind the eye
 };
 int PIPE_projectpoint(const float point[3], const Viewer* viewer, float cx, float cy);
 // The same, writing the screen point and depth (sx, sy, d) whatever the code.

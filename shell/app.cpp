@@ -12,10 +12,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/d3denum.h"
-#if __has_include("shell/deviceobjects.h")
 #include "shell/deviceobjects.h"
-#define APP_HAVE_DEVICEOBJECTS 1
-#endif
 #include "shell/environment.h"
 #include "shell/framehook.h"
 #include "ui/inputdevices.h"
@@ -38,7 +35,10 @@ const char* const apptitle = "Emberwing";
 const char* const appclass = "Render Window";
 PwinMessage lastmessage;
 
-void saverect(int window) { PWIN_getwindowrect(window, appwindowrect); }
+void saverect(int window)
+{
+    PWIN_getwindowrect(window, appwindowrect);
+}
 
 // A rebuild that failed has shown its own box and destroys the window: from then on nothing
 // may make the environment ready again.
@@ -77,8 +77,9 @@ const ErrorText errortexts[] = {
     {0x8200000A, "No backbuffer"},
     {0x8200000B, "Nonzerorefcount"},
     {0x8200000C, "No render target"},
-    {0x8200000D, "This sample requires a 16-bit (or higher) display mode\nto run in a window.\n\nPlease switch your "
-                 "desktop settings accordingly."},
+    {0x8200000D,
+     "This sample requires a 16-bit (or higher) display mode\nto run in a window.\n\nPlease switch your "
+     "desktop settings accordingly."},
     {0x8876017C, "There was insufficient video memory to use the\nhardware device."},
 };
 const char* const generictext = "Generic application error.\n\nEnable debug output for detailed information.";
@@ -122,11 +123,7 @@ bool startup(int* window)
     saverect(*window);
     // The accelerators (F1, F2, Alt+Enter) belong to the window layer.
 
-#ifdef APP_HAVE_DEVICEOBJECTS
     int32_t hr = D3DENUM_enumeratedevices(APP_restoresurfaces);
-#else
-    int32_t hr = D3DENUM_enumeratedevices(nullptr); // the device confirm callback is wired when it lands
-#endif
     if (hr < 0)
     {
         APP_errorbox(hr, 1);
@@ -162,7 +159,9 @@ void APP_errorboxtext(int32_t code, int mode, char* out, int outsize, int* icon)
     const char* text = generictext;
     for (const ErrorText& e : errortexts)
         if (e.code == (uint32_t)code) text = e.text;
-    const char* suffix = mode == 1 ? "\n\nThis sample will now exit." : mode == 2 ? "\n\nSwitching to software rasterizer." : "";
+    const char* suffix = mode == 1   ? "\n\nThis sample will now exit."
+                         : mode == 2 ? "\n\nSwitching to software rasterizer."
+                                     : "";
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%s%s", text, suffix);
     if (out && outsize > 0) std::snprintf(out, (size_t)outsize, "%s", buffer);
@@ -182,17 +181,17 @@ void APP_pause(int pause)
     if (apppausecount == 0 && pause && framework) D3DENUM_fliptogdi(1);
     apppausecount += pause ? 1 : -1;
     if (apppausecount < 0) apppausecount = 0;
-    if (apppausecount == 0) setready();
-    else appready = 0;
+    if (apppausecount == 0)
+        setready();
+    else
+        appready = 0;
 }
 
 void APP_cleanup()
 {
     if (framework)
     {
-#ifdef APP_HAVE_DEVICEOBJECTS
         APP_finalcleanup();
-#endif
         D3DENUM_destroyobjects();
         delete framework;
         framework = nullptr;
@@ -201,7 +200,10 @@ void APP_cleanup()
     appready = 0;
 }
 
-void APP_rebuildfailed() { appbroken = 1; }
+void APP_rebuildfailed()
+{
+    appbroken = 1;
+}
 
 void APP_exitcleanup()
 {
@@ -238,7 +240,8 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
         }
         break;
     case PWM_SIZE:
-        if (wparam == PSIZE_MINIMIZED || wparam == PSIZE_MAXHIDE) appactive = 0;
+        if (wparam == PSIZE_MINIMIZED || wparam == PSIZE_MAXHIDE)
+            appactive = 0;
         else
         {
             appactive = 1;
@@ -254,8 +257,10 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
     case PWM_PAINT:
         if (framework)
         {
-            if (!appready && !appwindowed) D3DENUM_fliptogdi(1);
-            else D3DENUM_showframe();
+            if (!appready && !appwindowed)
+                D3DENUM_fliptogdi(1);
+            else
+                D3DENUM_showframe();
         }
         break;
     case PWM_CLOSE:
@@ -369,8 +374,8 @@ int APP_main()
             int before = PSYS_stepcount();
             if (APP_renderenvironment() < 0)
             {
-                PDLG_messagebox(0, "An error occurred during rendering.\n\nThis sample will now exit", apptitle,
-                                PMB_ICONERROR);
+                PDLG_messagebox(0, "An error occurred during rendering.\n\nThis sample will now exit",
+                                apptitle, PMB_ICONERROR);
                 PWIN_destroywindow(window);
             }
             // A frame that presented nothing still counts as one step, so scripts go on.

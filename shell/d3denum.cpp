@@ -4,6 +4,7 @@
 // keeps the can-window flags up to date, and runs the driver dialog.
 #include "shell/d3denum.h"
 #include "core/oswin.h"
+#include "shell/environment.h"
 #include "platform/dialog.h"
 
 #include <cstdio>
@@ -127,6 +128,8 @@ bool devicecallback(const PVID_Guid* guid, const char* description, const char* 
                 if (!drv->pguid) d->windowed = 1;
             }
 
+    // The flag also counts a reference rasteriser that has no usable mode.
+    if (PVID_sameguid(guid, &PVID_GUID_REFDEVICE)) refrastfound = true;
     if (!d->firstmode)
     {
         freedevice(d);
@@ -140,7 +143,6 @@ bool devicecallback(const PVID_Guid* guid, const char* description, const char* 
         drv->currentdevice = d;
     else if (!drv->currentdevice && (sw->colormodel & PVID_COLORMODEL_RGB))
         drv->currentdevice = d;
-    if (PVID_sameguid(guid, &PVID_GUID_REFDEVICE)) refrastfound = true;
     return true;
 }
 

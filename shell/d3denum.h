@@ -69,3 +69,11 @@ void D3DENUM_updatewindowedability();
 int D3DENUM_userchangedevice(int window, int windowed);
 // Frees every record; called at shut-down and by tests.
 void D3DENUM_freedrivers();
+
+// The driver dialog's parts: the lists (driver 1000, device 1001, mode 1002), its procedure and
+// its template ("Select New Direct3D Driver", 179 x 84).
+struct PdlgTemplate;
+void D3DENUM_filldialoglists(int dialog, DriverRecord* driver, DeviceRecord* device, ModeRecord* mode,
+                             int windowed);
+intptr_t D3DENUM_dialogproc(int dialog, unsigned message, uintptr_t wparam, intptr_t lparam);
+bool D3DENUM_builddialogtemplate(PdlgTemplate* t);

@@ -16,6 +16,7 @@
 #include "platform/device3d.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "shell/deviceobjects.h"
 #include "shell/environment.h"
 #include "ui/menu.h"
 
@@ -33,8 +34,8 @@ int lightningflash;
 
 namespace
 {
-int statframes;       // frames counted since the last statistics update
-float statlasttime;   // apptime of the last statistics update
+int statframes;     // frames counted since the last statistics update
+float statlasttime; // apptime of the last statistics update
 const int E_FAIL_CODE = (int)0x80004005;
 
 float programseconds()
@@ -138,7 +139,7 @@ int APP_renderenvironment()
     if (D3DENUM_showframe() == PVID_ERR_SURFACELOST)
     {
         D3DENUM_restoresurfaces();
-        // The device-object restore callback runs here once the device objects land.
+        APP_restoresurfaces();
     }
     apptime = programseconds();
     return 0;

@@ -28,7 +28,8 @@ struct BoxRoom
 
     void addquad(Float3 a, Float3 b, Float3 c, Float3 d, Float3 inward)
     {
-        auto tri = [&](Float3 p, Float3 q, Float3 r) {
+        auto tri = [&](Float3 p, Float3 q, Float3 r)
+        {
             float u[3] = {q.x - p.x, q.y - p.y, q.z - p.z}, w[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
             float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
             if (n[0] * inward.x + n[1] * inward.y + n[2] * inward.z < 0) std::swap(q, r);
@@ -46,12 +47,12 @@ struct BoxRoom
     void build()
     {
         const float s = 200;
-        addquad({0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}, {0, 1, 0});   // floor
-        addquad({0, s, 0}, {s, s, 0}, {s, s, s}, {0, s, s}, {0, -1, 0});  // ceiling
-        addquad({0, 0, 0}, {0, s, 0}, {0, s, s}, {0, 0, s}, {1, 0, 0});   // x = 0
-        addquad({s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}, {-1, 0, 0});  // x = 200
-        addquad({0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 1});   // z = 0
-        addquad({0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}, {0, 0, -1});  // z = 200
+        addquad({0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}, {0, 1, 0});  // floor
+        addquad({0, s, 0}, {s, s, 0}, {s, s, s}, {0, s, s}, {0, -1, 0}); // ceiling
+        addquad({0, 0, 0}, {0, s, 0}, {0, s, s}, {0, 0, s}, {1, 0, 0});  // x = 0
+        addquad({s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}, {-1, 0, 0}); // x = 200
+        addquad({0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 1});  // z = 0
+        addquad({0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}, {0, 0, -1}); // z = 200
         Mesh& m = roommesh[0];
         m = Mesh{};
         m.vertices = verts.data();
@@ -136,8 +137,8 @@ TEST_F(CameraTest, ViewerDrivenIntoEachWallStaysInside)
         int angles[3];
     };
     const Case cases[] = {
-        {"+z", {0, 0, 0}},        {"-x", {0, 0, 1024}},   {"-z", {0, 0, 2048}},     {"+x", {0, 0, 3072}},
-        {"up", {0, 1024, 0}},     {"down", {0, 3072, 0}}, {"corner", {0, 3500, 512}}, {"+x slant", {0, 0, 3300}},
+        {"+z", {0, 0, 0}},    {"-x", {0, 0, 1024}},   {"-z", {0, 0, 2048}},       {"+x", {0, 0, 3072}},
+        {"up", {0, 1024, 0}}, {"down", {0, 3072, 0}}, {"corner", {0, 3500, 512}}, {"+x slant", {0, 0, 3300}},
     };
     for (const Case& c : cases)
     {
@@ -186,8 +187,9 @@ TEST_F(CameraTest, DampingAndStepLength)
         float moved; // distance travelled along +z
     };
     const Case cases[] = {
-        {0.5f, 0, 0, 0, 0}, {10, 0, 7, 0, 7}, {-10, 0, -7, 0, 7}, {-0.5f, 0.4f, 0, 0, 0},
-        {0.6f, -10, 0.42f, -7, 0}, // moves sideways along the deflect axis (z): |0.42 - 7|
+        {0.5f, 0, 0, 0, 0},     {10, 0, 7, 0, 7},          {-10, 0, -7, 0, 7},
+        {-0.5f, 0.4f, 0, 0, 0}, {0.6f, -10, 0.42f, -7, 0}, // moves sideways along the deflect axis (z): |0.42
+                                                           // - 7|
     };
     for (const Case& c : cases)
     {
@@ -200,7 +202,10 @@ TEST_F(CameraTest, DampingAndStepLength)
         CAMERA_update(&v, &viewerstart[1]);
         EXPECT_NEAR(v.speed, c.speedafter, 1e-5) << c.speed;
         EXPECT_NEAR(v.sidespeed, c.sideafter, 1e-5) << c.sidespeed;
-        if (c.sidespeed == 0) EXPECT_NEAR(std::fabs(v.position[2] + 92), c.moved, 1e-4) << c.speed;
+        if (c.sidespeed == 0)
+        {
+            EXPECT_NEAR(std::fabs(v.position[2] + 92), c.moved, 1e-4) << c.speed;
+        }
     }
     // Equal and opposite speeds give a step of length 0.
     Viewer& v = viewer[1];
@@ -253,7 +258,7 @@ TEST_F(CameraTest, PitchChangeSnapsAtTheLimits)
     {
         int start, delta, expected;
     };
-    const Case cases[] = {{1400, 100, 700}, {2400, 100, 3400}, {1900, 100, 2000}, {600, 100, 700},
+    const Case cases[] = {{1400, 100, 700}, {2400, 100, 3400}, {1900, 100, 2000},  {600, 100, 700},
                           {4000, 200, 104}, {100, -200, 3996}, {3500, -200, 3400}, {700, 1, 700}};
     for (const Case& c : cases)
     {
@@ -270,8 +275,8 @@ TEST_F(CameraTest, BehindDistanceByCameraMode)
         int mode, type;
         float y, z; // viewer position behind a creature at the origin facing +z
     };
-    const Case cases[] = {{0, 2, 10, -20}, {1, 2, 30, -60}, {2, 2, 10, -10}, {3, 2, 9.5f, -0.7f},
-                          {0, 1, 11, -22}};
+    const Case cases[] = {
+        {0, 2, 10, -20}, {1, 2, 30, -60}, {2, 2, 10, -10}, {3, 2, 9.5f, -0.7f}, {0, 1, 11, -22}};
     for (const Case& c : cases)
     {
         CameraTarget t{};

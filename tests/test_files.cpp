@@ -86,9 +86,17 @@ TEST(FileTokens, NumbersReportFailure)
         bool ok;
         int value;
     } ints[] = {
-        {"12", true, 12},       {"-7", true, -7},     {"+5", true, 5},          {"12abc", true, 12},
-        {"2147483647", true, 2147483647},             {"99999999999", false, 0}, {"-99999999999", false, 0},
-        {"abc", false, 0},      {"", false, 0},       {"- 3", false, 0},        {"1.9", true, 1},
+        {"12", true, 12},
+        {"-7", true, -7},
+        {"+5", true, 5},
+        {"12abc", true, 12},
+        {"2147483647", true, 2147483647},
+        {"99999999999", false, 0},
+        {"-99999999999", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"- 3", false, 0},
+        {"1.9", true, 1},
     };
     for (const Case& c : ints)
     {

@@ -18,6 +18,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "game/camera.h"
+#include "game/creatures.h"
 #include "game/globals.h"
 #include "game/start.h"
 #include "platform/device3d.h"
@@ -78,6 +79,9 @@ void resetframeglobals()
     savestateplayback = 0;
     GAME_steptrace = nullptr;
     viewer[playerno] = Viewer{};
+    for (Creature& c : cc) c = Creature{};
+    noofcreatures = 1;
+    currentroom = 0;
 }
 
 class Frame : public ::testing::Test
@@ -117,12 +121,7 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
         int gamerunning, screen, networked, levelstart;
         std::vector<std::string> expected;
     } cases[] = {
-        {"menu frame",
-         0,
-         23,
-         0,
-         0,
-         {"TIMER_tick", "INPUT_processinput", "beginscene", "endscene", "record"}},
+        {"menu frame", 0, 23, 0, 0, {"TIMER_tick", "INPUT_processinput", "beginscene", "endscene", "record"}},
         {"network game hands the frame over after the input",
          1,
          0,
@@ -134,17 +133,17 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
          0,
          0,
          1,
-         {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "combo", "CAMERA_update",
-          "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms", "beginscene",
-          "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+         {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "combo", "creatures",
+          "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
+          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
         {"later frame of a level",
          1,
          0,
          0,
          0,
-         {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "combo", "CAMERA_update",
-          "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms", "beginscene",
-          "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+         {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "combo", "creatures",
+          "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
+          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
     };
     TestDevice dev;
     for (const Case& c : cases)
@@ -159,10 +158,66 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
         GAME_renderframe(dev.device, 8, 8);
         GAME_steptrace = nullptr;
         EXPECT_EQ(steps, c.expected) << c.name;
-        if (c.levelstart && !c.networked) EXPECT_EQ(levelstartflag, 0) << c.name;
+        if (c.levelstart && !c.networked)
+        {
+            EXPECT_EQ(levelstartflag, 0) << c.name;
+        }
     }
     // One savestate line for each frame that was not handed to the network.
     EXPECT_EQ(lines().size(), 3u);
+}
+
+TEST_F(Frame, TakeOverFallAndFollow)
+{
+    TestDevice dev;
+    // The first frame of a level puts the viewer on the player's creature and in its room.
+    noofcreatures = 4;
+    cc[1].type = 1;
+    cc[1].room = 2;
+    gamerunning = 1;
+    currentscreen = nextscreen = 0;
+    GAME_renderframe(dev.device, 8, 8);
+    EXPECT_EQ(currentroom, 2);
+    EXPECT_EQ(viewer[playerno].follow, 1);
+    EXPECT_EQ(viewer[playerno].lastfollow, 1);
+
+    // Without a live creature in the player's slot the viewer stays a free camera in its room.
+    resetframeglobals();
+    currentroom = 1;
+    gamerunning = 1;
+    GAME_renderframe(dev.device, 8, 8);
+    EXPECT_EQ(currentroom, 1);
+    EXPECT_EQ(viewer[playerno].follow, 0);
+
+    // Later frames: a fall below -2000 removes the player's creature; a viewer following a creature
+    // that is gone follows creature 1 while it lives, else becomes the free camera.
+    struct Case
+    {
+        const char* name;
+        int follow, type1, type3;
+        double height1;
+        int wantfollow, wanttype1;
+    } cases[] = {
+        {"follows a dead creature, creature 1 lives", 3, 1, 0, 0.0, 1, 1},
+        {"follows a dead creature, creature 1 gone", 3, -1, 0, 0.0, 0, -1},
+        {"player's creature falls out of the world", 1, 1, 1, -2500.0, 0, -1},
+        {"a live creature is kept", 3, 1, 1, -1999.0, 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        resetframeglobals();
+        gamerunning = 1;
+        levelstartflag = 0;
+        noofcreatures = 4;
+        cc[1].type = c.type1;
+        cc[1].life = 10;
+        cc[1].position[1] = c.height1;
+        cc[3].type = c.type3;
+        viewer[playerno].follow = c.follow;
+        GAME_renderframe(dev.device, 8, 8);
+        EXPECT_EQ(cc[1].type, c.wanttype1) << c.name;
+        EXPECT_EQ(viewer[playerno].follow, c.wantfollow) << c.name;
+    }
 }
 
 TEST_F(Frame, RoomsDrawFarthestFirstAndPassBDrawsOnlyRooms)
@@ -213,7 +268,10 @@ TEST(Combo, DecaysTowardZero)
     while (v != 0.0f && frames < 100)
     {
         float next = GAME_decaycombo(v, k);
-        if (next != 0.0f) EXPECT_NEAR(next - v, k, 1e-5);
+        if (next != 0.0f)
+        {
+            EXPECT_NEAR(next - v, k, 1e-5);
+        }
         EXPECT_LE(next, 0.0f);
         v = next;
         frames++;
@@ -280,7 +338,8 @@ void writebmp(const fs::path& p, uint32_t rgb)
     fs::create_directories(p.parent_path());
     const int w = 2, h = 2, row = 8, size = 54 + row * h;
     std::vector<uint8_t> b(size, 0);
-    auto put32 = [&](int at, uint32_t v) {
+    auto put32 = [&](int at, uint32_t v)
+    {
         for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
     };
     b[0] = 'B';

@@ -32,6 +32,7 @@ class InputTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        MATHS_buildsintable();
         sent.clear();
         INPUT_gesturehook = record;
         inputmouse = {};
@@ -93,7 +94,7 @@ TEST_F(InputTest, CreatureGestureTable)
         int dx, dy, left, right, factor;
         const char* expect;
     } cases[] = {
-        {61, 0, 1, 0, 1, "mouseright_lbutton(61) mouseright(61) mouseright_small(61) lbutton(0) "},
+        {61, 0, 1, 0, 1, "mouseright_lbutton(61) mouseright(61) lbutton(0) mouseright_small(61) "},
         {60, 0, 0, 0, 1, "mouseright_small(60) "}, // strict comparisons at T60
         {1, 0, 0, 0, 1, ""},                       // and at T1
         {-121, 0, 0, 0, 1, "mouseleft_quick(-121) mouseleft(-121) mouseleft_small(-121) "},

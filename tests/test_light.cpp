@@ -90,7 +90,8 @@ class LightTest : public ::testing::Test
         LIGHT_freeroomlights();
         LIGHT_cleardynamic();
         for (int r = 0; r < ROOM_MAXROOMS; r++)
-            for (int k = 0; k < ROOM_MAXPORTALS; k++) Room[r].linkrecord[k] = nullptr, Room[r].linkroom[k] = -1;
+            for (int k = 0; k < ROOM_MAXPORTALS; k++)
+                Room[r].linkrecord[k] = nullptr, Room[r].linkroom[k] = -1;
         noofrooms = 0;
         surfacestatics[0].specular = 0;
         std::filesystem::remove_all(dir);
@@ -176,7 +177,8 @@ TEST_F(LightTest, VertexLightingTable)
         float p[3] = {100, 0, -40};
         float n[3] = {c.normal.x, c.normal.y, c.normal.z};
         float rgb[3] = {0.5f, 0.5f, 0.5f}, spec[3] = {0, 0, 0};
-        LightList* list = onelight(100, {1, 0.5f, 0}, {p[0] + c.offset.x, p[1] + c.offset.y, p[2] + c.offset.z});
+        LightList* list =
+            onelight(100, {1, 0.5f, 0}, {p[0] + c.offset.x, p[1] + c.offset.y, p[2] + c.offset.z});
         LIGHT_lightvertex(p, n, c.spec, list, rgb, spec);
         EXPECT_NEAR(rgb[0], c.rgb.x, 1e-5);
         EXPECT_NEAR(rgb[1], c.rgb.y, 1e-5);
@@ -205,10 +207,11 @@ TEST_F(LightTest, ReadThenWriteRenumbersSlotsAndKeepsEveryLight)
     LIGHT_writeroomlite(path.c_str(), Room);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     std::string text = read(path);
-    EXPECT_EQ(text.rfind("_ROOM_LITE_INFORMATION\nGLOBAL_LIGHTS\nOMNILIGHT\n\trgbcolor 0.250000 0.300000 0.350000\n"
-                         "NUMBEROFROOMS 3 \n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("_ROOM_LITE_INFORMATION\nGLOBAL_LIGHTS\nOMNILIGHT\n\trgbcolor 0.250000 0.300000 0.350000\n"
+                   "NUMBEROFROOMS 3 \n",
+                   0),
+        0u);
     EXPECT_NE(text.find("\tlight 0\n\trgbcolor 1.000000 0.500000 0.000000\n"
                         "\txyzposition 10.000000 20.000000 30.000000\n\tbrightness 150.000000\n"
                         "\tfadeoff 7.000000\n\tlight 1\n"),
@@ -235,7 +238,8 @@ TEST_F(LightTest, ReaderRefusesWhatWouldOverrunTheTables)
                        "light -1 rgbcolor 1 1 1 xyzposition 0 0 0 brightness 10 fadeoff 0\n"
                        "ROOM_1 NUMBEROFLIGHTS 30 --Loop\n";
     for (int i = 0; i < 30; i++)
-        text += "light " + std::to_string(i % 20) + " rgbcolor 1 1 1 xyzposition 0 0 0 brightness 10 fadeoff 0\n";
+        text +=
+            "light " + std::to_string(i % 20) + " rgbcolor 1 1 1 xyzposition 0 0 0 brightness 10 fadeoff 0\n";
     noofrooms = 2;
     std::string path = write("roomlite.txt", text);
     LIGHT_readroomlite(path.c_str(), Room);
@@ -292,7 +296,8 @@ TEST_F(LightTest, BrightnessAndColourStepsClamp)
     {
         float start, step, expected;
     };
-    const Case cases[] = {{2.0f, -5.0f, 2.0f}, {0.5f, -0.3f, 1.0f}, {50, 10, 60}, {50, -10, 40}, {10, -10, 10}};
+    const Case cases[] = {
+        {2.0f, -5.0f, 2.0f}, {0.5f, -0.3f, 1.0f}, {50, 10, 60}, {50, -10, 40}, {10, -10, 10}};
     LIGHT_addroomlight();
     RoomLight& l = Room[0].light[19];
     for (const Case& c : cases)
@@ -312,10 +317,11 @@ TEST_F(LightTest, NeighbourLightActsAtItsOwnCoordinates)
 {
     // Room 1's light sits at (0, 50, 0) in room 1's frame; room 0 lights with it
     // as if it stood there in room 0, though the portal offset is large.
-    std::string path = write("roomlite.txt", "_R G O rgbcolor 0.5 0.5 0.5 NUMBEROFROOMS 2 --L\n"
-                                             "ROOM_0 NUMBEROFLIGHTS 0 --L\n"
-                                             "ROOM_1 NUMBEROFLIGHTS 1 --L\n"
-                                             "light 0 rgbcolor 1 0.5 0 xyzposition 0 50 0 brightness 100 fadeoff 0\n");
+    std::string path =
+        write("roomlite.txt", "_R G O rgbcolor 0.5 0.5 0.5 NUMBEROFROOMS 2 --L\n"
+                              "ROOM_0 NUMBEROFLIGHTS 0 --L\n"
+                              "ROOM_1 NUMBEROFLIGHTS 1 --L\n"
+                              "light 0 rgbcolor 1 0.5 0 xyzposition 0 50 0 brightness 100 fadeoff 0\n");
     LIGHT_readroomlite(path.c_str(), Room);
     Room[0].linkrecord[4] = &Room[1];
     Room[0].linkroom[4] = 1;

@@ -19,17 +19,50 @@ namespace
 std::vector<std::string> calls;
 bool loadconfigresult = true;
 
-void recA() { calls.push_back("A:" + std::to_string(loadingstep)); }
-void recB() { calls.push_back("B:" + std::to_string(loadingstep)); }
-void recC() { calls.push_back("C:" + std::to_string(loadingstep)); }
-void recD() { calls.push_back("D:" + std::to_string(loadingstep)); }
-void recO() { calls.push_back("level:" + std::to_string(loadingstep)); }
-void recFree() { calls.push_back("free"); }
-void recStart() { calls.push_back("start"); }
-void recLoadTex() { calls.push_back("loadtex"); }
-void recDeleteTex() { calls.push_back("deletetex"); }
-void recUnfreed() { calls.push_back("unfreed"); }
-void recClose() { calls.push_back("close"); }
+void recA()
+{
+    calls.push_back("A:" + std::to_string(loadingstep));
+}
+void recB()
+{
+    calls.push_back("B:" + std::to_string(loadingstep));
+}
+void recC()
+{
+    calls.push_back("C:" + std::to_string(loadingstep));
+}
+void recD()
+{
+    calls.push_back("D:" + std::to_string(loadingstep));
+}
+void recO()
+{
+    calls.push_back("level:" + std::to_string(loadingstep));
+}
+void recFree()
+{
+    calls.push_back("free");
+}
+void recStart()
+{
+    calls.push_back("start");
+}
+void recLoadTex()
+{
+    calls.push_back("loadtex");
+}
+void recDeleteTex()
+{
+    calls.push_back("deletetex");
+}
+void recUnfreed()
+{
+    calls.push_back("unfreed");
+}
+void recClose()
+{
+    calls.push_back("close");
+}
 bool recConfig(int item)
 {
     calls.push_back("config" + std::to_string(item));
@@ -51,8 +84,8 @@ class MenuTest : public ::testing::Test
     void SetUp() override
     {
         saved = menucalls;
-        menucalls = {recA, recB, recC, recD, recO, recFree, recStart, recLoadTex, recDeleteTex,
-                     recUnfreed, recClose, recConfig};
+        menucalls = {recA,     recB,       recC,         recD,       recO,     recFree,
+                     recStart, recLoadTex, recDeleteTex, recUnfreed, recClose, recConfig};
         calls.clear();
         reset();
     }
@@ -149,7 +182,8 @@ TEST_F(MenuTest, TransitionTable)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "screen " << c.screen << " item " << c.selection << " key " << c.key);
+        SCOPED_TRACE(testing::Message()
+                     << "screen " << c.screen << " item " << c.selection << " key " << c.key);
         reset();
         calls.clear();
         if (c.caller)
@@ -230,8 +264,8 @@ TEST_F(MenuTest, SelectWorldCorners)
         int row, column;
         const char* world;
     };
-    const Case cases[] = {{0, 0, "SATAN"},  {0, 3, "SATAN"},        {1, 1, "ASMODEUS"}, {1, 2, "LUCIFER"},
-                          {2, 0, "BORRAN"}, {7, 0, "OLDMOGALATH"}, {7, 2, "GORIKA"},   {7, 3, "MANTAKI"},
+    const Case cases[] = {{0, 0, "SATAN"},   {0, 3, "SATAN"},       {1, 1, "ASMODEUS"}, {1, 2, "LUCIFER"},
+                          {2, 0, "BORRAN"},  {7, 0, "OLDMOGALATH"}, {7, 2, "GORIKA"},   {7, 3, "MANTAKI"},
                           {9, 5, "MANTAKI"}, {-1, -1, "SATAN"}};
     for (const Case& c : cases)
     {
@@ -260,9 +294,9 @@ TEST_F(MenuTest, MapMovesAndStartsTheChallenge)
         int row2, column2;
     };
     const Move moves[] = {
-        {1, 3, MKEY_LEFT, 1, 1},  {1, 1, MKEY_LEFT, 1, 1},  {1, 0, MKEY_RIGHT, 1, 2}, {1, 2, MKEY_RIGHT, 1, 2},
-        {0, 1, MKEY_RIGHT, 0, 1}, {3, 3, MKEY_RIGHT, 3, 3}, {3, 0, MKEY_LEFT, 3, 0},  {7, 1, MKEY_DOWN, 0, 1},
-        {0, 2, MKEY_UP, 7, 2},
+        {1, 3, MKEY_LEFT, 1, 1},  {1, 1, MKEY_LEFT, 1, 1},  {1, 0, MKEY_RIGHT, 1, 2},
+        {1, 2, MKEY_RIGHT, 1, 2}, {0, 1, MKEY_RIGHT, 0, 1}, {3, 3, MKEY_RIGHT, 3, 3},
+        {3, 0, MKEY_LEFT, 3, 0},  {7, 1, MKEY_DOWN, 0, 1},  {0, 2, MKEY_UP, 7, 2},
     };
     for (const Move& m : moves)
     {
@@ -335,10 +369,14 @@ TEST_F(MenuTest, SwitchingScreensSetsDelayRunningFlagAndTextures)
         int loads, deletes;
     };
     const Case cases[] = {
-        {-1, SCREEN_TITLE, 1, 0, 0, 0},         {SCREEN_TITLE, SCREEN_START, 1, 0, 0, 0},
-        {SCREEN_LOADING, SCREEN_PLAY, 0, 1, 1, 0}, {SCREEN_PLAY, SCREEN_ESCAPE, 1, 0, 0, 1},
-        {SCREEN_PLAY, SCREEN_RESOURCE, 0, 1, 0, 1}, {SCREEN_PLAY, SCREEN_GAMEOVER, 1, 0, 0, 1},
-        {SCREEN_ESCAPE, SCREEN_OPTIONS, 1, 1, 0, 0}, {SCREEN_START, SCREEN_MAP, 0, 0, 0, 0},
+        {-1, SCREEN_TITLE, 1, 0, 0, 0},
+        {SCREEN_TITLE, SCREEN_START, 1, 0, 0, 0},
+        {SCREEN_LOADING, SCREEN_PLAY, 0, 1, 1, 0},
+        {SCREEN_PLAY, SCREEN_ESCAPE, 1, 0, 0, 1},
+        {SCREEN_PLAY, SCREEN_RESOURCE, 0, 1, 0, 1},
+        {SCREEN_PLAY, SCREEN_GAMEOVER, 1, 0, 0, 1},
+        {SCREEN_ESCAPE, SCREEN_OPTIONS, 1, 1, 0, 0},
+        {SCREEN_START, SCREEN_MAP, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -429,4 +467,39 @@ TEST_F(MenuTest, AutoAcceptRunsFromStartIntoTheSecondWorld)
     frame(SCREEN_QUIT, 0);
     EXPECT_EQ(count("free"), 1);
     EXPECT_EQ(count("close"), 1);
+}
+
+TEST_F(MenuTest, RosterLinesScrollAndNameTheirEntry)
+{
+    struct Case
+    {
+        int count, row, scroll, key;
+        int row2, scroll2;
+        int entry; // entry under the line afterwards
+    };
+    const Case cases[] = {
+        {40, 5, 0, MKEY_DOWN, 6, 0, 5}, {40, 37, 0, MKEY_DOWN, 37, 1, 37}, {40, 37, 3, MKEY_DOWN, 0, 0, -1},
+        {40, 0, 0, MKEY_UP, 37, 3, 39}, {40, 1, 2, MKEY_UP, 1, 1, 1},      {40, 1, 0, MKEY_UP, 0, 0, -1},
+        {40, 3, 0, MKEY_UP, 2, 0, 1},   {5, 5, 0, MKEY_DOWN, 0, 0, -1},    {5, 0, 0, MKEY_UP, 5, 0, 4},
+        {0, 0, 0, MKEY_DOWN, 0, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        rostercount = c.count;
+        rosterrow = c.row;
+        rosterscroll = c.scroll;
+        rostersubfocus = 0;
+        resourcepage = 3;
+        keydelay = 0;
+        frame(SCREEN_RESOURCE, c.key);
+        EXPECT_EQ(rosterrow, c.row2) << c.count << " " << c.row << " " << c.scroll << " key " << c.key;
+        EXPECT_EQ(rosterscroll, c.scroll2) << c.count << " " << c.row << " " << c.scroll << " key " << c.key;
+        EXPECT_EQ(MENU_rosterentry(), c.entry) << c.count << " " << c.row << " " << c.scroll;
+    }
+    // The last line never names an entry past the rows.
+    rostercount = 40;
+    rosterrow = 37;
+    rosterscroll = 4;
+    EXPECT_EQ(MENU_rosterentry(), -1);
+    rostercount = rosterrow = rosterscroll = 0;
 }

@@ -125,6 +125,20 @@ TEST_F(Tracked, FullTableReturnsUntrackedBlockThatStillFrees)
     EXPECT_EQ(OSWIN_untrackedcount(), 0);
 }
 
+TEST_F(Tracked, BlockLiveWhenTheTableIsClearedStillFrees)
+{
+    void* a = oswin_malloc("early", 24);
+    OSWIN_clearslots();
+    EXPECT_EQ(mallocslots[0].block, nullptr);
+    EXPECT_EQ(mallocnum, 0);
+    size_t before = log().size();
+    oswin_free(a); // the leak check of the sanitizer build shows a block left unreleased
+    std::string tail = log().substr(before);
+    EXPECT_NE(tail.find("not found - trying normal free..."), std::string::npos);
+    EXPECT_NE(tail.find("and it worked."), std::string::npos);
+    EXPECT_EQ(OSWIN_untrackedcount(), 0);
+}
+
 TEST_F(Tracked, DoubleFreeIsNotReleasedTwice)
 {
     void* a = oswin_malloc("a", 24);

@@ -3,12 +3,14 @@
 // entries) and placement through one and two links.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "core/maths.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "game/camera.h"
@@ -35,6 +37,7 @@ class RoomFiles : public ::testing::Test
         fs::current_path(dir);
         LOG_open((dir / "debug.log").string().c_str());
         strcpy(worldname, "TESTW");
+        MATHS_buildsintable();
         reset();
     }
     void TearDown() override
@@ -56,20 +59,19 @@ class RoomFiles : public ::testing::Test
         noofroommeshes = 0;
         currentroom = 0;
     }
-    void write(const std::string& rel, const std::string& text)
-    {
-        std::ofstream(dir / rel) << text;
-    }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
     std::string log()
     {
         LOG_flush();
         std::ifstream f(dir / "debug.log");
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
-    static std::string portalobject(const char* name, const float v[][3], int nv, const int faces[][3], int nf)
+    static std::string portalobject(const char* name, const float v[][3], int nv, const int faces[][3],
+                                    int nf)
     {
         std::string s = std::string("Named Object: \"") + name + "\"\n";
-        s += "Tri-mesh, Vertices: " + std::to_string(nv) + "    Faces: " + std::to_string(nf) + "\nVertex list:\n";
+        s += "Tri-mesh, Vertices: " + std::to_string(nv) + "    Faces: " + std::to_string(nf) +
+             "\nVertex list:\n";
         char buf[200];
         for (int i = 0; i < nv; i++)
         {
@@ -96,7 +98,8 @@ class RoomFiles : public ::testing::Test
 TEST_F(RoomFiles, PortalFileSwapsAxesAndCornerOrder)
 {
     // Vertex 4 has file values X 1, Y 2, Z 3; the face A 4, B 5, C 6 gives corners 0, 2, 1.
-    const float v[8][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    const float v[8][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+                           {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
     const int f[2][3] = {{4, 5, 6}, {4, 6, 7}};
     strcpy(Room[0].name, "hall");
     write("data/World/TESTW/portal/hallportal.asc", portalobject("door", v, 8, f, 2));
@@ -114,8 +117,8 @@ TEST_F(RoomFiles, PortalFileSwapsAxesAndCornerOrder)
     EXPECT_FLOAT_EQ(p.corners[0][0], 1); // vertex 4 -> (1, 3, 2)
     EXPECT_FLOAT_EQ(p.corners[0][1], 3);
     EXPECT_FLOAT_EQ(p.corners[0][2], 2);
-    EXPECT_FLOAT_EQ(p.corners[1][0], 4); // vertex 5
-    EXPECT_FLOAT_EQ(p.corners[2][0], 7); // vertex 6
+    EXPECT_FLOAT_EQ(p.corners[1][0], 4);  // vertex 5
+    EXPECT_FLOAT_EQ(p.corners[2][0], 7);  // vertex 6
     EXPECT_FLOAT_EQ(p.corners[3][0], 10); // vertex 7
     EXPECT_FLOAT_EQ(p.centre[0], (1 + 4 + 7 + 10) / 4.0f);
     EXPECT_EQ(p.angles[0], 0);
@@ -127,13 +130,13 @@ TEST_F(RoomFiles, PortalFileSwapsAxesAndCornerOrder)
 TEST_F(RoomFiles, PortalHeadingOfAWallFacingAlongX)
 {
     // A quad in the plane x = 5; its first triangle's normal points along -x or +x, a heading of
-    // 3072 or 1024, never NaN-derived garbage.
+    // about 3072 or 1024 (the face normal is approximate), never NaN-derived garbage.
     strcpy(Room[0].name, "hall");
     write("data/World/TESTW/portal/hallportal.asc", door("d", 5, -10, 10));
     ROOM_readportals(&roommesh[0], 0);
     ASSERT_EQ(roommesh[0].noofportals, 1);
     int h = roommesh[0].portals[0].angles[2];
-    EXPECT_TRUE(h == 1024 || h == 3072 || h == 1023 || h == 3071) << h;
+    EXPECT_TRUE(std::abs(h - 1024) <= 3 || std::abs(h - 3072) <= 3) << h;
 }
 
 TEST_F(RoomFiles, HostilePortalFilesAreRefusedAndKeepNumbering)
@@ -204,12 +207,14 @@ class ChainWorld : public RoomFiles
     }
     void link(const std::string& body, int rooms = 3)
     {
-        write("data/World/TESTW/portal/roomlink.txt", "ROOMLINKS Rooms " + std::to_string(rooms) + " BEGIN\n" + body);
+        write("data/World/TESTW/portal/roomlink.txt",
+              "ROOMLINKS Rooms " + std::to_string(rooms) + " BEGIN\n" + body);
         ROOM_linkrooms(roommesh, Room);
     }
-    const std::string chain = "Name a Mesh 0 Links 1 LIST Slot 0 Depth 2 Room 1 Portal 0\n"
-                              "Name b Mesh 1 Links 2 LIST Slot 1 Depth 1 Room 2 Portal 0 Slot 0 Depth 2 Room 0 Portal 0\n"
-                              "Name c Mesh 2 Links 1 LIST Slot 0 Depth 2 Room 1 Portal 1\n";
+    const std::string chain =
+        "Name a Mesh 0 Links 1 LIST Slot 0 Depth 2 Room 1 Portal 0\n"
+        "Name b Mesh 1 Links 2 LIST Slot 1 Depth 1 Room 2 Portal 0 Slot 0 Depth 2 Room 0 Portal 0\n"
+        "Name c Mesh 2 Links 1 LIST Slot 0 Depth 2 Room 1 Portal 1\n";
 };
 
 TEST_F(ChainWorld, LinksKeepEachDepthWithItsSlot)
@@ -237,7 +242,8 @@ TEST_F(ChainWorld, HostileLinkEntriesAreLoggedAndSkipped)
     };
     const Case cases[] = {
         {"slot beyond 9", "Links 2 LIST Slot 12 Depth 1 Room 1 Portal 0 Slot 0 Depth 2 Room 1 Portal 0"},
-        {"slot beyond the mesh's portals", "Links 2 LIST Slot 3 Depth 1 Room 1 Portal 0 Slot 0 Depth 2 Room 1 Portal 0"},
+        {"slot beyond the mesh's portals",
+         "Links 2 LIST Slot 3 Depth 1 Room 1 Portal 0 Slot 0 Depth 2 Room 1 Portal 0"},
         {"negative slot", "Links 2 LIST Slot -1 Depth 1 Room 1 Portal 0 Slot 0 Depth 2 Room 1 Portal 0"},
         {"linked room beyond the count", "Links 1 LIST Slot 0 Depth 1 Room 57 Portal 0"},
         {"linked room far beyond", "Links 1 LIST Slot 0 Depth 1 Room 100000 Portal 0"},

@@ -84,7 +84,8 @@ TEST_F(GameFile, WriteThenReadGivesTheSameValues)
 
 TEST_F(GameFile, ValuesAreTakenByPositionAndSetThePlayerNumber)
 {
-    write("HEADER\r\nfoo 1\r\nbar 0\r\nbaz 2\r\nq 3\r\nw 4\r\ne 5\r\nplayers 3\r\na 0.5\r\nb 0.25\r\nc 2\r\nd 4\r\n");
+    write("HEADER\r\nfoo 1\r\nbar 0\r\nbaz 2\r\nq 3\r\nw 4\r\ne 5\r\nplayers 3\r\na 0.5\r\nb 0.25\r\nc "
+          "2\r\nd 4\r\n");
     READ_loadgameinformation(game.c_str());
     EXPECT_EQ(shroud, 1);
     EXPECT_EQ(shadows, 0);
@@ -112,6 +113,8 @@ TEST_F(GameFile, MissingShortOrBadFilesKeepTheSampleValuesAndWarn)
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nnetworked -2\nd 2\na 1\na 1\na 1\n", 0, 1, 0, 1, 2.0f},
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nnetworked 0\nd 0\na 1\na 1\na 1\n", 0, 1, 0, 1, 1.0f},
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nn 0\nd 2.0\n", 0, 1, 0, 1, 2.0f},
+        {"G\ns 0\ns 1\nc 1\ns 99999999999\n", 0, 1, 0, 1, 1.0f},
+        {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nn 0\nd nan\n", 0, 1, 0, 1, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -129,6 +132,20 @@ TEST_F(GameFile, MissingShortOrBadFilesKeepTheSampleValuesAndWarn)
         EXPECT_FLOAT_EQ(damreducer, c.damreducer) << what;
         EXPECT_NE(log().find("WARNING : ", before), std::string::npos) << what;
     }
+}
+
+TEST_F(GameFile, OverlongLabelsAreCutAndTheValuesStillRead)
+{
+    std::string longlabel(5000, 'L');
+    std::string text = longlabel + "\n";
+    const char* values[] = {"1", "0", "1", "2", "3", "4", "0", "1.5", "1", "1", "1"};
+    for (const char* v : values) text += longlabel + " " + v + "\n";
+    write(text);
+    READ_loadgameinformation(game.c_str());
+    EXPECT_EQ(shroud, 1);
+    EXPECT_EQ(bloodmag, 4);
+    EXPECT_FLOAT_EQ(damreducer, 1.5f);
+    EXPECT_EQ(log(), "");
 }
 
 TEST_F(GameFile, ReadingResetsEveryRoomLink)

@@ -252,34 +252,36 @@ class WorldLoad : public ::testing::Test
 struct RoomShape
 {
     int vertices, faces, groups;
-    std::vector<float> values; // positions, UVs and face normals
-    std::vector<int> ints;     // faces, adjacency, group counts, collision cell counts
+    std::vector<float> values;   // positions and UVs
+    std::vector<int> texids;     // first texture id per vertex
+    std::vector<int> faceidx;    // group-local face indices
+    std::vector<int> adjacency;  // face neighbours
+    std::vector<int> groupcount; // per group: vertices, faces, multi-texture mode
+    std::vector<int> cells;      // collision cell entry counts
 };
 
 RoomShape shapeof(int m)
 {
     const Mesh& mesh = roommesh[m];
-    RoomShape s{mesh.noofvertices, mesh.nooffaces, mesh.maxtextures, {}, {}};
+    RoomShape s{mesh.noofvertices, mesh.nooffaces, mesh.maxtextures, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < mesh.noofvertices; i++)
     {
         s.values.insert(s.values.end(), {mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z});
         s.values.insert(s.values.end(), {mesh.tex[i].u, mesh.tex[i].v, mesh.tex[i].u2, mesh.tex[i].v2});
-        s.ints.push_back(mesh.tex[i].texid);
+        s.texids.push_back(mesh.tex[i].texid);
     }
     for (int i = 0; i < 3 * mesh.nooffaces; i++)
     {
-        s.ints.push_back(mesh.faces[i]);
-        s.ints.push_back(mesh.adjfaces ? mesh.adjfaces[i] : -2);
+        s.faceidx.push_back(mesh.faces[i]);
+        s.adjacency.push_back(mesh.adjfaces ? mesh.adjfaces[i] : -2);
     }
+    // The multi-texture mode of an empty group is never used; only groups with faces are compared.
     for (int g = 0; g < mesh.maxtextures; g++)
-    {
-        s.ints.push_back(mesh.texvertcount[g]);
-        s.ints.push_back(mesh.texfacecount[g]);
-        s.ints.push_back(mesh.multitexmode[g]);
-    }
+        s.groupcount.insert(s.groupcount.end(), {mesh.texvertcount[g], mesh.texfacecount[g],
+                                                 mesh.texfacecount[g] > 0 ? mesh.multitexmode[g] : 0});
     for (int x = 0; x < COLL_GRIDX; x++)
         for (int y = 0; y < COLL_GRIDY; y++)
-            for (int z = 0; z < COLL_GRIDZ; z++) s.ints.push_back(Room[m].collisioncount[x][y][z]);
+            for (int z = 0; z < COLL_GRIDZ; z++) s.cells.push_back(Room[m].collisioncount[x][y][z]);
     return s;
 }
 } // namespace
@@ -317,7 +319,11 @@ TEST_F(WorldLoad, FirstLoadBuildsEveryCacheSecondBuildsNone)
         EXPECT_EQ(again.vertices, built[m].vertices) << m;
         EXPECT_EQ(again.faces, built[m].faces) << m;
         EXPECT_EQ(again.groups, built[m].groups) << m;
-        EXPECT_EQ(again.ints, built[m].ints) << m;
+        EXPECT_EQ(again.texids, built[m].texids) << "room " << m;
+        EXPECT_EQ(again.faceidx, built[m].faceidx) << "room " << m;
+        EXPECT_EQ(again.adjacency, built[m].adjacency) << "room " << m;
+        EXPECT_EQ(again.groupcount, built[m].groupcount) << "room " << m;
+        EXPECT_EQ(again.cells, built[m].cells) << "room " << m;
         ASSERT_EQ(again.values.size(), built[m].values.size()) << m;
         for (size_t i = 0; i < again.values.size(); i++)
             ASSERT_NEAR(again.values[i], built[m].values[i], 1e-6 + 1e-6 * std::fabs(built[m].values[i]))
@@ -379,13 +385,18 @@ TEST_F(WorldLoad, LevelEndLeavesNoTrackedBlockAndCanRunTwice)
         EXPECT_EQ(roommesh[m].facenormals, nullptr) << m;
     }
 
-    // Ending again frees nothing a second time.
+    // The level end wrote the room lights back; ending again frees nothing a second time and
+    // leaves them as they are.
+    fs::path lights = readydir.parent_path() / "portal" / "roomlite.txt";
+    ASSERT_TRUE(fs::exists(lights));
+    auto text = [&] {
+        std::ifstream in(lights);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string written = text();
     GAME_freelevel();
     EXPECT_EQ(mallocnum, 0);
-
-    // The level end writes the room lights back for the next run.
-    EXPECT_TRUE(fs::exists(readydir.parent_path() / "portal" / "roomlite.txt") ||
-                fs::exists(readydir.parent_path() / "Portal" / "roomlite.txt"));
+    EXPECT_EQ(text(), written);
 }
 
 TEST_F(WorldLoad, LevelLoadWritesNoWarning)

@@ -46,31 +46,58 @@ static void MENU_closeprogram()
     PWIN_showcursor(false);
 }
 
-static bool MENU_loadconfigitem(int item) { return CONFIG_loadconfig(item); }
+static bool MENU_loadconfigitem(int item)
+{
+    return CONFIG_loadconfig(item);
+}
 
 // The routines of other modules the controller runs, as a table so that the
 // order of the loading sequence can be watched.
 MenuCalls menucalls = {
-    START_InitLevelA, START_InitLevelB,       START_InitLevelC,       START_InitLevelD,
-    OSWIN_InitLevel,  GAME_freelevel,         OSWIN_StartGame,        TEX_loadgametextures,
-    TEX_deletegametextures, oswin_listunfreed, MENU_closeprogram,    MENU_loadconfigitem,
+    START_InitLevelA,       START_InitLevelB,  START_InitLevelC,  START_InitLevelD,
+    OSWIN_InitLevel,        GAME_freelevel,    OSWIN_StartGame,   TEX_loadgametextures,
+    TEX_deletegametextures, oswin_listunfreed, MENU_closeprogram, MENU_loadconfigitem,
 };
 
 // ---------------------------------------------------------------------------
 // Keys and sounds
 
-static bool MENU_down(int code) { return keystate[code & 0xFF] != 0; }
+static bool MENU_down(int code)
+{
+    return keystate[code & 0xFF] != 0;
+}
 
 // A key acts only while no delay is running.
-static bool MENU_pressed(int code) { return keydelay == 0 && MENU_down(code); }
+static bool MENU_pressed(int code)
+{
+    return keydelay == 0 && MENU_down(code);
+}
 
 // The menu sounds play here once the sound bank lands; the delays already hold.
-void MENU_picksound10() { keydelay = 10; }
-void MENU_picksound5() { keydelay = 5; }
-void MENU_picksound(int delay) { keydelay = delay; }
-void MENU_cyclesound20() { keydelay = 20; }
-void MENU_cyclesound10() { keydelay = 10; }
-void MENU_cyclesound5() { keydelay = 5; }
+void MENU_picksound10()
+{
+    keydelay = 10;
+}
+void MENU_picksound5()
+{
+    keydelay = 5;
+}
+void MENU_picksound(int delay)
+{
+    keydelay = delay;
+}
+void MENU_cyclesound20()
+{
+    keydelay = 20;
+}
+void MENU_cyclesound10()
+{
+    keydelay = 10;
+}
+void MENU_cyclesound5()
+{
+    keydelay = 5;
+}
 
 void MENU_cycle(int first, int count, int* selection)
 {
@@ -130,33 +157,54 @@ void MENU_selectworld()
     std::snprintf(worldname, sizeof worldname, "%s", worlds[row][column]);
 }
 
-void MENU_endlevel() { menucalls.freelevel(); }
+void MENU_endlevel()
+{
+    menucalls.freelevel();
+}
 
 // ---------------------------------------------------------------------------
 // List screens
 
-static void MENU_goto(int screen) { nextscreen = screen; }
+static void MENU_goto(int screen)
+{
+    nextscreen = screen;
+}
 
 // Esc target of each list screen (-1: Esc does nothing).
 static int MENU_esctarget(int screen)
 {
     switch (screen)
     {
-    case SCREEN_ESCAPE: return SCREEN_RETURN;
-    case SCREEN_OPTIONS: return optionscaller;
-    case SCREEN_SINGLE: return SCREEN_START;
-    case SCREEN_QUIT: return quitcaller;
-    case SCREEN_MULTI: return SCREEN_START;
-    case SCREEN_SAVECONFIG: return SCREEN_OPTIONS;
-    case SCREEN_LOADCONFIG: return SCREEN_OPTIONS;
-    case SCREEN_PLAYER: return playercaller;
-    case SCREEN_SAVEGAME: return SCREEN_ESCAPE;
-    case SCREEN_LOADGAME: return loadgamecaller;
-    case SCREEN_VIDEO: return SCREEN_OPTIONS;
-    case SCREEN_AUDIO: return SCREEN_OPTIONS;
-    case SCREEN_GAMEOPTIONS: return SCREEN_OPTIONS;
-    case SCREEN_RESOURCEOPTIONS: return SCREEN_GAMEOPTIONS;
-    default: return -1;
+    case SCREEN_ESCAPE:
+        return SCREEN_RETURN;
+    case SCREEN_OPTIONS:
+        return optionscaller;
+    case SCREEN_SINGLE:
+        return SCREEN_START;
+    case SCREEN_QUIT:
+        return quitcaller;
+    case SCREEN_MULTI:
+        return SCREEN_START;
+    case SCREEN_SAVECONFIG:
+        return SCREEN_OPTIONS;
+    case SCREEN_LOADCONFIG:
+        return SCREEN_OPTIONS;
+    case SCREEN_PLAYER:
+        return playercaller;
+    case SCREEN_SAVEGAME:
+        return SCREEN_ESCAPE;
+    case SCREEN_LOADGAME:
+        return loadgamecaller;
+    case SCREEN_VIDEO:
+        return SCREEN_OPTIONS;
+    case SCREEN_AUDIO:
+        return SCREEN_OPTIONS;
+    case SCREEN_GAMEOPTIONS:
+        return SCREEN_OPTIONS;
+    case SCREEN_RESOURCEOPTIONS:
+        return SCREEN_GAMEOPTIONS;
+    default:
+        return -1;
     }
 }
 
@@ -238,8 +286,12 @@ static void MENU_enter(int screen, int item)
     case SCREEN_PLAYER:
         if (item == 2) MENU_goto(playercaller);
         break;
-    case SCREEN_SAVEGAME: MENU_goto(SCREEN_ESCAPE); break;
-    case SCREEN_LOADGAME: MENU_goto(loadgamecaller); break;
+    case SCREEN_SAVEGAME:
+        MENU_goto(SCREEN_ESCAPE);
+        break;
+    case SCREEN_LOADGAME:
+        MENU_goto(loadgamecaller);
+        break;
     case SCREEN_VIDEO:
         if (item == 6) MENU_goto(SCREEN_OPTIONS);
         break;
@@ -255,7 +307,8 @@ static void MENU_enter(int screen, int item)
         if (item == 0) opticons = opticons ? 0 : 1;
         if (item == 1) MENU_goto(SCREEN_GAMEOPTIONS);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -263,22 +316,38 @@ static int MENU_listcount(int screen)
 {
     switch (screen)
     {
-    case SCREEN_START: return 7;
-    case SCREEN_ESCAPE: return 7;
-    case SCREEN_OPTIONS: return 8;
-    case SCREEN_SINGLE: return 5;
-    case SCREEN_QUIT: return 2;
-    case SCREEN_MULTI: return 4;
-    case SCREEN_SAVECONFIG: return 9;
-    case SCREEN_LOADCONFIG: return 10;
-    case SCREEN_PLAYER: return 3;
-    case SCREEN_SAVEGAME: return 1;
-    case SCREEN_LOADGAME: return 1;
-    case SCREEN_VIDEO: return 7;
-    case SCREEN_AUDIO: return 6;
-    case SCREEN_GAMEOPTIONS: return 7;
-    case SCREEN_RESOURCEOPTIONS: return 2;
-    default: return 0;
+    case SCREEN_START:
+        return 7;
+    case SCREEN_ESCAPE:
+        return 7;
+    case SCREEN_OPTIONS:
+        return 8;
+    case SCREEN_SINGLE:
+        return 5;
+    case SCREEN_QUIT:
+        return 2;
+    case SCREEN_MULTI:
+        return 4;
+    case SCREEN_SAVECONFIG:
+        return 9;
+    case SCREEN_LOADCONFIG:
+        return 10;
+    case SCREEN_PLAYER:
+        return 3;
+    case SCREEN_SAVEGAME:
+        return 1;
+    case SCREEN_LOADGAME:
+        return 1;
+    case SCREEN_VIDEO:
+        return 7;
+    case SCREEN_AUDIO:
+        return 6;
+    case SCREEN_GAMEOPTIONS:
+        return 7;
+    case SCREEN_RESOURCEOPTIONS:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -380,8 +449,11 @@ static void MENU_mapscreen()
             MENU_selectworld();
             MENU_goto(SCREEN_WORLDINFO);
             break;
-        case 3: MENU_goto(SCREEN_START); break;
-        default: break;
+        case 3:
+            MENU_goto(SCREEN_START);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -395,13 +467,26 @@ void MENU_loadingframe()
     // three sound stages run here once the sound bank lands.
     switch (loadingstep)
     {
-    case 6: menucalls.initlevela(); break;
-    case 8: menucalls.initlevelb(); break;
-    case 10: menucalls.initlevelc(); break;
-    case 12: menucalls.initleveld(); break;
-    case 14: menucalls.oswininitlevel(); break;
-    case 22: MENU_goto(SCREEN_PLAY); break;
-    default: break;
+    case 6:
+        menucalls.initlevela();
+        break;
+    case 8:
+        menucalls.initlevelb();
+        break;
+    case 10:
+        menucalls.initlevelc();
+        break;
+    case 12:
+        menucalls.initleveld();
+        break;
+    case 14:
+        menucalls.oswininitlevel();
+        break;
+    case 22:
+        MENU_goto(SCREEN_PLAY);
+        break;
+    default:
+        break;
     }
     loadingstep++;
 }
@@ -426,8 +511,19 @@ static void MENU_gridmove(int* cell, int side)
     *cell = row * side + column;
 }
 
+int MENU_rosterentry()
+{
+    // Line 0 is the column header, so line k shows entry scroll + k - 1.
+    if (rosterrow < 1) return -1;
+    int entry = rosterscroll + rosterrow - 1;
+    return entry >= 0 && entry < rostercount ? entry : -1;
+}
+
 // Roster lines shown at once.
-static int MENU_rosterlines() { return opticons ? 18 : 37; }
+static int MENU_rosterlines()
+{
+    return opticons ? 18 : 37;
+}
 
 static void MENU_rosterpage()
 {
@@ -472,9 +568,10 @@ static void MENU_rosterpage()
         if (MENU_pressed(MKEY_ENTER))
         {
             MENU_picksound5();
-            // Row 0 sorts the roster by the header column, and a roster row
-            // takes the pending mark, once the roster lands. The entry under
-            // a row is rosterscroll + rosterrow - 1, as the roster draws it.
+            // Row 0 sorts the roster by the header column, and the entry under
+            // a row takes the pending mark, once the roster lands.
+            int entry = MENU_rosterentry();
+            (void)entry;
         }
     }
     else if (rostersubfocus == 1)
@@ -566,10 +663,18 @@ void MENU_controlscreen()
 {
     switch (currentscreen)
     {
-    case SCREEN_RESOURCE: MENU_resourcescreen(); break;
-    case SCREEN_RETURN: MENU_goto(SCREEN_PLAY); break;
-    case SCREEN_LOADING: MENU_loadingframe(); break;
-    case SCREEN_MAP: MENU_mapscreen(); break;
+    case SCREEN_RESOURCE:
+        MENU_resourcescreen();
+        break;
+    case SCREEN_RETURN:
+        MENU_goto(SCREEN_PLAY);
+        break;
+    case SCREEN_LOADING:
+        MENU_loadingframe();
+        break;
+    case SCREEN_MAP:
+        MENU_mapscreen();
+        break;
     case SCREEN_WORLDINFO:
         if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER) || MENU_pressed(MKEY_TAB))
             MENU_picksound10(), MENU_goto(SCREEN_MAP);

@@ -46,28 +46,28 @@ enum
     MKEY_DOWN = 0xD0
 };
 
-extern int loadingstep;                      // frame counter of the loading screen
-extern int previewwanted;                    // creature type the resource screen wants shown, -1 none
-extern int previewshown;                     // creature type set up in creature slot 0, -1 none
-extern int menuselection[MENU_NOOFSCREENS];  // selected item of each list screen, kept for the run
-extern int optionscaller;                    // where OPTIONS goes back to
-extern int quitcaller;                       // where the quit question goes back to
-extern int loadgamecaller;                   // where LOAD GAME goes back to
-extern int playercaller;                     // where PLAYER goes back to
-extern int maprow, mapcolumn;                // map selection: act 0 to 7, level 0 to 3
-extern int mapfocus;                         // 0 the world names, 1 the command bar
-extern int mapbarchoice;                     // 0 Challenge, 1 Inventory, 2 Information, 3 Quit
-extern int difficulty;                       // 0 Angelic, 1 Twisted, 2 Demonic
-extern int resourcepage;                     // 0 demons, 1 spells, 2 items, 3 commands
-extern int resourcecell[3];                  // selected cell of the demon, spell and item grids
-extern int rostersubfocus;                   // 0 roster list, 1 controls column, 2 groups column
-extern int rosterrow;                        // selected roster line, 0 the column header
-extern int rosterscroll;                     // first roster entry shown
-extern int rosterheader;                     // header column 0 to 6
-extern int rostercontrol;                    // controls entry 0 to 7
-extern int rostergroup;                      // groups entry 0 to 11
-extern int rostercount;                      // roster entries (filled by the roster)
-extern int rosterpending;                    // mark Enter gives the entry under the selection
+extern int loadingstep;                     // frame counter of the loading screen
+extern int previewwanted;                   // creature type the resource screen wants shown, -1 none
+extern int previewshown;                    // creature type set up in creature slot 0, -1 none
+extern int menuselection[MENU_NOOFSCREENS]; // selected item of each list screen, kept for the run
+extern int optionscaller;                   // where OPTIONS goes back to
+extern int quitcaller;                      // where the quit question goes back to
+extern int loadgamecaller;                  // where LOAD GAME goes back to
+extern int playercaller;                    // where PLAYER goes back to
+extern int maprow, mapcolumn;               // map selection: act 0 to 7, level 0 to 3
+extern int mapfocus;                        // 0 the world names, 1 the command bar
+extern int mapbarchoice;                    // 0 Challenge, 1 Inventory, 2 Information, 3 Quit
+extern int difficulty;                      // 0 Angelic, 1 Twisted, 2 Demonic
+extern int resourcepage;                    // 0 demons, 1 spells, 2 items, 3 commands
+extern int resourcecell[3];                 // selected cell of the demon, spell and item grids
+extern int rostersubfocus;                  // 0 roster list, 1 controls column, 2 groups column
+extern int rosterrow;                       // selected roster line, 0 the column header
+extern int rosterscroll;                    // first roster entry shown
+extern int rosterheader;                    // header column 0 to 6
+extern int rostercontrol;                   // controls entry 0 to 7
+extern int rostergroup;                     // groups entry 0 to 11
+extern int rostercount;                     // roster entries (filled by the roster)
+extern int rosterpending;                   // mark Enter gives the entry under the selection
 
 // The routines of other modules the controller runs: the load stages, the
 // level end, the game start, the game texture sets, the unfreed-memory report,
@@ -111,5 +111,7 @@ void MENU_cyclesound5();
 // The game's run of one level: the loading sequence and the level end.
 void MENU_loadingframe();
 void MENU_endlevel();
+// The roster entry under the selected line of the resource screen, -1 none.
+int MENU_rosterentry();
 // Side of a resource-screen grid of n entries.
 int MENU_gridside(int n);

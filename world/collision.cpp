@@ -224,9 +224,12 @@ void COLL_roombounds(int roomno)
         r->extent[a] = r->boxmax[a] - r->boxmin[a];
         r->boxcentre[a] = r->boxmin[a] + r->extent[a] * 0.5f;
     }
-    if (r->extent[0] >= r->extent[1] && r->extent[0] >= r->extent[2]) r->largestextent = r->extent[0];
-    else if (r->extent[1] >= r->extent[2]) r->largestextent = r->extent[1];
-    else r->largestextent = r->extent[2];
+    if (r->extent[0] >= r->extent[1] && r->extent[0] >= r->extent[2])
+        r->largestextent = r->extent[0];
+    else if (r->extent[1] >= r->extent[2])
+        r->largestextent = r->extent[1];
+    else
+        r->largestextent = r->extent[2];
 }
 
 void COLL_choosegrid(int roomno)
@@ -381,15 +384,16 @@ void COLL_fillgrid(int roomno)
             {
                 float lo[3] = {r->boxmin[0] + x * r->cellsize[0], r->boxmin[1] + y * r->cellsize[1],
                                r->boxmin[2] + z * r->cellsize[2]};
-                float hi[3] = {r->boxmin[0] + (x + 1) * r->cellsize[0], r->boxmin[1] + (y + 1) * r->cellsize[1],
+                float hi[3] = {r->boxmin[0] + (x + 1) * r->cellsize[0],
+                               r->boxmin[1] + (y + 1) * r->cellsize[1],
                                r->boxmin[2] + (z + 1) * r->cellsize[2]};
                 int n = 0;
                 for (const Tri& t : tris)
                 {
                     bool in = false;
                     for (int k = 0; k < 3 && !in; k++)
-                        in = t.c[k][0] > lo[0] && t.c[k][0] < hi[0] && t.c[k][1] > lo[1] && t.c[k][1] < hi[1] &&
-                             t.c[k][2] > lo[2] && t.c[k][2] < hi[2];
+                        in = t.c[k][0] > lo[0] && t.c[k][0] < hi[0] && t.c[k][1] > lo[1] &&
+                             t.c[k][1] < hi[1] && t.c[k][2] > lo[2] && t.c[k][2] < hi[2];
                     if (!in) in = COLL_triangleinbox(t.c[0], t.c[1], t.c[2], lo, hi) == 1;
                     if (!in) continue;
                     colfaces[n] = 3 * t.face;
@@ -400,7 +404,8 @@ void COLL_fillgrid(int roomno)
                 r->collisionfaces[x][y][z] = nullptr;
                 r->collisionfacestex[x][y][z] = nullptr;
                 if (n == 0) continue;
-                int32_t* lf = (int32_t*)oswin_malloc("Room[roomno].collisionfaces[x][y][z]", sizeof(int32_t) * n);
+                int32_t* lf =
+                    (int32_t*)oswin_malloc("Room[roomno].collisionfaces[x][y][z]", sizeof(int32_t) * n);
                 uint8_t* lt = (uint8_t*)oswin_malloc("Room[roomno].collisionfacestex[x][y][z]", n);
                 if (!lf || !lt)
                 {
@@ -484,7 +489,8 @@ int COLL_readblk(const char* path, Mesh* mesh, int roomno)
                     lt[i] = (uint8_t)g;
                 }
                 if (!ok || n == 0) continue;
-                int32_t* pf = (int32_t*)oswin_malloc("Room[roomno].collisionfaces[cx][cy][cz]", sizeof(int32_t) * n);
+                int32_t* pf =
+                    (int32_t*)oswin_malloc("Room[roomno].collisionfaces[cx][cy][cz]", sizeof(int32_t) * n);
                 uint8_t* pt = (uint8_t*)oswin_malloc("Room[roomno].collisionfacestex[cx][cy][cz]", n);
                 if (!pf || !pt)
                 {

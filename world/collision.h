@@ -56,3 +56,21 @@ int COLL_getnearfaces(int f, Mesh* mesh, int n);
 float COLL_floorheight(int start, int roomno, float x, float y, float z, float offset);
 // Viewer move from q to p in `room`: the face hit (the viewer is pushed off it), or -1.
 int COLL_viewerroom(RoomRecord* room, const float p[3], const float q[3]);
+// One cell's faces against the creature's segment q..p; mode 0 wall (pushes p and the creature off
+// the nearest face), 1 floor (p becomes the floor point). Returns the face number or -1.
+int COLL_creaturefaces(RoomRecord* room, Creature* c, float p[3], const float q[3], int mode,
+                       const int cell[3]);
+// The cells of the creature's segment: walls in q's then p's cell, a floor down the column from
+// p's level. 1 on a hit, -1 none.
+int COLL_creaturecells(RoomRecord* room, Creature* c, float p[3], const float q[3], int mode);
+// Up to three wall tries for one move; -1 when the first try hits nothing, else 1.
+int COLL_creaturestep(RoomRecord* room, Creature* c, double pend[3], const double qstart[3], int mode,
+                      const double offset[3]);
+// Floor following (every creature) and walls (the local player's own creature) after a move.
+void COLL_movecreature(Creature* c, int mode);
+// The blast's move from previous to position against its room: bounces it off the nearest face hit
+// and returns that face, or -1.
+int COLL_blasthitroom(Blast* b);
+// Holds a moving scenery object on its room's surface: lands it on a face its move crosses, or
+// lets it fall toward the face below it.
+void COLL_bouncesceneryobject(SceneryObject* o);

@@ -24,7 +24,10 @@ DynamicLight dynlight[MAXDYNLIGHTS];
 static LightList staticlist;
 static LightList dynamiclist;
 
-static float LIGHT_clamp1(float v) { return v > 1.0f ? 1.0f : v; }
+static float LIGHT_clamp1(float v)
+{
+    return v > 1.0f ? 1.0f : v;
+}
 
 static void LIGHT_normalise(float v[3])
 {
@@ -198,8 +201,7 @@ void LIGHT_writeroomlite(const char* path, RoomRecord* rooms)
             if (l.index < 0) continue;
             std::fprintf(f, "\tlight %d\n", written++);
             std::fprintf(f, "\trgbcolor %f %f %f\n", l.rgbcolor[0], l.rgbcolor[1], l.rgbcolor[2]);
-            std::fprintf(f, "\txyzposition %f %f %f\n", l.xyzposition[0], l.xyzposition[1],
-                         l.xyzposition[2]);
+            std::fprintf(f, "\txyzposition %f %f %f\n", l.xyzposition[0], l.xyzposition[1], l.xyzposition[2]);
             std::fprintf(f, "\tbrightness %f\n", l.brightness);
             std::fprintf(f, "\tfadeoff %f\n", l.fadeoff);
         }
@@ -214,7 +216,10 @@ void LIGHT_writeroomlite(const char* path, RoomRecord* rooms)
     }
 }
 
-void LIGHT_freeroomlights() { LIGHT_clearroomtables(); }
+void LIGHT_freeroomlights()
+{
+    LIGHT_clearroomtables();
+}
 
 // ---------------------------------------------------------------------------
 // Static lighting
@@ -297,7 +302,10 @@ void LIGHT_relightall(Mesh* meshes, int n)
 // ---------------------------------------------------------------------------
 // Editor operations
 
-static const float* LIGHT_localpos() { return viewer[playerno].position; }
+static const float* LIGHT_localpos()
+{
+    return viewer[playerno].position;
+}
 
 int LIGHT_nearestroomlight()
 {
@@ -550,7 +558,7 @@ void LIGHT_applydynamic(Mesh* mesh, int room)
             {
                 const RoomLight& l = dynamiclist.light[i];
                 float d = LIGHT_manhattan(l.xyzposition, p);
-                if (!(d <= l.brightness)) continue;
+                if (!(l.brightness > 0.0f) || !(d <= l.brightness)) continue;
                 float f = 1.0f - d / l.brightness;
                 for (int ch = 0; ch < 3; ch++)
                 {

@@ -5,86 +5,88 @@
 struct Mesh;
 struct RoomRecord;
 
-constexpr int MAXROOMLIGHTS = 20;     // lights a room can hold
-constexpr int MAXLIGHTLIST = 1200;    // entries of a gathered light list
-constexpr int MAXDYNLIGHTS = 1000;    // moving lights
+constexpr int MAXROOMLIGHTS = 20;  // lights a room can hold
+constexpr int MAXLIGHTLIST = 1200; // entries of a gathered light list
+constexpr int MAXDYNLIGHTS = 1000; // moving lights
 
 // A static room light. Slot `index` is -1 when the slot is free.
-struct RoomLight {
+struct RoomLight
+{
     int index;
     float rgbcolor[3];    // colour 0..1
     float xyzposition[3]; // position in the room's frame
     float unused1[3];
-    float brightness;     // range in world units
-    float falloff;        // object lighting: precomputed fall-off factor
-    float editorzero;     // set to 0 by the editor's add
-    float rgbcolor2[3];   // colour of the specular contribution
-    float fadeoff;        // read and written back, not used by the lighting
+    float brightness;   // range in world units
+    float falloff;      // object lighting: precomputed fall-off factor
+    float editorzero;   // set to 0 by the editor's add
+    float rgbcolor2[3]; // colour of the specular contribution
+    float fadeoff;      // read and written back, not used by the lighting
 };
 
 // A gathered list of lights (static or dynamic, in the RoomLight layout).
-struct LightList {
+struct LightList
+{
     RoomLight light[MAXLIGHTLIST];
     int count;
 };
 
 // A moving light (blast glow, scenery light). `slot` is -1 when free.
-struct DynamicLight {
+struct DynamicLight
+{
     int slot;
     int room;
     float colour[3];
-    float position[3];     // in its room's frame; the owner moves it
+    float position[3]; // in its room's frame; the owner moves it
     float startposition[3];
-    float twenty;          // 20.0 at creation
+    float twenty; // 20.0 at creation
     float viewdirection[3];
-    float range;           // contribution reaches 0 at this distance
-    float colour2[3];      // specular colour
+    float range;      // contribution reaches 0 at this distance
+    float colour2[3]; // specular colour
     int active;
-    int life;              // frames left
-    float extra;           // carried into the list's fadeoff place
+    int life;    // frames left
+    float extra; // carried into the list's fadeoff place
 };
 
 extern float ambientlight[3];
 extern DynamicLight dynlight[MAXDYNLIGHTS];
 
 // roomlite.txt and the room light blocks
-void LIGHT_readroomlite(const char *path, RoomRecord *rooms);
-void LIGHT_writeroomlite(const char *path, RoomRecord *rooms);
+void LIGHT_readroomlite(const char* path, RoomRecord* rooms);
+void LIGHT_writeroomlite(const char* path, RoomRecord* rooms);
 void LIGHT_freeroomlights();
 
 // Static lighting
-void LIGHT_gatherstatic(int room, LightList *list);
+void LIGHT_gatherstatic(int room, LightList* list);
 // One vertex at p with unit normal n on a surface of specular amount spec
 // (0..255): adds every listed light in range into rgb and specular.
-void LIGHT_lightvertex(const float p[3], const float n[3], float spec, const LightList *list,
-                       float rgb[3], float specular[3]);
-void LIGHT_relightall(Mesh *meshes, int n);
-void MSH_lightmesh(Mesh *mesh, int room);
+void LIGHT_lightvertex(const float p[3], const float n[3], float spec, const LightList* list, float rgb[3],
+                       float specular[3]);
+void LIGHT_relightall(Mesh* meshes, int n);
+void MSH_lightmesh(Mesh* mesh, int room);
 
 // Editor operations on the current room, near the local viewer
 void LIGHT_addroomlight();
 void LIGHT_removeroomlight();
-void LIGHT_editbrightness(Mesh *meshes, int room, float step);
-void LIGHT_editcolour(Mesh *meshes, int room, float r, float g, float b);
+void LIGHT_editbrightness(Mesh* meshes, int room, float step);
+void LIGHT_editcolour(Mesh* meshes, int room, float r, float g, float b);
 int LIGHT_nearestroomlight();
 
 // Moving lights
 void LIGHT_cleardynamic();
-int LIGHT_adddynamic(float red, float green, float blue, float range, float colour,
-                     const float position[3]);
+int LIGHT_adddynamic(float red, float green, float blue, float range, float colour, const float position[3]);
 void LIGHT_agedynamic();
-void LIGHT_gatherdynamic(int room, LightList *list);
+void LIGHT_gatherdynamic(int room, LightList* list);
 
 // Per-frame lighting
-void LIGHT_copystaticcolours(Mesh *mesh);
-void LIGHT_applydynamic(Mesh *mesh, int room);
-void LIGHT_lighttessellation(Mesh *mesh, int room);
+void LIGHT_copystaticcolours(Mesh* mesh);
+void LIGHT_applydynamic(Mesh* mesh, int room);
+void LIGHT_lighttessellation(Mesh* mesh, int room);
 // Object lighting: a model mesh at pos with angles in a room, lit in its own
 // frame by the room's lights moved into that frame. The creature and
 // room-object draws call the static pass and then the dynamic one (which
 // adds onto the static result); blasts take the static lights on every vertex
 // without specular; the networked frame paints a blast in its type's colour.
-void LIGHT_lightobject(Mesh *mesh, int room, const float pos[3], const int angles[3]);
-void LIGHT_lightobjectdynamic(Mesh *mesh, int room, const float pos[3], const int angles[3]);
-void LIGHT_lightblastmesh(Mesh *mesh, int room, const float pos[3], const int angles[3]);
-void LIGHT_flatcolour(Mesh *mesh, const float colour[3]);
+void LIGHT_lightobject(Mesh* mesh, int room, const float pos[3], const int angles[3]);
+void LIGHT_lightobjectdynamic(Mesh* mesh, int room, const float pos[3], const int angles[3]);
+void LIGHT_lightblastmesh(Mesh* mesh, int room, const float pos[3], const int angles[3]);
+void LIGHT_flatcolour(Mesh* mesh, const float colour[3]);

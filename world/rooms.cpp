@@ -38,8 +38,10 @@ bool readcornernumber(FILE* f, int* out)
     if (!FILE_readtoken(f, tok)) return false;
     const char* s = tok;
     size_t len = strlen(tok);
-    if (len >= 2 && tok[1] == ':') s = tok + 2;
-    else if (len >= 1 && tok[len - 1] == ':') s = tok + len;
+    if (len >= 2 && tok[1] == ':')
+        s = tok + 2;
+    else if (len >= 1 && tok[len - 1] == ':')
+        s = tok + len;
     if (*s == 0) return FILE_readint(f, out);
     char* end = nullptr;
     long v = strtol(s, &end, 10);
@@ -100,7 +102,8 @@ void placedcentre(RoomRecord* r, int p)
     for (int a = 0; a < 3; a++) neg[a] = ((4096 - r->angles[a]) % 4096 + 4096) % 4096;
     float m[3][3];
     MATHS_rotmatrixxyz(m, neg);
-    float c[3] = {r->mesh->portals[p].centre[0], r->mesh->portals[p].centre[1], r->mesh->portals[p].centre[2]};
+    float c[3] = {r->mesh->portals[p].centre[0], r->mesh->portals[p].centre[1],
+                  r->mesh->portals[p].centre[2]};
     MATHS_matrixvector(c, m);
     for (int a = 0; a < 3; a++) r->portalinfo[p].centre[a] = c[a];
 }
@@ -153,8 +156,8 @@ void ROOM_readportals(Mesh* mesh, int roomno)
         Portal* port0 = &mesh->portals[p];
         if (nv < 1 || nv > ROOM_MAXPORTALVERTICES || nf < 1 || nf > 2 * ROOM_MAXPORTALS)
         {
-            LOG_printf("\n WARNING : %s: portal object %s has %d vertices and %d faces, skipped", r->portalfile,
-                       name, nv, nf);
+            LOG_printf("\n WARNING : %s: portal object %s has %d vertices and %d faces, skipped",
+                       r->portalfile, name, nv, nf);
             memset(port0, 0, sizeof(*port0));
             p++;
             continue;
@@ -176,7 +179,8 @@ void ROOM_readportals(Mesh* mesh, int roomno)
         for (int fc = 0; fc < nf && ok; fc++)
         {
             int a = 0, b = 0, c = 0;
-            ok = skiptokens(f, 2) && readcornernumber(f, &a) && readcornernumber(f, &b) && readcornernumber(f, &c);
+            ok = skiptokens(f, 2) && readcornernumber(f, &a) && readcornernumber(f, &b) &&
+                 readcornernumber(f, &c);
             if (ok && (a < 0 || a >= nv || b < 0 || b >= nv || c < 0 || c >= nv))
             {
                 LOG_printf("\n WARNING : %s: portal object %s face %d names a corner beyond its %d vertices",
@@ -214,7 +218,8 @@ void ROOM_readportals(Mesh* mesh, int roomno)
             }
             for (int a = 0; a < 3; a++)
                 port->centre[a] =
-                    (port->corners[0][a] + port->corners[1][a] + port->corners[2][a] + port->corners[3][a]) * 0.25f;
+                    (port->corners[0][a] + port->corners[1][a] + port->corners[2][a] + port->corners[3][a]) *
+                    0.25f;
             port->angles[0] = 0;
             port->angles[1] = 0;
             port->angles[2] = portalheading(port);
@@ -284,8 +289,8 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
         }
         copyname(room->name, sizeof(room->name), tok);
         buildportalpath(room);
-        if (!skiptokens(f, 1) || !FILE_readint(f, &meshindex) || !skiptokens(f, 1) || !FILE_readint(f, &nlinks) ||
-            !skiptokens(f, 1))
+        if (!skiptokens(f, 1) || !FILE_readint(f, &meshindex) || !skiptokens(f, 1) ||
+            !FILE_readint(f, &nlinks) || !skiptokens(f, 1))
         {
             LOG_printf("\n WARNING : %s: room %d has a broken entry", path, r);
             noofrooms = r;
@@ -294,7 +299,8 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
         room->meshindex = -1;
         room->mesh = nullptr;
         if (meshindex >= noofroommeshes || meshindex < -1)
-            LOG_printf("\n WARNING : %s: room %d names mesh %d, only %d loaded", path, r, meshindex, noofroommeshes);
+            LOG_printf("\n WARNING : %s: room %d names mesh %d, only %d loaded", path, r, meshindex,
+                       noofroommeshes);
         else if (meshindex >= 0)
         {
             room->meshindex = meshindex;
@@ -310,7 +316,8 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
         {
             int k = -1, depth = 0, lroom = -1, lportal = -1;
             if (!skiptokens(f, 1) || !FILE_readint(f, &k) || !skiptokens(f, 1) || !FILE_readint(f, &depth) ||
-                !skiptokens(f, 1) || !FILE_readint(f, &lroom) || !skiptokens(f, 1) || !FILE_readint(f, &lportal))
+                !skiptokens(f, 1) || !FILE_readint(f, &lroom) || !skiptokens(f, 1) ||
+                !FILE_readint(f, &lportal))
             {
                 LOG_printf("\n WARNING : %s: room %d link %d is broken", path, r, l);
                 break;
@@ -321,14 +328,14 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
             int ownportals = room->mesh ? room->mesh->noofportals : 0;
             if (k < 0 || k >= ROOM_MAXPORTALS || k >= ownportals)
             {
-                LOG_printf("\n WARNING : %s: room %d link to slot %d, the room has %d portals; skipped", path, r, k,
-                           ownportals);
+                LOG_printf("\n WARNING : %s: room %d link to slot %d, the room has %d portals; skipped", path,
+                           r, k, ownportals);
                 continue;
             }
             if (lroom < -1 || lroom >= count)
             {
-                LOG_printf("\n WARNING : %s: room %d slot %d links room %d, beyond the %d rooms; skipped", path, r,
-                           k, lroom, count);
+                LOG_printf("\n WARNING : %s: room %d slot %d links room %d, beyond the %d rooms; skipped",
+                           path, r, k, lroom, count);
                 continue;
             }
             if (lroom >= 0 && (lportal < 0 || lportal >= ROOM_MAXPORTALS))
@@ -354,8 +361,9 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
             int lportal = rooms[r].linkportal[k];
             if (!lm || lportal >= lm->noofportals)
             {
-                LOG_printf("\n WARNING : %s: room %d slot %d links portal %d of room %d, which it lacks; skipped",
-                           path, r, k, lportal, lroom);
+                LOG_printf(
+                    "\n WARNING : %s: room %d slot %d links portal %d of room %d, which it lacks; skipped",
+                    path, r, k, lportal, lroom);
                 rooms[r].linkroom[k] = -1;
                 rooms[r].linkportal[k] = -1;
                 rooms[r].linkrecord[k] = nullptr;
@@ -389,7 +397,8 @@ void ROOM_linkrooms(Mesh* meshes, RoomRecord* rooms)
         for (int p = 0; p < room->mesh->noofportals && p < ROOM_MAXPORTALS; p++)
         {
             for (int a = 0; a < 3; a++)
-                room->portalinfo[p].angles[a] = (4096 - room->mesh->portals[p].angles[a] - room->angles[a]) % 4096;
+                room->portalinfo[p].angles[a] =
+                    (4096 - room->mesh->portals[p].angles[a] - room->angles[a]) % 4096;
             placedcentre(room, p);
         }
     }
@@ -405,7 +414,8 @@ void ROOM_placeneighbour(RoomRecord* rooms, Viewer* v, int room, int slot, const
     for (int ax = 0; ax < 3; ax++) b->viewerangles[ax] = (v->angles[ax] + b->angles[ax]) % 4096;
     float pos[3];
     for (int ax = 0; ax < 3; ax++)
-        pos[ax] = v->position[ax] - (a->portalinfo[slot].centre[ax] - b->portalinfo[m].centre[ax]) - offset[ax];
+        pos[ax] =
+            v->position[ax] - (a->portalinfo[slot].centre[ax] - b->portalinfo[m].centre[ax]) - offset[ax];
     int ang[3];
     for (int ax = 0; ax < 3; ax++) ang[ax] = ((b->angles[ax] % 4096) + 4096) % 4096;
     float mtx[3][3];
@@ -435,10 +445,12 @@ void ROOM_placeneighbours(RoomRecord* rooms, Viewer* v)
             if (l->linkroom[j] != currentroom) continue;
             int cslot = l->linkportal[j];
             if (cslot < 0 || cslot >= ROOM_MAXPORTALS) continue;
-            for (int a = 0; a < 3; a++) offset[a] = c->portalinfo[cslot].centre[a] - l->portalinfo[j].centre[a];
+            for (int a = 0; a < 3; a++)
+                offset[a] = c->portalinfo[cslot].centre[a] - l->portalinfo[j].centre[a];
         }
         for (int j = 0; j < ROOM_MAXPORTALS; j++)
-            if (l->linkrecord[j] && l->linkroom[j] != currentroom) ROOM_placeneighbour(rooms, v, lr, j, offset);
+            if (l->linkrecord[j] && l->linkroom[j] != currentroom)
+                ROOM_placeneighbour(rooms, v, lr, j, offset);
     }
     int ang[3];
     for (int a = 0; a < 3; a++) ang[a] = ((c->angles[a] % 4096) + 4096) % 4096;

@@ -11,9 +11,9 @@ struct Mesh;
 struct RoomLight;
 struct Viewer;
 
-constexpr int ROOM_MAXROOMS = 100;       // records in `Room`
+constexpr int ROOM_MAXROOMS = 100;          // records in `Room`
 constexpr int ROOM_MAXPORTALVERTICES = 100; // vertices of one portal object
-constexpr int COLL_GRIDX = 30;           // collision cell arrays: 30 x 5 x 30
+constexpr int COLL_GRIDX = 30;              // collision cell arrays: 30 x 5 x 30
 constexpr int COLL_GRIDY = 5;
 constexpr int COLL_GRIDZ = 30;
 
@@ -40,10 +40,10 @@ struct RoomRecord
     uint8_t* collisionfacestex[COLL_GRIDX][COLL_GRIDY][COLL_GRIDZ];
     int32_t collisioncount[COLL_GRIDX][COLL_GRIDY][COLL_GRIDZ];
 
-    int32_t texnamecount;  // number of first texture names of the room
-    int32_t texnamecount2; // number of second texture names
-    char name[64];         // room name
-    char portalfile[64];   // path of the room's portal file
+    int32_t texnamecount;   // number of first texture names of the room
+    int32_t texnamecount2;  // number of second texture names
+    char name[64];          // room name
+    char portalfile[64];    // path of the room's portal file
     char texfiles[30][64];  // first texture file path per texture-name slot
     char texfiles2[30][64]; // second texture file path per slot
 
@@ -70,9 +70,9 @@ struct RoomRecord
     float Heightfoggyness;
     int32_t RainType;
     int32_t RainIntensity;
-    int32_t camtype;   // 0 none, 1 fixed camera, 2 watching camera
+    int32_t camtype; // 0 none, 1 fixed camera, 2 watching camera
     float campos[3];
-    int32_t camang[3]; // roll, pitch, yaw
+    int32_t camang[3];   // roll, pitch, yaw
     int32_t skyspare[2]; // set to 0 by the reader
 };
 

@@ -8,10 +8,7 @@
 #include "game/camera.h"
 #include "game/globals.h"
 #include "render/gametextures.h"
-#if __has_include("render/pipeline.h")
 #include "render/pipeline.h"
-#define ROOM_HAVEPIPELINE 1
-#endif
 
 namespace
 {
@@ -85,8 +82,8 @@ int ROOM_portalshows(const float pts[4][3], float w, float h)
         if (behind || x < 0) behindorleft = true;
         if (behind || x > w) behindorright = true;
     }
-    if (xin && behindorabove && behindorbelow) shows = true;                          // spans top to bottom
-    if (yin && behindorleft && behindorright) shows = true;                           // spans left to right
+    if (xin && behindorabove && behindorbelow) shows = true;                           // spans top to bottom
+    if (yin && behindorleft && behindorright) shows = true;                            // spans left to right
     if (behindorleft && behindorabove && behindorright && behindorbelow) shows = true; // covers the screen
     if (allbehind) shows = false;
     return shows ? 1 : 0;
@@ -102,7 +99,6 @@ void ROOM_portalsonscreen(RoomRecord* rooms, Viewer* v, float cx, float cy)
         int lr = c->linkroom[k];
         if (lr >= 0 && lr < ROOM_MAXROOMS) rooms[lr].visible = 0;
         if (!c->linkrecord[k] || !c->mesh || k >= c->mesh->noofportals) continue;
-#ifdef ROOM_HAVEPIPELINE
         float pts[4][3];
         for (int i = 0; i < 4; i++)
         {
@@ -110,16 +106,7 @@ void ROOM_portalsonscreen(RoomRecord* rooms, Viewer* v, float cx, float cy)
                                c->mesh->portals[k].corners[i][2]};
             PIPE_projectpointscreen(corner, v, cx, cy, pts[i]);
         }
-#else
-        // The corners are projected by the pipeline's point projection; wired when it lands.
-        (void)v;
-        (void)cx;
-        (void)cy;
-        continue;
-#endif
-#ifdef ROOM_HAVEPIPELINE
         if (ROOM_portalshows(pts, 2.0f * cx, 2.0f * cy)) c->linkrecord[k]->visible = 1;
-#endif
     }
 }
 

@@ -1,0 +1,693 @@
+// test_collision.cpp: collision data (grid choice, face adjacency, the .col and .blk caches and
+// their checks) and the queries against a small room (cells of a segment, floor heights, the
+// viewer's push off walls, near faces).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/maths.h"
+#include "core/mesh.h"
+#include "core/oswin.h"
+#include "core/surface.h"
+#include "game/blasts.h"
+#include "game/camera.h"
+#include "game/creatures.h"
+#include "game/globals.h"
+#include "game/scenery.h"
+#include "world/collision.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Tri
+{
+    float c[3][3];
+    int group;
+};
+
+// Fills a mesh from triangles (grouped in the order given; each group's faces must be together),
+// three vertices per face, with truefaces, as the level loader leaves a room mesh.
+void buildmesh(Mesh& m, const std::vector<Tri>& tris)
+{
+    memset(&m, 0, sizeof(m));
+    int nf = (int)tris.size();
+    m.nooffaces = nf;
+    m.noofvertices = 3 * nf;
+    m.vertices = (Float3*)oswin_malloc("mesh->vertices", sizeof(Float3) * 3 * nf);
+    m.faces = (uint16_t*)oswin_malloc("mesh->faces", sizeof(uint16_t) * 3 * nf);
+    m.truefaces = (uint32_t*)oswin_malloc("mesh->truefaces", sizeof(uint32_t) * 3 * nf);
+    int prev = -1;
+    for (int f = 0; f < nf; f++)
+    {
+        int g = tris[f].group;
+        if (g != prev)
+        {
+            m.firstvertex[g] = 3 * f;
+            m.firstface[g] = 3 * f;
+            prev = g;
+        }
+        m.texfacecount[g]++;
+        m.texvertcount[g] += 3;
+        if (g + 1 > m.maxtextures) m.maxtextures = g + 1;
+        for (int c = 0; c < 3; c++)
+        {
+            m.vertices[3 * f + c] = Float3{tris[f].c[c][0], tris[f].c[c][1], tris[f].c[c][2]};
+            m.faces[3 * f + c] = (uint16_t)(3 * f + c - m.firstvertex[g]);
+            m.truefaces[3 * f + c] = 3 * f + c;
+        }
+    }
+}
+
+void freemesh(Mesh& m)
+{
+    oswin_free(m.vertices);
+    oswin_free(m.faces);
+    oswin_free(m.truefaces);
+    if (m.adjfaces) MSH_adjfacesfree(&m);
+    memset(&m, 0, sizeof(m));
+}
+
+// A quad as two triangles facing along `in`.
+void quad(std::vector<Tri>& t, const float p0[3], const float p1[3], const float p2[3], const float p3[3],
+          const float in[3], int g)
+{
+    auto add = [&](const float* a, const float* b, const float* c)
+    {
+        float e1[3], e2[3];
+        for (int i = 0; i < 3; i++) e1[i] = b[i] - a[i], e2[i] = c[i] - a[i];
+        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                      e1[0] * e2[1] - e1[1] * e2[0]};
+        Tri r;
+        r.group = g;
+        bool flip = n[0] * in[0] + n[1] * in[1] + n[2] * in[2] < 0;
+        memcpy(r.c[0], a, 12);
+        memcpy(r.c[1], flip ? c : b, 12);
+        memcpy(r.c[2], flip ? b : c, 12);
+        t.push_back(r);
+    };
+    add(p0, p1, p2);
+    add(p0, p2, p3);
+}
+
+// A closed box room 0..100 on every axis, faces inward, group 0, the floor split into an 8 x 8
+// grid of quads sloping up along x (y = 0.1 x) so heights differ from face to face.
+std::vector<Tri> boxroom()
+{
+    std::vector<Tri> t;
+    const float up[3] = {0, 1, 0};
+    for (int i = 0; i < 8; i++)
+        for (int j = 0; j < 8; j++)
+        {
+            float x0 = i * 12.5f, x1 = x0 + 12.5f, z0 = j * 12.5f, z1 = z0 + 12.5f;
+            float a[3] = {x0, 0.1f * x0, z0}, b[3] = {x1, 0.1f * x1, z0}, c[3] = {x1, 0.1f * x1, z1},
+                  d[3] = {x0, 0.1f * x0, z1};
+            quad(t, a, b, c, d, up, 0);
+        }
+    struct W
+    {
+        float p[4][3], in[3];
+    };
+    const W walls[] = {
+        {{{0, 0, 0}, {0, 100, 0}, {0, 100, 100}, {0, 0, 100}}, {1, 0, 0}},
+        {{{100, 0, 0}, {100, 100, 0}, {100, 100, 100}, {100, 0, 100}}, {-1, 0, 0}},
+        {{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}}, {0, 0, 1}},
+        {{{0, 0, 100}, {100, 0, 100}, {100, 100, 100}, {0, 100, 100}}, {0, 0, -1}},
+        {{{0, 100, 0}, {100, 100, 0}, {100, 100, 100}, {0, 100, 100}}, {0, -1, 0}},
+    };
+    for (const W& w : walls) quad(t, w.p[0], w.p[1], w.p[2], w.p[3], w.in, 0);
+    return t;
+}
+
+class Collision : public ::testing::Test
+{
+  protected:
+    fs::path dir, olddir;
+    Surface savedsurface[2];
+
+    void SetUp() override
+    {
+        olddir = fs::current_path();
+        dir = fs::temp_directory_path() / ("gw_coll_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data/World/TESTW/ready");
+        fs::current_path(dir);
+        LOG_open((dir / "debug.log").string().c_str());
+        strcpy(worldname, "TESTW");
+        MATHS_buildsintable();
+        memcpy(savedsurface, surfacestatics, sizeof(savedsurface));
+        surfacestatics[0].collidable = 1;
+        surfacestatics[1].collidable = 0;
+        memset(&Room[0], 0, sizeof(Room[0]));
+        strcpy(Room[0].name, "box");
+        playerno = 1;
+        memset(&viewer[1], 0, sizeof(viewer[1]));
+    }
+    void TearDown() override
+    {
+        COLL_freeblocks(0);
+        freemesh(roommesh[0]);
+        memset(&Room[0], 0, sizeof(Room[0]));
+        memcpy(surfacestatics, savedsurface, sizeof(savedsurface));
+        LOG_close();
+        fs::current_path(olddir);
+        fs::remove_all(dir);
+    }
+    void loadbox()
+    {
+        buildmesh(roommesh[0], boxroom());
+        Room[0].mesh = &roommesh[0];
+        COLL_loadroom(0, 1);
+    }
+    static std::string slurp(const fs::path& p)
+    {
+        std::ifstream f(p);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    fs::path blkpath() const { return dir / "data/World/TESTW/ready/box.blk"; }
+    fs::path colpath() const { return dir / "data/World/TESTW/ready/box.col"; }
+};
+
+TEST_F(Collision, GridChoice)
+{
+    struct Case
+    {
+        int faces;
+        float ex, ey, ez;
+        int x, y, z;
+    };
+    const Case cases[] = {
+        {1, 10, 10, 10, 1, 1, 1},        {2000, 1000, 100, 500, 28, 2, 14},
+        {300, 800, 200, 800, 11, 2, 11}, {500, 600, 0, 600, 22, 1, 22}, // a flat room gets one cell high
+        {0, 0, 0, 0, 1, 1, 1},                                          // nothing at all
+    };
+    for (const Case& c : cases)
+    {
+        roommesh[0].nooffaces = c.faces;
+        Room[0].extent[0] = c.ex;
+        Room[0].extent[1] = c.ey;
+        Room[0].extent[2] = c.ez;
+        COLL_choosegrid(0);
+        EXPECT_EQ(Room[0].griddim[0], c.x) << c.faces;
+        EXPECT_EQ(Room[0].griddim[1], c.y) << c.faces;
+        EXPECT_EQ(Room[0].griddim[2], c.z) << c.faces;
+        EXPECT_LE(Room[0].griddim[0], 29);
+        EXPECT_LE(Room[0].griddim[1], 4);
+    }
+    roommesh[0].nooffaces = 2000;
+    Room[0].extent[0] = 1000;
+    Room[0].extent[1] = 100;
+    Room[0].extent[2] = 500;
+    COLL_choosegrid(0);
+    EXPECT_NEAR(Room[0].cellsize[0], 35.714f, 0.001f);
+    EXPECT_NEAR(Room[0].cellsize[1], 50.0f, 0.001f);
+    roommesh[0].nooffaces = 0;
+}
+
+TEST_F(Collision, AdjacencySharedEdgeGroupsAndTJunction)
+{
+    // Faces 0 and 1 share the edge (1,0,0)-(0,0,1). Face 2 has the same corners as face 1 but
+    // lies in group 1, so it neighbours nothing. Faces 3 and 4 meet face 5 in a T-junction: face
+    // 5's long edge from (0,0,5) to (2,0,5) is split at (1,0,5) by faces 3 and 4, so it shares only
+    // one corner with each.
+    std::vector<Tri> t = {
+        {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, 0}, {{{1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, 0},
+        {{{0, 0, 5}, {1, 0, 5}, {0, 0, 6}}, 0}, {{{1, 0, 5}, {2, 0, 5}, {1, 0, 6}}, 0},
+        {{{0, 0, 5}, {2, 0, 5}, {1, 0, 4}}, 0}, {{{1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, 1},
+    };
+    buildmesh(roommesh[0], t);
+    COLL_buildadjacency(&roommesh[0]);
+    const int32_t* a = roommesh[0].adjfaces;
+    ASSERT_NE(a, nullptr);
+    // Face 0: edges (a,b) = (0,0,0)-(1,0,0): none; (b,c) = (1,0,0)-(0,0,1): face 1; (a,c): none.
+    EXPECT_EQ(a[0], -1);
+    EXPECT_EQ(a[1], 1);
+    EXPECT_EQ(a[2], -1);
+    // Face 1: (a,c) = (1,0,0)-(0,0,1) is the shared edge.
+    EXPECT_EQ(a[3 * 1 + 2], 0);
+    // Faces 2, 3 and 4 share one corner at most: no neighbours (the T-junction).
+    EXPECT_EQ(a[3 * 4 + 0], -1);
+    EXPECT_EQ(a[3 * 2 + 0], -1);
+    EXPECT_EQ(a[3 * 3 + 0], -1);
+    // Face 5, in the other group, neighbours nothing though it repeats face 1.
+    for (int e = 0; e < 3; e++) EXPECT_EQ(a[3 * 5 + e], -1);
+}
+
+TEST_F(Collision, AdjacencyIsSymmetric)
+{
+    // Three faces fanned round one edge. Faces 0 and 1 take each other; face 2 also finds face 0
+    // first, but face 0 does not name it back, so the symmetry pass drops that entry.
+    std::vector<Tri> t = {
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0},
+        {{{1, 0, 0}, {0, 0, 0}, {0, -1, 0}}, 0},
+        {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, 0},
+    };
+    buildmesh(roommesh[0], t);
+    COLL_buildadjacency(&roommesh[0]);
+    const int32_t* a = roommesh[0].adjfaces;
+    for (int f = 0; f < 3; f++)
+        for (int e = 0; e < 3; e++)
+        {
+            int n = a[3 * f + e];
+            if (n < 0) continue;
+            EXPECT_TRUE(a[3 * n] == f || a[3 * n + 1] == f || a[3 * n + 2] == f) << f << " " << n;
+        }
+    EXPECT_EQ(a[0], 1);      // face 0's (a,b) edge: the first candidate, which names it back
+    EXPECT_EQ(a[3 * 2], -1); // face 2 found face 0, which does not name it
+}
+
+TEST_F(Collision, CachesRoundTripAndTheSecondLoadReadsThem)
+{
+    loadbox();
+    ASSERT_TRUE(fs::exists(colpath()));
+    ASSERT_TRUE(fs::exists(blkpath()));
+    std::vector<int32_t> adj(roommesh[0].adjfaces, roommesh[0].adjfaces + 3 * roommesh[0].nooffaces);
+    RoomRecord before = Room[0];
+    std::vector<std::vector<int32_t>> cells;
+    for (int x = 0; x < before.griddim[0]; x++)
+        for (int y = 0; y < before.griddim[1]; y++)
+            for (int z = 0; z < before.griddim[2]; z++)
+            {
+                int n = before.collisioncount[x][y][z];
+                cells.emplace_back(before.collisionfaces[x][y][z], before.collisionfaces[x][y][z] + n);
+            }
+    std::string blk = slurp(blkpath());
+
+    COLL_freeblocks(0);
+    MSH_adjfacesfree(&roommesh[0]);
+    const auto stamp = fs::last_write_time(blkpath()) - std::chrono::hours(1);
+    fs::last_write_time(blkpath(), stamp);
+    COLL_loadroom(0, 0);
+    EXPECT_EQ(fs::last_write_time(blkpath()), stamp); // read, not rebuilt
+    ASSERT_NE(roommesh[0].adjfaces, nullptr);
+    EXPECT_TRUE(std::equal(adj.begin(), adj.end(), roommesh[0].adjfaces));
+    for (int a = 0; a < 3; a++)
+    {
+        EXPECT_EQ(Room[0].griddim[a], before.griddim[a]);
+        EXPECT_FLOAT_EQ(Room[0].cellsize[a], before.cellsize[a]);
+    }
+    size_t i = 0;
+    for (int x = 0; x < before.griddim[0]; x++)
+        for (int y = 0; y < before.griddim[1]; y++)
+            for (int z = 0; z < before.griddim[2]; z++, i++)
+            {
+                ASSERT_EQ(Room[0].collisioncount[x][y][z], (int)cells[i].size());
+                for (size_t e = 0; e < cells[i].size(); e++)
+                    EXPECT_EQ(Room[0].collisionfaces[x][y][z][e], cells[i][e]);
+            }
+    // A rebuild writes the same file.
+    COLL_writeblk(blkpath().string().c_str(), &roommesh[0], 0);
+    EXPECT_EQ(slurp(blkpath()), blk);
+}
+
+TEST_F(Collision, GridHoldsOnlyCollidableFacesNearEachCell)
+{
+    std::vector<Tri> t = boxroom();
+    // A non-collidable ledge (group 1) across the middle of the room.
+    const float a[3] = {10, 50, 10}, b[3] = {90, 50, 10}, c[3] = {90, 50, 90}, d[3] = {10, 50, 90},
+                up[3] = {0, 1, 0};
+    quad(t, a, b, c, d, up, 1);
+    buildmesh(roommesh[0], t);
+    roommesh[0].texflags[1] = 1 << 24;
+    Room[0].mesh = &roommesh[0];
+    COLL_loadroom(0, 1);
+    int ledge = roommesh[0].nooffaces - 2;
+    bool floorseen = false;
+    RoomRecord& r = Room[0];
+    for (int x = 0; x < r.griddim[0]; x++)
+        for (int y = 0; y < r.griddim[1]; y++)
+            for (int z = 0; z < r.griddim[2]; z++)
+                for (int e = 0; e < r.collisioncount[x][y][z]; e++)
+                {
+                    int f = r.collisionfaces[x][y][z][e] / 3;
+                    EXPECT_LT(f, ledge);
+                    EXPECT_EQ(r.collisionfacestex[x][y][z][e], 0);
+                    if (f == 0) floorseen = true;
+                }
+    EXPECT_TRUE(floorseen);
+}
+
+TEST_F(Collision, DamagedCachesAreRebuilt)
+{
+    loadbox();
+    const std::string good = slurp(blkpath());
+    const std::string goodcol = slurp(colpath());
+    int nf = roommesh[0].nooffaces;
+    struct Case
+    {
+        const char* what;
+        std::string blk;
+    };
+    // The good file with its first cell's block replaced.
+    size_t first = good.find("newblock ");
+    size_t next = good.find("\n newblock", first);
+    auto firstcell = [&](const std::string& block)
+    { return good.substr(0, first) + block + good.substr(next); };
+    const Case cases[] = {
+        {"dimensions beyond the caps", "BLOCKCOLLISION_DATA \n40 \n5 \n40 \n"},
+        {"zero dimension", "BLOCKCOLLISION_DATA \n0 \n1 \n1 \n"},
+        {"entry beyond the faces", firstcell("newblock 1\n" + std::to_string(3 * nf) + " 0 ")},
+        {"entry not a face start", firstcell("newblock 1\n4 0 ")},
+        {"group byte beyond the groups", firstcell("newblock 1\n0 7 ")},
+        {"negative count", firstcell("newblock -4\n")},
+        {"count beyond the faces", firstcell("newblock 100000\n0 0 ")},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"wrong header", "NOTCOLLISION \n1 \n1 \n1 \n"},
+    };
+    for (const Case& c : cases)
+    {
+        COLL_freeblocks(0);
+        std::ofstream(blkpath()) << c.blk;
+        EXPECT_EQ(COLL_readblk(blkpath().string().c_str(), &roommesh[0], 0), 0) << c.what;
+        for (int x = 0; x < COLL_GRIDX; x++)
+            for (int y = 0; y < COLL_GRIDY; y++)
+                for (int z = 0; z < COLL_GRIDZ; z++)
+                    ASSERT_EQ(Room[0].collisionfaces[x][y][z], nullptr) << c.what;
+        COLL_loadroom(0, 0);
+        EXPECT_EQ(slurp(blkpath()), good) << c.what;
+    }
+    const std::string cols[] = {
+        "COLLISION_DATA \n" + std::to_string(nf) + " 0 0 \n",
+        "COLLISION_DATA \n-2 0 0 \n",
+        "COLLISION_DATA \n0 -1 -1 \n", // face 0 its own neighbour
+        "COLLISION_DATA \n",
+    };
+    for (const std::string& c : cols)
+    {
+        std::ofstream(colpath()) << c;
+        EXPECT_EQ(COLL_readcol(colpath().string().c_str(), &roommesh[0]), 0) << c;
+        COLL_freeblocks(0);
+        COLL_loadroom(0, 0);
+        EXPECT_EQ(slurp(colpath()), goodcol) << c;
+    }
+    // A missing cache is built.
+    COLL_freeblocks(0);
+    fs::remove(colpath());
+    fs::remove(blkpath());
+    COLL_loadroom(0, 0);
+    EXPECT_EQ(slurp(colpath()), goodcol);
+    EXPECT_EQ(slurp(blkpath()), good);
+}
+
+TEST_F(Collision, SegmentCellsClampBeyondTheBox)
+{
+    loadbox();
+    RoomRecord& r = Room[0];
+    struct Case
+    {
+        const char* what;
+        float p[3];
+        int cell[3];
+    };
+    const int gx = r.griddim[0], gz = r.griddim[2];
+    ASSERT_GT(gx, 1);
+    const Case cases[] = {
+        {"centre of the first cell", {1, 1, 1}, {0, 0, 0}},
+        {"below the box", {-50, -50, -50}, {0, 0, 0}},
+        {"far beyond the box", {1e9f, 1e9f, 1e9f}, {29, 4, 29}},
+        {"just beyond the far side", {100.5f, 50, 50}, {gx, -1, -1}},
+        {"not a number", {NAN, 1, 1}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        int cp[3], cq[3];
+        COLL_segmentcells(&r, c.p, c.p, cp, cq);
+        for (int a = 0; a < 3; a++)
+        {
+            if (c.cell[a] >= 0)
+            {
+                EXPECT_EQ(cp[a], c.cell[a]) << c.what << " axis " << a;
+            }
+        }
+        for (int a = 0; a < 3; a++) EXPECT_EQ(cp[a], cq[a]);
+        for (int a = 0; a < 3; a++) EXPECT_GE(cp[a], 0);
+        EXPECT_LE(cp[0], 29);
+        EXPECT_LE(cp[1], 4);
+        EXPECT_LE(cp[2], 29);
+    }
+    (void)gz;
+    // A cell beyond the grid holds nothing.
+    EXPECT_EQ(r.collisioncount[29][4][29], 0);
+
+    // A flat room (no extent in y) never divides by zero.
+    RoomRecord flat = r;
+    flat.extent[1] = 0;
+    flat.griddim[1] = 1;
+    flat.cellsize[1] = 0;
+    float p[3] = {50, 3, 50};
+    int cp[3], cq[3];
+    COLL_segmentcells(&flat, p, p, cp, cq);
+    EXPECT_EQ(cp[1], 0);
+}
+
+TEST_F(Collision, FloorHeightFromAStartFace)
+{
+    loadbox();
+    // Face 0 is the floor quad over x 0..12.5, z 0..12.5 (faces 0, 1); the floor is y = 0.1 x.
+    struct Case
+    {
+        const char* what;
+        int start;
+        float x, z;
+        float expect; // below -1000: the query point's own height
+    };
+    const Case cases[] = {
+        {"over the start face", 0, 8, 2, 0.8f},
+        {"over a neighbour", 0, 2, 8, 0.2f},
+        {"over a near face", 0, 20, 2, 2.0f},
+        {"over nothing", 0, 150, 150, -2000},
+    };
+    for (const Case& c : cases)
+    {
+        float y = COLL_floorheight(c.start, 0, c.x, 40, c.z, 5);
+        if (c.expect < -1000)
+        {
+            EXPECT_FLOAT_EQ(y, 40) << c.what;
+        }
+        else
+        {
+            EXPECT_NEAR(y, c.expect + 5, 0.01f) << c.what;
+        }
+    }
+    EXPECT_FLOAT_EQ(COLL_floorheight(-3, 0, 8, 40, 2, 5), 0.0f);
+}
+
+TEST_F(Collision, NearFacesListEveryFaceWithinTheDepth)
+{
+    loadbox();
+    // An inner floor face has three neighbours: depth 2 lists them, depth 4 reaches further.
+    int f = 2 * (3 * 8 + 3); // a face in the middle of the floor grid
+    int n2 = COLL_getnearfaces(f, &roommesh[0], 2);
+    EXPECT_EQ(n2, 3);
+    int n4 = COLL_getnearfaces(f, &roommesh[0], 4);
+    EXPECT_EQ(n4, 21);
+    int n8 = COLL_getnearfaces(f, &roommesh[0], 8);
+    EXPECT_LE(n8, 381);
+    EXPECT_EQ(COLL_getnearfaces(-1, &roommesh[0], 4), 0);
+    EXPECT_EQ(COLL_getnearfaces(100000, &roommesh[0], 4), 0);
+}
+
+TEST_F(Collision, ViewerDrivenIntoEachWallStaysInside)
+{
+    loadbox();
+    struct Case
+    {
+        const char* what;
+        float dir[3];
+    };
+    const Case cases[] = {
+        {"+x", {1, 0, 0}},  {"-x", {-1, 0, 0}}, {"+z", {0, 0, 1}},
+        {"-z", {0, 0, -1}}, {"up", {0, 1, 0}},  {"down", {0, -1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Viewer& v = viewer[1];
+        memset(&v, 0, sizeof(v));
+        v.position[0] = 50;
+        v.position[1] = 50;
+        v.position[2] = 50;
+        memcpy(v.direction, c.dir, sizeof(c.dir));
+        int hits = 0;
+        for (int step = 0; step < 60; step++)
+        {
+            v.speed = 7;
+            float q[3] = {v.position[0], v.position[1], v.position[2]};
+            float p[3];
+            for (int a = 0; a < 3; a++) p[a] = q[a] + c.dir[a] * 7;
+            memcpy(v.position, p, sizeof(p));
+            if (COLL_viewerroom(&Room[0], p, q) >= 0) hits++;
+            for (int a = 0; a < 3; a++)
+            {
+                ASSERT_GT(v.position[a], 0.0f) << c.what;
+                ASSERT_LT(v.position[a], 100.0f) << c.what;
+            }
+        }
+        EXPECT_GT(hits, 0) << c.what;
+        EXPECT_EQ(v.speed, 0.0f) << c.what;
+        // Only a direction with a component above 0 is deflected into sideways speed.
+        bool positive = c.dir[0] > 0 || c.dir[1] > 0 || c.dir[2] > 0;
+        if (positive)
+        {
+            EXPECT_GT(v.sidespeed, 0.0f) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(v.sidespeed, 0.0f) << c.what;
+        }
+    }
+}
+
+TEST_F(Collision, BlastBouncesOffTheNearestFaceOfTheCell)
+{
+    std::vector<Tri> t = boxroom();
+    // A screen across the room at z = 20, in front of the wall at z = 0.
+    const float a[3] = {0, 0, 20}, b[3] = {100, 0, 20}, c[3] = {100, 100, 20}, d[3] = {0, 100, 20},
+                in[3] = {0, 0, 1};
+    quad(t, a, b, c, d, in, 0);
+    buildmesh(roommesh[0], t);
+    Room[0].mesh = &roommesh[0];
+    COLL_loadroom(0, 1);
+    int screen = roommesh[0].nooffaces - 2;
+
+    Blast bl{};
+    bl.room = 0;
+    const float prev[3] = {50, 50, 24}, pos[3] = {50, 50, -5}, dir[3] = {0, 0, -1};
+    memcpy(bl.previous, prev, sizeof prev);
+    memcpy(bl.position, pos, sizeof pos);
+    memcpy(bl.direction, dir, sizeof dir);
+    bl.speed = 10;
+    bl.fallspeed = 4;
+    int f = COLL_blasthitroom(&bl);
+    EXPECT_TRUE(f == screen || f == screen + 1) << f;
+    EXPECT_NEAR(bl.heading[2], 1.0f, 0.01f);
+    EXPECT_NEAR(bl.position[2], 20.01f, 0.001f);
+    EXPECT_FLOAT_EQ(bl.speed, 7.0f);
+    EXPECT_FLOAT_EQ(bl.fallspeed, 0.0f);
+
+    // A move that hits nothing leaves the blast alone.
+    const float p2[3] = {50, 50, 40}, q2[3] = {50, 50, 30};
+    memcpy(bl.previous, q2, sizeof q2);
+    memcpy(bl.position, p2, sizeof p2);
+    EXPECT_EQ(COLL_blasthitroom(&bl), -1);
+    EXPECT_FLOAT_EQ(bl.position[2], 40);
+}
+
+TEST_F(Collision, CreaturesFollowTheFloor)
+{
+    loadbox();
+    // Type 1: ten high, four deep.
+    CreatureStatics& type = creaturestatics[1];
+    CreatureStatics saved = type;
+    Float3 verts[2] = {{-1, 0, -2}, {1, 10, 2}};
+    type.animvertices = nullptr;
+    type.mesh.vertices = verts;
+    type.mesh.noofvertices = 2;
+    Creature& c = cc[2]; // not the local player's own creature
+    Creature savedc = c;
+    struct Case
+    {
+        const char* what;
+        float x, y, z;
+        float expecty; // NAN: back at the old position
+    };
+    const Case cases[] = {
+        {"sunk into the slope: raised onto it", 40, 1, 40, 4.0f},
+        {"above the floor: falls by itself", 40, 30, 40, 30.0f},
+        {"over nothing: back to the old position", 150, 5, 150, NAN},
+    };
+    for (const Case& k : cases)
+    {
+        memset(&c, 0, sizeof(c));
+        c.type = 1;
+        c.room = 0;
+        c.floorface = -1;
+        c.position[0] = k.x;
+        c.position[1] = k.y;
+        c.position[2] = k.z;
+        c.oldposition[0] = 30;
+        c.oldposition[1] = 3;
+        c.oldposition[2] = 30;
+        c.fallspeed = 2;
+        COLL_movecreature(&c, 0);
+        if (std::isnan(k.expecty))
+        {
+            EXPECT_DOUBLE_EQ(c.position[0], 30) << k.what;
+            EXPECT_FLOAT_EQ(c.fallspeed, 1.0f) << k.what;
+        }
+        else
+        {
+            EXPECT_NEAR(c.position[1], k.expecty, 0.01) << k.what;
+            EXPECT_NEAR(c.position[0], k.x, 0.01) << k.what;
+            EXPECT_GE(c.floorface, 0) << k.what;
+        }
+    }
+    // The remembered floor face is used first; a stale one falls back to the cells.
+    memset(&c, 0, sizeof(c));
+    c.type = 1;
+    c.floorface = 3 * 100000;
+    c.position[0] = 60;
+    c.position[1] = 1;
+    c.position[2] = 60;
+    COLL_movecreature(&c, 0);
+    EXPECT_NEAR(c.position[1], 6.0, 0.01);
+    c = savedc;
+    type = saved;
+}
+
+TEST_F(Collision, SceneryObjectsFallAndLand)
+{
+    loadbox();
+    // Face 0 lies under (8, *, 2); the floor there is at y = 0.8.
+    struct Case
+    {
+        const char* what;
+        int face;
+        float fromy, toy, x, z;
+        bool lands;
+        int face2; // the face afterwards
+    };
+    const Case cases[] = {
+        {"above its face: falls", 0, 21, 20, 8, 2, false, 0},
+        {"through its face: lands", 0, 2, -1, 8, 2, true, 0},
+        {"through a neighbour: lands there", 0, 2, -1, 2, 8, true, 1},
+        {"above a near face: that face becomes current", 0, 21, 20, 20, 2, false, 16},
+        {"no face known: nothing happens", -1, 21, 20, 8, 2, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SceneryObject o{};
+        o.room = 0;
+        o.face = c.face;
+        o.previous[0] = o.position[0] = c.x;
+        o.previous[2] = o.position[2] = c.z;
+        o.previous[1] = c.fromy;
+        o.position[1] = c.toy;
+        o.direction[1] = -1;
+        o.speed = 3;
+        o.fall = 1;
+        COLL_bouncesceneryobject(&o);
+        EXPECT_EQ(o.face, c.face2) << c.what;
+        if (c.lands)
+        {
+            EXPECT_NEAR(o.position[1], 0.1f * c.x + 0.1f, 0.01f) << c.what;
+            EXPECT_FLOAT_EQ(o.speed, 0) << c.what;
+            EXPECT_FLOAT_EQ(o.fall, 0) << c.what;
+            EXPECT_FLOAT_EQ(o.previousspeed, 3) << c.what;
+            EXPECT_GT(o.direction[1], 0) << c.what; // bounced up off the floor
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(o.position[1], c.toy) << c.what;
+            EXPECT_FLOAT_EQ(o.fall, c.face2 >= 0 ? 1.1f : 1.0f) << c.what;
+        }
+    }
+}
+} // namespace

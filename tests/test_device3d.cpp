@@ -1,0 +1,458 @@
+// test_device3d.cpp: the software 3D device. Reference images (tests/golden/*.png, compared
+// exactly; GW_UPDATE_GOLDEN=1 rewrites them) for the blend pairs, depth writes, specular,
+// addressing, perspective and clipping; and checks of the fill rule, culling, thread-count
+// independence, texture locking, index checks and the viewport scissor.
+#include "core/mesh.h"
+#include "platform/device3d.h"
+#include "platform/pngfile.h"
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int W = 64, H = 64;
+
+TLVertex V(float x, float y, float z, float rhw, uint32_t diffuse, uint32_t specular = 0, float u = 0, float v = 0,
+           float u2 = 0, float v2 = 0)
+{
+    return TLVertex{x, y, z, rhw, diffuse, specular, u, v, u2, v2};
+}
+
+// A 64 x 64 render target with a z-buffer, a device and a full viewport.
+class Device : public ::testing::Test
+{
+  protected:
+    PVID_Display* display = nullptr;
+    PVID_Surface* target = nullptr;
+    PVID_Surface* zbuf = nullptr;
+    Device3D* dev = nullptr;
+    Viewport3D* vp = nullptr;
+    std::vector<Texture3D*> textures;
+
+    void SetUp() override
+    {
+        PDEV_setthreads(1);
+        ASSERT_EQ(PVID_createdisplay(nullptr, &display), PVID_OK);
+        PVID_SurfaceDesc d{};
+        d.caps = PVID_SURF_OFFSCREEN | PVID_SURF_3DDEVICE | PVID_SURF_SYSTEMMEMORY;
+        d.width = W;
+        d.height = H;
+        ASSERT_EQ(PVID_createsurface(display, &d, &target), PVID_OK);
+        PVID_SurfaceDesc z{};
+        z.caps = PVID_SURF_ZBUFFER;
+        z.width = W;
+        z.height = H;
+        z.format = {PVID_PF_ZBUFFER, 16};
+        ASSERT_EQ(PVID_createsurface(display, &z, &zbuf), PVID_OK);
+        ASSERT_EQ(PVID_addattachedsurface(target, zbuf), PVID_OK);
+        ASSERT_EQ(PDEV_createdevice(target, &dev), PDEV_OK);
+        ASSERT_EQ(PDEV_createviewport(dev, &vp), PDEV_OK);
+        PDEV_ViewportDesc vd = {0, 0, W, H, 0, 1};
+        PDEV_setviewportdesc(vp, &vd);
+        PDEV_setcurrentviewport(dev, vp);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x000000, 1.0f);
+        PDEV_beginscene(dev);
+    }
+    void TearDown() override
+    {
+        PDEV_endscene(dev);
+        for (Texture3D* t : textures) PDEV_releasetexture(t);
+        PDEV_releaseviewport(vp);
+        EXPECT_EQ(PDEV_release(dev), 0);
+        PVID_releasesurface(zbuf);
+        PVID_releasesurface(target);
+        EXPECT_EQ(PVID_releasedisplay(display), 0);
+        EXPECT_EQ(PDEV_livedevices(), 0);
+        EXPECT_EQ(PDEV_livetextures(), 0);
+        EXPECT_EQ(PDEV_liveviewports(), 0);
+        EXPECT_EQ(PVID_livesurfaces(), 0);
+        PDEV_setthreads(1);
+    }
+
+    uint32_t px(int x, int y) const { return target->pixels[y * W + x] & 0xFFFFFF; }
+
+    // A texture from 0x00RRGGBB texels (32-bit) or RGB565 when rgb565 is set.
+    Texture3D* maketexture(int w, int h, const std::vector<uint32_t>& rgb, bool rgb565 = false)
+    {
+        Texture3D* t = nullptr;
+        EXPECT_EQ(PDEV_createtexture(dev, w, h, rgb565 ? PDEV_TEX_RGB565 : PDEV_TEX_ARGB8888, &t), PDEV_OK);
+        void* p;
+        int pitch;
+        EXPECT_EQ(PDEV_locktexture(t, &p, &pitch), PDEV_OK);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+            {
+                uint32_t c = rgb[y * w + x];
+                if (rgb565)
+                    ((uint16_t*)((uint8_t*)p + y * pitch))[x] =
+                        (uint16_t)((((c >> 19) & 31) << 11) | (((c >> 10) & 63) << 5) | ((c >> 3) & 31));
+                else
+                    ((uint32_t*)((uint8_t*)p + y * pitch))[x] = 0xFF000000u | c;
+            }
+        EXPECT_EQ(PDEV_unlocktexture(t), PDEV_OK);
+        textures.push_back(t);
+        return t;
+    }
+    Texture3D* checker(int cells, uint32_t a, uint32_t b, bool rgb565 = false)
+    {
+        std::vector<uint32_t> t(cells * cells);
+        for (int y = 0; y < cells; y++)
+            for (int x = 0; x < cells; x++) t[y * cells + x] = ((x + y) & 1) ? b : a;
+        return maketexture(cells, cells, t, rgb565);
+    }
+    // An 8 x 8 texture whose texel (x, y) has red 32 x, green 32 y: shows direction and seams.
+    Texture3D* ramp()
+    {
+        std::vector<uint32_t> t(64);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) t[y * 8 + x] = ((uint32_t)(x * 32 + 16) << 16) | ((uint32_t)(y * 32 + 16) << 8) | 0x40;
+        return maketexture(8, 8, t);
+    }
+
+    // A screen-aligned rectangle as a fan (clockwise on the screen, so the default culling keeps it).
+    void rect(float x0, float y0, float x1, float y1, float z, uint32_t diffuse, uint32_t specular = 0, float u0 = 0,
+              float v0 = 0, float u1 = 1, float v1 = 1)
+    {
+        TLVertex q[4] = {V(x0, y0, z, 1, diffuse, specular, u0, v0), V(x1, y0, z, 1, diffuse, specular, u1, v0),
+                         V(x1, y1, z, 1, diffuse, specular, u1, v1), V(x0, y1, z, 1, diffuse, specular, u0, v1)};
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+    }
+    // Vertical bars of four colours as a background for blending.
+    void background()
+    {
+        const uint32_t c[4] = {0xFF202020, 0xFFFFFFFF, 0xFF2060C0, 0xFFC08020};
+        PDEV_settexture(dev, nullptr);
+        for (int i = 0; i < 4; i++) rect(i * 16.0f, 0, i * 16.0f + 16, 64, 0.9f, c[i]);
+    }
+
+    void golden(const char* name)
+    {
+        std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+        const char* update = getenv("GW_UPDATE_GOLDEN");
+        if (update && update[0] == '1')
+        {
+            ASSERT_TRUE(PPNG_write(path.c_str(), target->pixels, W, H, W)) << path;
+            return;
+        }
+        std::vector<uint32_t> ref;
+        int w = 0, h = 0;
+        ASSERT_TRUE(PPNG_read(path.c_str(), &ref, &w, &h)) << "missing reference image " << path;
+        ASSERT_EQ(w, W);
+        ASSERT_EQ(h, H);
+        int diffs = 0, first = -1;
+        for (int i = 0; i < W * H; i++)
+            if ((ref[i] & 0xFFFFFF) != (target->pixels[i] & 0xFFFFFF))
+            {
+                if (first < 0) first = i;
+                diffs++;
+            }
+        EXPECT_EQ(diffs, 0) << name << ": first difference at (" << first % W << ", " << first / W << ")";
+    }
+};
+
+// --- Reference images ---
+
+struct BlendCase
+{
+    const char* name;
+    int src, dst;
+};
+
+TEST_F(Device, BlendPairsMatchReferenceImages)
+{
+    const BlendCase cases[] = {
+        {"blend_srcalpha_invsrcalpha", PDEV_BLEND_SRCALPHA, PDEV_BLEND_INVSRCALPHA},
+        {"blend_zero_srccolor", PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR},
+        {"blend_one_one", PDEV_BLEND_ONE, PDEV_BLEND_ONE},
+        {"blend_srcalpha_one", PDEV_BLEND_SRCALPHA, PDEV_BLEND_ONE},
+    };
+    Texture3D* tex = checker(4, 0xFFFFFF, 0x808080);
+    for (const BlendCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 0);
+        background();
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
+        PDEV_setstate(dev, PDEV_SRCBLEND, c.src);
+        PDEV_setstate(dev, PDEV_DESTBLEND, c.dst);
+        PDEV_setstate(dev, PDEV_ZWRITEENABLE, 0);
+        PDEV_settexture(dev, tex);
+        // A triangle with a red, green and blue corner whose alpha goes from 255 to 0.
+        TLVertex t[3] = {V(4, 4, 0.5f, 1, 0xFFFF4040, 0, 0, 0), V(60, 12, 0.5f, 1, 0x8040FF40, 0, 1, 0),
+                         V(20, 60, 0.5f, 1, 0x004040FF, 0, 0, 1)};
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, 0), PDEV_OK);
+        PDEV_setstate(dev, PDEV_ZWRITEENABLE, 1);
+        golden(c.name);
+    }
+}
+
+TEST_F(Device, DepthWritesOffLetLaterFartherFacesThrough)
+{
+    // Left: z-writes on, a near red bar hides the far green one drawn after it.
+    // Right: z-writes off for the red bar, so the green one overwrites it.
+    rect(0, 8, 32, 56, 0.2f, 0xFFFF2020);
+    rect(4, 24, 32, 40, 0.6f, 0xFF20FF20);
+    PDEV_setstate(dev, PDEV_ZWRITEENABLE, 0);
+    rect(32, 8, 64, 56, 0.2f, 0xFFFF2020);
+    PDEV_setstate(dev, PDEV_ZWRITEENABLE, 1);
+    rect(32, 24, 60, 40, 0.6f, 0xFF20FF20);
+    // Equal depth passes (less-or-equal): the blue bar at the red bar's depth shows.
+    rect(8, 48, 56, 52, 0.2f, 0xFF2020FF);
+    golden("zwrite_off");
+    EXPECT_EQ(px(16, 30), 0xFF2020u);
+    EXPECT_EQ(px(48, 30), 0x20FF20u);
+    EXPECT_EQ(px(16, 50), 0x2020FFu);
+}
+
+TEST_F(Device, SpecularIsAddedAndSaturated)
+{
+    Texture3D* tex = checker(8, 0xC0C0C0, 0x404040);
+    PDEV_settexture(dev, tex);
+    PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+    // Top: specular off. Bottom: specular on, rising from black to a strong orange.
+    TLVertex t[4] = {V(0, 0, 0.5f, 1, 0xFF8080FF, 0x00000000, 0, 0), V(64, 0, 0.5f, 1, 0xFF8080FF, 0x00FFA000, 2, 0),
+                     V(64, 32, 0.5f, 1, 0xFF8080FF, 0x00FFA000, 2, 1), V(0, 32, 0.5f, 1, 0xFF8080FF, 0, 0, 1)};
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, t, 4, 0), PDEV_OK);
+    PDEV_setstate(dev, PDEV_SPECULARENABLE, 1);
+    for (TLVertex& v : t) v.y += 32;
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, t, 4, 0), PDEV_OK);
+    golden("specular_add");
+    // At the right edge red saturates: texture 0xC0 x diffuse 0x80 plus specular 0xFF.
+    EXPECT_EQ((px(62, 40) >> 16) & 255, 255u);
+    EXPECT_EQ(px(0, 10), px(0, 42)); // no specular at the left edge
+}
+
+TEST_F(Device, WrapAndMirrorAddressing)
+{
+    Texture3D* tex = ramp();
+    PDEV_settexture(dev, tex);
+    // u and v run from -1 to 2: three periods each way.
+    rect(0, 0, 32, 64, 0.5f, 0xFFFFFFFF, 0, -1, -1, 2, 2);
+    PDEV_setstate(dev, PDEV_ADDRESSU, PDEV_ADDRESS_MIRROR);
+    PDEV_setstate(dev, PDEV_ADDRESSV, PDEV_ADDRESS_MIRROR);
+    rect(32, 0, 64, 64, 0.5f, 0xFFFFFFFF, 0, -1, -1, 2, 2);
+    golden("wrap_mirror");
+}
+
+TEST_F(Device, PerspectiveAgainstAffine)
+{
+    Texture3D* tex = checker(8, 0xFFFFFF, 0x2040A0, true);
+    PDEV_settexture(dev, tex);
+    // A floor seen in perspective: the far edge (top) has a quarter of the near edge's rhw.
+    auto floor = [&](float ox)
+    {
+        TLVertex t[4] = {V(ox + 12, 4, 0.9f, 0.25f, 0xFFFFFFFF, 0, 0, 0), V(ox + 20, 4, 0.9f, 0.25f, 0xFFFFFFFF, 0, 1, 0),
+                         V(ox + 31, 60, 0.1f, 1.0f, 0xFFFFFFFF, 0, 1, 1), V(ox + 1, 60, 0.1f, 1.0f, 0xFFFFFFFF, 0, 0, 1)};
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, t, 4, 0), PDEV_OK);
+    };
+    floor(0);
+    PDEV_setstate(dev, PDEV_TEXTUREPERSPECTIVE, 0);
+    floor(32);
+    golden("perspective_affine");
+}
+
+TEST_F(Device, ClippingAtDepthZeroAndViewportEdge)
+{
+    PDEV_ViewportDesc vd = {8, 8, 48, 48, 0, 1};
+    PDEV_setviewportdesc(vp, &vd);
+    PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET, 0x303030, 1.0f);
+    // One corner lies in front of z = 0; another crosses the right viewport edge.
+    TLVertex t[3] = {V(4, 20, -0.5f, 1, 0xFFFF0000), V(70, 30, 0.5f, 0.5f, 0xFF00FF00), V(24, 60, 0.5f, 1, 0xFF0000FF)};
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, 0), PDEV_OK);
+    golden("clip_z0_viewport");
+    for (int i = 0; i < 64; i++)
+    {
+        EXPECT_EQ(px(i, 4), 0u) << "outside the viewport";
+        EXPECT_EQ(px(60, i), 0u) << "outside the viewport";
+    }
+}
+
+// --- Behaviour checks ---
+
+TEST_F(Device, SharedEdgesFillEveryPixelExactlyOnce)
+{
+    // Additive grey over black: a pixel drawn twice would be brighter, a gap black.
+    PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
+    PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_ONE);
+    PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_ONE);
+    PDEV_setstate(dev, PDEV_ZENABLE, 0);
+    PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+    // A fan of eight triangles around an off-grid centre, covering the square 4..60 exactly.
+    const float c[2] = {31.3f, 29.7f};
+    const float ring[9][2] = {{4, 4}, {32.5f, 4}, {60, 4}, {60, 33.25f}, {60, 60}, {17.75f, 60}, {4, 60}, {4, 21.1f}, {4, 4}};
+    std::vector<TLVertex> v;
+    std::vector<uint16_t> idx;
+    v.push_back(V(c[0], c[1], 0.5f, 1, 0xFF404040));
+    for (auto& p : ring) v.push_back(V(p[0], p[1], 0.5f, 1, 0xFF404040));
+    for (int i = 1; i <= 8; i++)
+    {
+        idx.push_back(0);
+        // alternate the winding so both orientations meet on shared edges
+        idx.push_back((uint16_t)(i % 2 ? i : i + 1));
+        idx.push_back((uint16_t)(i % 2 ? i + 1 : i));
+    }
+    ASSERT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), idx.data(), (int)idx.size(), 0), PDEV_OK);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+        {
+            bool inside = x >= 4 && x < 60 && y >= 4 && y < 60;
+            ASSERT_EQ(px(x, y), inside ? 0x404040u : 0u) << x << "," << y;
+        }
+}
+
+TEST_F(Device, CullingFollowsScreenWinding)
+{
+    struct Case
+    {
+        int cull;
+        bool clockwisedrawn, counterdrawn;
+    } cases[] = {{PDEV_CULL_CCW, true, false}, {PDEV_CULL_CW, false, true}, {PDEV_CULL_NONE, true, true}};
+    TLVertex cw[3] = {V(2, 2, 0.5f, 1, 0xFFFFFFFF), V(30, 2, 0.5f, 1, 0xFFFFFFFF), V(2, 30, 0.5f, 1, 0xFFFFFFFF)};
+    TLVertex ccw[3] = {V(34, 2, 0.5f, 1, 0xFFFFFFFF), V(34, 30, 0.5f, 1, 0xFFFFFFFF), V(62, 2, 0.5f, 1, 0xFFFFFFFF)};
+    EXPECT_EQ(PDEV_getstate(dev, PDEV_CULLMODE), PDEV_CULL_CCW);
+    for (const Case& c : cases)
+    {
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0, 1.0f);
+        PDEV_setstate(dev, PDEV_CULLMODE, c.cull);
+        PDEV_draw(dev, PDEV_TRIANGLELIST, cw, 3, 0);
+        PDEV_draw(dev, PDEV_TRIANGLELIST, ccw, 3, 0);
+        EXPECT_EQ(px(6, 6) != 0, c.clockwisedrawn) << c.cull;
+        EXPECT_EQ(px(38, 6) != 0, c.counterdrawn) << c.cull;
+    }
+}
+
+TEST_F(Device, PixelsDoNotDependOnThreadCount)
+{
+    Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
+    auto scene = [&](int threads)
+    {
+        PDEV_setthreads(threads);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
+        PDEV_settexture(dev, tex);
+        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
+        PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
+        PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_INVSRCALPHA);
+        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+        std::vector<TLVertex> v;
+        unsigned seed = 12345;
+        auto rnd = [&](float lo, float hi)
+        {
+            seed = seed * 1103515245u + 12345u;
+            return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+        };
+        for (int i = 0; i < 600; i++)
+        {
+            float rhw = rnd(0.2f, 1.0f);
+            uint32_t col = 0x80000000u | ((uint32_t)(seed & 0xFFFFFF));
+            v.push_back(V(rnd(-10, 74), rnd(-10, 74), rnd(-0.1f, 1.1f), rhw, col, 0x00102030, rnd(-2, 2), rnd(-2, 2)));
+        }
+        EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), 0), PDEV_OK);
+        return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
+    };
+    std::vector<uint32_t> one = scene(1);
+    EXPECT_EQ(scene(3), one);
+    EXPECT_EQ(scene(8), one);
+}
+
+TEST_F(Device, TextureChangesShowAfterUnlock)
+{
+    Texture3D* tex = checker(2, 0x00FF00, 0x00FF00);
+    PDEV_settexture(dev, tex);
+    rect(0, 0, 64, 64, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(px(10, 10), 0x00FF00u);
+    void* p;
+    int pitch;
+    ASSERT_EQ(PDEV_locktexture(tex, &p, &pitch), PDEV_OK);
+    EXPECT_EQ(PDEV_locktexture(tex, &p, &pitch), PDEV_ERR_LOCKED);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++) ((uint32_t*)((uint8_t*)p + y * pitch))[x] = 0xFFFF0000;
+    TLVertex q[3] = {V(0, 0, 0.4f, 1, 0xFFFFFFFF), V(64, 0, 0.4f, 1, 0xFFFFFFFF), V(0, 64, 0.4f, 1, 0xFFFFFFFF)};
+    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, q, 3, 0), PDEV_ERR_LOCKED);
+    ASSERT_EQ(PDEV_unlocktexture(tex), PDEV_OK);
+    EXPECT_EQ(PDEV_unlocktexture(tex), PDEV_ERR_LOCKED);
+    rect(0, 0, 64, 64, 0.4f, 0xFFFFFFFF);
+    EXPECT_EQ(px(10, 10), 0xFF0000u);
+}
+
+TEST_F(Device, RejectedDrawsLeaveTheTargetAlone)
+{
+    TLVertex t[3] = {V(0, 0, 0.5f, 1, 0xFFFFFFFF), V(64, 0, 0.5f, 1, 0xFFFFFFFF), V(0, 64, 0.5f, 1, 0xFFFFFFFF)};
+    const uint16_t bad[6] = {0, 1, 2, 0, 2, 3}; // index 3 is past the three vertices
+    EXPECT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLELIST, t, 3, bad, 6, 0), PDEV_ERR_BADINDEX);
+    EXPECT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLELIST, t, 3, nullptr, 3, 0), PDEV_ERR_INVALIDARG);
+    EXPECT_EQ(PDEV_draw(dev, (PDEV_Primitive)5, t, 3, 0), PDEV_ERR_INVALIDARG);
+    PDEV_endscene(dev);
+    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, 0), PDEV_ERR_NOTINSCENE);
+    PDEV_beginscene(dev);
+    EXPECT_EQ(PDEV_beginscene(dev), PDEV_ERR_INSCENE);
+    EXPECT_EQ(px(5, 5), 0u);
+    EXPECT_EQ(PDEV_setstate(dev, PDEV_SRCBLEND, 99), PDEV_ERR_INVALIDARG);
+    EXPECT_EQ(PDEV_setstate(dev, PDEV_STATECOUNT, 1), PDEV_ERR_INVALIDARG);
+}
+
+TEST_F(Device, NothingIsWrittenOutsideTheViewport)
+{
+    PDEV_ViewportDesc vd = {16, 16, 32, 32, 0, 1};
+    PDEV_setviewportdesc(vp, &vd);
+    // Clear, an unclipped draw whose promise is broken, garbage positions and text stay inside.
+    PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET, 0xFFFFFF, 1.0f);
+    TLVertex t[3] = {V(-100, -100, 0.5f, 1, 0xFF00FF00), V(200, -50, 0.5f, 1, 0xFF00FF00), V(-50, 200, 0.5f, 1, 0xFF00FF00)};
+    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, PDEV_DRAW_DONOTCLIP), PDEV_OK);
+    TLVertex g[3] = {V(1e30f, 0, 0.5f, 1, 0xFFFF0000), V(NAN, 5, 0.5f, 0, 0xFFFF0000), V(0, -1e30f, 0.5f, INFINITY, 0xFFFF0000)};
+    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, g, 3, 0), PDEV_OK);
+    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, g, 3, PDEV_DRAW_DONOTCLIP), PDEV_OK);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+        {
+            bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+            ASSERT_EQ(px(x, y), inside ? 0x00FF00u : 0u) << x << "," << y;
+        }
+    // Text runs off every edge of the target without writing past it.
+    EXPECT_EQ(PDEV_drawtext(dev, -20, -3, "fps 12.5 (640x480x16)", 0x14DC14), PDEV_OK);
+    EXPECT_EQ(PDEV_drawtext(dev, 40, 60, "currentroom 7", 0x14DC14), PDEV_OK);
+    EXPECT_EQ(px(0, 0), 0u);        // a gap of the glyph cell
+    EXPECT_EQ(px(42, 62), 0x14DC14u); // the foot of the 'c'
+}
+
+TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
+{
+    // Texture columns: 0, 1 red, 2 to 5 green, 6, 7 blue. u runs from 0.9 to 0.1: with WRAPU the
+    // span crosses the seam (columns 7, then 0), without it sweeps back through the green middle.
+    std::vector<uint32_t> t(8);
+    for (int x = 0; x < 8; x++) t[x] = x < 2 ? 0xFF0000 : (x < 6 ? 0x00FF00 : 0x0000FF);
+    Texture3D* tex = maketexture(8, 1, t);
+    PDEV_settexture(dev, tex);
+    auto strip = [&](float y, int uvset)
+    {
+        TLVertex q[4] = {V(0, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0), V(64, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0),
+                         V(64, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0), V(0, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0)};
+        if (uvset)
+            for (TLVertex& v : q) v.u1 = 0.5f;
+        PDEV_setstate(dev, PDEV_TEXCOORDINDEX, uvset);
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+    };
+    strip(0, 0);
+    PDEV_setstate(dev, PDEV_WRAP0, PDEV_WRAPU);
+    strip(16, 0);
+    PDEV_setstate(dev, PDEV_WRAP0, 0);
+    PDEV_setstate(dev, PDEV_WRAP1, PDEV_WRAPU);
+    strip(32, 1);
+    // Without wrapping the strip reads the middle of the texture (columns 5 and 2).
+    EXPECT_EQ(px(20, 4), 0x00FF00u);
+    EXPECT_EQ(px(44, 4), 0x00FF00u);
+    // With it: blue (column 7) left of the seam at the centre, red (column 0) right of it.
+    for (int y : {20, 36})
+    {
+        EXPECT_EQ(px(20, y), 0x0000FFu) << y;
+        EXPECT_EQ(px(44, y), 0xFF0000u) << y;
+    }
+}
+} // namespace

@@ -1,0 +1,306 @@
+// test_visibility.cpp: the portal screen test, the visibility classes by link depth, and the
+// crossing of portals by the viewer and by objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/ascmesh.h"
+#include "core/maths.h"
+#include "core/mesh.h"
+#include "core/oswin.h"
+#include "game/camera.h"
+#include "game/globals.h"
+#include "world/visibility.h"
+
+namespace
+{
+// Screen of 640 x 480. Each corner: screen x, y and depth d (above 1 behind the eye).
+struct ShowCase
+{
+    const char* what;
+    float pts[4][3];
+    int shows;
+};
+
+TEST(PortalScreenTest, ClassifiesProjectedQuads)
+{
+    const ShowCase cases[] = {
+        {"one corner on screen", {{320, 240, 0.5f}, {900, 240, 0.5f}, {900, 900, 0.5f}, {320, 900, 0.5f}}, 1},
+        {"wholly off to the left", {{-50, 10, 0.5f}, {-10, 10, 0.5f}, {-10, 50, 0.5f}, {-50, 50, 0.5f}}, 0},
+        {"wholly behind, corners on screen",
+         {{100, 100, 1.2f}, {200, 100, 1.2f}, {200, 200, 1.3f}, {100, 200, 1.1f}},
+         0},
+        {"larger than the screen",
+         {{-100, -100, 0.5f}, {800, -100, 0.5f}, {800, 600, 0.5f}, {-100, 600, 0.5f}},
+         1},
+        {"edge-on across top and bottom",
+         {{300, -100, 0.5f}, {300, -200, 0.6f}, {330, 700, 0.6f}, {330, 600, 0.5f}},
+         1},
+        {"edge-on across left and right",
+         {{-100, 200, 0.5f}, {-200, 200, 0.6f}, {900, 220, 0.6f}, {700, 220, 0.5f}},
+         1},
+        {"above the screen, spanning it",
+         {{-100, -100, 0.5f}, {800, -100, 0.5f}, {800, -50, 0.5f}, {-100, -50, 0.5f}},
+         0},
+        {"one corner behind straddles",
+         {{300, -100, 0.5f}, {310, -90, 0.5f}, {320, -80, 1.5f}, {305, -95, 0.5f}},
+         1},
+        {"beyond the far plane",
+         {{320, 240, -0.1f}, {330, 240, -0.1f}, {330, 250, -0.1f}, {320, 250, -0.1f}},
+         0},
+    };
+    for (const ShowCase& c : cases) EXPECT_EQ(ROOM_portalshows(c.pts, 640, 480), c.shows) << c.what;
+}
+
+// Three rooms A (0) - B (1) - C (2) built in memory. A's slot 0 joins B's portal 1 (x = 100 in A,
+// x = -50 in B); B's slot 0 joins C's portal 0 (x = 200 in B, x = 0 in C). B's numbering is
+// deliberately not symmetric, so an offset taken from the wrong room shows.
+class Chain : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        MATHS_buildsintable();
+        memset(Room, 0, sizeof(Room));
+        for (int r = 0; r < 3; r++) memset(roommesh[r].portals, 0, sizeof(roommesh[r].portals));
+        noofrooms = noofroommeshes = 3;
+        for (int r = 0; r < ROOM_MAXROOMS; r++)
+            for (int k = 0; k < ROOM_MAXPORTALS; k++) Room[r].linkroom[k] = Room[r].linkportal[k] = -1;
+        for (int r = 0; r < 3; r++)
+        {
+            Room[r].mesh = &roommesh[r];
+            Room[r].meshindex = r;
+        }
+        door(0, 0, 100);
+        door(1, 0, 200);
+        door(1, 1, -50);
+        door(2, 0, 0);
+        roommesh[0].noofportals = 1;
+        roommesh[1].noofportals = 2;
+        roommesh[2].noofportals = 1;
+        join(0, 0, 1, 1, 2);
+        join(1, 1, 0, 0, 2);
+        join(1, 0, 2, 0, 1);
+        join(2, 0, 1, 0, 2);
+        currentroom = 0;
+        playerno = 1;
+        memset(viewer, 0, sizeof(viewer));
+        memset(viewerstart, 0, sizeof(viewerstart));
+    }
+    void TearDown() override
+    {
+        memset(Room, 0, sizeof(Room));
+        noofrooms = noofroommeshes = 0;
+        currentroom = 0;
+    }
+    // Portal p of room r: a square 20 wide in the plane x = at, y 0..100.
+    static void door(int r, int p, float at)
+    {
+        Portal& q = roommesh[r].portals[p];
+        const float c[4][3] = {{at, 0, -10}, {at, 0, 10}, {at, 100, 10}, {at, 100, -10}};
+        memcpy(q.corners, c, sizeof c);
+        const int t[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        memcpy(q.triangles, t, sizeof t);
+        for (int a = 0; a < 3; a++) q.centre[a] = (c[0][a] + c[1][a] + c[2][a] + c[3][a]) / 4;
+        Room[r].portalinfo[p].centre[0] = q.centre[0];
+        Room[r].portalinfo[p].centre[1] = q.centre[1];
+        Room[r].portalinfo[p].centre[2] = q.centre[2];
+    }
+    static void join(int r, int k, int to, int m, int depth)
+    {
+        Room[r].linkrecord[k] = &Room[to];
+        Room[r].linkroom[k] = to;
+        Room[r].linkportal[k] = m;
+        Room[r].portalinfo[k].depth = depth;
+    }
+};
+
+TEST_F(Chain, MarkingGivesClassesByLinkDepth)
+{
+    // The screen test found B's portal on screen.
+    Room[1].visible = 1;
+    ROOM_markvisiblerooms(Room, &viewer[1]);
+    EXPECT_EQ(Room[0].visible, 1);
+    EXPECT_EQ(Room[1].visible, 2);
+    EXPECT_EQ(Room[2].visible, 3);
+
+    // Behind a depth-1 link the third room stays unseen.
+    Room[0].portalinfo[0].depth = 1;
+    for (int r = 0; r < 3; r++) Room[r].visible = 0;
+    Room[1].visible = 1;
+    ROOM_markvisiblerooms(Room, &viewer[1]);
+    EXPECT_EQ(Room[1].visible, 2);
+    EXPECT_EQ(Room[2].visible, 0);
+
+    // A room behind an unseen portal stays 0.
+    for (int r = 0; r < 3; r++) Room[r].visible = 0;
+    ROOM_markvisiblerooms(Room, &viewer[1]);
+    EXPECT_EQ(Room[0].visible, 1);
+    EXPECT_EQ(Room[1].visible, 0);
+    EXPECT_EQ(Room[2].visible, 0);
+}
+
+TEST_F(Chain, ScreenTestThroughTheViewer)
+{
+    // Viewer in A looking along +x (yaw 3072 turns the +z facing to +x) at the door at x = 100.
+    Viewer& v = viewer[1];
+    v.position[0] = 0;
+    v.position[1] = 50;
+    v.angles[2] = 3072;
+    ROOM_portalsonscreen(Room, &v, 320, 240);
+    ROOM_markvisiblerooms(Room, &v);
+    EXPECT_EQ(Room[1].visible, 2);
+    EXPECT_EQ(Room[2].visible, 3);
+
+    // Turned round, the door lies wholly behind.
+    v.angles[2] = 1024;
+    ROOM_portalsonscreen(Room, &v, 320, 240);
+    EXPECT_EQ(Room[1].visible, 0);
+    ROOM_markvisiblerooms(Room, &v);
+    EXPECT_EQ(Room[1].visible, 0);
+    EXPECT_EQ(Room[2].visible, 0);
+
+    // Standing in the doorway, the portal is larger than the screen.
+    v.angles[2] = 3072;
+    v.position[0] = 99;
+    ROOM_portalsonscreen(Room, &v, 320, 240);
+    EXPECT_EQ(Room[1].visible, 1);
+}
+
+TEST_F(Chain, ViewerCrossingMovesByTheLeftRoomsOffsetOnce)
+{
+    Viewer& v = viewer[1];
+    viewerstart[1].position[0] = 90;
+    v.position[0] = 110;
+    v.position[1] = 50;
+    viewerstart[1].position[1] = 50;
+    float p[3] = {110, 50, 0}, q[3] = {90, 50, 0};
+    EXPECT_EQ(ROOM_viewercrossing(&Room[0], p, q), 0);
+    EXPECT_EQ(currentroom, 1);
+    EXPECT_EQ(v.room, 1);
+    // d = B's portal 1 (x = -50) - A's portal 0 (x = 100).
+    EXPECT_FLOAT_EQ(v.position[0], 110 - 150);
+    EXPECT_FLOAT_EQ(viewerstart[1].position[0], 90 - 150);
+    EXPECT_FLOAT_EQ(v.position[1], 50);
+
+    // A move through the shared diagonal of the two triangles crosses once.
+    currentroom = 0;
+    v.position[0] = 110;
+    float p2[3] = {110, 50, 0}, q2[3] = {90, 50, 0}; // (100, 50, 0) lies on the diagonal
+    ROOM_viewercrossing(&Room[0], p2, q2);
+    EXPECT_FLOAT_EQ(v.position[0], -40);
+
+    // A move that stays on one side crosses nothing.
+    currentroom = 0;
+    float p3[3] = {95, 50, 0}, q3[3] = {90, 50, 0};
+    EXPECT_EQ(ROOM_viewercrossing(&Room[0], p3, q3), -1);
+    EXPECT_EQ(currentroom, 0);
+}
+
+TEST_F(Chain, ObjectCrossingUsesTheRoomTheObjectLeaves)
+{
+    currentroom = 2; // the viewer is elsewhere
+    float p[3] = {210, 5, 1}, q[3] = {190, 5, 1};
+    int to = -1;
+    EXPECT_EQ(ROOM_objectcrossing(1, p, q, &to), 1);
+    EXPECT_EQ(to, 2);
+    EXPECT_FLOAT_EQ(p[0], 10); // d = C's portal 0 (0) - B's portal 0 (200)
+    EXPECT_FLOAT_EQ(q[0], -10);
+    EXPECT_FLOAT_EQ(p[1], 5);
+    EXPECT_EQ(currentroom, 2);
+
+    float r[3] = {150, 5, 1}, s[3] = {140, 5, 1};
+    EXPECT_EQ(ROOM_objectcrossing(1, r, s, &to), -1);
+    EXPECT_FLOAT_EQ(r[0], 150);
+    EXPECT_EQ(ROOM_objectcrossing(-1, r, s, &to), -1);
+    EXPECT_EQ(ROOM_objectcrossing(100, r, s, &to), -1);
+}
+
+TEST_F(Chain, EnteringARoomKeepsTheLastClasses)
+{
+    Room[1].visible = 1;
+    ROOM_markvisiblerooms(Room, &viewer[1]);
+    ROOM_enterroom(1);
+    EXPECT_EQ(currentroom, 1);
+    EXPECT_EQ(Room[1].lastvisible, 2);
+    EXPECT_EQ(Room[2].lastvisible, 3);
+    EXPECT_EQ(Room[1].visible, 1);
+}
+
+// The sample worlds as generated: their portal files and links load without a warning, every
+// link has its reverse, joined portals coincide once moved by the centre difference, and from the
+// viewer's start point in room 0 the gallery is seen through the hall's north door and the cavern
+// behind it through a second portal.
+TEST(SampleWorlds, PortalsLinksAndVisibility)
+{
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(GW_CONTENT_DIR);
+    MATHS_buildsintable();
+    const char* worlds[] = {"OLDMOGALATH", "GORIKA"};
+    for (const char* w : worlds)
+    {
+        strcpy(worldname, w);
+        memset(Room, 0, sizeof(Room));
+        ASSERT_EQ(READ_loadroomtexturenames(), 1) << w;
+        ASSERT_GE(noofroommeshes, 3) << w;
+        for (int r = 0; r < noofroommeshes; r++) ROOM_readportals(&roommesh[r], r);
+        ROOM_linkrooms(roommesh, Room);
+        ASSERT_EQ(noofrooms, noofroommeshes) << w;
+        int depth1 = 0, depth2 = 0;
+        for (int r = 0; r < noofrooms; r++)
+            for (int k = 0; k < ROOM_MAXPORTALS; k++)
+            {
+                int l = Room[r].linkroom[k];
+                if (l < 0) continue;
+                int m = Room[r].linkportal[k];
+                EXPECT_EQ(Room[l].linkroom[m], r) << w << " room " << r << " slot " << k;
+                EXPECT_EQ(Room[l].linkportal[m], k) << w << " room " << r << " slot " << k;
+                (Room[r].portalinfo[k].depth == 1 ? depth1 : depth2)++;
+                const Portal& a = roommesh[r].portals[k];
+                const Portal& b = roommesh[l].portals[m];
+                for (int c = 0; c < 4; c++)
+                {
+                    // Each corner of a, moved by the offset, is some corner of b.
+                    bool found = false;
+                    for (int e = 0; e < 4; e++)
+                    {
+                        float err = 0;
+                        for (int x = 0; x < 3; x++)
+                            err += std::fabs(a.corners[c][x] + (b.centre[x] - a.centre[x]) - b.corners[e][x]);
+                        found = found || err < 0.01f;
+                    }
+                    EXPECT_TRUE(found) << w << " room " << r << " slot " << k << " corner " << c;
+                }
+            }
+        EXPECT_GT(depth1, 0) << w;
+        EXPECT_GT(depth2, 0) << w;
+
+        // From the start point (900, 56, -92) looking at the north door's centre (500, 60, 400).
+        playerno = 1;
+        currentroom = 0;
+        Viewer& v = viewer[1];
+        memset(&v, 0, sizeof(v));
+        v.position[0] = 900;
+        v.position[1] = 56;
+        v.position[2] = -92;
+        float dx = 500 - 900, dz = 400 - (-92);
+        // Yaw a turns the +z facing to (-sin a, 0, cos a).
+        v.angles[2] = ((int)std::lround(std::atan2(-dx, dz) / (2 * M_PI) * 4096) + 4096) % 4096;
+        ROOM_portalsonscreen(Room, &v, 320, 240);
+        ROOM_markvisiblerooms(Room, &v);
+        ROOM_placeneighbours(Room, &v);
+        EXPECT_EQ(Room[0].visible, 1) << w;
+        EXPECT_EQ(Room[2].visible, 2) << w;
+        EXPECT_EQ(Room[3].visible, 3) << w;
+        // In the gallery's own frame the viewer stands south of its south door.
+        EXPECT_LT(Room[2].viewerpos[2], Room[2].portalinfo[0].centre[2]) << w;
+    }
+    memset(Room, 0, sizeof(Room));
+    noofrooms = noofroommeshes = 0;
+    currentroom = 0;
+    std::filesystem::current_path(old);
+}
+} // namespace
