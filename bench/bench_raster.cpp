@@ -21,7 +21,7 @@
 namespace
 {
 constexpr int W = 640, H = 480, TRIS = 20000, GROUPS = 20, TEX = 128;
-constexpr int FRAMES = 10, REPS = 5;
+constexpr int FRAMES = 10, REPS = 5; // each repetition times both renderers, one after the other
 
 struct Scene
 {
@@ -118,21 +118,16 @@ double benchours(const Scene& s, int threads)
         PDEV_endscene(dev);
     };
     frame();
-    std::vector<double> fps;
-    for (int r = 0; r < REPS; r++)
-    {
-        auto t0 = Clock::now();
-        for (int f = 0; f < FRAMES; f++) frame();
-        double sec = std::chrono::duration<double>(Clock::now() - t0).count();
-        fps.push_back(FRAMES / sec);
-    }
+    auto t0 = Clock::now();
+    for (int f = 0; f < FRAMES; f++) frame();
+    double fps = FRAMES / std::chrono::duration<double>(Clock::now() - t0).count();
     PDEV_releasetexture(tex);
     PDEV_releaseviewport(vp);
     PDEV_release(dev);
     PVID_releasesurface(z);
     PVID_releasesurface(target);
     PVID_releasedisplay(display);
-    return median(fps);
+    return fps;
 }
 
 double benchgl(const Scene& s)
@@ -155,7 +150,9 @@ double benchgl(const Scene& s)
         return 0;
     }
     SDL_GL_SetSwapInterval(0);
-    fprintf(stderr, "GL renderer: %s\n", (const char*)glGetString(GL_RENDERER));
+    static bool named = false;
+    if (!named) fprintf(stderr, "GL renderer: %s\n", (const char*)glGetString(GL_RENDERER));
+    named = true;
     // Render into a framebuffer object the size of the frame, as our device renders into memory.
     GLuint fbo = 0, colour = 0, depth = 0;
     glGenFramebuffers(1, &fbo);
@@ -232,14 +229,9 @@ double benchgl(const Scene& s)
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &probe);
     };
     frame();
-    std::vector<double> fps;
-    for (int r = 0; r < REPS; r++)
-    {
-        auto t0 = Clock::now();
-        for (int f = 0; f < FRAMES; f++) frame();
-        double sec = std::chrono::duration<double>(Clock::now() - t0).count();
-        fps.push_back(FRAMES / sec);
-    }
+    auto t0 = Clock::now();
+    for (int f = 0; f < FRAMES; f++) frame();
+    double fps = FRAMES / std::chrono::duration<double>(Clock::now() - t0).count();
     glDeleteTextures(1, &tex);
     glDeleteRenderbuffers(1, &colour);
     glDeleteRenderbuffers(1, &depth);
@@ -247,7 +239,7 @@ double benchgl(const Scene& s)
     SDL_GL_DeleteContext(ctx);
     SDL_DestroyWindow(win);
     SDL_Quit();
-    return median(fps);
+    return fps;
 }
 } // namespace
 
@@ -259,11 +251,20 @@ int main()
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Scene s = makescene();
-    double ours = benchours(s, threads);
-    double gl = benchgl(s);
+    // GW_BENCH_SOFTWAREONLY=1 skips the OpenGL half (for profiling our rasteriser alone).
+    const char* only = getenv("GW_BENCH_SOFTWAREONLY");
+    std::vector<double> oursfps, glfps, ratios;
+    for (int r = 0; r < REPS; r++)
+    {
+        // Alternating keeps a busy machine's swings from favouring one side.
+        oursfps.push_back(benchours(s, threads));
+        glfps.push_back((only && only[0] == '1') ? 0.0 : benchgl(s));
+        ratios.push_back(glfps.back() > 0 ? oursfps.back() / glfps.back() : 0.0);
+    }
+    double ours = median(oursfps), gl = median(glfps);
     printf("BENCH raster_threads %d threads\n", threads);
     printf("BENCH raster_software_fps %.1f fps\n", ours);
     printf("BENCH raster_llvmpipe_fps %.1f fps\n", gl);
-    printf("BENCH raster_software_vs_llvmpipe %.3f ratio\n", gl > 0 ? ours / gl : 0.0);
+    printf("BENCH raster_software_vs_llvmpipe %.3f ratio\n", median(ratios));
     return 0;
 }

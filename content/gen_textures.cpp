@@ -16,7 +16,8 @@ std::vector<uint8_t> bmpdeep(int w, int h, int bits, const std::vector<uint32_t>
     int row = (w * bpp + 3) & ~3;
     uint32_t data = (uint32_t)(row * h);
     std::vector<uint8_t> b(54 + data, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
+    auto put32 = [&](size_t at, uint32_t v)
+    {
         for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
     };
     b[0] = 'B';
@@ -124,35 +125,46 @@ void palettised(const char* file, uint32_t a, uint32_t b, bool rle)
 void writetexture(const char* file)
 {
     std::string path = std::string("data/textures/") + file;
-    if (!std::strcmp(file, "wall1.bmp")) gen_bmp24(path, SIZE, SIZE, bricks(0xA05030, 0xC8C0B0));
-    else if (!std::strcmp(file, "floor1.bmp")) palettised(file, 0x302818, 0xB09060, false);
-    else if (!std::strcmp(file, "ceiling1.bmp")) palettised(file, 0x203040, 0x8090A0, true);
-    else if (!std::strcmp(file, "tiles16.bmp")) gen_bytes(path, bmpdeep(SIZE, SIZE, 16, tiles(0x4080C0, 0xE0E0E0)));
-    else if (!std::strcmp(file, "bricks32.bmp")) gen_bytes(path, bmpdeep(SIZE, SIZE, 32, bricks(0x607080, 0x202020)));
-    else if (!std::strcmp(file, "&glasswindow.bmp")) gen_bmp24(path, SIZE, SIZE, tiles(0x80C0FF, 0x4060A0));
-    else if (!std::strcmp(file, "&lava1wall.bmp")) gen_bmp24(path, SIZE, SIZE, bands(0xFF4000, 0xFFD040, 16));
-    else if (!std::strcmp(file, "&smokeveil.bmp")) gen_bmp24(path, SIZE, SIZE, bands(0x808080, 0xF0F0F0, 32));
-    else if (!std::strcmp(file, "&glow1panel.bmp")) gen_bmp24(path, SIZE, SIZE, bands(0x20A040, 0xC0FFC0, 8));
-    else if (!std::strcmp(file, "&grassfloor.bmp")) palettised(file, 0x104010, 0x60C040, false);
-    else if (!std::strcmp(file, "&metalplate.bmp")) gen_bmp24(path, SIZE, SIZE, tiles(0x909098, 0x707078));
+    if (!std::strcmp(file, "wall1.bmp"))
+        gen_bmp24(path, SIZE, SIZE, bricks(0xA05030, 0xC8C0B0));
+    else if (!std::strcmp(file, "floor1.bmp"))
+        palettised(file, 0x302818, 0xB09060, false);
+    else if (!std::strcmp(file, "ceiling1.bmp"))
+        palettised(file, 0x203040, 0x8090A0, true);
+    else if (!std::strcmp(file, "tiles16.bmp"))
+        gen_bytes(path, bmpdeep(SIZE, SIZE, 16, tiles(0x4080C0, 0xE0E0E0)));
+    else if (!std::strcmp(file, "bricks32.bmp"))
+        gen_bytes(path, bmpdeep(SIZE, SIZE, 32, bricks(0x607080, 0x202020)));
+    else if (!std::strcmp(file, "&glasswindow.bmp"))
+        gen_bmp24(path, SIZE, SIZE, tiles(0x80C0FF, 0x4060A0));
+    else if (!std::strcmp(file, "&lava1wall.bmp"))
+        gen_bmp24(path, SIZE, SIZE, bands(0xFF4000, 0xFFD040, 16));
+    else if (!std::strcmp(file, "&smokeveil.bmp"))
+        gen_bmp24(path, SIZE, SIZE, bands(0x808080, 0xF0F0F0, 32));
+    else if (!std::strcmp(file, "&glow1panel.bmp"))
+        gen_bmp24(path, SIZE, SIZE, bands(0x20A040, 0xC0FFC0, 8));
+    else if (!std::strcmp(file, "&grassfloor.bmp"))
+        palettised(file, 0x104010, 0x60C040, false);
+    else if (!std::strcmp(file, "&metalplate.bmp"))
+        gen_bmp24(path, SIZE, SIZE, tiles(0x909098, 0x707078));
 }
 
 // One line per surface type: name texture blend alpha% specular% fullbright reflective
 // animation amount pulsestep (unused) collidable colour% sound (unused).
-const char* const surfaces =
-    "Surfaces 7\n"
-    "* stone stone.bmp no 100 20 no no none 0 0 0 yes 100 step 0\n"
-    "* glass &glasswindow.bmp yes 50 0 no no none 0 0 0 yes 100 glass 0\n"
-    "* LAVA1 &lava1wall.bmp black 100 0 yes no none 0 0 0 yes 100 lava 0\n"
-    "* smoke &smokeveil.bmp white 100 0 no no none 0 0 0 no 100 step 0\n"
-    "* glow1 &glow1panel.bmp no 100 0 yes no none 0 0 0 yes 100 step 0\n"
-    "* grass &grassfloor.bmp no 100 10 no no none 0 0 0 no 100 grass 0\n"
-    "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 metal 0\n";
+const char* const surfaces = "Surfaces 7\n"
+                             "* stone stone.bmp no 100 20 no no none 0 0 0 yes 100 step 0\n"
+                             "* glass &glasswindow.bmp yes 50 0 no no none 0 0 0 yes 100 glass 0\n"
+                             "* LAVA1 &lava1wall.bmp black 100 0 yes no none 0 0 0 yes 100 lava 0\n"
+                             "* smoke &smokeveil.bmp white 100 0 no no none 0 0 0 no 100 step 0\n"
+                             "* glow1 &glow1panel.bmp no 100 0 yes no none 0 0 0 yes 100 step 0\n"
+                             "* grass &grassfloor.bmp no 100 10 no no none 0 0 0 no 100 grass 0\n"
+                             "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 metal 0\n";
 
 void gen_textures()
 {
     for (int i = 0; i < GEN_NTEXTURES; i++) writetexture(GEN_TEXTURES[i].file);
-    for (int w = 0; w < GEN_NWORLDS; w++) gen_text(std::string("data/World/") + GEN_WORLDS[w] + "/surfaces.txt", surfaces);
+    for (int w = 0; w < GEN_NWORLDS; w++)
+        gen_text(std::string("data/World/") + GEN_WORLDS[w] + "/surfaces.txt", surfaces);
 }
 } // namespace
 

@@ -757,6 +757,7 @@ int READ_loadroomtexturenames()
         RoomRecord& r = Room[n];
         Mesh& m = roommesh[n];
         r.texnamecount = r.texnamecount2 = 0;
+        memset(r.name, 0, sizeof r.name);
         memset(r.texfiles, 0, sizeof r.texfiles);
         memset(r.texfiles2, 0, sizeof r.texfiles2);
         memset(m.texnames, 0, sizeof m.texnames);

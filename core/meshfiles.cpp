@@ -12,6 +12,8 @@
 #include "game/globals.h"
 #include "platform/system.h"
 #include "world/rooms.h"
+#include <charconv>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -51,7 +53,36 @@ struct CacheWriter
     std::string path;
     std::string temp;
     FILE* f = nullptr;
+    std::string text; // the whole file, written in one go when complete
 };
+
+// printf-style output of the cache formats, with only %d, %f (six decimals) and %s. Numbers are
+// formatted without the locale, so a file reads back the same whatever locale the program runs in.
+static void MSH_out(CacheWriter* w, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    char number[64];
+    for (const char* p = fmt; *p; p++)
+    {
+        if (*p != '%' || (p[1] != 'd' && p[1] != 'f' && p[1] != 's'))
+        {
+            w->text += *p;
+            continue;
+        }
+        p++;
+        if (*p == 's')
+        {
+            w->text += va_arg(args, const char*);
+            continue;
+        }
+        std::to_chars_result r = *p == 'd' ? std::to_chars(number, number + sizeof number, va_arg(args, int))
+                                           : std::to_chars(number, number + sizeof number,
+                                                           va_arg(args, double), std::chars_format::fixed, 6);
+        w->text.append(number, r.ptr);
+    }
+    va_end(args);
+}
 
 static bool MSH_beginwrite(CacheWriter* w, const char* path)
 {
@@ -66,7 +97,8 @@ static bool MSH_beginwrite(CacheWriter* w, const char* path)
 
 static int MSH_endwrite(CacheWriter* w)
 {
-    bool ok = !ferror(w->f);
+    bool ok = fwrite(w->text.data(), 1, w->text.size(), w->f) == w->text.size();
+    ok = !ferror(w->f) && ok;
     ok = fclose(w->f) == 0 && ok;
     w->f = nullptr;
     if (ok) ok = PSYS_rename(w->temp.c_str(), w->path.c_str()) == 0;
@@ -79,19 +111,19 @@ static int MSH_endwrite(CacheWriter* w)
     return 1;
 }
 
-static void MSH_writegroupcounts(FILE* f, const Mesh* mesh)
+static void MSH_writegroupcounts(CacheWriter* f, const Mesh* mesh)
 {
-    fprintf(f, "texture_stuff \n");
-    fprintf(f, "%d \n", mesh->maxtextures);
+    MSH_out(f, "texture_stuff \n");
+    MSH_out(f, "%d \n", mesh->maxtextures);
     for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
-        fprintf(f, "%d %d \n", mesh->texvertcount[g], mesh->texfacecount[g]);
+        MSH_out(f, "%d %d \n", mesh->texvertcount[g], mesh->texfacecount[g]);
 }
 
-static void MSH_writefaces(FILE* f, const Mesh* mesh)
+static void MSH_writefaces(CacheWriter* f, const Mesh* mesh)
 {
-    fprintf(f, "FACES \n");
+    MSH_out(f, "FACES \n");
     for (int i = 0; i < mesh->nooffaces; i++)
-        fprintf(f, "%d %d %d \n", mesh->faces[3 * i], mesh->faces[3 * i + 1], mesh->faces[3 * i + 2]);
+        MSH_out(f, "%d %d %d \n", mesh->faces[3 * i], mesh->faces[3 * i + 1], mesh->faces[3 * i + 2]);
 }
 
 // ---- reading ----
@@ -172,15 +204,15 @@ int MSH_savemsh(const char* path, Mesh* mesh)
 {
     CacheWriter w;
     if (!MSH_beginwrite(&w, path)) return 0;
-    FILE* f = w.f;
-    fprintf(f, "precalculated_msh_file \n");
-    fprintf(f, "faces %d  vertices %d \n", mesh->nooffaces, mesh->noofvertices);
-    fprintf(f, "VERTICES_&_UVS\n");
+    CacheWriter* f = &w;
+    MSH_out(f, "precalculated_msh_file \n");
+    MSH_out(f, "faces %d  vertices %d \n", mesh->nooffaces, mesh->noofvertices);
+    MSH_out(f, "VERTICES_&_UVS\n");
     for (int i = 0; i < mesh->noofvertices; i++)
     {
         const Float3& v = mesh->vertices[i];
         const VertexTex& t = mesh->tex[i];
-        fprintf(f, "%f %f %f %f %f %d\n", v.x, v.y, v.z, t.u, t.v, t.texid);
+        MSH_out(f, "%f %f %f %f %f %d\n", v.x, v.y, v.z, t.u, t.v, t.texid);
     }
     MSH_writefaces(f, mesh);
     MSH_writegroupcounts(f, mesh);
@@ -276,35 +308,35 @@ int MSH_savems2(Mesh* mesh, int frames, int type, int lod)
     }
     CacheWriter w;
     if (!MSH_beginwrite(&w, path)) return 0;
-    FILE* f = w.f;
-    fprintf(f, "precalculated_msh_animation_file \n");
-    fprintf(f, "faces %d  vertices %d \n", mesh->nooffaces, mesh->noofvertices);
-    fprintf(f, "UVS\n");
+    CacheWriter* f = &w;
+    MSH_out(f, "precalculated_msh_animation_file \n");
+    MSH_out(f, "faces %d  vertices %d \n", mesh->nooffaces, mesh->noofvertices);
+    MSH_out(f, "UVS\n");
     for (size_t i = 0; i < n; i++)
-        fprintf(f, "%f %f %d\n", mesh->tex[i].u, mesh->tex[i].v, mesh->tex[i].texid);
-    fprintf(f, "VERTICES\n");
-    fprintf(f, "NOOFFRAMES %d\n", frames);
+        MSH_out(f, "%f %f %d\n", mesh->tex[i].u, mesh->tex[i].v, mesh->tex[i].texid);
+    MSH_out(f, "VERTICES\n");
+    MSH_out(f, "NOOFFRAMES %d\n", frames);
     for (int j = 0; j < frames; j++)
     {
-        fprintf(f, "FRAME %d\n", j);
+        MSH_out(f, "FRAME %d\n", j);
         for (size_t i = 0; i < n; i++)
         {
             const Float3& v = vframes[j * n + i];
-            fprintf(f, "%f %f %f\n", v.x, v.y, v.z);
+            MSH_out(f, "%f %f %f\n", v.x, v.y, v.z);
         }
     }
-    fprintf(f, "NORMALS_stats\n");
-    fprintf(f, "maxtextures %d\n", mesh->maxtextures);
+    MSH_out(f, "NORMALS_stats\n");
+    MSH_out(f, "maxtextures %d\n", mesh->maxtextures);
     for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
-        fprintf(f, "texvertcount %d\n", mesh->texvertcount[g]);
-    fprintf(f, "NORMALS\n");
+        MSH_out(f, "texvertcount %d\n", mesh->texvertcount[g]);
+    MSH_out(f, "NORMALS\n");
     for (int j = 0; j < frames; j++)
     {
-        fprintf(f, "FRAME %d\n", j);
+        MSH_out(f, "FRAME %d\n", j);
         for (size_t i = 0; i < s; i++)
         {
             const Float3& v = nframes[j * s + i];
-            fprintf(f, "%f %f %f\n", v.x, v.y, v.z);
+            MSH_out(f, "%f %f %f\n", v.x, v.y, v.z);
         }
     }
     MSH_writefaces(f, mesh);
@@ -445,12 +477,12 @@ int MSH_savemul(const char* path, Mesh* mesh)
 {
     CacheWriter w;
     if (!MSH_beginwrite(&w, path)) return 0;
-    FILE* f = w.f;
-    fprintf(f, "precalculated_multitexture_file \n");
-    fprintf(f, "faces %d  vertices %d \n", mesh->nooffaces, mesh->noofvertices);
-    fprintf(f, "UV2S\n");
+    CacheWriter* f = &w;
+    MSH_out(f, "precalculated_multitexture_file \n");
+    MSH_out(f, "faces %d  vertices %d \n", mesh->nooffaces, mesh->noofvertices);
+    MSH_out(f, "UV2S\n");
     for (int i = 0; i < mesh->noofvertices; i++)
-        fprintf(f, "%f %f %d\n", mesh->tex[i].u2, mesh->tex[i].v2, mesh->tex[i].texid2);
+        MSH_out(f, "%f %f %d\n", mesh->tex[i].u2, mesh->tex[i].v2, mesh->tex[i].texid2);
     MSH_writegroupcounts(f, mesh);
     return MSH_endwrite(&w);
 }
@@ -534,11 +566,11 @@ int MSH_savetnamesmulti(Mesh* mesh, int room)
     }
     CacheWriter w;
     if (!MSH_beginwrite(&w, path)) return 0;
-    FILE* f = w.f;
-    fprintf(f, "Room_name %s\n", MSH_nameorplaceholder(Room[room].name));
-    fprintf(f, "Texture_names %d\n", mesh->maxtextures);
+    CacheWriter* f = &w;
+    MSH_out(f, "Room_name %s\n", MSH_nameorplaceholder(Room[room].name));
+    MSH_out(f, "Texture_names %d\n", mesh->maxtextures);
     for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
-        fprintf(f, "%d %s %s\n", g, MSH_nameorplaceholder(mesh->grouptexnames[g]),
+        MSH_out(f, "%d %s %s\n", g, MSH_nameorplaceholder(mesh->grouptexnames[g]),
                 MSH_nameorplaceholder(mesh->grouptexnames2[g]));
     return MSH_endwrite(&w);
 }

@@ -7,10 +7,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr int MAXSURFACES = 30;       // records of `surfacestatics`
-constexpr int SURFACE_NAMELEN = 6;    // a name of at most 5 characters
+constexpr int MAXSURFACES = 30;        // records of `surfacestatics`
+constexpr int SURFACE_NAMELEN = 6;     // a name of at most 5 characters
 constexpr int SURFACE_TEXTURELEN = 18; // a texture name of at most 17 characters
-constexpr int SURFACE_SOUNDLEN = 64;  // a sound path of at most 63 characters
+constexpr int SURFACE_SOUNDLEN = 64;   // a sound path of at most 63 characters
 
 // Surface flag bits.
 constexpr int32_t SURF_BLENDED = 1;

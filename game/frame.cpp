@@ -308,8 +308,8 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
     if (gamerunning == 1)
     {
         // The ambient sounds (one frame in a hundred) and the requested sound play here when the
-        // sound bank lands; the request is used up all the same. The creatures' saved headings
-        // are kept here when the creature table lands.
+        // sound bank lands; the request is used up all the same. Each creature's saved heading
+        // takes its heading here when the creature update lands.
         soundrequest = 0;
     }
 

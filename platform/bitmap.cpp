@@ -25,7 +25,8 @@ bool PBMP_load(const char* path, PBMP_Image* out)
         {
             for (int y = 0; y < argb->h; y++)
             {
-                const uint32_t* row = (const uint32_t*)((const uint8_t*)argb->pixels + (size_t)y * argb->pitch);
+                const uint32_t* row =
+                    (const uint32_t*)((const uint8_t*)argb->pixels + (size_t)y * argb->pitch);
                 for (int x = 0; x < argb->w; x++) px[(size_t)y * argb->w + x] = row[x] | 0xFF000000u;
             }
             out->width = argb->w;

@@ -41,6 +41,8 @@ struct Viewport3D
     PDEV_ViewportDesc desc;
 };
 
+struct DrawQueue; // triangles set up but not yet filled
+
 struct Device3D
 {
     int refs;
@@ -49,9 +51,14 @@ struct Device3D
     bool inscene;
     Texture3D* texture;
     Viewport3D* viewport;
+    DrawQueue* queue;
 };
 
 static std::atomic<int> livedevices{0}, livetextures{0}, liveviewports{0};
+
+static void fillqueue(Device3D* device, bool discard); // fills (or drops) a device's queued draws
+static void fillpending();                             // fills every device's queued draws
+static void deletequeue(DrawQueue* queue);
 
 // ---------------------------------------------------------------------------------------------
 // Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0.
@@ -188,6 +195,8 @@ int PDEV_release(Device3D* device)
 {
     if (!device) return 0;
     if (--device->refs > 0) return device->refs;
+    fillqueue(device, true);
+    deletequeue(device->queue);
     if (device->texture) PDEV_releasetexture(device->texture);
     if (device->viewport) PDEV_releaseviewport(device->viewport);
     PVID_releasesurface(device->target);
@@ -240,6 +249,7 @@ int PDEV_endscene(Device3D* device)
     if (!device) return PDEV_ERR_INVALIDARG;
     if (!device->inscene) return PDEV_ERR_NOTINSCENE;
     device->inscene = false;
+    fillqueue(device, false);
     return PDEV_OK;
 }
 
@@ -333,6 +343,7 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
     Device3D* d = viewport->device;
     PVID_Surface* t = d->target;
     if (t->lost) return PDEV_ERR_SURFACELOST;
+    fillqueue(d, false);
     Rect r = viewportrect(d, viewport->desc);
     if (rect)
     {
@@ -409,6 +420,7 @@ int PDEV_locktexture(Texture3D* texture, void** pixels, int* pitchbytes)
 {
     if (!texture || !pixels || !pitchbytes) return PDEV_ERR_INVALIDARG;
     if (texture->locked) return PDEV_ERR_LOCKED;
+    fillpending(); // draws already made keep the pixels they were made with
     texture->locked = true;
     *pixels = texture->raw.data();
     *pitchbytes = texture->width * texture->bytesperpixel;
@@ -482,8 +494,26 @@ struct Tri
     int xmin, xmax;   // column bounds of the triangle (pixels)
     float ax[A_COUNT], ay[A_COUNT];
     double a0[A_COUNT]; // attribute at pixel (0, 0)
+    int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
     bool minify;        // the texture is minified on this triangle
 };
+
+// Rounds to the nearest integer (halves away from zero) without a library call.
+inline int64_t roundtoint(double v) { return (int64_t)(v + (v >= 0.0 ? 0.5 : -0.5)); }
+// Ceiling and floor of n / d for integers below 2^53 (d != 0). The quotient is correctly
+// rounded, and a non-integral n / d lies at least 1 / |d| from an integer, far more than its error.
+inline int64_t ceilquot(int64_t n, int64_t d)
+{
+    double q = (double)n / (double)d;
+    int64_t i = (int64_t)q;
+    return ((double)i < q) ? i + 1 : i;
+}
+inline int64_t floorquot(int64_t n, int64_t d)
+{
+    double q = (double)n / (double)d;
+    int64_t i = (int64_t)q;
+    return ((double)i > q) ? i - 1 : i;
+}
 
 // The draw's fixed settings.
 struct DrawState
@@ -590,6 +620,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         t.ay[k] = (float)gy;
         t.a0[k] = vals[0][k] - gx * x0 - gy * y0;
     }
+    for (int k = 0; k < 7; k++) t.dcx[k] = (int32_t)roundtoint((double)t.ax[A_R + k] * 65536.0);
     t.minify = false;
     if (s.textured)
     {
@@ -743,90 +774,110 @@ inline uint32_t mul255(uint32_t a, uint32_t b)
     return (x + (x >> 8)) >> 8;
 }
 
-inline int addresscoord(int i, int size, int mode)
+// Blends two texels by w / 256 (w 0 to 256), two channels at a time in 16-bit lanes.
+inline uint32_t lerptexel(uint32_t a, uint32_t b, uint32_t w)
 {
-    switch (mode)
+    const uint32_t iw = 256 - w;
+    uint32_t rb = (((a & 0xFF00FFu) * iw + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    uint32_t ag = (((a >> 8) & 0xFF00FFu) * iw + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Floor of a value within +-2^30 without a library call.
+inline int ifloor(float f)
+{
+    int i = (int)f;
+    return (f < (float)i) ? i - 1 : i;
+}
+
+// Maps a texel coordinate already reduced to [-1, size] (wrap, clamp) or [-1, 2 size] (mirror).
+inline int address(int i, int size, int mode)
+{
+    if (mode == PDEV_ADDRESS_MIRROR)
     {
-    case PDEV_ADDRESS_MIRROR:
-    {
-        int period = size * 2;
-        int m = i % period;
-        if (m < 0) m += period;
-        return m < size ? m : period - 1 - m;
+        if (i < 0) i += 2 * size;
+        if (i >= 2 * size) i -= 2 * size;
+        return i < size ? i : 2 * size - 1 - i;
     }
-    case PDEV_ADDRESS_CLAMP: return std::clamp(i, 0, size - 1);
-    default:
-    {
-        int m = i % size;
-        return m < 0 ? m + size : m;
-    }
-    }
+    if (mode == PDEV_ADDRESS_CLAMP) return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    if (i < 0) return i + size;
+    return i >= size ? i - size : i;
 }
 
 // Reduces a coordinate to one period so huge values stay exact: wrap [0, 1), mirror [0, 2).
 inline float reduce(float u, int mode)
 {
-    u = std::fmax(std::fmin(u, 1.0e6f), -1.0e6f);
-    if (mode == PDEV_ADDRESS_MIRROR) return u - 2.0f * std::floor(u * 0.5f);
-    if (mode == PDEV_ADDRESS_CLAMP) return std::clamp(u, 0.0f, 1.0f);
-    return u - std::floor(u);
+    if (!(u >= -1.0e6f)) u = -1.0e6f; // also catches NaN
+    if (u > 1.0e6f) u = 1.0e6f;
+    if (mode == PDEV_ADDRESS_MIRROR) return u - 2.0f * (float)ifloor(u * 0.5f);
+    if (mode == PDEV_ADDRESS_CLAMP) return u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
+    return u - (float)ifloor(u);
 }
 
-inline uint32_t sample(const DrawState& s, float u, float v, int filter)
+template <bool LINEAR> inline __attribute__((always_inline)) uint32_t sample(const DrawState& s, float u, float v)
 {
     u = reduce(u, s.addru) * (float)s.tw;
     v = reduce(v, s.addrv) * (float)s.th;
-    if (filter == PDEV_FILTER_POINT)
+    if (!LINEAR)
     {
-        int x = addresscoord((int)std::floor(u), s.tw, s.addru);
-        int y = addresscoord((int)std::floor(v), s.th, s.addrv);
+        int x = address(ifloor(u), s.tw, s.addru);
+        int y = address(ifloor(v), s.th, s.addrv);
         return s.texels[(size_t)y * s.tw + x];
     }
     u -= 0.5f;
     v -= 0.5f;
-    float fu = std::floor(u), fv = std::floor(v);
-    uint32_t wx = (uint32_t)((u - fu) * 256.0f), wy = (uint32_t)((v - fv) * 256.0f);
+    int iu = ifloor(u), iv = ifloor(v);
+    uint32_t wx = (uint32_t)((u - (float)iu) * 256.0f), wy = (uint32_t)((v - (float)iv) * 256.0f);
     if (wx > 256) wx = 256;
     if (wy > 256) wy = 256;
-    int x0 = addresscoord((int)fu, s.tw, s.addru), x1 = addresscoord((int)fu + 1, s.tw, s.addru);
-    int y0 = addresscoord((int)fv, s.th, s.addrv), y1 = addresscoord((int)fv + 1, s.th, s.addrv);
-    uint32_t t00 = s.texels[(size_t)y0 * s.tw + x0], t10 = s.texels[(size_t)y0 * s.tw + x1];
-    uint32_t t01 = s.texels[(size_t)y1 * s.tw + x0], t11 = s.texels[(size_t)y1 * s.tw + x1];
-    uint32_t r = 0;
-    for (int sh = 0; sh < 32; sh += 8)
-    {
-        uint32_t c00 = (t00 >> sh) & 255, c10 = (t10 >> sh) & 255, c01 = (t01 >> sh) & 255, c11 = (t11 >> sh) & 255;
-        uint32_t top = c00 * (256 - wx) + c10 * wx, bot = c01 * (256 - wx) + c11 * wx;
-        uint32_t c = (top * (256 - wy) + bot * wy + 32768) >> 16;
-        r |= c << sh;
-    }
-    return r;
+    int x0 = address(iu, s.tw, s.addru), x1 = address(iu + 1, s.tw, s.addru);
+    int y0 = address(iv, s.th, s.addrv), y1 = address(iv + 1, s.th, s.addrv);
+    const uint32_t* r0 = s.texels + (size_t)y0 * s.tw;
+    const uint32_t* r1 = s.texels + (size_t)y1 * s.tw;
+    uint32_t t00 = r0[x0], t10 = r0[x1], t01 = r1[x0], t11 = r1[x1];
+    return lerptexel(lerptexel(t00, t10, wx), lerptexel(t01, t11, wx), wy);
 }
 
-inline uint32_t blendfactor(int f, uint32_t src, uint32_t alpha)
+// A blend factor as k0 + k1 x source channel + k2 x source alpha.
+struct Factor
+{
+    int k0, k1, k2;
+};
+inline Factor factorof(int f)
 {
     switch (f)
     {
-    case PDEV_BLEND_ZERO: return 0;
-    case PDEV_BLEND_ONE: return 255;
-    case PDEV_BLEND_SRCCOLOR: return src;
-    case PDEV_BLEND_INVSRCCOLOR: return 255 - src;
-    case PDEV_BLEND_SRCALPHA: return alpha;
-    default: return 255 - alpha;
+    case PDEV_BLEND_ZERO: return {0, 0, 0};
+    case PDEV_BLEND_ONE: return {255, 0, 0};
+    case PDEV_BLEND_SRCCOLOR: return {0, 1, 0};
+    case PDEV_BLEND_INVSRCCOLOR: return {255, -1, 0};
+    case PDEV_BLEND_SRCALPHA: return {0, 0, 1};
+    default: return {255, 0, -1};
     }
 }
 
-inline int tobyte(float f)
-{
-    int i = (int)(f + 0.5f);
-    return i < 0 ? 0 : (i > 255 ? 255 : i);
-}
+inline uint32_t clampbyte(int v) { return (uint32_t)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Fills the rows of a triangle that belong to this band set.
-template <bool TEXTURED, bool PERSPECTIVE>
+// Colours step in 16.16 fixed point; the start of every row is computed from the row's own
+// position, so a row gives the same pixels whichever thread fills it.
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 void filltri(const DrawState& s, const Tri& t, int band, int bands)
 {
-    const int filter = t.minify ? s.minfilter : s.magfilter;
+    const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
+    if (bands > 1)
+    {
+        // Rows go to threads in blocks of eight; skip a triangle none of whose blocks is ours.
+        int b0 = t.ystart >> 3, b1 = t.yend >> 3;
+        if (b1 - b0 + 1 < bands)
+        {
+            bool mine = false;
+            for (int b = b0; b <= b1 && !mine; b++) mine = (b % bands) == band;
+            if (!mine) return;
+        }
+    }
+    const int32_t* dc = t.dcx;
+    const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
+    const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
     for (int y = t.ystart; y <= t.yend; y++)
     {
         if (bands > 1 && ((y >> 3) % bands) != band) continue;
@@ -836,9 +887,9 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             int64_t k = t.eb[i] * y + t.ek[i];
             int64_t a = t.ea[i];
             if (a > 0)
-                xl = std::max(xl, ceildiv(t.bias[i] - k, a));
+                xl = std::max(xl, ceilquot(t.bias[i] - k, a));
             else if (a < 0)
-                xr = std::min(xr, floordiv(k - t.bias[i], -a));
+                xr = std::min(xr, floorquot(k - t.bias[i], -a));
             else if (k < t.bias[i])
             {
                 xr = xl - 1;
@@ -846,74 +897,167 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             }
         }
         if (xl > xr) continue;
-        float at[A_COUNT];
-        for (int k = 0; k < A_COUNT; k++) at[k] = (float)(t.a0[k] + (double)t.ax[k] * xl + (double)t.ay[k] * y);
+        auto at = [&](int k) { return t.a0[k] + (double)t.ax[k] * (double)xl + (double)t.ay[k] * (double)y; };
+        float z = (float)at(A_Z), q = (float)at(A_Q), u = (float)at(A_U), v = (float)at(A_V);
+        int32_t c[7];
+        for (int k = 0; k < 7; k++)
+        {
+            double cv = std::clamp(at(A_R + k), -1024.0, 1024.0);
+            c[k] = (int32_t)roundtoint(cv * 65536.0) + 32768; // + 0.5 for rounding at the shift
+        }
         uint32_t* px = s.pixels + (size_t)y * s.pitch;
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
         for (int64_t x = xl; x <= xr; x++)
         {
-            float z = at[A_Z];
-            bool pass = true;
-            if (s.zenable && zb) pass = z <= zb[x];
-            if (pass)
+            if (!ztest || z <= zb[x])
             {
-                uint32_t r = (uint32_t)tobyte(at[A_R]), g = (uint32_t)tobyte(at[A_G]), b = (uint32_t)tobyte(at[A_B]);
-                uint32_t a = (uint32_t)tobyte(at[A_A]);
+                uint32_t r = clampbyte(c[0] >> 16), g = clampbyte(c[1] >> 16), b = clampbyte(c[2] >> 16);
                 if (TEXTURED)
                 {
-                    float u = at[A_U], v = at[A_V];
+                    float tu = u, tv = v;
                     if (PERSPECTIVE)
                     {
-                        float w = 1.0f / at[A_Q];
-                        u *= w;
-                        v *= w;
+                        float w = 1.0f / q;
+                        tu *= w;
+                        tv *= w;
                     }
-                    uint32_t tx = sample(s, u, v, filter);
+                    uint32_t tx = sample<LINEAR>(s, tu, tv);
                     r = mul255((tx >> 16) & 255, r);
                     g = mul255((tx >> 8) & 255, g);
                     b = mul255(tx & 255, b);
                 }
-                if (s.specular)
+                if (SPECULAR)
                 {
-                    r = std::min(255u, r + (uint32_t)tobyte(at[A_SR]));
-                    g = std::min(255u, g + (uint32_t)tobyte(at[A_SG]));
-                    b = std::min(255u, b + (uint32_t)tobyte(at[A_SB]));
+                    r = std::min(255u, r + clampbyte(c[4] >> 16));
+                    g = std::min(255u, g + clampbyte(c[5] >> 16));
+                    b = std::min(255u, b + clampbyte(c[6] >> 16));
                 }
-                if (s.blend)
+                if (BLEND)
                 {
+                    int a = (int)clampbyte(c[3] >> 16);
                     uint32_t d = px[x];
                     uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
-                    r = std::min(255u, mul255(r, blendfactor(s.srcblend, r, a)) + mul255(dr, blendfactor(s.dstblend, r, a)));
-                    g = std::min(255u, mul255(g, blendfactor(s.srcblend, g, a)) + mul255(dg, blendfactor(s.dstblend, g, a)));
-                    b = std::min(255u, mul255(b, blendfactor(s.srcblend, b, a)) + mul255(db, blendfactor(s.dstblend, b, a)));
+                    auto mix = [&](uint32_t sc, uint32_t dcn)
+                    {
+                        uint32_t f1 = (uint32_t)(fs.k0 + fs.k1 * (int)sc + fs.k2 * a);
+                        uint32_t f2 = (uint32_t)(fd.k0 + fd.k1 * (int)sc + fd.k2 * a);
+                        return std::min(255u, mul255(sc, f1) + mul255(dcn, f2));
+                    };
+                    r = mix(r, dr);
+                    g = mix(g, dg);
+                    b = mix(b, db);
                 }
                 px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-                if (s.zwrite && zb) zb[x] = z;
+                if (zwrite) zb[x] = z;
             }
-            for (int k = 0; k < A_COUNT; k++) at[k] += t.ax[k];
+            z += dz;
+            if (TEXTURED)
+            {
+                q += dq;
+                u += du;
+                v += dv;
+            }
+            c[0] += dc[0];
+            c[1] += dc[1];
+            c[2] += dc[2];
+            if (BLEND) c[3] += dc[3];
+            if (SPECULAR)
+            {
+                c[4] += dc[4];
+                c[5] += dc[5];
+                c[6] += dc[6];
+            }
         }
     }
 }
 
-void fillall(const DrawState& s, const std::vector<Tri>* lists, int nlists, int band, int bands)
+using FillFn = void (*)(const DrawState&, const Tri&, int, int);
+
+template <bool T, bool P, bool L> FillFn pickfill3(bool spec, bool blend)
 {
-    for (int l = 0; l < nlists; l++)
-        for (const Tri& t : lists[l])
-        {
-            if (s.textured)
-            {
-                if (s.perspective)
-                    filltri<true, true>(s, t, band, bands);
-                else
-                    filltri<true, false>(s, t, band, bands);
-            }
-            else
-                filltri<false, false>(s, t, band, bands);
-        }
+    if (spec) return blend ? filltri<T, P, L, true, true> : filltri<T, P, L, true, false>;
+    return blend ? filltri<T, P, L, false, true> : filltri<T, P, L, false, false>;
 }
 
-std::vector<Tri> setuplists[64];
+FillFn pickfill(const DrawState& s, bool linear)
+{
+    if (!s.textured) return pickfill3<false, false, false>(s.specular, s.blend);
+    if (s.perspective)
+        return linear ? pickfill3<true, true, true>(s.specular, s.blend) : pickfill3<true, true, false>(s.specular, s.blend);
+    return linear ? pickfill3<true, false, true>(s.specular, s.blend) : pickfill3<true, false, false>(s.specular, s.blend);
+}
+
+
+// One draw's settings and its set-up triangles (in one list, or one list per setup thread).
+struct Batch
+{
+    DrawState s;
+    int firstlist, listcount;
+    Texture3D* texture; // a reference held until the batch is filled
+};
 } // namespace
+
+struct DrawQueue
+{
+    std::vector<std::vector<Tri>> lists; // reused from frame to frame; the first `used` are live
+    int used = 0;
+    size_t tris = 0;
+    std::vector<Batch> batches;
+    std::vector<Tri>& newlist()
+    {
+        if (used == (int)lists.size()) lists.emplace_back();
+        lists[used].clear();
+        return lists[used++];
+    }
+};
+
+static std::vector<Device3D*> pendingdevices; // devices with a non-empty queue
+static constexpr size_t MAXQUEUED = 1u << 18;  // triangles held before a fill is forced
+
+static void deletequeue(DrawQueue* queue) { delete queue; }
+
+static void fillqueue(Device3D* device, bool discard)
+{
+    DrawQueue* q = device->queue;
+    if (!q || q->batches.empty()) return;
+    if (!discard)
+    {
+        auto fill = [&](int band, int bands)
+        {
+            for (const Batch& b : q->batches)
+            {
+                FillFn mag = pickfill(b.s, b.s.magfilter == PDEV_FILTER_LINEAR);
+                FillFn min = pickfill(b.s, b.s.minfilter == PDEV_FILTER_LINEAR);
+                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
+                    for (const Tri& t : q->lists[l]) (t.minify ? min : mag)(b.s, t, band, bands);
+            }
+        };
+        int n = PDEV_threads();
+        if (n <= 1 || q->tris < 64)
+            fill(0, 1);
+        else
+            pool.run(n, [&](int t) { fill(t, n); });
+    }
+    for (Batch& b : q->batches)
+        if (b.texture) PDEV_releasetexture(b.texture);
+    q->batches.clear();
+    q->used = 0;
+    q->tris = 0;
+    pendingdevices.erase(std::remove(pendingdevices.begin(), pendingdevices.end(), device), pendingdevices.end());
+}
+
+// Called before a texture's pixels may change.
+static void fillpending()
+{
+    while (!pendingdevices.empty()) fillqueue(pendingdevices.back(), false);
+}
+
+int PDEV_flush(Device3D* device)
+{
+    if (!device) return PDEV_ERR_INVALIDARG;
+    fillqueue(device, false);
+    return PDEV_OK;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Draws
@@ -970,12 +1114,13 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     s.depth = zs ? zs->depth : nullptr;
     s.depthpitch = zs ? zs->width : 0;
 
+    // The triangles are set up now (the caller may change its vertices as soon as this returns)
+    // and filled when the scene ends, or earlier when something needs the pixels.
+    if (!device->queue) device->queue = new DrawQueue;
+    DrawQueue* q = device->queue;
     auto vert = [&](int i) -> const TLVertex& { return vertices[indices ? indices[i] : i]; };
-    auto setupchunk = [&](int chunk, int chunks)
+    auto setup = [&](int begin, int end, std::vector<Tri>& out)
     {
-        std::vector<Tri>& out = setuplists[chunk];
-        out.clear();
-        int begin = (int)((int64_t)tris * chunk / chunks), end = (int)((int64_t)tris * (chunk + 1) / chunks);
         for (int t = begin; t < end; t++)
         {
             if (primitive == PDEV_TRIANGLELIST)
@@ -984,15 +1129,30 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
                 buildtri(s, vert(0), vert(t + 1), vert(t + 2), out);
         }
     };
-    int n = PDEV_threads();
-    if (n <= 1 || tris < 32)
+    int firstlist = q->used, n = PDEV_threads();
+    if (n <= 1 || tris < 512)
+        setup(0, tris, q->newlist());
+    else
     {
-        setupchunk(0, 1);
-        fillall(s, setuplists, 1, 0, 1);
+        // Contiguous runs of triangles, one list per thread, filled in order: the same
+        // triangles in the same order for any thread count.
+        for (int c = 0; c < n; c++) q->newlist();
+        pool.run(n, [&](int c)
+                 { setup((int)((int64_t)tris * c / n), (int)((int64_t)tris * (c + 1) / n), q->lists[firstlist + c]); });
+    }
+    size_t count = 0;
+    for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
+    if (count == 0)
+    {
+        q->used = firstlist;
         return PDEV_OK;
     }
-    pool.run(n, [&](int t) { setupchunk(t, n); });
-    pool.run(n, [&](int t) { fillall(s, setuplists, n, t, n); });
+    q->tris += count;
+    if (tex) PDEV_addreftexture(tex);
+    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex});
+    if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
+        pendingdevices.push_back(device);
+    if (q->tris >= MAXQUEUED) fillqueue(device, false);
     return PDEV_OK;
 }
 
@@ -1018,6 +1178,7 @@ int PDEV_drawtext(Device3D* device, int x, int y, const char* text, uint32_t rgb
     if (!device || !text) return PDEV_ERR_INVALIDARG;
     PVID_Surface* t = device->target;
     if (t->lost) return PDEV_ERR_SURFACELOST;
+    fillqueue(device, false);
     const uint32_t c = 0xFF000000u | (rgb & 0xFFFFFFu);
     for (int i = 0; text[i]; i++, x += 8)
     {

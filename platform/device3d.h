@@ -3,7 +3,8 @@
 // and fans into its render target, with a z-buffer, textures, blending and render states,
 // plus the viewport, clears, scene brackets and a small built-in font for the statistics text.
 // Frames render into the target surface's own pixels (see platform/video.h), so a headless run
-// produces the same pixels as a window. The same input gives the same pixels for any thread count.
+// produces the same pixels as a window. Draws are set up at once and filled in batches: the
+// pixels are complete after PDEV_endscene, PDEV_flush, a clear or a text line. The same input gives the same pixels for any thread count.
 #pragma once
 #include <cstdint>
 
@@ -150,6 +151,8 @@ int PDEV_drawindexed(Device3D* device, PDEV_Primitive primitive, const TLVertex*
 // The same with the vertices taken in order.
 int PDEV_draw(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount,
               unsigned flags);
+// Fills every draw made so far into the target (PDEV_endscene does this too).
+int PDEV_flush(Device3D* device);
 
 // Writes one line of text with the built-in 8 x 8 font at (x, y) pixels, colour 0x00RRGGBB,
 // transparent background, clipped to the render target. Works inside or outside a scene.

@@ -172,6 +172,7 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
     proc(d->handle, PDM_INITDIALOG, 0, param);
     bool quit = false;
     int quitcode = 0;
+    std::vector<PwinMessage> deferred;
     while (!d->ended)
     {
         PWIN_internal_pump();
@@ -184,10 +185,15 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
                 quitcode = (int)m.wparam;
                 continue;
             }
-            // The owner keeps its window messages; its input and commands wait for the dialog.
-            if (m.message == PWM_KEYDOWN || m.message == PWM_KEYUP || m.message == PWM_COMMAND ||
-                m.message == PWM_ENTERMENULOOP || m.message == PWM_EXITMENULOOP || m.message == PWM_CLOSE)
+            // The owner keeps its window messages; its keys go to the dialog, and its commands,
+            // menu-loop and close messages wait until the dialog has ended.
+            if (m.message == PWM_KEYDOWN || m.message == PWM_KEYUP) continue;
+            if (m.message == PWM_COMMAND || m.message == PWM_ENTERMENULOOP || m.message == PWM_EXITMENULOOP ||
+                m.message == PWM_CLOSE)
+            {
+                deferred.push_back(m);
                 continue;
+            }
             PWIN_dispatchmessage(&m);
         }
         if (quit)
@@ -226,6 +232,7 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
     intptr_t result = d->result;
     dialogs.pop_back();
     delete d;
+    for (const PwinMessage& m : deferred) PWIN_postmessage(m.window, m.message, m.wparam, m.lparam);
     if (quit) PWIN_postquitmessage(quitcode);
     return result;
 }
@@ -309,7 +316,7 @@ void PDLG_setitemtext(PwinHandle dialog, int id, const char* text)
 
 void PDLG_internal_draw()
 {
-    const float sx = 1.5f, sy = 1.75f; // pixels per dialog unit
+    const float sx = 2.0f, sy = 2.0f; // pixels per dialog unit
     for (OpenDialog* d : dialogs)
     {
         ImGuiIO& io = ImGui::GetIO();

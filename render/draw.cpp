@@ -33,8 +33,9 @@ void settexture(Device3D* device, const TextureRecord* t)
 
 int drawgroup(Device3D* device, Mesh* m, int g, unsigned flags)
 {
-    return PDEV_drawindexed(device, PDEV_TRIANGLELIST, m->verticesbuffer[g], m->drawvertcount[g] + m->clipvertcount[g],
-                            m->facesbuffer[g], 3 * m->drawfacecount[g] + m->clipvertcount[g], flags);
+    return PDEV_drawindexed(device, PDEV_TRIANGLELIST, m->verticesbuffer[g],
+                            m->drawvertcount[g] + m->clipvertcount[g], m->facesbuffer[g],
+                            3 * m->drawfacecount[g] + m->clipvertcount[g], flags);
 }
 
 int drawtessellated(Device3D* device, Mesh* m, int g, unsigned flags)
@@ -111,7 +112,8 @@ int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room)
             PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 0);
             PDEV_setstate(device, PDEV_ADDRESSV, PDEV_ADDRESS_MIRROR);
         }
-        result = tess ? drawtessellated(device, mesh, g, PDEV_DRAW_WAIT) : drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+        result = tess ? drawtessellated(device, mesh, g, PDEV_DRAW_WAIT)
+                      : drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
 
         if (mesh->multitexmode[g] > 0 && mesh->secondtex > 0)
         {
@@ -125,15 +127,16 @@ int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room)
                 if (tess && mesh->tessrvertices[g])
                 {
                     for (int k = 0; k < mesh->tessvertcount[g]; k++)
-                        mesh->screentessellation[g][k].diffuse = withalpha(
-                            mesh->screentessellation[g][k].diffuse, (int)(mesh->tessrvertices[g][k].z * 2.5f));
+                        mesh->screentessellation[g][k].diffuse =
+                            withalpha(mesh->screentessellation[g][k].diffuse,
+                                      (int)(mesh->tessrvertices[g][k].z * 2.5f));
                 }
                 else if (mesh->rvertices[g])
                 {
                     int n = std::min(mesh->drawvertcount[g], mesh->texvertcount[g]);
                     for (int i = 0; i < n; i++)
-                        mesh->verticesbuffer[g][i].diffuse =
-                            withalpha(mesh->verticesbuffer[g][i].diffuse, (int)(mesh->rvertices[g][i].z * 2.5f));
+                        mesh->verticesbuffer[g][i].diffuse = withalpha(mesh->verticesbuffer[g][i].diffuse,
+                                                                       (int)(mesh->rvertices[g][i].z * 2.5f));
                 }
             }
             if (r >= 0 && roomtextures2[r][g])
@@ -192,7 +195,8 @@ int DRAW_scenerymesh(Device3D* device, Mesh* mesh, int scenerytype)
     {
         if (!mesh->verticesbuffer[g]) continue;
         int n = mesh->drawvertcount[g] + mesh->clipvertcount[g];
-        for (int i = 0; i < n; i++) mesh->verticesbuffer[g][i].diffuse = withalpha(mesh->verticesbuffer[g][i].diffuse, 0x80);
+        for (int i = 0; i < n; i++)
+            mesh->verticesbuffer[g][i].diffuse = withalpha(mesh->verticesbuffer[g][i].diffuse, 0x80);
         if (!hasfaces(mesh, g) || texturing != 1) continue;
         // The scenery type's texture of the group (or of its current animation frame, stepped once
         // per group drawn) is wired when the scenery type table lands; the current texture stays.
@@ -247,7 +251,8 @@ int DRAW_blastmesh(Device3D* device, Mesh* mesh, int blasttype, int blast)
         else if (b)
         {
             int stage = b->texframe - 1;
-            if (stage >= 0 && stage < std::min(type.textures, BLAST_MAXTEXTURES)) t = type.texturehandles[stage];
+            if (stage >= 0 && stage < std::min(type.textures, BLAST_MAXTEXTURES))
+                t = type.texturehandles[stage];
         }
         if (t) settexture(device, t);
         result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);

@@ -22,9 +22,11 @@ namespace
 bool refreshedvisible[GT_ROOMS];
 bool refreshedonce;
 
-int groupcount(int room)
+// The groups a room names textures for: its texture count, no more than its mesh's groups.
+int groupcount(int room, const Mesh* mesh)
 {
     int n = Room[room].texnamecount;
+    if (n > mesh->maxtextures) n = mesh->maxtextures;
     if (n < 0) return 0;
     return n > GT_GROUPS ? GT_GROUPS : n;
 }
@@ -50,7 +52,7 @@ void TEX_loadvisibleroomtextures()
         // sky settings land.
         Mesh* mesh = Room[r].mesh;
         if (!mesh) continue;
-        int n = groupcount(r);
+        int n = groupcount(r, mesh);
         for (int g = 0; g < n; g++)
         {
             if (multitexture(mesh))
@@ -73,7 +75,7 @@ void TEX_refreshroomtextures()
     {
         Mesh* mesh = Room[r].mesh;
         if (Room[r].visible <= 0 || !mesh) continue;
-        int n = groupcount(r);
+        int n = groupcount(r, mesh);
         for (int g = 0; g < n; g++)
         {
             if (multitexture(mesh))

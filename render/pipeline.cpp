@@ -143,10 +143,12 @@ template <class Keep> void cull(Mesh* mesh, bool lasttofirst, Keep keep)
         int nf = mesh->texfacecount[g];
         if (nf > 0 && mesh->rfaces[g] && mesh->facesbuffer[g])
         {
+            int n = mesh->texvertcount[g];
             for (int k = 0; k < nf; k++)
             {
                 int face = lasttofirst ? nf - 1 - k : k;
                 const uint16_t* f = &mesh->rfaces[g][face * 3];
+                if (f[0] >= n || f[1] >= n || f[2] >= n) continue; // a face outside its group is never drawn
                 if (keep(g, f)) keepface(mesh, g, f, count);
             }
         }
@@ -175,6 +177,7 @@ template <class Fn> void colourgroups(Mesh* mesh, bool usedonly, Fn fn)
     {
         TLVertex* vb = mesh->verticesbuffer[g];
         if (!vb || mesh->texvertcount[g] <= 0) continue;
+        if (usedonly && (!mesh->rrgb[g] || !mesh->rspecular[g])) continue; // not lit: nothing to copy
         int n = mesh->drawvertcount[g] + mesh->clipvertcount[g];
         for (int i = n - 1; i >= 0; i--)
         {
@@ -205,7 +208,7 @@ inline void fogvertex(const FogSetup& f, TLVertex& t, float depth, float x, floa
     int64_t hf = 0;
     if (f.heightterm)
     {
-        int angle = (int)(safeint(((double)fogphase + x) * 8.594367) & 4095);
+        int angle = (int)(safeint((double)(fogphase + x) * 8.594367) & 4095);
         float w = Fogheight * sintab[angle] + y + Fogbase;
         int64_t h = safeint((double)(2.0f * Fogheight - w) * f.k);
         hf = safeint((double)h * Heightfoggyness);
@@ -399,10 +402,12 @@ void PIPE_cleargroupcounts(Mesh* mesh)
 
 void PIPE_cullbackfaces(Mesh* mesh)
 {
-    cull(mesh, true, [mesh](int g, const uint16_t* f) {
-        const Float3* rv = mesh->rvertices[g];
-        return MATHS_tripleproduct(&rv[f[0]].x, &rv[f[1]].x, &rv[f[2]].x) > 0.0;
-    });
+    cull(mesh, true,
+         [mesh](int g, const uint16_t* f)
+         {
+             const Float3* rv = mesh->rvertices[g];
+             return MATHS_tripleproduct(&rv[f[0]].x, &rv[f[1]].x, &rv[f[2]].x) > 0.0;
+         });
 }
 
 void PIPE_selectallfaces(Mesh* mesh)
@@ -440,37 +445,43 @@ void PIPE_cullbyheading(Mesh* mesh)
     else
         axis = 0, above = true;
     at = v->position[axis];
-    cull(mesh, false, [mesh, axis, above, at](int g, const uint16_t* f) {
-        const Float3* src = mesh->vertices + mesh->firstvertex[g];
-        for (int k = 0; k < 3; k++)
-        {
-            float c = (&src[f[k]].x)[axis];
-            if (above ? c > at : c < at) return true;
-        }
-        return false;
-    });
+    cull(mesh, false,
+         [mesh, axis, above, at](int g, const uint16_t* f)
+         {
+             const Float3* src = mesh->vertices + mesh->firstvertex[g];
+             for (int k = 0; k < 3; k++)
+             {
+                 float c = (&src[f[k]].x)[axis];
+                 if (above ? c > at : c < at) return true;
+             }
+             return false;
+         });
 }
 
 // ---- Colours ----
 
 void PIPE_setlitcolours(Mesh* mesh)
 {
-    colourgroups(mesh, true, [mesh](int g, int i, TLVertex& t) {
-        const Float3& c = mesh->rrgb[g][i];
-        const Float3& s = mesh->rspecular[g][i];
-        t.diffuse = PIPE_argb(c.x, c.y, c.z);
-        t.specular = PIPE_argb(s.x, s.y, s.z);
-    });
+    colourgroups(mesh, true,
+                 [mesh](int g, int i, TLVertex& t)
+                 {
+                     const Float3& c = mesh->rrgb[g][i];
+                     const Float3& s = mesh->rspecular[g][i];
+                     t.diffuse = PIPE_argb(c.x, c.y, c.z);
+                     t.specular = PIPE_argb(s.x, s.y, s.z);
+                 });
 }
 
 void PIPE_setwarmlitcolours(Mesh* mesh)
 {
-    colourgroups(mesh, true, [mesh](int g, int i, TLVertex& t) {
-        const Float3& c = mesh->rrgb[g][i];
-        const Float3& s = mesh->rspecular[g][i];
-        t.diffuse = PIPE_argb(c.x, c.y, c.z);
-        t.specular = PIPE_argb(s.x + 0.15f, s.y + 0.05f, s.z);
-    });
+    colourgroups(mesh, true,
+                 [mesh](int g, int i, TLVertex& t)
+                 {
+                     const Float3& c = mesh->rrgb[g][i];
+                     const Float3& s = mesh->rspecular[g][i];
+                     t.diffuse = PIPE_argb(c.x, c.y, c.z);
+                     t.specular = PIPE_argb(s.x + 0.15f, s.y + 0.05f, s.z);
+                 });
 }
 
 void PIPE_setbluetintcolours(Mesh* mesh, int creature)
@@ -478,19 +489,23 @@ void PIPE_setbluetintcolours(Mesh* mesh, int creature)
     int counter = (creature >= 0 && creature < CREATURE_MAXCREATURES) ? cc[creature].frozen : 0;
     float t = std::min(1.0f, (float)counter / 300.0f);
     uint32_t tint = PIPE_argb(t / 2, t / 2, t);
-    colourgroups(mesh, true, [mesh, tint](int g, int i, TLVertex& v) {
-        const Float3& c = mesh->rrgb[g][i];
-        v.diffuse = PIPE_argb(c.x, c.y, c.z);
-        v.specular = tint;
-    });
+    colourgroups(mesh, true,
+                 [mesh, tint](int g, int i, TLVertex& v)
+                 {
+                     const Float3& c = mesh->rrgb[g][i];
+                     v.diffuse = PIPE_argb(c.x, c.y, c.z);
+                     v.specular = tint;
+                 });
 }
 
 void PIPE_setwhitecolours(Mesh* mesh)
 {
-    colourgroups(mesh, false, [](int, int, TLVertex& t) {
-        t.diffuse = 0xFFFFFFFFu;
-        t.specular = 0xFF000000u;
-    });
+    colourgroups(mesh, false,
+                 [](int, int, TLVertex& t)
+                 {
+                     t.diffuse = 0xFFFFFFFFu;
+                     t.specular = 0xFF000000u;
+                 });
 }
 
 void PIPE_setblastcolours(Mesh* mesh, int blast)
@@ -501,10 +516,12 @@ void PIPE_setblastcolours(Mesh* mesh, int blast)
     const float* tc = blaststatics[type].colour;
     uint32_t dif = PIPE_argb(b.colour[0], b.colour[1], b.colour[2]);
     uint32_t spe = PIPE_argb(tc[0], tc[1], tc[2]);
-    colourgroups(mesh, false, [dif, spe](int, int, TLVertex& t) {
-        t.diffuse = dif;
-        t.specular = spe;
-    });
+    colourgroups(mesh, false,
+                 [dif, spe](int, int, TLVertex& t)
+                 {
+                     t.diffuse = dif;
+                     t.specular = spe;
+                 });
 }
 
 void PIPE_setcursorcolours(Mesh* mesh, int cursor)
@@ -513,13 +530,15 @@ void PIPE_setcursorcolours(Mesh* mesh, int cursor)
     const Cursor& c = cursors[cursor];
     bool here = c.room == currentroom;
     uint32_t spec = here ? 0xFFFF0000u : PIPE_argb(c.showcolour[0], c.showcolour[1], c.showcolour[2]);
-    colourgroups(mesh, false, [mesh, here, spec](int g, int i, TLVertex& t) {
-        if (here)
-            t.diffuse = 0xFFFFFFFFu;
-        else if (i < mesh->texvertcount[g] && mesh->rrgb[g])
-            t.diffuse = PIPE_argb(mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z);
-        t.specular = spec;
-    });
+    colourgroups(mesh, false,
+                 [mesh, here, spec](int g, int i, TLVertex& t)
+                 {
+                     if (here)
+                         t.diffuse = 0xFFFFFFFFu;
+                     else if (i < mesh->texvertcount[g] && mesh->rrgb[g])
+                         t.diffuse = PIPE_argb(mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z);
+                     t.specular = spec;
+                 });
 }
 
 void PIPE_setblackcolours(Mesh* mesh)
@@ -604,7 +623,8 @@ void PIPE_projectwithextras(float cx, float cy, Mesh* mesh)
             if (mesh->usedvertices[g][i] != 0)
             {
                 if (i < mesh->texvertcount[g])
-                    project(t, cx, cy, mesh->rvertices[g][i].x, mesh->rvertices[g][i].y, mesh->rvertices[g][i].z);
+                    project(t, cx, cy, mesh->rvertices[g][i].x, mesh->rvertices[g][i].y,
+                            mesh->rvertices[g][i].z);
             }
             else if (i >= mesh->drawvertcount[g])
                 project(t, cx, cy, t.x, t.y, t.z); // an added vertex holds its view-space position

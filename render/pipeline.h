@@ -62,10 +62,10 @@ void PIPE_projecttessellated(float cx, float cy, Mesh* mesh);
 enum
 {
     PIPE_ONSCREEN = 1,
-    PIPE_LEFT = -1,   // sx < 0
-    PIPE_RIGHT = -2,  // sx > 2 cx
-    PIPE_ABOVE = -3,  // sy < 0
-    PIPE_BELOW = -4,  // sy > 2 cy
+    PIPE_LEFT = -1,    // sx < 0
+    PIPE_RIGHT = -2,   // sx > 2 cx
+    PIPE_ABOVE = -3,   // sy < 0
+    PIPE_BELOW = -4,   // sy > 2 cy
     PIPE_TOONEAR = -5, // depth below 0: nearer than one unit in front of the eye
     PIPE_BEYOND = -6,  // depth above 1: behind the eye
 };

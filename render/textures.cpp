@@ -273,7 +273,8 @@ void TEX_dumptexturelist()
         {
             // The record is shown by its number in the record pool (0 for none).
             int id = texturelist[i].texture ? (int)(texturelist[i].texture - records) + 1 : 0;
-            LOG_write("\n slot %d : Mark %d, Ptr %d, >%.63s<", i, texturelist[i].protect, id, texturelist[i].name);
+            LOG_write("\n slot %d : Mark %d, Ptr %d, >%.63s<", i, texturelist[i].protect, id,
+                      texturelist[i].name);
         }
         LOG_write("\n ---------------\n");
     }
@@ -349,7 +350,8 @@ int32_t ChooseTexture(TextureRecord* record)
                    chosen.masks[2], chosen.masks[3]);
     }
     Texture3D* tex = nullptr;
-    if (PDEV_createtexture(record->device, w, h, (PDEV_TextureFormat)chosen.deviceformat, &tex) != PDEV_OK || !tex)
+    if (PDEV_createtexture(record->device, w, h, (PDEV_TextureFormat)chosen.deviceformat, &tex) != PDEV_OK ||
+        !tex)
         return TEX_E_FAIL;
     record->texture = tex;
     return TEX_copybitmaptotexture(record);

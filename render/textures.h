@@ -52,15 +52,15 @@ extern Device3D* d3ddevice;
 // A texture format a device offers (what the format picker looks at).
 struct TexFormat
 {
-    int bits;           // RGB bit count
-    int alpha;          // 1: has alpha pixels (or alpha only)
-    int rgb;            // 1: an RGB format
-    int palette;        // 1: palette-indexed
-    int luminance;      // 1: a luminance format
-    int bumpmap;        // 1: a bump-map format
-    uint32_t fourcc;    // non-zero: a FourCC format
-    uint32_t masks[4];  // red, green, blue, alpha
-    int deviceformat;   // the PDEV_TextureFormat made for it
+    int bits;          // RGB bit count
+    int alpha;         // 1: has alpha pixels (or alpha only)
+    int rgb;           // 1: an RGB format
+    int palette;       // 1: palette-indexed
+    int luminance;     // 1: a luminance format
+    int bumpmap;       // 1: a bump-map format
+    uint32_t fourcc;   // non-zero: a FourCC format
+    uint32_t masks[4]; // red, green, blue, alpha
+    int deviceformat;  // the PDEV_TextureFormat made for it
 };
 
 // Empties every slot and gives back every texture still loaded; run once at start-up.

@@ -12,7 +12,7 @@
 struct TestGroup
 {
     std::vector<Float3> vertices;
-    std::vector<uint16_t> faces;            // group-local index triples
+    std::vector<uint16_t> faces;             // group-local index triples
     std::vector<std::pair<float, float>> uv; // optional, one per vertex
     TestGroup(std::vector<Float3> v, std::vector<uint16_t> f, std::vector<std::pair<float, float>> t = {})
         : vertices(std::move(v)), faces(std::move(f)), uv(std::move(t))

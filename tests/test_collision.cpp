@@ -690,4 +690,96 @@ TEST_F(Collision, SceneryObjectsFallAndLand)
         }
     }
 }
+
+TEST_F(Collision, PlayersCreatureStopsShortOfAWall)
+{
+    loadbox();
+    CreatureStatics& type = creaturestatics[1];
+    CreatureStatics saved = type;
+    Float3 verts[2] = {{-1, 0, -2}, {1, 10, 2}}; // ten high, four deep
+    type.animvertices = nullptr;
+    type.mesh.vertices = verts;
+    type.mesh.noofvertices = 2;
+    Creature& c = cc[1]; // the local player's own creature
+    Creature savedc = c;
+    struct Case
+    {
+        const char* what;
+        double x, oldx;
+        bool walled;
+    };
+    const Case cases[] = {
+        {"its front reaches the wall", 97, 95, true},
+        {"far from the wall", 60, 58, false},
+    };
+    for (const Case& k : cases)
+    {
+        memset(&c, 0, sizeof(c));
+        c.type = 1;
+        c.floorface = -1;
+        c.direction[2] = c.saveddirection[2] = 3072; // facing +x
+        c.position[0] = k.x;
+        c.oldposition[0] = k.oldx;
+        c.position[1] = c.oldposition[1] = 0.1 * k.x;
+        c.position[2] = c.oldposition[2] = 50;
+        c.facespeed = 4;
+        COLL_movecreature(&c, 0);
+        if (k.walled)
+        {
+            EXPECT_LT(c.position[0], 100 - 4 + 0.01) << k.what; // its depth stays this side
+            EXPECT_FLOAT_EQ(c.stuck, 1.0f) << k.what;
+            EXPECT_FLOAT_EQ(c.facespeed, 2.0f) << k.what;
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(c.position[0], k.x) << k.what;
+            EXPECT_FLOAT_EQ(c.stuck, 0.0f) << k.what;
+        }
+        EXPECT_GE(c.position[1], 0.1 * c.position[0] - 0.01) << k.what; // not sunk into the slope
+    }
+    c = savedc;
+    type = saved;
+}
+
+TEST_F(Collision, BlastDentsGroupFifteenInRoomSix)
+{
+    std::vector<Tri> t = boxroom();
+    for (Tri& tri : t)
+        if (&tri - &t[0] < 128) tri.group = 15; // the floor grid
+    std::vector<Tri> walls(t.begin() + 128, t.end());
+    std::vector<Tri> floor(t.begin(), t.begin() + 128);
+    walls.insert(walls.end(), floor.begin(), floor.end()); // groups in order: 0 (walls), then 15
+    buildmesh(roommesh[0], walls);
+    Room[0].mesh = &roommesh[0];
+    COLL_loadroom(0, 1);
+    struct Case
+    {
+        int current;
+        float x, z;
+        bool dented;
+    };
+    const Case cases[] = {{5, 40, 40, false}, {6, 40, 40, true}, {6, 1, 1, false}}; // the last: an edge face
+    for (const Case& c : cases)
+    {
+        currentroom = c.current;
+        Blast bl{};
+        bl.room = 0;
+        const float prev[3] = {c.x, 50, c.z}, pos[3] = {c.x, -5, c.z}, dir[3] = {0, -1, 0};
+        memcpy(bl.previous, prev, sizeof prev);
+        memcpy(bl.position, pos, sizeof pos);
+        memcpy(bl.direction, dir, sizeof dir);
+        std::vector<Float3> before(roommesh[0].vertices, roommesh[0].vertices + roommesh[0].noofvertices);
+        int f = COLL_blasthitroom(&bl);
+        ASSERT_GE(f, 0);
+        int moved = 0;
+        for (int v = 0; v < roommesh[0].noofvertices; v++)
+            if (roommesh[0].vertices[v].y != before[v].y)
+            {
+                EXPECT_FLOAT_EQ(roommesh[0].vertices[v].y, before[v].y - 10.0f);
+                moved++;
+            }
+        EXPECT_EQ(moved, c.dented ? 3 : 0) << c.current << " " << c.x;
+    }
+    currentroom = 0;
+}
 } // namespace

@@ -75,7 +75,11 @@ class Device : public ::testing::Test
         PDEV_setthreads(1);
     }
 
-    uint32_t px(int x, int y) const { return target->pixels[y * W + x] & 0xFFFFFF; }
+    uint32_t px(int x, int y) const
+    {
+        PDEV_flush(dev);
+        return target->pixels[y * W + x] & 0xFFFFFF;
+    }
 
     // A texture from 0x00RRGGBB texels (32-bit) or RGB565 when rgb565 is set.
     Texture3D* maketexture(int w, int h, const std::vector<uint32_t>& rgb, bool rgb565 = false)
@@ -133,6 +137,7 @@ class Device : public ::testing::Test
 
     void golden(const char* name)
     {
+        PDEV_flush(dev);
         std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/" + name + ".png";
         const char* update = getenv("GW_UPDATE_GOLDEN");
         if (update && update[0] == '1')
@@ -355,6 +360,7 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
             v.push_back(V(rnd(-10, 74), rnd(-10, 74), rnd(-0.1f, 1.1f), rhw, col, 0x00102030, rnd(-2, 2), rnd(-2, 2)));
         }
         EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), 0), PDEV_OK);
+        PDEV_flush(dev);
         return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
     };
     std::vector<uint32_t> one = scene(1);

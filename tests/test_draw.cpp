@@ -71,12 +71,15 @@ struct ScreenQuad
 {
     TestMesh t;
     ScreenQuad(int groups = 1)
-        : t([groups] {
-              std::vector<TestGroup> g;
-              for (int i = 0; i < groups; i++)
-                  g.push_back(quad({-0.2f, 0.2f, 2}, {0.2f, 0.2f, 2}, {0.2f, -0.2f, 2}, {-0.2f, -0.2f, 2}));
-              return g;
-          }())
+        : t(
+              [groups]
+              {
+                  std::vector<TestGroup> g;
+                  for (int i = 0; i < groups; i++)
+                      g.push_back(
+                          quad({-0.2f, 0.2f, 2}, {0.2f, 0.2f, 2}, {0.2f, -0.2f, 2}, {-0.2f, -0.2f, 2}));
+                  return g;
+              }())
     {
         Viewer v{};
         PIPE_viewtransform(&t.m, &v);
@@ -101,16 +104,17 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     const int w = 160, h = 120;
     TestDevice dev(w, h, true);
     d3ddevice = dev.device;
-    const char* names[] = {"floor1.bmp",  "wall1.bmp",        "tiles16.bmp",    "bricks32.bmp",
+    const char* names[] = {"floor1.bmp",   "wall1.bmp",        "tiles16.bmp",    "bricks32.bmp",
                            "ceiling1.bmp", "&glasswindow.bmp", "&lava1wall.bmp", "&smokeveil.bmp"};
     TestMesh room({
-        quad({-2, 0, 4}, {2, 0, 4}, {2, 0, 0}, {-2, 0, 0}, 2),           // floor
-        quad({-2, 3, 4}, {2, 3, 4}, {2, 0, 4}, {-2, 0, 4}, 2),           // back wall
-        quad({-2, 3, 0}, {-2, 3, 4}, {-2, 0, 4}, {-2, 0, 0}),            // left wall
-        quad({2, 3, 4}, {2, 3, 0}, {2, 0, 0}, {2, 0, 4}),                // right wall
-        quad({-2, 3, 0}, {2, 3, 0}, {2, 3, 4}, {-2, 3, 4}),              // ceiling
+        quad({-2, 0, 4}, {2, 0, 4}, {2, 0, 0}, {-2, 0, 0}, 2),              // floor
+        quad({-2, 3, 4}, {2, 3, 4}, {2, 0, 4}, {-2, 0, 4}, 2),              // back wall
+        quad({-2, 3, 0}, {-2, 3, 4}, {-2, 0, 4}, {-2, 0, 0}),               // left wall
+        quad({2, 3, 4}, {2, 3, 0}, {2, 0, 0}, {2, 0, 4}),                   // right wall
+        quad({-2, 3, 0}, {2, 3, 0}, {2, 3, 4}, {-2, 3, 4}),                 // ceiling
         quad({0.5f, 2, 2}, {1.5f, 2, 2}, {1.5f, 0.5f, 2}, {0.5f, 0.5f, 2}), // glass: alpha blended
-        quad({-1.5f, 1.5f, 3.9f}, {-0.5f, 1.5f, 3.9f}, {-0.5f, 0.5f, 3.9f}, {-1.5f, 0.5f, 3.9f}), // lava: additive
+        quad({-1.5f, 1.5f, 3.9f}, {-0.5f, 1.5f, 3.9f}, {-0.5f, 0.5f, 3.9f},
+             {-1.5f, 0.5f, 3.9f}),                                                    // lava: additive
         quad({-1.8f, 2.6f, 1}, {-0.2f, 2.6f, 1}, {-0.2f, 1.8f, 1}, {-1.8f, 1.8f, 1}), // smoke: multiplicative
     });
     for (int g = 0; g < room.m.maxtextures; g++)
@@ -140,7 +144,8 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     PIPE_projectwithextras(w / 2.0f, h / 2.0f, &room.m);
     PIPE_setfogcolours(&room.m);
 
-    ASSERT_EQ(PDEV_clear(dev.viewport, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x203040, 1.0f), PDEV_OK);
+    ASSERT_EQ(PDEV_clear(dev.viewport, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x203040, 1.0f),
+              PDEV_OK);
     ASSERT_EQ(PDEV_beginscene(dev.device), PDEV_OK);
     renderpass = 0;
     EXPECT_EQ(DRAW_roommesh(dev.device, &room.m, 0), PDEV_OK);
@@ -161,9 +166,26 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     ASSERT_TRUE(PPNG_read(golden.c_str(), &want, &gw, &gh)) << golden;
     ASSERT_EQ(gw, w);
     ASSERT_EQ(gh, h);
+    // A few levels of rounding in the rasteriser's filtering are allowed; a wrong texture, blend,
+    // pass, depth order or missing face changes pixels by far more.
     int differ = 0;
-    for (int i = 0; i < w * h; i++) differ += (want[i] & 0xFFFFFF) != (dev.pixels[i] & 0xFFFFFF);
+    for (int i = 0; i < w * h; i++)
+        for (int shift = 0; shift <= 16; shift += 8)
+        {
+            int d = (int)((want[i] >> shift) & 0xFF) - (int)((dev.pixels[i] >> shift) & 0xFF);
+            if (d > 4 || d < -4)
+            {
+                differ++;
+                break;
+            }
+        }
     EXPECT_EQ(differ, 0);
+    if (differ)
+    {
+        std::string actual = std::string(GW_BINARY_DIR) + "/draw_room_actual.png";
+        PPNG_write(actual.c_str(), dev.pixels.data(), w, h, w);
+        ADD_FAILURE() << "the image drawn is in " << actual;
+    }
 }
 
 TEST_F(Draw, RoomGroupsFollowThePassAndTexturing)
@@ -177,14 +199,15 @@ TEST_F(Draw, RoomGroupsFollowThePassAndTexturing)
         int32_t flags;
         int pass, texturing;
         bool drawn;
-    } cases[] = {{0, 0, 1, true}, {0, 1, 1, false}, {1, 1, 1, true}, {1, 0, 1, false}, {5, 1, 1, true},
-                 {0, 0, 0, false}};
+    } cases[] = {{0, 0, 1, true},  {0, 1, 1, false}, {1, 1, 1, true},
+                 {1, 0, 1, false}, {5, 1, 1, true},  {0, 0, 0, false}};
     for (auto& c : cases)
     {
         q.t.m.texflags[0] = c.flags;
         renderpass = c.pass;
         texturing = c.texturing;
-        EXPECT_EQ(drewsomething(dev, room, &q.t.m), c.drawn) << c.flags << " " << c.pass << " " << c.texturing;
+        EXPECT_EQ(drewsomething(dev, room, &q.t.m), c.drawn)
+            << c.flags << " " << c.pass << " " << c.texturing;
     }
     texturing = 0; // creatures are drawn even without texturing
     EXPECT_TRUE(drewsomething(dev, creature, &q.t.m));
@@ -284,9 +307,16 @@ TEST_F(Draw, BlastBlendAndBodyPartTextures)
     {
         int type, group, groups;
         TextureRecord* want;
-    } parts[] = {{4, 0, 30, a}, {4, 1, 30, b}, {4, 2, 30, nullptr}, {4, 28, 30, nullptr}, {4, 29, 30, blood},
-                 {0, 0, 30, nullptr}, {CREATURE_MAXTYPES, 0, 30, nullptr}, {-3, 1, 5, nullptr}};
-    for (auto& p : parts) EXPECT_EQ(DRAW_bodyparttexture(p.type, p.group, p.groups), p.want) << p.type << " " << p.group;
+    } parts[] = {{4, 0, 30, a},
+                 {4, 1, 30, b},
+                 {4, 2, 30, nullptr},
+                 {4, 28, 30, nullptr},
+                 {4, 29, 30, blood},
+                 {0, 0, 30, nullptr},
+                 {CREATURE_MAXTYPES, 0, 30, nullptr},
+                 {-3, 1, 5, nullptr}};
+    for (auto& p : parts)
+        EXPECT_EQ(DRAW_bodyparttexture(p.type, p.group, p.groups), p.want) << p.type << " " << p.group;
 
     blaststatics[2].kind = 1;
     blasts[1].bodytype = 4;

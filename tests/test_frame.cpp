@@ -393,6 +393,7 @@ class RoomTextures : public ::testing::Test
             meshes[r] = Mesh{};
             Room[r].mesh = &meshes[r];
             Room[r].texnamecount = names[r][1][0] ? 2 : 1;
+            meshes[r].maxtextures = Room[r].texnamecount;
             for (int g = 0; g < 2; g++) strcpy(meshes[r].texnames[g], names[r][g]);
         }
     }

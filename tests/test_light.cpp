@@ -3,6 +3,7 @@
 // per-frame application, ageing, a full table).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/surface.h"
 #include "game/camera.h"
 #include "game/globals.h"
+#include "game/start.h"
 #include "world/light.h"
 #include "world/rooms.h"
 
@@ -423,4 +425,132 @@ TEST_F(LightTest, FullTableReturnsMinusOneAndFreedSlotIsReused)
     EXPECT_EQ(LIGHT_adddynamic(1, 1, 1, 10, 0, pos), -1);
     dynlight[417].slot = -1;
     EXPECT_EQ(LIGHT_adddynamic(1, 1, 1, 10, 0, pos), 417);
+}
+
+TEST_F(LightTest, ObjectLightsComeIntoTheObjectsFrame)
+{
+    // Room 0 holds one light 50 units east (+x) of an object at (100, 0, 0).
+    std::string path =
+        write("roomlite.txt", "_R G O rgbcolor 0.5 0.5 0.5 NUMBEROFROOMS 1 --L\n"
+                              "ROOM_0 NUMBEROFLIGHTS 1 --L\n"
+                              "light 0 rgbcolor 1 0.5 0 xyzposition 150 0 0 brightness 100 fadeoff 0\n");
+    LIGHT_readroomlite(path.c_str(), Room);
+    surfacestatics[0].specular = 255;
+    struct Case
+    {
+        int yaw;
+        Float3 normal;
+        float red; // expected colour of the vertex at the object's origin
+    };
+    // Turned a quarter (yaw 1024), the object sees the light on its -z side.
+    const Case cases[] = {{0, {1, 0, 0}, 1.0f},    {0, {0, 0, -1}, 0.5f},   {1024, {0, 0, -1}, 1.0f},
+                          {1024, {1, 0, 0}, 0.5f}, {1024, {0, 0, 1}, 0.5f}, {3072, {0, 0, 1}, 1.0f}};
+    float pos[3] = {100, 0, 0};
+    for (const Case& c : cases)
+    {
+        TestMesh m({{0, 0, 0}}, c.normal);
+        int angles[3] = {0, 0, c.yaw};
+        LIGHT_lightobject(&m.mesh, 0, pos, angles);
+        EXPECT_NEAR(m.rrgb[0].x, c.red, 1e-4) << "yaw " << c.yaw;
+        EXPECT_NEAR(m.rspec[0].x, c.red > 0.5f ? 0.75f : 0.0f, 1e-4) << "yaw " << c.yaw;
+    }
+    // Only used vertices are lit by the object pass; a blast lights all, without specular.
+    TestMesh m({{0, 0, 0}, {0, 0, 0}}, {1, 0, 0});
+    m.used[1] = 0;
+    int angles[3] = {0, 0, 0};
+    LIGHT_lightobject(&m.mesh, 0, pos, angles);
+    EXPECT_NEAR(m.rrgb[1].x, 0.0f, 1e-6);
+    LIGHT_lightblastmesh(&m.mesh, 0, pos, angles);
+    EXPECT_NEAR(m.rrgb[1].x, 1.0f, 1e-4);
+    EXPECT_NEAR(m.rspec[1].x, 0.0f, 1e-6);
+    // Out of range of the object's origin nothing takes part, whatever the vertex.
+    float far[3] = {300, 0, 0};
+    TestMesh n({{-150, 0, 0}}, {-1, 0, 0});
+    LIGHT_lightobject(&n.mesh, 0, far, angles);
+    EXPECT_NEAR(n.rrgb[0].x, 0.5f, 1e-5);
+}
+
+TEST_F(LightTest, DynamicObjectPassAddsOntoTheStaticOne)
+{
+    TestMesh m({{0, 0, 0}}, {0, 1, 0});
+    m.rgb[0] = {0.2f, 0.2f, 0.2f};
+    float pos[3] = {0, 0, 0};
+    int angles[3] = {0, 0, 0};
+    m.rrgb[0] = {0.9f, 0.9f, 0.9f};
+    LIGHT_lightobjectdynamic(&m.mesh, 0, pos, angles); // no light: nothing changes
+    EXPECT_FLOAT_EQ(m.rrgb[0].x, 0.9f);
+    float at[3] = {0, 50, 0};
+    LIGHT_adddynamic(0, 1, 0, 100, 0, at);
+    LIGHT_lightobjectdynamic(&m.mesh, 0, pos, angles);
+    EXPECT_NEAR(m.rrgb[0].x, 0.2f, 1e-5);
+    EXPECT_NEAR(m.rrgb[0].y, 0.95f, 1e-5);
+}
+
+TEST_F(LightTest, TessellatedVerticesTakeTheSumSoFar)
+{
+    // Two static lights above; the vertex facing up takes both (no range, no
+    // ambient), the one facing down keeps its colour.
+    std::string path =
+        write("roomlite.txt", "_R G O rgbcolor 0.5 0.5 0.5 NUMBEROFROOMS 1 --L\n"
+                              "ROOM_0 NUMBEROFLIGHTS 2 --L\n"
+                              "light 0 rgbcolor 0.25 0.5 0 xyzposition 0 5000 0 brightness 1 fadeoff 0\n"
+                              "light 1 rgbcolor 0.5 0.75 0 xyzposition 0 10 0 brightness 1 fadeoff 0\n");
+    LIGHT_readroomlite(path.c_str(), Room);
+    TestMesh m({{0, 0, 0}});
+    std::vector<Float3> tv = {{0, 0, 0}, {0, 0, 0}}, tn = {{0, 3, 0}, {0, -1, 0}};
+    std::vector<TLVertex> screen(2);
+    screen[1].diffuse = 0x12345678;
+    m.mesh.tessellated[0] = 1;
+    m.mesh.tessvertcount[0] = 2;
+    m.mesh.tessrvertices[0] = tv.data();
+    m.mesh.tessrnormals[0] = tn.data();
+    m.mesh.screentessellation[0] = screen.data();
+    LIGHT_lighttessellation(&m.mesh, 0);
+    EXPECT_EQ(screen[0].diffuse, 0xFFBFFF00u); // (0.75, 1.0 clamped, 0)
+    EXPECT_EQ(screen[1].diffuse, 0x12345678u);
+}
+
+// The sample world loads its room lights and lights its rooms with them, and the
+// level end writes the same file back.
+TEST(LightWorld, SampleWorldLightsAndWritesTheSameFile)
+{
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gw_lightworld_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(GW_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
+    std::filesystem::path file = dir / "data" / "World" / "OLDMOGALATH" / "portal" / "roomlite.txt";
+    std::string before;
+    {
+        std::ifstream f(file);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        before = ss.str();
+    }
+    ASSERT_FALSE(before.empty());
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    MATHS_buildsintable();
+    START_setgamedefaults();
+    std::snprintf(worldname, sizeof worldname, "%s", "OLDMOGALATH");
+    START_InitLevelA();
+    START_InitLevelB();
+    EXPECT_EQ(Room[0].nooflights, 2);
+    EXPECT_FLOAT_EQ(ambientlight[2], 0.4f);
+    // Some vertex of the hall is lit above the ambient colour.
+    float brightest = 0.0f;
+    const Mesh& hall = roommesh[0];
+    for (int g = 0; g < hall.maxtextures; g++)
+        for (int v = 0; v < hall.texvertcount[g] && hall.rgb[g]; v++)
+            brightest = std::max(brightest, hall.rgb[g][v].x);
+    EXPECT_GT(brightest, 0.6f);
+    GAME_freelevel();
+    for (int r = 0; r < ROOM_MAXROOMS; r++) EXPECT_EQ(Room[r].light, nullptr);
+
+    std::ifstream f(file);
+    std::stringstream after;
+    after << f.rdbuf();
+    EXPECT_EQ(after.str(), before);
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
 }

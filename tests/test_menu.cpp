@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "game/creatures.h"
 #include "game/globals.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
@@ -402,12 +403,14 @@ TEST_F(MenuTest, ResourceScreenPagesAndPreview)
     EXPECT_EQ(resourcepage, 0);
     EXPECT_EQ(opticons, 1);
     EXPECT_EQ(keydelay, 10);
-    // Leaving by Esc clears the preview.
+    // Leaving by Esc clears the preview and gives up the preview creature.
+    previewwanted = previewshown = 2;
     creaturepreview = 1;
     keydelay = 0;
     frame(SCREEN_RESOURCE, MKEY_ESC);
     EXPECT_EQ(nextscreen, SCREEN_PLAY);
     EXPECT_EQ(previewwanted, -1);
+    EXPECT_EQ(previewshown, -1);
     EXPECT_EQ(creaturepreview, 0);
     // So does the bound Console key.
     uint8_t bound = ActionKeys[ACT_CONSOLE];
@@ -502,4 +505,41 @@ TEST_F(MenuTest, RosterLinesScrollAndNameTheirEntry)
     rosterscroll = 4;
     EXPECT_EQ(MENU_rosterentry(), -1);
     rostercount = rosterrow = rosterscroll = 0;
+}
+
+TEST_F(MenuTest, DemonGridChoosesThePreviewCreature)
+{
+    struct Side
+    {
+        int entries, side;
+    };
+    for (Side c : {Side{0, 3}, Side{1, 3}, Side{9, 3}, Side{10, 4}, Side{11, 4}, Side{18, 5}})
+        EXPECT_EQ(MENU_gridside(c.entries), c.side) << c.entries;
+
+    int types = noofcreaturestatics;
+    Creature slot0 = cc[0];
+    noofcreaturestatics = 4; // a 3 x 3 grid, cells 0 to 3 hold types 1 to 4
+    resourcepage = 0;
+    resourcecell[0] = 0;
+    frame(SCREEN_RESOURCE, MKEY_RIGHT);
+    EXPECT_EQ(resourcecell[0], 1);
+    EXPECT_EQ(previewwanted, 2);
+    EXPECT_EQ(previewshown, 2);
+    EXPECT_EQ(creaturepreview, 1);
+    EXPECT_EQ(cc[0].type, 2);
+    keydelay = 0;
+    frame(SCREEN_RESOURCE, MKEY_LEFT);
+    keydelay = 0;
+    frame(SCREEN_RESOURCE, MKEY_LEFT); // wraps to column 2 of row 0
+    EXPECT_EQ(resourcecell[0], 2);
+    keydelay = 0;
+    frame(SCREEN_RESOURCE, MKEY_DOWN);
+    keydelay = 0;
+    frame(SCREEN_RESOURCE, MKEY_DOWN); // row 2, column 2: an empty cell
+    EXPECT_EQ(resourcecell[0], 8);
+    EXPECT_EQ(creaturepreview, 0);
+    EXPECT_EQ(previewwanted, 3);
+    noofcreaturestatics = types;
+    cc[0] = slot0;
+    resourcecell[0] = 0;
 }

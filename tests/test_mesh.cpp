@@ -244,12 +244,35 @@ TEST(MeshSlack, SpareEntriesFollowTheGroupSize)
     for (const auto& c : cases) EXPECT_EQ(MSH_slack(c.n), c.slack) << c.n;
 }
 
+TEST_F(MeshTest, GroupBuffersHaveTheirSlackAtTheEnd)
+{
+    // A group of 99 vertices gets 1,191 spare screen vertices; the pipeline may use every one.
+    std::vector<Float3> v;
+    std::vector<TestFace> f;
+    AddFan(&v, &f, 0, 98, 0);
+    Write("data/World/tiny/ready/big.asc", MakeAsc(v, f));
+    ASSERT_EQ(READ_loaddata("data\\World\\tiny\\ready\\big.asc", &mesh), 1);
+    ASSERT_EQ(mesh.texvertcount[0], 99);
+    const int n = 99, fc = mesh.texfacecount[0], s = MSH_slack(n);
+    ASSERT_EQ(s, 1191);
+    mesh.verticesbuffer[0][n + s - 1].rhw = 1.0f;
+    mesh.usedvertices[0][n + s - 1] = 1;
+    mesh.facesbuffer[0][3 * fc + s - 1] = 1; // the text reader's face buffer: 3f + s indices
+    ASSERT_EQ(MSH_savemsh("data\\World\\tiny\\ready\\big.msh", &mesh), 1);
+    ASSERT_EQ(MSH_loadmsh("data\\World\\tiny\\ready\\big.msh", &other), 1);
+    other.verticesbuffer[0][n + s - 1].rhw = 1.0f;
+    other.facesbuffer[0][3 * (fc + s) - 1] = 1; // the .msh reader's: f + s triples
+    for (int i = 0; i < n + s; i++) EXPECT_EQ(other.usedvertices[0][i], 0);
+}
+
 // ---- text reader ----
 
 TEST_F(MeshTest, TriangleLoadsToExactVerticesUvsFacesAndGroups)
 {
     WriteTriangleRoom(false);
+    debugtrace = 1;
     ASSERT_EQ(READ_loaddata("data\\World\\tiny\\ready\\hall.asc", &mesh), 1);
+    EXPECT_NE(Log().find("\n vertices 3\n faces 1\n tex n 0  has faces:1  vertices:3"), std::string::npos);
     ASSERT_EQ(mesh.noofvertices, 3);
     ASSERT_EQ(mesh.nooffaces, 1);
     const Float3 pos[3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
@@ -465,6 +488,8 @@ TEST_F(MeshTest, HostileAscInputStaysInBounds)
         EXPECT_NE(at, std::string::npos) << from;
         return s.replace(at, from.size(), to);
     };
+    std::string crlf;
+    for (char ch : triangle) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     const struct
     {
         const char* name;
@@ -487,6 +512,7 @@ TEST_F(MeshTest, HostileAscInputStaysInBounds)
         {"negative texture id", replaced("Texture 0: 0 ", "Texture 0: -1 "), 0},
         {"nan coordinate", replaced("Z: 0.000000\nVertex 1", "Z: nan\nVertex 1"), 0},
         {"empty file", "", 0},
+        {"CR-LF line ends", crlf, 1},
     };
     memorytracking = 1;
     OSWIN_clearslots();
@@ -1094,6 +1120,42 @@ TEST_F(MeshTest, FramesLandAtTheirOffsetsAndOverrunsAreRefused)
     cc[5].frame = 4; // past the buffer: refused
     OBJECT_setcreatureframenormals(&mesh, normals, 5);
     EXPECT_EQ(mesh.normal[0][0].y, 1.0f);
+}
+
+// ---- the sample worlds ----
+
+TEST_F(MeshTest, SampleWorldRoomsLoadAndSurviveTheirCaches)
+{
+    const char* const worlds[] = {"OLDMOGALATH", "GORIKA"};
+    for (const char* world : worlds)
+    {
+        // Work on a copy: the generated content is shared with every other test.
+        fs::create_directories(dir / "data" / "World");
+        fs::copy(fs::path(GW_CONTENT_DIR) / "data" / "World" / world, dir / "data" / "World" / world,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        snprintf(worldname, sizeof worldname, "%s", world);
+        ASSERT_EQ(READ_loadroomtexturenames(), 1) << world;
+        ASSERT_GT(noofroommeshes, 0) << world;
+        for (int n = 0; n < noofroommeshes; n++)
+        {
+            char asc[256], msh[256];
+            ASSERT_TRUE(MSH_readypath(Room[n].name, ".asc", asc, sizeof asc));
+            ASSERT_TRUE(MSH_readypath(Room[n].name, ".msh", msh, sizeof msh));
+            ASSERT_EQ(READ_loaddata(asc, &roommesh[n]), 1) << world << " " << Room[n].name;
+            EXPECT_GT(roommesh[n].nooffaces, 0);
+            ASSERT_EQ(MSH_savemsh(msh, &roommesh[n]), 1);
+            ASSERT_EQ(MSH_loadmsh(msh, &other), 1) << world << " " << Room[n].name;
+            EXPECT_EQ(other.maxtextures, roommesh[n].maxtextures);
+            EXPECT_EQ(other.noofvertices, roommesh[n].noofvertices);
+            for (int g = 0; g < other.maxtextures; g++)
+            {
+                EXPECT_TRUE(roommesh[n].texfacecount[g] == 0 || roommesh[n].grouptexnames[g][0] != '\0') << g;
+            }
+            MSH_meshfree(&other);
+        }
+        EXPECT_EQ(Log().find("WARNING : "), std::string::npos) << world;
+        for (Mesh& m : roommesh) MSH_emptymesh(&m);
+    }
 }
 
 } // namespace

@@ -115,9 +115,9 @@ TEST_F(Pipeline, BackFaceCullOnSingleTriangles)
         Float3 a, b, c;
         bool kept;
     } cases[] = {
-        {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}, true},  // (b x a) . c > 0
-        {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, false}, // the other winding
-        {{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, false}, // on one line through the eye: exactly 0
+        {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}, true},    // (b x a) . c > 0
+        {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, false},   // the other winding
+        {{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, false},   // on one line through the eye: exactly 0
         {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}, true}, // behind the eye the winding flips
     };
     for (auto& c : cases)
@@ -150,10 +150,10 @@ TEST_F(Pipeline, HeadingCullPicksOneAxisTest)
         float off; // its offset
         bool kept;
     } cases[] = {
-        {1024, 0, 1, 5, true},     {1024, 0, 1, -5, false},  {3000, 0, 1, -5, true},   {3000, 0, 1, 5, false},
-        {512, 0, 2, 5, true},      {512, 0, 1, 5, false},    {1536, 0, 2, 5, true},    {0, 3584, 2, 5, true},
-        {0, 511, 2, -5, false},    {0, 512, 0, -5, true},    {0, 1535, 0, 5, false},   {0, 1536, 2, -5, true},
-        {0, 2559, 2, 5, false},    {0, 2560, 0, 5, true},    {0, 3583, 0, -5, false},
+        {1024, 0, 1, 5, true},  {1024, 0, 1, -5, false}, {3000, 0, 1, -5, true},  {3000, 0, 1, 5, false},
+        {512, 0, 2, 5, true},   {512, 0, 1, 5, false},   {1536, 0, 2, 5, true},   {0, 3584, 2, 5, true},
+        {0, 511, 2, -5, false}, {0, 512, 0, -5, true},   {0, 1535, 0, 5, false},  {0, 1536, 2, -5, true},
+        {0, 2559, 2, 5, false}, {0, 2560, 0, 5, true},   {0, 3583, 0, -5, false},
     };
     for (auto& c : cases)
     {
@@ -163,7 +163,8 @@ TEST_F(Pipeline, HeadingCullPicksOneAxisTest)
         viewer[1].angles[1] = c.pitch;
         viewer[1].angles[2] = c.yaw;
         PIPE_cullbyheading(&t.m);
-        EXPECT_EQ(t.m.drawfacecount[0], c.kept ? 1 : 0) << c.pitch << " " << c.yaw << " " << c.axis << " " << c.off;
+        EXPECT_EQ(t.m.drawfacecount[0], c.kept ? 1 : 0)
+            << c.pitch << " " << c.yaw << " " << c.axis << " " << c.off;
     }
 }
 
@@ -194,10 +195,10 @@ TEST_F(Pipeline, PointProjectionCodes)
         float p[3];
         int code;
     } cases[] = {
-        {{0, 0, 10}, PIPE_ONSCREEN},    {{-100, 0, 10}, PIPE_LEFT},   {{100, 0, 10}, PIPE_RIGHT},
-        {{0, 100, 10}, PIPE_ABOVE},     {{0, -100, 10}, PIPE_BELOW},  {{0, 0, 0.5f}, PIPE_TOONEAR},
-        {{0, 0, -10}, PIPE_BEYOND},     {{100, 0, -10}, PIPE_LEFT},   // behind the eye, but left first
-        {{-100, 100, 10}, PIPE_LEFT},   {{0, 100, 0.5f}, PIPE_ABOVE}, // x before y before depth
+        {{0, 0, 10}, PIPE_ONSCREEN},  {{-100, 0, 10}, PIPE_LEFT},   {{100, 0, 10}, PIPE_RIGHT},
+        {{0, 100, 10}, PIPE_ABOVE},   {{0, -100, 10}, PIPE_BELOW},  {{0, 0, 0.5f}, PIPE_TOONEAR},
+        {{0, 0, -10}, PIPE_BEYOND},   {{100, 0, -10}, PIPE_LEFT},   // behind the eye, but left first
+        {{-100, 100, 10}, PIPE_LEFT}, {{0, 100, 0.5f}, PIPE_ABOVE}, // x before y before depth
     };
     for (auto& c : cases)
     {
@@ -263,7 +264,7 @@ TEST_F(Pipeline, FogDarkensDiffuseAndLightensSpecularWithClamping)
         {-10, {1, 0.5f, 0}, {0.2f, 0, 1}, 0.00001f, 0xFF8080FF, 0x7700F0F0, 0xFF1C4EFF, 0x7714F0FF},
         // Far away: the diffuse stops at 0 and the specular at 255; alpha bytes stay.
         {100, {1, 1, 1}, {1, 1, 1}, 0.00001f, 0x40FFFFFF, 0x80000000, 0x40000000, 0x80FFFFFF},
-            // The height term: at x = 0, y = 0 the wave gives h = 510, hf = 510, adding 1 to a loss of 9.
+        // The height term: at x = 0, y = 0 the wave gives h = 510, hf = 510, adding 1 to a loss of 9.
         {10, {0.1f, 0, 0}, {0, 0, 0}, 1.0f, 0xFF808080, 0xFF000000, 0xFF768080, 0xFF000000},
     };
     for (auto& c : cases)

@@ -691,3 +691,53 @@ TEST(MessageBox, HeadlessBoxIsLoggedAndTakesADueAnswer)
     PSYS_clearscript();
     PWIN_shutdown();
 }
+
+TEST_F(Window, OwnerCommandsAndMenuLoopWaitForTheDialogWhileKeysGoToIt)
+{
+    struct Poster
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t, intptr_t)
+        {
+            if (m != PDM_INITDIALOG) return 0;
+            // As the menu bar does when its menu closes under a dialog started from it.
+            PWIN_postmessage(PWIN_MAINWINDOW, PWM_EXITMENULOOP, 0, 0);
+            PWIN_postmessage(PWIN_MAINWINDOW, PWM_KEYDOWN, 0x1C, 0);
+            PWIN_postmessage(PWIN_MAINWINDOW, PWM_COMMAND, PCMD_EXIT, 0);
+            PWIN_postmessage(PWIN_MAINWINDOW, PWM_PAINT, 0, 0);
+            PDLG_enddialog(d, 1);
+            return 1;
+        }
+    };
+    PdlgTemplate t = listtemplate();
+    received.clear();
+    EXPECT_EQ(PDLG_dialogbox(&t, win, Poster::proc, 0), 1);
+    std::vector<unsigned> left;
+    PwinMessage m;
+    while (PWIN_peekmessage(&m, true)) left.push_back(m.message);
+    // The dialog ended inside its initialisation: nothing was taken from the queue.
+    EXPECT_EQ(left, (std::vector<unsigned>{PWM_EXITMENULOOP, PWM_KEYDOWN, PWM_COMMAND, PWM_PAINT}));
+
+    struct Poster2
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t wp, intptr_t)
+        {
+            if (m == PDM_INITDIALOG)
+            {
+                PWIN_postmessage(PWIN_MAINWINDOW, PWM_EXITMENULOOP, 0, 0);
+                PWIN_postmessage(PWIN_MAINWINDOW, PWM_KEYDOWN, 0x1C, 0);
+                PWIN_postmessage(PWIN_MAINWINDOW, PWM_COMMAND, PCMD_EXIT, 0);
+                PWIN_postmessage(PWIN_MAINWINDOW, PWM_PAINT, 0, 0);
+                return 1;
+            }
+            if (m == PWM_COMMAND && (wp & 0xFFFF) == PID_OK) PDLG_enddialog(d, 2);
+            return 1;
+        }
+    };
+    received.clear();
+    EXPECT_EQ(PDLG_dialogbox(&t, win, Poster2::proc, 0), 2);
+    EXPECT_EQ(countof(PWM_PAINT), 1); // window messages reach the owner during the dialog
+    EXPECT_EQ(countof(PWM_KEYDOWN), 0);
+    left.clear();
+    while (PWIN_peekmessage(&m, true)) left.push_back(m.message);
+    EXPECT_EQ(left, (std::vector<unsigned>{PWM_EXITMENULOOP, PWM_COMMAND}));
+}

@@ -323,4 +323,42 @@ TEST_F(ChainWorld, PlacementThroughOneAndTwoLinksComposesCentreOffsets)
     EXPECT_FLOAT_EQ(Room[2].viewerpos[0], -200);
     EXPECT_FLOAT_EQ(Room[1].viewerpos[0], 0);
 }
+
+TEST_F(ChainWorld, EveryTruncationOfTheFilesLoadsWithinLimits)
+{
+    // Each file cut after every one of its characters still loads: counts stay within the
+    // tables and every link left points at a portal that exists.
+    const std::string link = "ROOMLINKS Rooms 3 BEGIN\n" + chain;
+    const std::string portals = door("ba", -50, -10, 10) + door("bc", 200, -10, 10);
+    for (size_t cut = 0; cut <= portals.size(); cut += 3)
+    {
+        write("data/World/TESTW/portal/bportal.asc", portals.substr(0, cut));
+        ROOM_readportals(&roommesh[1], 1);
+        ASSERT_GE(roommesh[1].noofportals, 0);
+        ASSERT_LE(roommesh[1].noofportals, 2) << cut;
+    }
+    write("data/World/TESTW/portal/bportal.asc", portals);
+    ROOM_readportals(&roommesh[1], 1);
+    for (size_t cut = 0; cut <= link.size(); cut++)
+    {
+        write("data/World/TESTW/portal/roomlink.txt", link.substr(0, cut));
+        ROOM_linkrooms(roommesh, Room);
+        ASSERT_LE(noofrooms, 3) << cut;
+        for (int r = 0; r < ROOM_MAXROOMS; r++)
+            for (int k = 0; k < ROOM_MAXPORTALS; k++)
+            {
+                int lr = Room[r].linkroom[k];
+                if (lr < 0)
+                {
+                    ASSERT_EQ(Room[r].linkrecord[k], nullptr);
+                    continue;
+                }
+                ASSERT_LT(lr, noofrooms) << cut;
+                ASSERT_EQ(Room[r].linkrecord[k], &Room[lr]) << cut;
+                ASSERT_NE(Room[lr].mesh, nullptr) << cut;
+                ASSERT_LT(Room[r].linkportal[k], Room[lr].mesh->noofportals) << cut;
+                ASSERT_LT(k, Room[r].mesh->noofportals) << cut;
+            }
+    }
+}
 } // namespace

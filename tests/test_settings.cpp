@@ -82,6 +82,19 @@ TEST_F(GameFile, WriteThenReadGivesTheSameValues)
     EXPECT_EQ(log(), "");
 }
 
+TEST_F(GameFile, SampleFileReadsCleanly)
+{
+    READ_loadgameinformation(GW_CONTENT_DIR "/game.txt");
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(shroud, 0);
+    EXPECT_EQ(shadows, 1);
+    EXPECT_EQ(createanims, 1);
+    EXPECT_EQ(networked, 0);
+    EXPECT_EQ(playerno, 1);
+    EXPECT_FLOAT_EQ(damreducer, 1.0f);
+    EXPECT_FLOAT_EQ(attackbeenhitslowdown, 1.0f);
+}
+
 TEST_F(GameFile, ValuesAreTakenByPositionAndSetThePlayerNumber)
 {
     write("HEADER\r\nfoo 1\r\nbar 0\r\nbaz 2\r\nq 3\r\nw 4\r\ne 5\r\nplayers 3\r\na 0.5\r\nb 0.25\r\nc "

@@ -176,6 +176,22 @@ TEST_F(Run, HeadlessRunEndsAfterItsStepsThroughTheNormalShutdown)
     EXPECT_EQ(log.find("message box"), std::string::npos);
 }
 
+TEST_F(Run, NetworkGameWithoutAConnectionPlaysSingle)
+{
+    // No session can be made, so the handshake must not wait for peers that never come.
+    std::string text = readfile(dir / "game.txt");
+    size_t at = text.find("networked 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "networked 2");
+    std::ofstream(dir / "game.txt") << text;
+    EXPECT_EQ(run(20), 0);
+    EXPECT_EQ(PSYS_stepcount(), 20);
+    EXPECT_EQ(networked, 0);
+    EXPECT_EQ(playerno, 1);
+    EXPECT_EQ(menustate, 0);
+    EXPECT_GT(PWIN_framesshown(), 10);
+}
+
 TEST_F(Run, StartupFailuresShowTheirBoxAndEndTheProgram)
 {
     struct Case
@@ -274,6 +290,44 @@ TEST_F(Run, AltEnterTogglesFullScreenAndF1ShowsTheAboutBox)
     PsysScriptEvent e;
     EXPECT_EQ(PSYS_takedialoganswer(1000, &e), 0); // the About box took its answer
     EXPECT_EQ(PWIN_cursorcount(), -1);
+}
+
+TEST_F(Run, ChangeDeviceRebuildsOnlyForANewChoice)
+{
+    struct Case
+    {
+        const char* answers[2];
+        int windowed; // appwindowed after the run
+    } cases[] = {
+        {{"6 dialog select 1002 1", "6 dialog ok"}, 0}, // the first full-screen mode
+        {{"6 dialog select 1002 0", "6 dialog ok"}, 1}, // "Windowed mode" again: no change
+        {{"6 dialog cancel", nullptr}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        PWIN_shutdown();
+        ASSERT_TRUE(PWIN_startup());
+        PSYS_clearscript();
+        PSYS_resetsteps();
+        PWIN_resetfortests();
+        PDLG_resetmessageboxes();
+        APP_resetglobals();
+        D3DENUM_freedrivers();
+        menustate = 1;
+        script("5 key f2 down");
+        script("5 key f2 up");
+        for (const char* a : c.answers)
+        {
+            if (a) script(a);
+        }
+        ASSERT_EQ(run(20), 0) << c.answers[0];
+        EXPECT_EQ(appwindowed, c.windowed) << c.answers[0];
+        EXPECT_EQ(PDLG_messageboxcount(), 0) << PDLG_lastmessagetext();
+        EXPECT_EQ(PWIN_cursorcount(), -1) << c.answers[0];
+        PsysScriptEvent e;
+        EXPECT_EQ(PSYS_takedialoganswer(1000, &e), 0) << c.answers[0]; // the dialog took every answer
+        EXPECT_GT(PWIN_framesshown(), 10) << c.answers[0];
+    }
 }
 
 // ---------------------------------------------------------------- window procedure rules

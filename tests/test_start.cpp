@@ -359,6 +359,96 @@ TEST_F(WorldLoad, MissingCollisionCachesAreRebuiltBesideAMesh)
     }
 }
 
+namespace
+{
+std::string readtext(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void replacefirst(const fs::path& p, const std::string& from, const std::string& to)
+{
+    std::string t = readtext(p);
+    size_t at = t.find(from);
+    ASSERT_NE(at, std::string::npos) << p << " has no " << from;
+    t.replace(at, from.size(), to);
+    std::ofstream(p, std::ios::binary) << t;
+}
+} // namespace
+
+// Room 0 gets a second-UV companion (second names differ for the walls), and its floor a
+// reflective surface; room 1 stays a plain room with the same reflective floor.
+TEST_F(WorldLoad, SecondTextureSetAndReflectiveGroups)
+{
+    fs::path world = readydir.parent_path();
+    replacefirst(world / "surfaces.txt", "* metal &metalplate.bmp no 100 60 no no",
+                 "* metal &metalplate.bmp no 100 60 no yes");
+    for (const char* room : {"room0", "room1"})
+        replacefirst(world / "Rooms" / room / "tnames.txt", "1 floor1.bmp", "1 &metalplate.bmp");
+    std::string names = readtext(world / "Rooms" / "room0" / "tnames.txt");
+    std::string first = names.substr(names.find("Room_name") + 9);
+    std::string roomname = first.substr(first.find_first_not_of(" \t"));
+    roomname = roomname.substr(0, roomname.find_first_of(" \t\r\n"));
+    fs::copy_file(readydir / (roomname + ".asc"), readydir / (roomname + "_m_.asc"));
+    std::ofstream(world / "Rooms" / "room0" / "tnames_m_.txt", std::ios::binary)
+        << names.replace(names.find("0 wall1.bmp"), 11, "0 tiles16.bmp");
+
+    auto check = [&](const char* when)
+    {
+        const Mesh& multi = roommesh[0];
+        EXPECT_EQ(multi.secondtex, 1) << when;
+        if (strcmp(when, "read") == 0)
+        {
+            EXPECT_EQ(Room[0].texnamecount, multi.maxtextures) << when;
+        }
+        const Mesh& plain = roommesh[1];
+        EXPECT_EQ(plain.secondtex, 0) << when;
+        for (const Mesh* m : {&multi, &plain})
+            for (int g = 0; g < m->maxtextures; g++)
+            {
+                if (m->texfacecount[g] == 0) continue;
+                bool reflective = strcmp(m->grouptexnames[g], "data\\textures\\&metalplate.bmp") == 0;
+                bool differs = strcmp(m->grouptexnames[g], m->grouptexnames2[g]) != 0;
+                int want = reflective ? 2 : (m == &multi && differs) ? 1 : -1;
+                EXPECT_EQ(m->multitexmode[g], want) << when << " room " << (m == &multi ? 0 : 1) << " group "
+                                                    << g << " " << m->grouptexnames[g];
+                if (reflective)
+                {
+                    EXPECT_EQ(m->tesspasses[g], 1) << when;
+                }
+            }
+    };
+
+    START_InitLevelA();
+    loaded = true;
+    check("built");
+    RoomShape built = shapeof(0);
+    auto first_caches = caches();
+    EXPECT_TRUE(first_caches.count(roomname + ".mul")) << "the companion's second UVs are cached";
+    EXPECT_TRUE(fs::exists(world / "Rooms" / "room0" / "tnames_multi.txt"));
+    GAME_freelevel();
+
+    START_setgamedefaults();
+    START_InitLevelA();
+    check("read");
+    EXPECT_EQ(caches(), first_caches);
+    EXPECT_EQ(shapeof(0).values.size(), built.values.size());
+    EXPECT_EQ(shapeof(0).groupcount, built.groupcount);
+    GAME_freelevel();
+
+    // A lost ".mul" beside its ".msh" rebuilds the room instead of reading a file that is not there.
+    fs::remove(readydir / (roomname + ".mul"));
+    START_setgamedefaults();
+    START_InitLevelA();
+    check("rebuilt");
+    EXPECT_TRUE(fs::exists(readydir / (roomname + ".mul")));
+    RoomShape again = shapeof(0);
+    ASSERT_EQ(again.values.size(), built.values.size());
+    for (size_t i = 0; i < again.values.size(); i++)
+        ASSERT_NEAR(again.values[i], built.values[i], 1e-6 + 1e-6 * std::fabs(built.values[i])) << i;
+}
+
 TEST_F(WorldLoad, LevelEndLeavesNoTrackedBlockAndCanRunTwice)
 {
     loadlevel();
@@ -389,7 +479,8 @@ TEST_F(WorldLoad, LevelEndLeavesNoTrackedBlockAndCanRunTwice)
     // leaves them as they are.
     fs::path lights = readydir.parent_path() / "portal" / "roomlite.txt";
     ASSERT_TRUE(fs::exists(lights));
-    auto text = [&] {
+    auto text = [&]
+    {
         std::ifstream in(lights);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };

@@ -51,7 +51,8 @@ struct SurfaceFiles : ::testing::Test
 std::string record(const std::string& name, const std::string& blend, const std::string& fullbright,
                    const std::string& extra = "")
 {
-    return "* " + name + " t.bmp " + blend + " 100 0 " + fullbright + " no none 0 0 0 yes 100 step 0" + extra + "\n";
+    return "* " + name + " t.bmp " + blend + " 100 0 " + fullbright + " no none 0 0 0 yes 100 step 0" +
+           extra + "\n";
 }
 } // namespace
 
@@ -89,8 +90,8 @@ TEST_F(SurfaceFiles, KeywordsAreExactAndCaseSensitive)
         const char* blend;
         const char* anim;
         int wantblend, wantanim;
-    } cases[] = {{"yes", "water", 1, 4},  {"black", "wallz", 2, 13}, {"white", "in", 3, 1},
-                 {"Yes", "Water", 0, 0},  {"no", "pipex", 0, 9},     {"BLACK", "none", 0, 0}};
+    } cases[] = {{"yes", "water", 1, 4}, {"black", "wallz", 2, 13}, {"white", "in", 3, 1},
+                 {"Yes", "Water", 0, 0}, {"no", "pipex", 0, 9},     {"BLACK", "none", 0, 0}};
     std::string text = "S " + std::to_string(std::size(cases)) + "\n";
     for (auto& c : cases)
         text += std::string("* n t ") + c.blend + " 0 0 no no " + c.anim + " 0 0 0 no 0 s 0\n";
@@ -123,7 +124,8 @@ TEST_F(SurfaceFiles, OverLimitsAreCutOrRefusedWithWarnings)
 TEST_F(SurfaceFiles, ShortAndBrokenFiles)
 {
     // A count larger than the records present keeps the complete ones.
-    EXPECT_EQ(SURFACE_loadstaticsfrom(write("S 3\n" + record("a", "no", "no") + "* b t.bmp no 10").c_str()), 1);
+    EXPECT_EQ(SURFACE_loadstaticsfrom(write("S 3\n" + record("a", "no", "no") + "* b t.bmp no 10").c_str()),
+              1);
     EXPECT_NE(log().find("ends inside surface 1"), std::string::npos);
     EXPECT_EQ(SURFACE_loadstaticsfrom(write("S -4\n" + record("a", "no", "no")).c_str()), 0);
     EXPECT_EQ(SURFACE_loadstaticsfrom((dir / "missing.txt").c_str()), 0);
@@ -133,8 +135,9 @@ TEST_F(SurfaceFiles, ShortAndBrokenFiles)
 TEST_F(SurfaceFiles, TextureFlagsWord)
 {
     std::string text = "S 8\n" + record("base", "white", "no") + record("LAVA1", "black", "no") +
-                       record("glass", "yes", "yes") + record("smoke", "white", "no") + record("glow1", "no", "yes") +
-                       record("ab", "yes", "no") + record("dupli", "black", "no") + record("DUPLI", "no", "no");
+                       record("glass", "yes", "yes") + record("smoke", "white", "no") +
+                       record("glow1", "no", "yes") + record("ab", "yes", "no") +
+                       record("dupli", "black", "no") + record("DUPLI", "no", "no");
     ASSERT_EQ(SURFACE_loadstaticsfrom(write(text).c_str()), 8);
     struct Case
     {
@@ -178,16 +181,17 @@ TEST(SurfaceState, FlagsSetDeviceStatesAndColours)
     const uint32_t dif = 0xFF808080, spe = 0xFF1EC8FF; // specular (30, 200, 255)
     const int S = 1 << 24;
     FlagsCase cases[] = {
-        {0, 1, 0, -1, -1, dif, spe},                                            // opaque, no surface
-        {S, 1, 0, -1, -1, dif, 0x0000A0D7},                                     // darkened to (0, 160, 215), alpha 0
-        {1, 0, 1, PDEV_BLEND_ONE, PDEV_BLEND_ONE, dif, spe},                    // additive
-        {3, 0, 1, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, dif, spe},              // multiplicative
-        {5, 0, 1, PDEV_BLEND_ONE, PDEV_BLEND_ONE, 0x00FFFFFF, spe},             // additive, full bright
-        {7, 0, 1, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, 0x00FFFFFF, spe},       // multiplicative, full bright
-        {4, 1, 0, -1, -1, 0x00FFFFFF, spe},                                     // full bright, opaque
+        {0, 1, 0, -1, -1, dif, spe},                                // opaque, no surface
+        {S, 1, 0, -1, -1, dif, 0x0000A0D7},                         // darkened to (0, 160, 215), alpha 0
+        {1, 0, 1, PDEV_BLEND_ONE, PDEV_BLEND_ONE, dif, spe},        // additive
+        {3, 0, 1, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, dif, spe},  // multiplicative
+        {5, 0, 1, PDEV_BLEND_ONE, PDEV_BLEND_ONE, 0x00FFFFFF, spe}, // additive, full bright
+        {7, 0, 1, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, 0x00FFFFFF, spe}, // multiplicative, full bright
+        {4, 1, 0, -1, -1, 0x00FFFFFF, spe},                               // full bright, opaque
         {S | 9, 0, 1, PDEV_BLEND_SRCALPHA, PDEV_BLEND_INVSRCALPHA, 0x7F808080, 0}, // alpha: specular cleared
         {S | 13, 0, 1, PDEV_BLEND_SRCALPHA, PDEV_BLEND_INVSRCALPHA, 0x7FFFFFFF, 0},
-        {S | 11, 0, 1, PDEV_BLEND_SRCALPHA, PDEV_BLEND_INVSRCALPHA, 0x7F808080, 0}, // alpha wins over multiply
+        {S | 11, 0, 1, PDEV_BLEND_SRCALPHA, PDEV_BLEND_INVSRCALPHA, 0x7F808080,
+         0}, // alpha wins over multiply
     };
     TestDevice dev;
     TestMesh mesh({{{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {0, 1, 2}}});

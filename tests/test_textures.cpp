@@ -181,7 +181,10 @@ TEST(Bitmap, EveryDepthGivesTheSamePixels)
         const char* name;
         int bits;
         bool rle;
-    } cases[] = {{"p8.bmp", 8, false}, {"r8.bmp", 8, true}, {"d16.bmp", 16, false}, {"d24.bmp", 24, false},
+    } cases[] = {{"p8.bmp", 8, false},
+                 {"r8.bmp", 8, true},
+                 {"d16.bmp", 16, false},
+                 {"d24.bmp", 24, false},
                  {"d32.bmp", 32, false}};
     for (auto& c : cases)
     {
@@ -192,7 +195,8 @@ TEST(Bitmap, EveryDepthGivesTheSamePixels)
         ASSERT_EQ(img.height, H);
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++)
-                EXPECT_EQ(img.pixels[y * W + x], 0xFF000000u | palette[indexat(x, y)]) << c.name << " " << x << "," << y;
+                EXPECT_EQ(img.pixels[y * W + x], 0xFF000000u | palette[indexat(x, y)])
+                    << c.name << " " << x << "," << y;
         PBMP_free(&img);
         EXPECT_EQ(img.pixels, nullptr);
     }
@@ -368,7 +372,8 @@ TEST_F(TextureList, ProtectMarks)
     TEX_deletetexture(other);
     texturetrace = 1;
     TEX_protecttexture("data\\textures\\a.bmp");
-    EXPECT_NE(log().find("WARNING ************ Couldn't mark texture data\\textures\\a.bmp"), std::string::npos);
+    EXPECT_NE(log().find("WARNING ************ Couldn't mark texture data\\textures\\a.bmp"),
+              std::string::npos);
 }
 
 TEST_F(TextureList, FormatChoice)
@@ -382,7 +387,7 @@ TEST_F(TextureList, FormatChoice)
     void* px;
     int pitch;
     ASSERT_EQ(PDEV_locktexture(t->texture, &px, &pitch), PDEV_OK);
-    EXPECT_EQ(((uint16_t*)px)[1], 0xF800); // red
+    EXPECT_EQ(((uint16_t*)px)[1], 0xF800);                     // red
     EXPECT_EQ(((uint16_t*)((uint8_t*)px + pitch))[0], 0x07FF); // cyan
     PDEV_unlocktexture(t->texture);
     TEX_deletetexture(t);
@@ -390,7 +395,7 @@ TEST_F(TextureList, FormatChoice)
     // Without a plain 16-bit format the 32-bit one is taken.
     const TexFormat only32[] = {
         {16, 1, 1, 0, 0, 0, 0, {0x7C00, 0x03E0, 0x001F, 0x8000}, PDEV_TEX_RGB565}, // has alpha
-        {16, 0, 0, 0, 1, 0, 0, {0xFF, 0, 0, 0}, PDEV_TEX_RGB565},                   // luminance
+        {16, 0, 0, 0, 1, 0, 0, {0xFF, 0, 0, 0}, PDEV_TEX_RGB565},                  // luminance
         {32, 0, 1, 0, 0, 0, 0, {0xFF0000, 0xFF00, 0xFF, 0}, PDEV_TEX_ARGB8888},
     };
     TEX_settextureformats(only32, 3);

@@ -6,13 +6,17 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "core/ascmesh.h"
+#include "core/settings.h"
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "game/camera.h"
 #include "game/globals.h"
+#include "game/start.h"
+#include "world/collision.h"
 #include "world/visibility.h"
 
 namespace
@@ -170,6 +174,23 @@ TEST_F(Chain, ScreenTestThroughTheViewer)
     EXPECT_EQ(Room[1].visible, 1);
 }
 
+TEST_F(Chain, TwoSlotsToOneRoomTheLaterDecides)
+{
+    // A second door of A (slot 1, at x = -100, behind a viewer looking along +x) also leads to B.
+    door(0, 1, -100);
+    roommesh[0].noofportals = 2;
+    join(0, 1, 1, 0, 2);
+    Viewer& v = viewer[1];
+    v.position[1] = 50;
+    v.angles[2] = 3072;
+    ROOM_portalsonscreen(Room, &v, 320, 240);
+    EXPECT_EQ(Room[1].visible, 0); // slot 0 showed, slot 1 (behind) came later
+    // Turned round, slot 1 shows and decides.
+    v.angles[2] = 1024;
+    ROOM_portalsonscreen(Room, &v, 320, 240);
+    EXPECT_EQ(Room[1].visible, 1);
+}
+
 TEST_F(Chain, ViewerCrossingMovesByTheLeftRoomsOffsetOnce)
 {
     Viewer& v = viewer[1];
@@ -302,5 +323,72 @@ TEST(SampleWorlds, PortalsLinksAndVisibility)
     noofrooms = noofroommeshes = 0;
     currentroom = 0;
     std::filesystem::current_path(old);
+}
+
+// The hall of the first sample world, loaded by level stage A from a copy of the content: a
+// viewer walking east through the doorway is not stopped, crosses into the corridor and is
+// stopped by its far wall; one walking north along the hall is stopped by the wall and stays inside.
+TEST(SampleWorlds, WalkThroughTheDoorwayAndIntoAWall)
+{
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("gw_vis_walk_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data/World");
+    fs::copy(fs::path(GW_CONTENT_DIR) / "data/World/OLDMOGALATH", dir / "data/World/OLDMOGALATH",
+             fs::copy_options::recursive);
+    fs::copy(fs::path(GW_CONTENT_DIR) / "data/textures", dir / "data/textures", fs::copy_options::recursive);
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    strcpy(worldname, "OLDMOGALATH");
+    MATHS_buildsintable();
+    START_setgamedefaults();
+    START_InitLevelA();
+    ROOM_linkrooms(roommesh, Room);
+    ASSERT_GE(noofrooms, 2);
+    playerno = 1;
+
+    struct Walk
+    {
+        const char* what;
+        float from[3], dir[3];
+        int room; // the room it ends in
+    };
+    const Walk walks[] = {
+        {"east through the doorway", {1001, 56, 3}, {1, 0, 0}, 1},
+        {"north into the wall", {900, 56, -92}, {0, 0, 1}, 0},
+    };
+    for (const Walk& w : walks)
+    {
+        currentroom = 0;
+        Viewer& v = viewer[1];
+        memset(&v, 0, sizeof(v));
+        memcpy(v.position, w.from, sizeof(w.from));
+        memcpy(v.direction, w.dir, sizeof(w.dir));
+        int hits = 0;
+        for (int step = 0; step < 120; step++)
+        {
+            memcpy(viewerstart[1].position, v.position, sizeof(v.position));
+            v.speed = 5;
+            for (int a = 0; a < 3; a++) v.position[a] += w.dir[a] * 5;
+            if (COLL_viewerroom(&Room[currentroom], v.position, viewerstart[1].position) >= 0) hits++;
+            ROOM_viewercrossing(&Room[currentroom], v.position, viewerstart[1].position);
+        }
+        EXPECT_EQ(currentroom, w.room) << w.what;
+        EXPECT_GT(hits, 0) << w.what << ": the walk ends at a wall";
+        const RoomRecord& r = Room[currentroom];
+        for (int a = 0; a < 3; a++)
+        {
+            EXPECT_GT(v.position[a], r.boxmin[a]) << w.what << " axis " << a;
+            EXPECT_LT(v.position[a], r.boxmax[a]) << w.what << " axis " << a;
+        }
+    }
+    GAME_freelevel();
+    memset(Room, 0, sizeof(Room));
+    noofrooms = noofroommeshes = 0;
+    currentroom = 0;
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
 }
 } // namespace

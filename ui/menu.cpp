@@ -620,6 +620,7 @@ static void MENU_resourcescreen()
         previewwanted = -1;
         // The preview belongs to this screen only.
         creaturepreview = 0;
+        MENU_updatepreview();
         return;
     }
     if (MENU_pressed(MKEY_TAB))

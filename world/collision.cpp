@@ -4,6 +4,7 @@
 // value read back is checked; a cache that fails a check is rebuilt, never used.
 #include "world/collision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,7 +108,12 @@ void COLL_buildadjacency(Mesh* mesh)
     std::vector<int> groups = facegroups(mesh);
     std::vector<int> corners(3 * nf, -1);
     for (int f = 0; f < nf; f++)
-        if (groups[f] >= 0) facecorners(mesh, f, groups[f], &corners[3 * f]);
+    {
+        if (groups[f] < 0) continue;
+        facecorners(mesh, f, groups[f], &corners[3 * f]);
+        for (int c = 0; c < 3; c++)
+            if (corners[3 * f + c] < 0 || corners[3 * f + c] >= mesh->noofvertices) groups[f] = -1;
+    }
     auto pos = [&](int v) -> const Float3& { return mesh->vertices[v]; };
 
     for (int f = 0; f < nf; f++)
@@ -119,7 +125,7 @@ void COLL_buildadjacency(Mesh* mesh)
         // Edges (a, b), (b, c), (a, c).
         const int ends[3][2] = {{c[0], c[1]}, {c[1], c[2]}, {c[0], c[2]}};
         // Faces of one group lie together in face order, so the scan runs over the group only.
-        int first = mesh->firstface[g] / 3, last = first + mesh->texfacecount[g];
+        int first = std::max(0, mesh->firstface[g] / 3), last = std::min(nf, first + mesh->texfacecount[g]);
         for (int e = 0; e < 3; e++)
         {
             const Float3& P = pos(ends[e][0]);
@@ -374,6 +380,8 @@ void COLL_fillgrid(int roomno)
             t.group = g;
             int cn[3];
             facecorners(mesh, f, g, cn);
+            if (cn[0] >= mesh->noofvertices || cn[1] >= mesh->noofvertices || cn[2] >= mesh->noofvertices)
+                continue;
             for (int k = 0; k < 3; k++) setv(t.c[k], mesh->vertices[cn[k]]);
             tris.push_back(t);
         }

@@ -19,6 +19,8 @@ extern int nearfaces[COLL_MAXNEARFACES]; // filled by COLL_getnearfaces
 extern int noofnearfaces;                // entries in nearfaces after the last call
 
 // --- Collision data ---------------------------------------------------------------------------
+// The grid routines work on room n's mesh as the level load leaves it, roommesh[n] (the room
+// table's mesh pointers are set only when the rooms are linked); the queries use the room's mesh.
 // Builds mesh->adjfaces (three neighbours per face, -1 none).
 void COLL_buildadjacency(Mesh* mesh);
 // Builds the adjacency and writes the .col file; returns 1 when written, 0 when it could not be.
@@ -52,7 +54,8 @@ void COLL_loadroom(int roomno, int meshrebuilt);
 void COLL_segmentcells(RoomRecord* room, const float p[3], const float q[3], int cellp[3], int cellq[3]);
 // Fills nearfaces with the faces 1 to N - 1 steps from face f; returns the count.
 int COLL_getnearfaces(int f, Mesh* mesh, int n);
-// Floor height under (x, y, z) starting at cell entry `start` (3 x face) of room `roomno`.
+// Floor height under (x, y, z) starting at cell entry `start` (3 x face) of room `roomno`: the
+// floor's y plus offset, y itself over nothing, 0 for a negative start.
 float COLL_floorheight(int start, int roomno, float x, float y, float z, float offset);
 // Viewer move from q to p in `room`: the face hit (the viewer is pushed off it), or -1.
 int COLL_viewerroom(RoomRecord* room, const float p[3], const float q[3]);

@@ -83,13 +83,13 @@ static bool LIGHT_readfloats(FILE* f, float* out, int n)
 }
 
 // Empties every room's light table, freeing any block a room still holds.
-static void LIGHT_clearroomtables()
+static void LIGHT_clearroomtables(RoomRecord* rooms)
 {
     for (int r = 0; r < ROOM_MAXROOMS; r++)
     {
-        if (Room[r].light) oswin_free(Room[r].light);
-        Room[r].light = nullptr;
-        Room[r].nooflights = 0;
+        if (rooms[r].light) oswin_free(rooms[r].light);
+        rooms[r].light = nullptr;
+        rooms[r].nooflights = 0;
     }
 }
 
@@ -98,6 +98,7 @@ static RoomLight* LIGHT_newblock(int room)
     char label[32];
     std::snprintf(label, sizeof label, "room[%d].light", room);
     RoomLight* block = (RoomLight*)oswin_malloc(label, sizeof(RoomLight) * MAXROOMLIGHTS);
+    if (!block) return nullptr;
     std::memset(block, 0, sizeof(RoomLight) * MAXROOMLIGHTS);
     for (int i = 0; i < MAXROOMLIGHTS; i++) block[i].index = -1;
     return block;
@@ -114,7 +115,7 @@ static int LIGHT_countused(const RoomRecord* room)
 
 void LIGHT_readroomlite(const char* path, RoomRecord* rooms)
 {
-    LIGHT_clearroomtables();
+    LIGHT_clearroomtables(rooms);
     FILE* f = PSYS_fopen(path, "rt");
     if (!f)
     {
@@ -140,6 +141,7 @@ void LIGHT_readroomlite(const char* path, RoomRecord* rooms)
         int count = 0;
         if (!LIGHT_token(f, word) || !LIGHT_readint(f, &count) || !LIGHT_token(f, word)) break;
         room->light = LIGHT_newblock(r);
+        if (!room->light) break;
         if (count < 0 || count > MAXROOMLIGHTS)
         {
             LOG_printf("\n WARNING : room %d lists %d lights", r, count);
@@ -218,7 +220,7 @@ void LIGHT_writeroomlite(const char* path, RoomRecord* rooms)
 
 void LIGHT_freeroomlights()
 {
-    LIGHT_clearroomtables();
+    LIGHT_clearroomtables(Room);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,6 +337,7 @@ void LIGHT_addroomlight()
     if (currentroom < 0 || currentroom >= ROOM_MAXROOMS) return;
     RoomRecord* room = &Room[currentroom];
     if (!room->light) room->light = LIGHT_newblock(currentroom);
+    if (!room->light) return;
     if (LIGHT_countused(room) >= MAXROOMLIGHTS) return;
     int slot = -1;
     for (int i = MAXROOMLIGHTS - 1; i >= 0; i--)
@@ -391,13 +394,16 @@ static void LIGHT_relightedited(Mesh* meshes, int room)
 void LIGHT_editbrightness(Mesh* meshes, int room, float step)
 {
     int slot = LIGHT_nearestroomlight();
-    if (slot < 0) return;
-    RoomLight& l = Room[currentroom].light[slot];
-    if (step >= 0.0f)
-        l.brightness += step;
-    else if (l.brightness > -step)
-        l.brightness += step;
-    if (l.brightness < 1.0f) l.brightness = 1.0f;
+    if (slot >= 0)
+    {
+        RoomLight& l = Room[currentroom].light[slot];
+        if (step >= 0.0f)
+            l.brightness += step;
+        else if (l.brightness > -step)
+            l.brightness += step;
+        if (l.brightness < 1.0f) l.brightness = 1.0f;
+    }
+    // Relit even without a light left, so a removal shows.
     LIGHT_relightedited(meshes, room);
 }
 

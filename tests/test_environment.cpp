@@ -1,0 +1,159 @@
+// test_environment.cpp: the rebuild of the 3D environment driven through the window, as a
+// scripted headless run: a resize rebuilds once, Alt+Enter and back rebuild twice and put the
+// window back, the driver dialog answered Cancel or OK without a change rebuilds nothing, and
+// another mode chosen in it rebuilds once. Every rebuild runs the device-object hooks once and
+// leaves exactly one environment alive; the shut-down leaves nothing.
+#include "core/oswin.h"
+#include "platform/device3d.h"
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/system.h"
+#include "platform/video.h"
+#include "platform/window.h"
+#include "shell/app.h"
+#include "shell/d3denum.h"
+#include "shell/deviceobjects.h"
+#include "shell/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Counts the device-object deletions the rebuilds logged.
+int countinlog(const std::string& path, const std::string& what)
+{
+    LOG_flush();
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string text = ss.str();
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+struct Step
+{
+    const char* what;
+    int at;                  // script step of the event
+    PsysScriptEvent events[3];
+    int rebuilds;            // rebuilds expected from it
+    int windowed;            // appwindowed afterwards
+};
+
+TEST(Environment, ScriptedRebuilds)
+{
+    fs::path dir = fs::temp_directory_path() / ("gw_env_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string log = (dir / "debug.log").string();
+    ASSERT_TRUE(LOG_open(log.c_str()));
+    ASSERT_TRUE(PWIN_startup());
+    PVID_setcatalogue(nullptr);
+    PSYS_clearscript();
+    PSYS_resetsteps();
+    APP_resetglobals();
+    PDLG_resetmessageboxes();
+
+    ASSERT_TRUE(PWIN_registerclass("Render Window", APP_wndproc));
+    int window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
+    ASSERT_NE(window, 0);
+    PWIN_showwindow(window);
+    PWIN_getwindowrect(window, appwindowrect);
+    ASSERT_EQ(D3DENUM_enumeratedevices(APP_restoresurfaces), 0);
+    ASSERT_EQ(APP_init(window), 0);
+    appready = 1;
+    appwindow = window;
+    const int startrect[4] = {appwindowrect[0], appwindowrect[1], appwindowrect[2], appwindowrect[3]};
+
+    const int ALT = 0x38, ENTER = 0x1C, F2 = 0x3C;
+    auto key = [](int step, int code, int down) { return PsysScriptEvent{step, PSCR_KEY, code, down, 0}; };
+    auto answer = [](int step, int kind, int id, int index) { return PsysScriptEvent{step, PSCR_DIALOG, kind, id, index}; };
+    const Step steps[] = {
+        {"resize", 10, {{10, PSCR_WINDOW, PSCR_WIN_RESIZE, 800, 600}}, 1, 1},
+        {"Alt+Enter to full screen", 20, {key(20, ALT, 1), key(20, ENTER, 1), key(20, ALT, 0)}, 1, 0},
+        {"Alt+Enter back", 30, {key(30, ALT, 1), key(30, ENTER, 1), key(30, ALT, 0)}, 1, 1},
+        {"F2, Cancel", 40, {key(40, F2, 1), answer(40, PSCR_ANS_CANCEL, 2, 0)}, 0, 1},
+        {"F2, OK unchanged", 50, {key(50, F2, 1), answer(50, PSCR_ANS_OK, 1, 0)}, 0, 1},
+        // Mode list: "Windowed mode", then the modes; entry 2 is a full-screen mode.
+        {"F2, another mode", 60, {key(60, F2, 1), answer(60, PSCR_ANS_SELECT, 1002, 2), answer(60, PSCR_ANS_OK, 1, 0)}, 1, 0},
+    };
+    for (const Step& s : steps)
+        for (const PsysScriptEvent& e : s.events)
+        {
+            if (!e.kind) continue;
+            ASSERT_TRUE(PSYS_addscriptevent(&e));
+        }
+
+    int rebuilds = 0;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        // Run the loop until the step after the event: messages first, an idle pass shows a frame.
+        while (PSYS_stepcount() <= s.at + 2)
+        {
+            PwinMessage m;
+            if (PWIN_peekmessage(&m, true))
+            {
+                if (!PWIN_translateaccelerator(window, &m)) PWIN_dispatchmessage(&m);
+                continue;
+            }
+            if (appactive && appready) D3DENUM_showframe();
+            PSYS_step();
+        }
+        rebuilds += s.rebuilds;
+        EXPECT_EQ(countinlog(log, "deleting textures for resize"), rebuilds);
+        EXPECT_EQ(appwindowed, s.windowed);
+        EXPECT_EQ(appready, 1);
+        ASSERT_NE(framework, nullptr);
+        ASSERT_NE(framework->device, nullptr);
+        EXPECT_EQ(framework->fullscreen, s.windowed ? 0 : 1);
+        EXPECT_EQ(PWIN_isfullscreen(), s.windowed == 0);
+        // One environment: display, 3D interface, device and viewport once each.
+        EXPECT_EQ(PVID_livedisplays(), 1);
+        EXPECT_EQ(PVID_live3d(), 1);
+        EXPECT_EQ(PDEV_livedevices(), 1);
+        EXPECT_EQ(PDEV_liveviewports(), 1);
+        EXPECT_EQ(PVID_livesurfaces(), 3); // front, back buffer, z-buffer
+        EXPECT_EQ(PDLG_messageboxcount(), 0);
+        if (s.at == 30)
+        {
+            // Back in a window at the place it had before full screen (the resized 800 x 600).
+            int r[4];
+            PWIN_getwindowrect(window, r);
+            EXPECT_EQ(r[0], startrect[0]);
+            EXPECT_EQ(r[1], startrect[1]);
+            EXPECT_EQ(r[2] - r[0], 800);
+            EXPECT_EQ(r[3] - r[1], 600);
+        }
+    }
+    DeviceRecord* d = nullptr;
+    D3DENUM_getselecteddevice(nullptr, &d);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(framework->renderwidth, d->currentmode->mode.width);
+
+    // The shut-down: destroying the window releases everything.
+    PWIN_destroywindow(window);
+    EXPECT_EQ(framework, nullptr);
+    EXPECT_EQ(countinlog(log, "final cleanup delete textures"), 1);
+    EXPECT_EQ(PVID_livedisplays(), 0);
+    EXPECT_EQ(PVID_live3d(), 0);
+    EXPECT_EQ(PVID_livesurfaces(), 0);
+    EXPECT_EQ(PVID_liveclippers(), 0);
+    EXPECT_EQ(PDEV_livedevices(), 0);
+    EXPECT_EQ(PDEV_liveviewports(), 0);
+    PWIN_clearmessages();
+    D3DENUM_freedrivers();
+    PSYS_clearscript();
+    APP_resetglobals();
+    LOG_close();
+    fs::remove_all(dir);
+}
+} // namespace
