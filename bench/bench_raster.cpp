@@ -4,6 +4,7 @@
 // second of each (medians of several repetitions) and their ratio.
 #include "core/mesh.h"
 #include "platform/device3d.h"
+#include "platform/pngfile.h"
 #include "platform/video.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -44,9 +45,11 @@ Scene makescene()
     for (int g = 0; g < GROUPS; g++)
         for (int t = 0; t < pergroup; t++)
         {
-            float x = rnd(0, W - 10), y = rnd(0, H - 10), z = rnd(0.05f, 0.95f), rhw = 1.0f / (1.0f + z * 4.0f);
+            float x = rnd(0, W - 10), y = rnd(0, H - 10), z = rnd(0.05f, 0.95f),
+                  rhw = 1.0f / (1.0f + z * 4.0f);
             float u = rnd(0, 4), v = rnd(0, 4);
-            uint32_t c = 0xFF000000u | ((uint32_t)rnd(96, 255) << 16) | ((uint32_t)rnd(96, 255) << 8) | (uint32_t)rnd(96, 255);
+            uint32_t c = 0xFF000000u | ((uint32_t)rnd(96, 255) << 16) | ((uint32_t)rnd(96, 255) << 8) |
+                         (uint32_t)rnd(96, 255);
             uint32_t sp = ((uint32_t)rnd(0, 48) << 16) | ((uint32_t)rnd(0, 48) << 8) | (uint32_t)rnd(0, 48);
             uint16_t i0 = (uint16_t)s.v.size(); // 60,000 vertices fit 16-bit indices
             s.v.push_back(TLVertex{x, y, z, rhw, c, sp, u, v, 0, 0});
@@ -114,13 +117,17 @@ double benchours(const Scene& s, int threads)
         PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x203040, 1.0f);
         PDEV_beginscene(dev);
         for (int g = 0; g < GROUPS; g++)
-            PDEV_drawindexed(dev, PDEV_TRIANGLELIST, s.v.data(), (int)s.v.size(), s.idx[g].data(), (int)s.idx[g].size(), 0);
+            PDEV_drawindexed(dev, PDEV_TRIANGLELIST, s.v.data(), (int)s.v.size(), s.idx[g].data(),
+                             (int)s.idx[g].size(), 0);
         PDEV_endscene(dev);
     };
     frame();
     auto t0 = Clock::now();
     for (int f = 0; f < FRAMES; f++) frame();
     double fps = FRAMES / std::chrono::duration<double>(Clock::now() - t0).count();
+    // GW_BENCH_SHOTS=folder writes the last frame of each renderer, to compare them by eye.
+    if (const char* shots = getenv("GW_BENCH_SHOTS"))
+        PPNG_write((std::string(shots) + "/raster_software.png").c_str(), target->pixels, W, H, W);
     PDEV_releasetexture(tex);
     PDEV_releaseviewport(vp);
     PDEV_release(dev);
@@ -213,10 +220,30 @@ double benchgl(const Scene& s)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    glVertexPointer(4, GL_FLOAT, 0, pos.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, uv.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, col.data());
-    glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 0, spec.data());
+    // The vertex and index data live in buffer objects, uploaded once.
+    GLuint buffers[5];
+    glGenBuffers(5, buffers);
+    auto upload = [&](int i, GLenum target, const void* data, size_t bytes)
+    {
+        glBindBuffer(target, buffers[i]);
+        glBufferData(target, (GLsizeiptr)bytes, data, GL_STATIC_DRAW);
+    };
+    upload(0, GL_ARRAY_BUFFER, pos.data(), pos.size() * sizeof(float));
+    glVertexPointer(4, GL_FLOAT, 0, nullptr);
+    upload(1, GL_ARRAY_BUFFER, uv.data(), uv.size() * sizeof(float));
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    upload(2, GL_ARRAY_BUFFER, col.data(), col.size());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    upload(3, GL_ARRAY_BUFFER, spec.data(), spec.size());
+    glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 0, nullptr);
+    std::vector<uint16_t> allidx;
+    std::vector<size_t> groupstart;
+    for (int g = 0; g < GROUPS; g++)
+    {
+        groupstart.push_back(allidx.size());
+        allidx.insert(allidx.end(), s.idx[g].begin(), s.idx[g].end());
+    }
+    upload(4, GL_ELEMENT_ARRAY_BUFFER, allidx.data(), allidx.size() * 2);
     glClearColor(0x20 / 255.0f, 0x30 / 255.0f, 0x40 / 255.0f, 1);
     glClearDepth(1.0);
     uint32_t probe;
@@ -224,7 +251,12 @@ double benchgl(const Scene& s)
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int g = 0; g < GROUPS; g++)
-            glDrawElements(GL_TRIANGLES, (GLsizei)s.idx[g].size(), GL_UNSIGNED_SHORT, s.idx[g].data());
+        {
+            // Each group's vertices are one contiguous run: GL is told the range.
+            auto [lo, hi] = std::minmax_element(s.idx[g].begin(), s.idx[g].end());
+            glDrawRangeElements(GL_TRIANGLES, *lo, *hi, (GLsizei)s.idx[g].size(), GL_UNSIGNED_SHORT,
+                                (const void*)(groupstart[g] * 2));
+        }
         // Reading one pixel waits until the frame is finished.
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &probe);
     };
@@ -232,6 +264,19 @@ double benchgl(const Scene& s)
     auto t0 = Clock::now();
     for (int f = 0; f < FRAMES; f++) frame();
     double fps = FRAMES / std::chrono::duration<double>(Clock::now() - t0).count();
+    if (const char* shots = getenv("GW_BENCH_SHOTS"))
+    {
+        std::vector<uint32_t> rgba(W * H), argb(W * H);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+            {
+                uint32_t p = rgba[(H - 1 - y) * W + x]; // GL rows run bottom to top
+                argb[y * W + x] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+            }
+        PPNG_write((std::string(shots) + "/raster_llvmpipe.png").c_str(), argb.data(), W, H, W);
+    }
+    glDeleteBuffers(5, buffers);
     glDeleteTextures(1, &tex);
     glDeleteRenderbuffers(1, &colour);
     glDeleteRenderbuffers(1, &depth);

@@ -1,23 +1,15 @@
 // gen_config.cpp: the key configuration files under Config/: the name file, the default
 // configuration with every default binding written out, and the eight slot files.
 #include "gen.h"
+#include "../ui/defaultbindings.h"
 
 namespace
 {
-// The default bindings, in the order the game's defaults bind them.
-const char* const default_bindings[][2] = {
-    {"NextSpell", "1"},       {"PrevSpell", "2"},       {"Console", "9"},       {"ResetDemo", "0"},
-    {"Forwards", "cursorup"}, {"Backwards", "cursordown"}, {"Left", "cursorleft"}, {"Right", "cursorright"},
-    {"FlipMouse", "u"},       {"ChangeWeapon", "space"}, {"MusicOnOff", "m"},    {"CursorOnOff", "lshift"},
-    {"Up", "a"},              {"Down", "z"},            {"CreatureCam", "c"},   {"AiOnOff", "i"},
-    {"Reset", "o"},           {"Watch", "w"},           {"FovUp", "="},         {"FovDown", "-"},
-    {"CameraMode", "j"},      {"FilterMode", "7"},
-};
 
 std::string bindings_text()
 {
     std::string s;
-    for (auto& b : default_bindings) s += gen_fmt("setkey %s %s\n", b[0], b[1]);
+    for (auto& b : CONFIG_defaultbindings) s += gen_fmt("setkey %s %s\n", b[0], b[1]);
     return s;
 }
 

@@ -29,8 +29,8 @@ struct Texture3D
     int width, height;
     PDEV_TextureFormat format;
     int bytesperpixel;
-    std::vector<uint8_t> raw;    // the pixels as the owner locks them
-    std::vector<uint32_t> argb;  // the same converted for drawing, refreshed at unlock
+    std::vector<uint8_t> raw;   // the pixels as the owner locks them
+    std::vector<uint32_t> argb; // the same converted for drawing, refreshed at unlock
     bool locked;
 };
 
@@ -139,7 +139,10 @@ Pool pool;
 int threadcount = 0;
 } // namespace
 
-void PDEV_setthreads(int threads) { threadcount = std::clamp(threads, 1, 64); }
+void PDEV_setthreads(int threads)
+{
+    threadcount = std::clamp(threads, 1, 64);
+}
 
 int PDEV_threads()
 {
@@ -157,21 +160,21 @@ int PDEV_threads()
 // Device and states
 
 static const int defaultstates[PDEV_STATECOUNT] = {
-    1,                  // ZENABLE (only with a z-buffer)
-    1,                  // ZWRITEENABLE
-    0,                  // ALPHABLENDENABLE
-    PDEV_BLEND_ONE,     // SRCBLEND
-    PDEV_BLEND_ZERO,    // DESTBLEND
-    1,                  // TEXTUREPERSPECTIVE
-    0,                  // SPECULARENABLE
-    PDEV_CULL_CCW,      // CULLMODE
-    0,                  // WRAP0
-    0,                  // WRAP1
-    PDEV_FILTER_POINT,  // TEXTUREMAG
-    PDEV_FILTER_POINT,  // TEXTUREMIN
-    PDEV_ADDRESS_WRAP,  // ADDRESSU
-    PDEV_ADDRESS_WRAP,  // ADDRESSV
-    0,                  // TEXCOORDINDEX
+    1,                 // ZENABLE (only with a z-buffer)
+    1,                 // ZWRITEENABLE
+    0,                 // ALPHABLENDENABLE
+    PDEV_BLEND_ONE,    // SRCBLEND
+    PDEV_BLEND_ZERO,   // DESTBLEND
+    1,                 // TEXTUREPERSPECTIVE
+    0,                 // SPECULARENABLE
+    PDEV_CULL_CCW,     // CULLMODE
+    0,                 // WRAP0
+    0,                 // WRAP1
+    PDEV_FILTER_POINT, // TEXTUREMAG
+    PDEV_FILTER_POINT, // TEXTUREMIN
+    PDEV_ADDRESS_WRAP, // ADDRESSU
+    PDEV_ADDRESS_WRAP, // ADDRESSV
+    0,                 // TEXCOORDINDEX
 };
 
 int PDEV_createdevice(PVID_Surface* target, Device3D** out)
@@ -189,7 +192,10 @@ int PDEV_createdevice(PVID_Surface* target, Device3D** out)
     return PDEV_OK;
 }
 
-int PDEV_addref(Device3D* device) { return device ? ++device->refs : 0; }
+int PDEV_addref(Device3D* device)
+{
+    return device ? ++device->refs : 0;
+}
 
 int PDEV_release(Device3D* device)
 {
@@ -205,7 +211,10 @@ int PDEV_release(Device3D* device)
     return 0;
 }
 
-PVID_Surface* PDEV_rendertarget(Device3D* device) { return device ? device->target : nullptr; }
+PVID_Surface* PDEV_rendertarget(Device3D* device)
+{
+    return device ? device->target : nullptr;
+}
 
 int PDEV_setstate(Device3D* device, PDEV_State state, int value)
 {
@@ -214,16 +223,30 @@ int PDEV_setstate(Device3D* device, PDEV_State state, int value)
     switch (state)
     {
     case PDEV_SRCBLEND:
-    case PDEV_DESTBLEND: ok = value >= PDEV_BLEND_ZERO && value <= PDEV_BLEND_INVSRCALPHA; break;
-    case PDEV_CULLMODE: ok = value >= PDEV_CULL_NONE && value <= PDEV_CULL_CCW; break;
+    case PDEV_DESTBLEND:
+        ok = value >= PDEV_BLEND_ZERO && value <= PDEV_BLEND_INVSRCALPHA;
+        break;
+    case PDEV_CULLMODE:
+        ok = value >= PDEV_CULL_NONE && value <= PDEV_CULL_CCW;
+        break;
     case PDEV_WRAP0:
-    case PDEV_WRAP1: ok = (value & ~(PDEV_WRAPU | PDEV_WRAPV)) == 0; break;
+    case PDEV_WRAP1:
+        ok = (value & ~(PDEV_WRAPU | PDEV_WRAPV)) == 0;
+        break;
     case PDEV_TEXTUREMAG:
-    case PDEV_TEXTUREMIN: ok = value == PDEV_FILTER_POINT || value == PDEV_FILTER_LINEAR; break;
+    case PDEV_TEXTUREMIN:
+        ok = value == PDEV_FILTER_POINT || value == PDEV_FILTER_LINEAR;
+        break;
     case PDEV_ADDRESSU:
-    case PDEV_ADDRESSV: ok = value >= PDEV_ADDRESS_WRAP && value <= PDEV_ADDRESS_CLAMP; break;
-    case PDEV_TEXCOORDINDEX: ok = value == 0 || value == 1; break;
-    default: value = value ? 1 : 0; break;
+    case PDEV_ADDRESSV:
+        ok = value >= PDEV_ADDRESS_WRAP && value <= PDEV_ADDRESS_CLAMP;
+        break;
+    case PDEV_TEXCOORDINDEX:
+        ok = value == 0 || value == 1;
+        break;
+    default:
+        value = value ? 1 : 0;
+        break;
     }
     if (!ok) return PDEV_ERR_INVALIDARG;
     device->states[state] = value;
@@ -263,7 +286,10 @@ int PDEV_settexture(Device3D* device, Texture3D* texture)
     return PDEV_OK;
 }
 
-Texture3D* PDEV_gettexture(Device3D* device) { return device ? device->texture : nullptr; }
+Texture3D* PDEV_gettexture(Device3D* device)
+{
+    return device ? device->texture : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Viewports
@@ -316,7 +342,10 @@ int PDEV_setcurrentviewport(Device3D* device, Viewport3D* viewport)
     return PDEV_OK;
 }
 
-Viewport3D* PDEV_getcurrentviewport(Device3D* device) { return device ? device->viewport : nullptr; }
+Viewport3D* PDEV_getcurrentviewport(Device3D* device)
+{
+    return device ? device->viewport : nullptr;
+}
 
 namespace
 {
@@ -358,11 +387,14 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
     const uint32_t c = 0xFF000000u | (rgb & 0xFFFFFFu);
     for (int y = r.y0; y < r.y1; y++)
     {
-        if (flags & PDEV_CLEAR_TARGET) std::fill(t->pixels + (size_t)y * t->width + r.x0, t->pixels + (size_t)y * t->width + r.x1, c);
+        if (flags & PDEV_CLEAR_TARGET)
+            std::fill(t->pixels + (size_t)y * t->width + r.x0, t->pixels + (size_t)y * t->width + r.x1, c);
         if ((flags & PDEV_CLEAR_ZBUFFER) && zs && y < zs->height)
         {
             int x1 = std::min(r.x1, zs->width);
-            if (x1 > r.x0) std::fill(zs->depth + (size_t)y * zs->width + r.x0, zs->depth + (size_t)y * zs->width + x1, z);
+            if (x1 > r.x0)
+                std::fill(zs->depth + (size_t)y * zs->width + r.x0, zs->depth + (size_t)y * zs->width + x1,
+                          z);
         }
     }
     return PDEV_OK;
@@ -398,7 +430,10 @@ int PDEV_createtexture(Device3D* device, int width, int height, PDEV_TextureForm
     return PDEV_OK;
 }
 
-int PDEV_addreftexture(Texture3D* texture) { return texture ? ++texture->refs : 0; }
+int PDEV_addreftexture(Texture3D* texture)
+{
+    return texture ? ++texture->refs : 0;
+}
 
 int PDEV_releasetexture(Texture3D* texture)
 {
@@ -451,9 +486,18 @@ int PDEV_unlocktexture(Texture3D* texture)
     return PDEV_OK;
 }
 
-int PDEV_livedevices() { return livedevices; }
-int PDEV_livetextures() { return livetextures; }
-int PDEV_liveviewports() { return liveviewports; }
+int PDEV_livedevices()
+{
+    return livedevices;
+}
+int PDEV_livetextures()
+{
+    return livetextures;
+}
+int PDEV_liveviewports()
+{
+    return liveviewports;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Triangle setup
@@ -499,32 +543,21 @@ struct Tri
 };
 
 // Rounds to the nearest integer (halves away from zero) without a library call.
-inline int64_t roundtoint(double v) { return (int64_t)(v + (v >= 0.0 ? 0.5 : -0.5)); }
-// Ceiling and floor of n / d for integers below 2^53 (d != 0). The quotient is correctly
-// rounded, and a non-integral n / d lies at least 1 / |d| from an integer, far more than its error.
-inline int64_t ceilquot(int64_t n, int64_t d)
+inline int64_t roundtoint(double v)
 {
-    double q = (double)n / (double)d;
-    int64_t i = (int64_t)q;
-    return ((double)i < q) ? i + 1 : i;
-}
-inline int64_t floorquot(int64_t n, int64_t d)
-{
-    double q = (double)n / (double)d;
-    int64_t i = (int64_t)q;
-    return ((double)i > q) ? i - 1 : i;
+    return (int64_t)(v + (v >= 0.0 ? 0.5 : -0.5));
 }
 
 // The draw's fixed settings.
 struct DrawState
 {
     Device3D* dev;
-    Rect clip;      // pixel scissor
-    bool clipping;  // homogeneous clipping on
+    Rect clip;     // pixel scissor
+    bool clipping; // homogeneous clipping on
     int cull;
     bool perspective;
     bool textured;
-    int wrap;       // PDEV_WRAPU / PDEV_WRAPV of the UV set in use
+    int wrap; // PDEV_WRAPU / PDEV_WRAPV of the UV set in use
     int uvset;
     const uint32_t* texels;
     int tw, th;
@@ -551,7 +584,10 @@ inline int64_t ceildiv(int64_t a, int64_t b) // b > 0
     return -floordiv(-a, b);
 }
 
-bool finite(float f) { return std::isfinite(f); }
+bool finite(float f)
+{
+    return std::isfinite(f);
+}
 
 // Builds the fill record of one screen-space triangle; false when it covers nothing.
 bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert& p2, Tri& t)
@@ -657,12 +693,18 @@ inline float planedist(const DrawState& s, const CVert& v, int p)
 {
     switch (p)
     {
-    case 0: return v.cx - (float)s.clip.x0 * v.cw;
-    case 1: return (float)s.clip.x1 * v.cw - v.cx;
-    case 2: return v.cy - (float)s.clip.y0 * v.cw;
-    case 3: return (float)s.clip.y1 * v.cw - v.cy;
-    case 4: return v.cz;
-    default: return v.cw - v.cz;
+    case 0:
+        return v.cx - (float)s.clip.x0 * v.cw;
+    case 1:
+        return (float)s.clip.x1 * v.cw - v.cx;
+    case 2:
+        return v.cy - (float)s.clip.y0 * v.cw;
+    case 3:
+        return (float)s.clip.y1 * v.cw - v.cy;
+    case 4:
+        return v.cz;
+    default:
+        return v.cw - v.cz;
     }
 }
 
@@ -707,7 +749,8 @@ void wraptri(int wrap, CVert* v)
 }
 
 // Clips and sets up one input triangle, appending the results.
-void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, std::vector<Tri>& out)
+void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+              std::vector<Tri>& out)
 {
     CVert v[3];
     makecvert(s, a, v[0]);
@@ -720,8 +763,12 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
         if (setuptri(s, v[0], v[1], v[2], t)) out.push_back(t);
         return;
     }
+    // A vertex behind the eye (negative rhw) stays: the 0 <= z <= w planes cut the triangle at
+    // the eye, so a floor under the viewer keeps its part in front. Only a vertex with no
+    // clip-space position (rhw 0 or not a number) drops the triangle.
     for (int i = 0; i < 3; i++)
-        if (!(v[i].rhw > 0.0f) || !finite(v[i].cw) || !finite(v[i].cx) || !finite(v[i].cy) || !finite(v[i].cz))
+        if (v[i].rhw == 0.0f || !finite(v[i].rhw) || !finite(v[i].cw) || !finite(v[i].cx) ||
+            !finite(v[i].cy) || !finite(v[i].cz))
             return;
     unsigned outcodes[3] = {0, 0, 0};
     for (int i = 0; i < 3; i++)
@@ -814,7 +861,8 @@ inline float reduce(float u, int mode)
     return u - (float)ifloor(u);
 }
 
-template <bool LINEAR> inline __attribute__((always_inline)) uint32_t sample(const DrawState& s, float u, float v)
+template <bool LINEAR>
+inline __attribute__((always_inline)) uint32_t sample(const DrawState& s, float u, float v)
 {
     u = reduce(u, s.addru) * (float)s.tw;
     v = reduce(v, s.addrv) * (float)s.th;
@@ -847,16 +895,25 @@ inline Factor factorof(int f)
 {
     switch (f)
     {
-    case PDEV_BLEND_ZERO: return {0, 0, 0};
-    case PDEV_BLEND_ONE: return {255, 0, 0};
-    case PDEV_BLEND_SRCCOLOR: return {0, 1, 0};
-    case PDEV_BLEND_INVSRCCOLOR: return {255, -1, 0};
-    case PDEV_BLEND_SRCALPHA: return {0, 0, 1};
-    default: return {255, 0, -1};
+    case PDEV_BLEND_ZERO:
+        return {0, 0, 0};
+    case PDEV_BLEND_ONE:
+        return {255, 0, 0};
+    case PDEV_BLEND_SRCCOLOR:
+        return {0, 1, 0};
+    case PDEV_BLEND_INVSRCCOLOR:
+        return {255, -1, 0};
+    case PDEV_BLEND_SRCALPHA:
+        return {0, 0, 1};
+    default:
+        return {255, 0, -1};
     }
 }
 
-inline uint32_t clampbyte(int v) { return (uint32_t)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline uint32_t clampbyte(int v)
+{
+    return (uint32_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 // Colours step in 16.16 fixed point; the start of every row is computed from the row's own
 // position, so a row gives the same pixels whichever thread fills it.
@@ -878,26 +935,60 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
     const int32_t* dc = t.dcx;
     const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
     const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
+    // Edge i bounds the row at floor(m / |ea|) with m = eb y + ek - bias: from the left
+    // (-floor, ea > 0) or the right (ea < 0). m / |ea| is kept as an exact quotient and remainder
+    // stepped row by row from the first row, so every thread gets the same bounds.
+    int64_t quot[3], rem[3], dq_[3], dr_[3], den[3];
+    for (int i = 0; i < 3; i++)
+    {
+        int64_t m = t.eb[i] * t.ystart + t.ek[i] - t.bias[i];
+        den[i] = t.ea[i] < 0 ? -t.ea[i] : t.ea[i];
+        if (den[i] == 0)
+        {
+            quot[i] = m; // a horizontal edge: the row is inside while m >= 0
+            dq_[i] = t.eb[i];
+            rem[i] = dr_[i] = 0;
+            continue;
+        }
+        quot[i] = floordiv(m, den[i]);
+        rem[i] = m - quot[i] * den[i];
+        dq_[i] = floordiv(t.eb[i], den[i]);
+        dr_[i] = t.eb[i] - dq_[i] * den[i];
+    }
+    double base[A_COUNT];
+    for (int k = 0; k < A_COUNT; k++) base[k] = t.a0[k] + (double)t.ay[k] * (double)t.ystart;
     for (int y = t.ystart; y <= t.yend; y++)
     {
-        if (bands > 1 && ((y >> 3) % bands) != band) continue;
         int64_t xl = t.xmin, xr = t.xmax;
+        bool empty = false;
         for (int i = 0; i < 3; i++)
         {
-            int64_t k = t.eb[i] * y + t.ek[i];
-            int64_t a = t.ea[i];
-            if (a > 0)
-                xl = std::max(xl, ceilquot(t.bias[i] - k, a));
-            else if (a < 0)
-                xr = std::min(xr, floorquot(k - t.bias[i], -a));
-            else if (k < t.bias[i])
+            if (t.ea[i] > 0)
+                xl = std::max(xl, -quot[i]);
+            else if (t.ea[i] < 0)
+                xr = std::min(xr, quot[i]);
+            else if (quot[i] < 0)
+                empty = true;
+        }
+        double rowbase[A_COUNT];
+        for (int k = 0; k < A_COUNT; k++)
+        {
+            rowbase[k] = base[k];
+            base[k] += (double)t.ay[k];
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            quot[i] += dq_[i];
+            rem[i] += dr_[i];
+            if (den[i] && rem[i] >= den[i])
             {
-                xr = xl - 1;
-                break;
+                rem[i] -= den[i];
+                quot[i]++;
             }
         }
-        if (xl > xr) continue;
-        auto at = [&](int k) { return t.a0[k] + (double)t.ax[k] * (double)xl + (double)t.ay[k] * (double)y; };
+        if (empty || xl > xr) continue;
+        if (bands > 1 && ((y >> 3) % bands) != band) continue;
+        auto at = [&](int k) { return rowbase[k] + (double)t.ax[k] * (double)xl; };
         float z = (float)at(A_Z), q = (float)at(A_Q), u = (float)at(A_U), v = (float)at(A_V);
         int32_t c[7];
         for (int k = 0; k < 7; k++)
@@ -973,9 +1064,9 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
 
 using FillFn = void (*)(const DrawState&, const Tri&, int, int);
 
-template <bool T, bool P, bool L> FillFn pickfill3(bool spec, bool blend)
+template <bool T, bool P, bool L> FillFn pickfill3(bool specular, bool blend)
 {
-    if (spec) return blend ? filltri<T, P, L, true, true> : filltri<T, P, L, true, false>;
+    if (specular) return blend ? filltri<T, P, L, true, true> : filltri<T, P, L, true, false>;
     return blend ? filltri<T, P, L, false, true> : filltri<T, P, L, false, false>;
 }
 
@@ -983,10 +1074,11 @@ FillFn pickfill(const DrawState& s, bool linear)
 {
     if (!s.textured) return pickfill3<false, false, false>(s.specular, s.blend);
     if (s.perspective)
-        return linear ? pickfill3<true, true, true>(s.specular, s.blend) : pickfill3<true, true, false>(s.specular, s.blend);
-    return linear ? pickfill3<true, false, true>(s.specular, s.blend) : pickfill3<true, false, false>(s.specular, s.blend);
+        return linear ? pickfill3<true, true, true>(s.specular, s.blend)
+                      : pickfill3<true, true, false>(s.specular, s.blend);
+    return linear ? pickfill3<true, false, true>(s.specular, s.blend)
+                  : pickfill3<true, false, false>(s.specular, s.blend);
 }
-
 
 // One draw's settings and its set-up triangles (in one list, or one list per setup thread).
 struct Batch
@@ -1012,9 +1104,12 @@ struct DrawQueue
 };
 
 static std::vector<Device3D*> pendingdevices; // devices with a non-empty queue
-static constexpr size_t MAXQUEUED = 1u << 18;  // triangles held before a fill is forced
+static constexpr size_t MAXQUEUED = 1u << 18; // triangles held before a fill is forced
 
-static void deletequeue(DrawQueue* queue) { delete queue; }
+static void deletequeue(DrawQueue* queue)
+{
+    delete queue;
+}
 
 static void fillqueue(Device3D* device, bool discard)
 {
@@ -1043,13 +1138,19 @@ static void fillqueue(Device3D* device, bool discard)
     q->batches.clear();
     q->used = 0;
     q->tris = 0;
-    pendingdevices.erase(std::remove(pendingdevices.begin(), pendingdevices.end(), device), pendingdevices.end());
+    pendingdevices.erase(std::remove(pendingdevices.begin(), pendingdevices.end(), device),
+                         pendingdevices.end());
 }
 
 // Called before a texture's pixels may change.
 static void fillpending()
 {
     while (!pendingdevices.empty()) fillqueue(pendingdevices.back(), false);
+}
+
+void PDEV_flushall()
+{
+    fillpending();
 }
 
 int PDEV_flush(Device3D* device)
@@ -1062,8 +1163,8 @@ int PDEV_flush(Device3D* device)
 // ---------------------------------------------------------------------------------------------
 // Draws
 
-static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount,
-                         const uint16_t* indices, int indexcount, unsigned flags)
+static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices,
+                         int vertexcount, const uint16_t* indices, int indexcount, unsigned flags)
 {
     if (!device || !vertices || vertexcount < 0 || indexcount < 0) return PDEV_ERR_INVALIDARG;
     if (primitive != PDEV_TRIANGLELIST && primitive != PDEV_TRIANGLEFAN) return PDEV_ERR_INVALIDARG;
@@ -1137,8 +1238,11 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         // Contiguous runs of triangles, one list per thread, filled in order: the same
         // triangles in the same order for any thread count.
         for (int c = 0; c < n; c++) q->newlist();
-        pool.run(n, [&](int c)
-                 { setup((int)((int64_t)tris * c / n), (int)((int64_t)tris * (c + 1) / n), q->lists[firstlist + c]); });
+        pool.run(n,
+                 [&](int c) {
+                     setup((int)((int64_t)tris * c / n), (int)((int64_t)tris * (c + 1) / n),
+                           q->lists[firstlist + c]);
+                 });
     }
     size_t count = 0;
     for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
@@ -1163,7 +1267,8 @@ int PDEV_drawindexed(Device3D* device, PDEV_Primitive primitive, const TLVertex*
     return drawtriangles(device, primitive, vertices, vertexcount, indices, indexcount, flags);
 }
 
-int PDEV_draw(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount, unsigned flags)
+int PDEV_draw(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount,
+              unsigned flags)
 {
     return drawtriangles(device, primitive, vertices, vertexcount, nullptr, vertexcount, flags);
 }

@@ -4,27 +4,28 @@
 // plus the viewport, clears, scene brackets and a small built-in font for the statistics text.
 // Frames render into the target surface's own pixels (see platform/video.h), so a headless run
 // produces the same pixels as a window. Draws are set up at once and filled in batches: the
-// pixels are complete after PDEV_endscene, PDEV_flush, a clear or a text line. The same input gives the same pixels for any thread count.
+// pixels are complete after PDEV_endscene, PDEV_flush, a clear or a text line. The same input gives the same
+// pixels for any thread count.
 #pragma once
 #include <cstdint>
 
-struct TLVertex;    // the screen vertex, laid out in core/mesh.h (10 four-byte fields)
+struct TLVertex;     // the screen vertex, laid out in core/mesh.h (10 four-byte fields)
 struct PVID_Surface; // a display surface (platform/video.h)
-struct Device3D;    // a 3D device drawing into one render target
-struct Texture3D;   // a texture of a device
-struct Viewport3D;  // a viewport of a device
+struct Device3D;     // a 3D device drawing into one render target
+struct Texture3D;    // a texture of a device
+struct Viewport3D;   // a viewport of a device
 
 // Result codes of the device (0 is success).
 enum : int
 {
     PDEV_OK = 0,
-    PDEV_ERR_INVALIDARG = -1,   // null pointer, bad size, unknown state or value
-    PDEV_ERR_NOTINSCENE = -2,   // a draw outside PDEV_beginscene / PDEV_endscene
-    PDEV_ERR_INSCENE = -3,      // PDEV_beginscene twice
-    PDEV_ERR_BADINDEX = -4,     // an index at or past the vertex count; nothing is drawn
-    PDEV_ERR_LOCKED = -5,       // a texture drawn or locked while locked, or unlocked when not
-    PDEV_ERR_NOVIEWPORT = -6,   // no current viewport
-    PDEV_ERR_SURFACELOST = -7,  // the render target (or its z-buffer) is lost
+    PDEV_ERR_INVALIDARG = -1,  // null pointer, bad size, unknown state or value
+    PDEV_ERR_NOTINSCENE = -2,  // a draw outside PDEV_beginscene / PDEV_endscene
+    PDEV_ERR_INSCENE = -3,     // PDEV_beginscene twice
+    PDEV_ERR_BADINDEX = -4,    // an index at or past the vertex count; nothing is drawn
+    PDEV_ERR_LOCKED = -5,      // a texture drawn or locked while locked, or unlocked when not
+    PDEV_ERR_NOVIEWPORT = -6,  // no current viewport
+    PDEV_ERR_SURFACELOST = -7, // the render target (or its z-buffer) is lost
     PDEV_ERR_OUTOFMEMORY = -8,
 };
 
@@ -153,6 +154,8 @@ int PDEV_draw(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertic
               unsigned flags);
 // Fills every draw made so far into the target (PDEV_endscene does this too).
 int PDEV_flush(Device3D* device);
+// The same for every device; called before a surface's pixels are shown or swapped.
+void PDEV_flushall();
 
 // Writes one line of text with the built-in 8 x 8 font at (x, y) pixels, colour 0x00RRGGBB,
 // transparent background, clipped to the render target. Works inside or outside a scene.

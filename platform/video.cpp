@@ -10,12 +10,12 @@
 #include <cstring>
 #include <vector>
 
-const PVID_Guid PVID_GUID_NULLDEVICE = {{0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00,
-                                         0x00, 0x00, 0x00, 0x01}};
-const PVID_Guid PVID_GUID_RGBDEVICE = {{0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00,
-                                        0x00, 0x00, 0x00, 0x02}};
-const PVID_Guid PVID_GUID_REFDEVICE = {{0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00,
-                                        0x00, 0x00, 0x00, 0x03}};
+const PVID_Guid PVID_GUID_NULLDEVICE = {
+    {0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+const PVID_Guid PVID_GUID_RGBDEVICE = {
+    {0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
+const PVID_Guid PVID_GUID_REFDEVICE = {
+    {0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
 
 bool PVID_sameguid(const PVID_Guid* a, const PVID_Guid* b)
 {
@@ -64,7 +64,10 @@ void addmode(PVID_CatDriver& d, int w, int h, int bpp)
     if (d.modecount < PVID_MAXCATMODES) d.modes[d.modecount++] = {w, h, bpp, 0};
 }
 
-const PVID_CatDriver* driverof(const PVID_Display* d) { return &PVID_catalogue()->drivers[d->driver]; }
+const PVID_CatDriver* driverof(const PVID_Display* d)
+{
+    return &PVID_catalogue()->drivers[d->driver];
+}
 
 const PVID_CatDevice* finddev(const PVID_Display* d, const PVID_Guid* guid)
 {
@@ -140,7 +143,10 @@ const PVID_Catalogue* PVID_catalogue()
     return &catalogue;
 }
 
-bool PVID_libraryloaded() { return !PVID_catalogue()->nolibrary; }
+bool PVID_libraryloaded()
+{
+    return !PVID_catalogue()->nolibrary;
+}
 
 void PVID_failstep(PVID_Step step, int32_t code)
 {
@@ -191,7 +197,10 @@ int32_t PVID_createdisplay(const PVID_Guid* guid, PVID_Display** out)
     return PVID_OK;
 }
 
-int PVID_addrefdisplay(PVID_Display* display) { return display ? ++display->refs : 0; }
+int PVID_addrefdisplay(PVID_Display* display)
+{
+    return display ? ++display->refs : 0;
+}
 
 int PVID_releasedisplay(PVID_Display* display)
 {
@@ -262,7 +271,8 @@ int32_t PVID_setdisplaymode(PVID_Display* display, int width, int height, int bp
     bool known = false;
     const PVID_CatDriver* d = driverof(display);
     for (int i = 0; i < d->modecount; i++)
-        if (d->modes[i].width == width && d->modes[i].height == height && d->modes[i].bpp == bpp) known = true;
+        if (d->modes[i].width == width && d->modes[i].height == height && d->modes[i].bpp == bpp)
+            known = true;
     if (width == 320 && height == 200 && bpp == 8) known = true;
     if (!known) return PVID_ERR_INVALIDARG;
     display->modeset = true;
@@ -342,7 +352,8 @@ int32_t PVID_createdevice(PVID_3D* d3d, const PVID_Guid* device, PVID_Surface* t
     *out = nullptr;
     if (!d3d || !device || !target) return PVID_ERR_INVALIDARG;
     if (int32_t e = PVID_injectedfailure(PVID_STEP_DEVICE)) return e;
-    if (!finddev(d3d->display, device) || PVID_sameguid(device, &PVID_GUID_NULLDEVICE)) return PVID_ERR_NOTFOUND;
+    if (!finddev(d3d->display, device) || PVID_sameguid(device, &PVID_GUID_NULLDEVICE))
+        return PVID_ERR_NOTFOUND;
     if (!(target->caps & PVID_SURF_3DDEVICE)) return PVID_ERR_INVALIDARG;
     return PDEV_createdevice(target, out) == PDEV_OK ? PVID_OK : PVID_ERR_GENERIC;
 }
@@ -411,13 +422,15 @@ int32_t PVID_createsurface(PVID_Display* display, const PVID_SurfaceDesc* desc, 
             if (s->display == display && (s->caps & PVID_SURF_PRIMARY)) return PVID_ERR_INVALIDARG;
         // A windowed primary without the 3D capability is the desktop: it has no pixels of its own.
         bool pixels = full || (caps & PVID_SURF_3DDEVICE);
-        PVID_Surface* p = newsurface(display, caps, pixels ? mode.width : 0, pixels ? mode.height : 0, mode.bpp);
+        PVID_Surface* p =
+            newsurface(display, caps, pixels ? mode.width : 0, pixels ? mode.height : 0, mode.bpp);
         p->width = mode.width;
         p->height = mode.height;
         if (caps & PVID_SURF_FLIP)
         {
-            PVID_Surface* b = newsurface(display, (caps & ~(PVID_SURF_PRIMARY | PVID_SURF_FLIP | PVID_SURF_COMPLEX)) |
-                                                      PVID_SURF_BACKBUFFER | PVID_SURF_3DDEVICE,
+            PVID_Surface* b = newsurface(display,
+                                         (caps & ~(PVID_SURF_PRIMARY | PVID_SURF_FLIP | PVID_SURF_COMPLEX)) |
+                                             PVID_SURF_BACKBUFFER | PVID_SURF_3DDEVICE,
                                          mode.width, mode.height, mode.bpp);
             b->owner = p;
             p->attached = b;
@@ -425,7 +438,8 @@ int32_t PVID_createsurface(PVID_Display* display, const PVID_SurfaceDesc* desc, 
         *out = p;
         return PVID_OK;
     }
-    if (desc->width < 1 || desc->height < 1 || desc->width > 8192 || desc->height > 8192) return PVID_ERR_INVALIDARG;
+    if (desc->width < 1 || desc->height < 1 || desc->width > 8192 || desc->height > 8192)
+        return PVID_ERR_INVALIDARG;
     if (caps & PVID_SURF_ZBUFFER)
     {
         if (int32_t e = PVID_injectedfailure(PVID_STEP_ZBUFFER)) return e;
@@ -438,7 +452,10 @@ int32_t PVID_createsurface(PVID_Display* display, const PVID_SurfaceDesc* desc, 
     return PVID_OK;
 }
 
-int PVID_addrefsurface(PVID_Surface* surface) { return surface ? ++surface->refs : 0; }
+int PVID_addrefsurface(PVID_Surface* surface)
+{
+    return surface ? ++surface->refs : 0;
+}
 
 int PVID_releasesurface(PVID_Surface* surface)
 {
@@ -463,7 +480,8 @@ int32_t PVID_getattachedsurface(PVID_Surface* surface, uint32_t caps, PVID_Surfa
 
 int32_t PVID_addattachedsurface(PVID_Surface* target, PVID_Surface* zbuffer)
 {
-    if (!target || !zbuffer || !(zbuffer->caps & PVID_SURF_ZBUFFER) || target->attached) return PVID_ERR_INVALIDARG;
+    if (!target || !zbuffer || !(zbuffer->caps & PVID_SURF_ZBUFFER) || target->attached)
+        return PVID_ERR_INVALIDARG;
     if (zbuffer->width < target->width || zbuffer->height < target->height) return PVID_ERR_INVALIDARG;
     PVID_addrefsurface(zbuffer);
     zbuffer->owner = target;
@@ -496,6 +514,7 @@ int32_t PVID_flip(PVID_Surface* primary)
     if (!primary || !(primary->caps & PVID_SURF_FLIP) || !primary->attached) return PVID_ERR_INVALIDARG;
     PVID_Surface* back = primary->attached;
     if (primary->lost || back->lost) return PVID_ERR_SURFACELOST;
+    PDEV_flushall();
     std::swap(primary->pixels, back->pixels);
     present(primary, 0, 0, primary->width, primary->height);
     return PVID_OK;
@@ -505,6 +524,7 @@ int32_t PVID_blt(PVID_Surface* primary, const int* dstrect, PVID_Surface* src, c
 {
     if (!primary || !src || !src->pixels) return PVID_ERR_INVALIDARG;
     if (primary->lost || src->lost) return PVID_ERR_SURFACELOST;
+    PDEV_flushall();
     int r[4] = {0, 0, src->width, src->height};
     if (srcrect)
         for (int i = 0; i < 4; i++) r[i] = srcrect[i];
@@ -558,9 +578,27 @@ void PVID_losesurfaces()
     for (PVID_Surface* s : surfaces) s->lost = true;
 }
 
-void PVID_setdisplaybusy(bool busy) { displaybusy = busy; }
-int PVID_presentcount() { return presents; }
-int PVID_livedisplays() { return livedisplays; }
-int PVID_live3d() { return live3d; }
-int PVID_livesurfaces() { return (int)surfaces.size(); }
-int PVID_liveclippers() { return liveclippers; }
+void PVID_setdisplaybusy(bool busy)
+{
+    displaybusy = busy;
+}
+int PVID_presentcount()
+{
+    return presents;
+}
+int PVID_livedisplays()
+{
+    return livedisplays;
+}
+int PVID_live3d()
+{
+    return live3d;
+}
+int PVID_livesurfaces()
+{
+    return (int)surfaces.size();
+}
+int PVID_liveclippers()
+{
+    return liveclippers;
+}

@@ -37,9 +37,9 @@ enum : int32_t
 // Capabilities of a display driver.
 struct PVID_Caps
 {
-    uint32_t size;             // set by the caller (380)
-    uint32_t caps2;            // PVID_CAPS2_ bits
-    uint32_t videomemory;      // bytes
+    uint32_t size;        // set by the caller (380)
+    uint32_t caps2;       // PVID_CAPS2_ bits
+    uint32_t videomemory; // bytes
 };
 enum : uint32_t
 {
@@ -57,10 +57,10 @@ enum : uint32_t
 };
 struct PVID_DeviceDesc
 {
-    uint32_t flags;       // any bit set: this description is valid (a hardware device's hw description)
-    uint32_t colormodel;  // PVID_COLORMODEL_RGB
+    uint32_t flags;        // any bit set: this description is valid (a hardware device's hw description)
+    uint32_t colormodel;   // PVID_COLORMODEL_RGB
     uint32_t renderdepths; // PVID_DEPTH bits
-    uint32_t hsrcaps;     // PVID_HSR_ bits
+    uint32_t hsrcaps;      // PVID_HSR_ bits
 };
 
 // Pixel format: depth formats carry PVID_PF_ZBUFFER and maybe PVID_PF_STENCIL.
@@ -212,9 +212,9 @@ enum : uint32_t
 };
 struct PVID_SurfaceDesc
 {
-    uint32_t caps;        // PVID_SURF_ bits
-    int width, height;    // ignored for the primary
-    int backbuffers;      // with PVID_SURF_FLIP
+    uint32_t caps;           // PVID_SURF_ bits
+    int width, height;       // ignored for the primary
+    int backbuffers;         // with PVID_SURF_FLIP
     PVID_PixelFormat format; // for a z-buffer
 };
 // A surface; its pixels are 32-bit ARGB whatever the mode's depth (bpp records the mode's).

@@ -8,6 +8,8 @@
 
 #include "core/mesh.h"
 #include "core/oswin.h"
+#include "core/settings.h"
+#include "game/creatures.h"
 #include "render/textures.h"
 #include "world/rooms.h"
 
@@ -119,13 +121,28 @@ int TEX_creaturetextureflags(const char* name)
 
 void TEX_loadcreaturetextures()
 {
-    // Every creature type's textures, with the flags of TEX_creaturetextureflags, are loaded
-    // here when the creature types land.
+    for (int t = 1; t <= noofcreaturestatics && t < CREATURE_MAXTYPES; t++)
+    {
+        CreatureStatics& type = creaturestatics[t];
+        int n = type.notextures;
+        if (n > CREATURE_MAXTEXTURES) n = CREATURE_MAXTEXTURES;
+        for (int i = 0; i < n; i++)
+        {
+            type.textureflags[i] = TEX_creaturetextureflags(type.texturenames[i]);
+            if (debugtrace)
+                LOG_printf("\n  Texture %d :\n   name >%s<\n   flags %d", i, type.texturenames[i],
+                           type.textureflags[i]);
+            // Held, not asked again: the menus and play both load the set.
+            TEX_holdtexture(type.texturehandles[i], type.texturenames[i]);
+        }
+    }
 }
 
 void TEX_deletecreaturetextures()
 {
-    // Every creature type's textures are given back here when the creature types land.
+    for (int t = 1; t < CREATURE_MAXTYPES; t++)
+        for (int i = 0; i < CREATURE_MAXTEXTURES; i++)
+            TEX_deletetexture(creaturestatics[t].texturehandles[i]);
 }
 
 void TEX_loadgametextures()

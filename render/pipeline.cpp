@@ -529,15 +529,16 @@ void PIPE_setcursorcolours(Mesh* mesh, int cursor)
     if (cursor < 0 || cursor >= CURSOR_MAXCURSORS) return;
     const Cursor& c = cursors[cursor];
     bool here = c.room == currentroom;
-    uint32_t spec = here ? 0xFFFF0000u : PIPE_argb(c.showcolour[0], c.showcolour[1], c.showcolour[2]);
+    uint32_t cursorspecular =
+        here ? 0xFFFF0000u : PIPE_argb(c.showcolour[0], c.showcolour[1], c.showcolour[2]);
     colourgroups(mesh, false,
-                 [mesh, here, spec](int g, int i, TLVertex& t)
+                 [mesh, here, cursorspecular](int g, int i, TLVertex& t)
                  {
                      if (here)
                          t.diffuse = 0xFFFFFFFFu;
                      else if (i < mesh->texvertcount[g] && mesh->rrgb[g])
                          t.diffuse = PIPE_argb(mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z);
-                     t.specular = spec;
+                     t.specular = cursorspecular;
                  });
 }
 

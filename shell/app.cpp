@@ -359,7 +359,9 @@ int APP_main()
         if (menustate == 1)
         {
             NET_waitforplayers();
-            PSYS_step();
+            // Only a pass that goes on waiting for players counts as a step; single play leaves
+            // the handshake on its first pass without waiting, so every step is a frame.
+            if (menustate == 1) PSYS_step();
             continue;
         }
         bool got = appactive ? PWIN_peekmessage(&lastmessage, true) : (PWIN_getmessage(&lastmessage), true);

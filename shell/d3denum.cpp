@@ -3,11 +3,13 @@
 // hardware in a window, software in a window, hardware full screen, software full screen),
 // keeps the can-window flags up to date, and runs the driver dialog.
 #include "shell/d3denum.h"
+
 #include "core/oswin.h"
 #include "shell/environment.h"
 #include "platform/dialog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 DriverRecord* driverlist = nullptr;
@@ -44,6 +46,8 @@ struct DeviceContext
     uint32_t renderdepths;
 };
 
+// The driver, device and mode records belong to the shell and live for the whole run, so they are
+// kept outside the tracked game blocks: the quit report lists only what a level or mode left.
 bool modecallback(const PVID_ModeDesc* mode, void* context)
 {
     DeviceContext* c = (DeviceContext*)context;
@@ -51,11 +55,12 @@ bool modecallback(const PVID_ModeDesc* mode, void* context)
     if (mode->bpp == 32 && !(c->renderdepths & PVID_DEPTH32)) return true;
     if (mode->bpp == 24 && !(c->renderdepths & PVID_DEPTH24)) return true;
     if (mode->bpp == 16 && !(c->renderdepths & PVID_DEPTH16)) return true;
-    ModeRecord* m = (ModeRecord*)oswin_malloc("moderecord", sizeof(ModeRecord));
+    ModeRecord* m = (ModeRecord*)std::calloc(1, sizeof(ModeRecord));
     if (!m) return false;
     memset(m, 0, sizeof *m);
     m->mode = *mode;
-    snprintf(m->text, sizeof m->text, "%ld x %ld x %ld", (long)mode->width, (long)mode->height, (long)mode->bpp);
+    snprintf(m->text, sizeof m->text, "%ld x %ld x %ld", (long)mode->width, (long)mode->height,
+             (long)mode->bpp);
     ModeRecord** tail = &c->device->firstmode;
     while (*tail) tail = &(*tail)->next;
     *tail = m;
@@ -71,10 +76,10 @@ void freedevice(DeviceRecord* d)
     for (ModeRecord* m = d->firstmode; m;)
     {
         ModeRecord* next = m->next;
-        oswin_free(m);
+        std::free(m);
         m = next;
     }
-    oswin_free(d);
+    std::free(d);
 }
 
 void freedriver(DriverRecord* drv)
@@ -85,7 +90,7 @@ void freedriver(DriverRecord* drv)
         freedevice(d);
         d = next;
     }
-    oswin_free(drv);
+    std::free(drv);
 }
 
 struct DeviceEnum
@@ -95,8 +100,8 @@ struct DeviceEnum
     int desktopbpp;
 };
 
-bool devicecallback(const PVID_Guid* guid, const char* description, const char* name, const PVID_DeviceDesc* hw,
-                    const PVID_DeviceDesc* sw, void* context)
+bool devicecallback(const PVID_Guid* guid, const char* description, const char* name,
+                    const PVID_DeviceDesc* hw, const PVID_DeviceDesc* sw, void* context)
 {
     (void)description;
     DeviceEnum* e = (DeviceEnum*)context;
@@ -108,7 +113,7 @@ bool devicecallback(const PVID_Guid* guid, const char* description, const char* 
     const PVID_DeviceDesc* desc = hardware ? hw : sw;
     if (enumconfirm && enumconfirm(desc) < 0) return true;
 
-    DeviceRecord* d = (DeviceRecord*)oswin_malloc("devicerecord", sizeof(DeviceRecord));
+    DeviceRecord* d = (DeviceRecord*)std::calloc(1, sizeof(DeviceRecord));
     if (!d) return false;
     memset(d, 0, sizeof *d);
     d->guid = *guid;
@@ -157,7 +162,7 @@ bool drivercallback(const PVID_Guid* guid, const char* description, const char* 
         PVID_releasedisplay(display);
         return true;
     }
-    DriverRecord* drv = (DriverRecord*)oswin_malloc("driverrecord", sizeof(DriverRecord));
+    DriverRecord* drv = (DriverRecord*)std::calloc(1, sizeof(DriverRecord));
     if (!drv)
     {
         PVID_release3d(d3d);
@@ -269,7 +274,8 @@ int32_t D3DENUM_selectdefaultdevice(unsigned flags)
             {
                 bool rgb = !d->hardware && PVID_sameguid(&d->guid, &PVID_GUID_RGBDEVICE);
                 bool ref = PVID_sameguid(&d->guid, &PVID_GUID_REFDEVICE);
-                bool fits = ((flags & D3DENUM_RGBEMULATION) && rgb) || ((flags & D3DENUM_REFERENCERAST) && ref);
+                bool fits =
+                    ((flags & D3DENUM_RGBEMULATION) && rgb) || ((flags & D3DENUM_REFERENCERAST) && ref);
                 if (!rgb && !ref)
                 {
                     if ((flags & D3DENUM_PRIMARYHAL) && drv == driverlist) fits = true;
@@ -316,7 +322,10 @@ int32_t D3DENUM_getselecteddevice(DriverRecord** driver, DeviceRecord** device)
     return 0;
 }
 
-DriverRecord* D3DENUM_firstdriver() { return driverlist; }
+DriverRecord* D3DENUM_firstdriver()
+{
+    return driverlist;
+}
 
 // --- The driver dialog ---
 
@@ -373,7 +382,8 @@ intptr_t D3DENUM_dialogproc(int dialog, unsigned message, uintptr_t wparam, intp
         DeviceRecord* dev = drv ? drv->currentdevice : nullptr;
         oldchoice = {drv, dev, dev ? dev->currentmode : nullptr, dev ? dev->windowed : 0};
         newchoice = oldchoice;
-        D3DENUM_filldialoglists(dialog, newchoice.driver, newchoice.device, newchoice.mode, newchoice.windowed);
+        D3DENUM_filldialoglists(dialog, newchoice.driver, newchoice.device, newchoice.mode,
+                                newchoice.windowed);
         return 1;
     }
     if (message != PWM_COMMAND) return 0;
@@ -449,18 +459,23 @@ intptr_t D3DENUM_dialogproc(int dialog, unsigned message, uintptr_t wparam, intp
     return 1;
 }
 
+bool D3DENUM_adddialogitem(PdlgTemplate* t, int kind, const char* text, int x, int y, int w, int h, int id)
+{
+    return PDLG_additem(t, kind, text, x, y, w, h, id);
+}
+
 bool D3DENUM_builddialogtemplate(PdlgTemplate* t)
 {
     if (!t) return false;
     PDLG_begintemplate(t, "Select New Direct3D Driver", 179, 84);
-    bool ok = PDLG_additem(t, PDLG_DEFBUTTON, "OK", 65, 65, 51, 14, PID_OK);
-    ok = ok && PDLG_additem(t, PDLG_BUTTON, "Cancel", 123, 65, 51, 14, PID_CANCEL);
-    ok = ok && PDLG_additem(t, PDLG_DROPLIST, "", 36, 5, 138, 45, IDC_DRIVERLIST);
-    ok = ok && PDLG_additem(t, PDLG_DROPLIST, "", 36, 24, 138, 45, IDC_DEVICELIST);
-    ok = ok && PDLG_additem(t, PDLG_DROPLIST, "", 36, 44, 138, 45, IDC_MODELIST);
-    ok = ok && PDLG_additem(t, PDLG_LABEL, "Driver:", 5, 5, 22, 13, -1);
-    ok = ok && PDLG_additem(t, PDLG_LABEL, "Device:", 5, 24, 25, 13, -1);
-    ok = ok && PDLG_additem(t, PDLG_LABEL, "Mode:", 5, 44, 22, 13, -1);
+    bool ok = D3DENUM_adddialogitem(t, PDLG_DEFBUTTON, "OK", 65, 65, 51, 14, PID_OK);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_BUTTON, "Cancel", 123, 65, 51, 14, PID_CANCEL);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_DROPLIST, "", 36, 5, 138, 45, IDC_DRIVERLIST);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_DROPLIST, "", 36, 24, 138, 45, IDC_DEVICELIST);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_DROPLIST, "", 36, 44, 138, 45, IDC_MODELIST);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_LABEL, "Driver:", 5, 5, 22, 13, -1);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_LABEL, "Device:", 5, 24, 25, 13, -1);
+    ok = ok && D3DENUM_adddialogitem(t, PDLG_LABEL, "Mode:", 5, 44, 22, 13, -1);
     return ok;
 }
 

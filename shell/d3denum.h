@@ -77,3 +77,5 @@ void D3DENUM_filldialoglists(int dialog, DriverRecord* driver, DeviceRecord* dev
                              int windowed);
 intptr_t D3DENUM_dialogproc(int dialog, unsigned message, uintptr_t wparam, intptr_t lparam);
 bool D3DENUM_builddialogtemplate(PdlgTemplate* t);
+// Appends one control (a visible child) to the template; false when it is full.
+bool D3DENUM_adddialogitem(PdlgTemplate* t, int kind, const char* text, int x, int y, int w, int h, int id);

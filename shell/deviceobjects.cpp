@@ -4,6 +4,8 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "platform/device3d.h"
+#include "game/globals.h"
+#include "render/gametextures.h"
 #include "render/textures.h"
 #include "shell/environment.h"
 #include "shell/framehook.h"
@@ -17,14 +19,15 @@ int32_t APP_initdeviceobjects(Device3D* device, Viewport3D* viewport)
     int h = framework ? framework->renderheight : viewportheight;
     PDEV_ViewportDesc vp = {0, 0, w, h, 0.0f, 1.0f};
     if (viewport) PDEV_setviewportdesc(viewport, &vp);
-    // The current mode's textures are loaded here once the menu resources land.
+    // The current mode's textures: in play the game texture sets (the menu resources' mode loader
+    // takes this over when it lands).
+    if (currentscreen == 0 && gamerunning) TEX_loadgametextures();
     if (device) PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 1);
     return 0;
 }
 
 void APP_deletedeviceobjects(Device3D* device, Viewport3D* viewport)
 {
-    (void)device;
     (void)viewport;
     LOG_printf("\ndeleting textures for resize\n");
     if (texturetrace)
@@ -32,7 +35,11 @@ void APP_deletedeviceobjects(Device3D* device, Viewport3D* viewport)
         LOG_printf("\n before delete *******************************************************");
         TEX_dumptexturelist();
     }
-    // The current mode's textures are deleted here once the menu resources land.
+    // The current mode's textures: in play the game texture sets (the menu resources' mode loader
+    // takes this over when it lands). Textures still made for the device (those that did not fit
+    // the full list) go with it.
+    if (currentscreen == 0 && gamerunning) TEX_deletegametextures();
+    if (device) TEX_releasedevicetextures(device);
     if (texturetrace)
     {
         LOG_printf("\n after delete *******************************************************");
@@ -52,7 +59,10 @@ void APP_finalcleanup()
     APP_finalcleanup(framework ? framework->device : nullptr, framework ? framework->viewport : nullptr);
 }
 
-int32_t APP_restoresurfaces() { return 0; }
+int32_t APP_restoresurfaces()
+{
+    return 0;
+}
 
 int32_t APP_restoresurfaces(const PVID_DeviceDesc* desc)
 {

@@ -16,7 +16,10 @@ Framework* framework = nullptr;
 namespace
 {
 // Passes a video-memory shortage through, else the step's own code.
-int32_t stepcode(int32_t hr, int32_t code) { return hr == PVID_ERR_OUTOFVIDEOMEMORY ? hr : code; }
+int32_t stepcode(int32_t hr, int32_t code)
+{
+    return hr == PVID_ERR_OUTOFVIDEOMEMORY ? hr : code;
+}
 
 struct ZFormatSearch
 {
@@ -34,7 +37,9 @@ bool zformatcallback(const PVID_PixelFormat* format, void* context)
     return format->bits != 16; // stop at the first 16-bit format
 }
 
-int32_t createdirectdraw(Framework* fw, const PVID_Guid* driver, unsigned flags)
+} // namespace
+
+int32_t D3DENUM_createdirectdraw(Framework* fw, const PVID_Guid* driver, unsigned flags)
 {
     if (PVID_createdisplay(driver, &fw->directdraw) < 0) return D3DFWERR_NODIRECTDRAW;
     uint32_t coop = fw->fullscreen ? (PVID_COOP_FULLSCREEN | PVID_COOP_EXCLUSIVE | PVID_COOP_ALLOWREBOOT)
@@ -44,7 +49,7 @@ int32_t createdirectdraw(Framework* fw, const PVID_Guid* driver, unsigned flags)
     return 0;
 }
 
-int32_t createdirect3d(Framework* fw, const PVID_Guid* device, unsigned flags)
+int32_t D3DENUM_createdirect3d(Framework* fw, const PVID_Guid* device, unsigned flags)
 {
     if (PVID_create3d(fw->directdraw, &fw->direct3d) < 0) return D3DFWERR_NODIRECT3D;
     PVID_DeviceDesc hw{}, sw{};
@@ -68,7 +73,7 @@ int32_t createdirect3d(Framework* fw, const PVID_Guid* device, unsigned flags)
     return 0;
 }
 
-int32_t createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned flags)
+int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned flags)
 {
     int32_t hr;
     bool back = flags & D3DENUM_BACKBUFFER;
@@ -89,7 +94,8 @@ int32_t createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned flags)
         }
         if ((hr = PVID_createsurface(fw->directdraw, &d, &fw->frontbuffer)) < 0)
             return stepcode(hr, D3DFWERR_NOPRIMARY);
-        if (back && (hr = PVID_getattachedsurface(fw->frontbuffer, PVID_SURF_BACKBUFFER, &fw->backbuffer)) < 0)
+        if (back &&
+            (hr = PVID_getattachedsurface(fw->frontbuffer, PVID_SURF_BACKBUFFER, &fw->backbuffer)) < 0)
             return stepcode(hr, D3DFWERR_NOBACKBUFFER);
     }
     else
@@ -134,7 +140,7 @@ int32_t createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned flags)
     return 0;
 }
 
-int32_t createzbuffer(Framework* fw)
+int32_t D3DENUM_createzbuffer(Framework* fw)
 {
     if (fw->devicedesc.hsrcaps & PVID_HSR_NOZBUFFER) return 0;
     PVID_SurfaceDesc d{};
@@ -148,16 +154,17 @@ int32_t createzbuffer(Framework* fw)
     return 0;
 }
 
-int32_t create3ddevice(Framework* fw, const PVID_Guid* device)
+int32_t D3DENUM_create3ddevice(Framework* fw, const PVID_Guid* device)
 {
     PVID_ModeDesc mode{};
     PVID_getdisplaymode(fw->directdraw, &mode);
     if (mode.bpp <= 8) return D3DFWERR_INVALIDMODE;
-    if (PVID_createdevice(fw->direct3d, device, fw->rendertarget, &fw->device) < 0) return D3DFWERR_NO3DDEVICE;
+    if (PVID_createdevice(fw->direct3d, device, fw->rendertarget, &fw->device) < 0)
+        return D3DFWERR_NO3DDEVICE;
     return 0;
 }
 
-int32_t createviewport(Framework* fw)
+int32_t D3DENUM_createviewport(Framework* fw)
 {
     if (PDEV_createviewport(fw->device, &fw->viewport) < 0) return D3DFWERR_NOVIEWPORT;
     PDEV_ViewportDesc d = {0, 0, fw->renderwidth, fw->renderheight, 0.0f, 1.0f};
@@ -165,14 +172,16 @@ int32_t createviewport(Framework* fw)
     if (PDEV_setcurrentviewport(fw->device, fw->viewport) < 0) return D3DFWERR_NOVIEWPORT;
     return 0;
 }
-} // namespace
 
 void D3DENUM_frameworkconstruct(Framework* fw)
 {
     if (fw) *fw = Framework{};
 }
 
-unsigned APP_buildflags() { return (appwindowed ? 0u : D3DENUM_FULLSCREEN) | D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER; }
+unsigned APP_buildflags()
+{
+    return (appwindowed ? 0u : D3DENUM_FULLSCREEN) | D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER;
+}
 
 int32_t D3DENUM_createenvironment(const PVID_Guid* driver, const PVID_Guid* device, const PVID_ModeDesc* mode,
                                   unsigned flags)
@@ -180,18 +189,18 @@ int32_t D3DENUM_createenvironment(const PVID_Guid* driver, const PVID_Guid* devi
     Framework* fw = framework;
     if (!fw) return D3DFWERR_NOTINITIALIZED;
     int32_t hr;
-    if ((hr = createdirectdraw(fw, driver, flags)) < 0) return hr;
-    if (device && (hr = createdirect3d(fw, device, flags)) < 0) return hr;
-    if ((hr = createbuffers(fw, mode, flags)) < 0) return hr;
+    if ((hr = D3DENUM_createdirectdraw(fw, driver, flags)) < 0) return hr;
+    if (device && (hr = D3DENUM_createdirect3d(fw, device, flags)) < 0) return hr;
+    if ((hr = D3DENUM_createbuffers(fw, mode, flags)) < 0) return hr;
     if (!device) return 0;
-    if ((flags & D3DENUM_ZBUFFER) && (hr = createzbuffer(fw)) < 0) return hr;
-    if ((hr = create3ddevice(fw, device)) < 0) return hr;
-    if ((hr = createviewport(fw)) < 0) return hr;
+    if ((flags & D3DENUM_ZBUFFER) && (hr = D3DENUM_createzbuffer(fw)) < 0) return hr;
+    if ((hr = D3DENUM_create3ddevice(fw, device)) < 0) return hr;
+    if ((hr = D3DENUM_createviewport(fw)) < 0) return hr;
     return 0;
 }
 
-int32_t D3DENUM_initialize(int window, const PVID_Guid* driver, const PVID_Guid* device, const PVID_ModeDesc* mode,
-                           unsigned flags)
+int32_t D3DENUM_initialize(int window, const PVID_Guid* driver, const PVID_Guid* device,
+                           const PVID_ModeDesc* mode, unsigned flags)
 {
     if (!window || (!mode && (flags & D3DENUM_FULLSCREEN))) return PVID_ERR_INVALIDARG;
     if (!framework) return D3DFWERR_NOTINITIALIZED;

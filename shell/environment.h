@@ -49,12 +49,12 @@ enum : int32_t
 // construction.
 struct Framework
 {
-    int window;              // the main window
-    int fullscreen;          // 1 when built for full screen
-    int renderwidth;         // size of the render surface in pixels
+    int window;      // the main window
+    int fullscreen;  // 1 when built for full screen
+    int renderwidth; // size of the render surface in pixels
     int renderheight;
-    int screenrect[4];       // where the frame goes on the screen (left, top, right, bottom)
-    int viewportrect[4];     // the render rectangle
+    int screenrect[4];   // where the frame goes on the screen (left, top, right, bottom)
+    int viewportrect[4]; // the render rectangle
     PVID_Surface* frontbuffer;
     PVID_Surface* backbuffer;   // flip-chain back buffer or off-screen 3D surface; may be null
     PVID_Surface* rendertarget; // the back buffer, or the front buffer without one (own reference)
@@ -88,6 +88,13 @@ int32_t D3DENUM_initialize(int window, const PVID_Guid* driver, const PVID_Guid*
                            const PVID_ModeDesc* mode, unsigned flags);
 int32_t D3DENUM_createenvironment(const PVID_Guid* driver, const PVID_Guid* device, const PVID_ModeDesc* mode,
                                   unsigned flags);
+// The build steps, in their order; each returns 0 or its own code.
+int32_t D3DENUM_createdirectdraw(Framework* fw, const PVID_Guid* driver, unsigned flags);
+int32_t D3DENUM_createdirect3d(Framework* fw, const PVID_Guid* device, unsigned flags);
+int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned flags);
+int32_t D3DENUM_createzbuffer(Framework* fw);
+int32_t D3DENUM_create3ddevice(Framework* fw, const PVID_Guid* device);
+int32_t D3DENUM_createviewport(Framework* fw);
 // Releases every object; 0, or 0x8200000B when the device or the display still had references.
 int32_t D3DENUM_destroyobjects();
 // Shows the render target: a flip in full screen, a blit to the client area when windowed.

@@ -58,7 +58,8 @@ PVID_CatDriver driver(bool primary, uint8_t id, bool canwindow = true)
     PVID_CatDriver d{};
     d.hasguid = !primary;
     if (!primary) d.guid = guid(id);
-    snprintf(d.description, sizeof d.description, primary ? "Primary Display Driver" : "Secondary Adapter %d", id);
+    snprintf(d.description, sizeof d.description, primary ? "Primary Display Driver" : "Secondary Adapter %d",
+             id);
     snprintf(d.name, sizeof d.name, primary ? "display" : "adapter%d", id);
     d.hwcaps = {380, canwindow ? PVID_CAPS2_CANRENDERWINDOWED : 0u, 16u << 20};
     const int modes[][3] = {{320, 200, 8}, {800, 600, 16}, {640, 480, 16}, {640, 480, 32}, {1024, 768, 32}};
@@ -66,7 +67,10 @@ PVID_CatDriver driver(bool primary, uint8_t id, bool canwindow = true)
     return d;
 }
 
-void add(PVID_CatDriver& d, const PVID_CatDevice& v) { d.devices[d.devicecount++] = v; }
+void add(PVID_CatDriver& d, const PVID_CatDevice& v)
+{
+    d.devices[d.devicecount++] = v;
+}
 
 // The usual machine: a primary driver with a hardware device and the software RGB device, and a
 // secondary adapter with its own hardware and software devices.
@@ -160,7 +164,8 @@ TEST_F(Shell, DefaultSelectionTable)
         {"8-bit desktop: no window", 8, 0, 0, "Primary HAL", 0, "640 x 480 x 16"},
         {"software only", 16, D3DENUM_SOFTWAREONLY, 0, "RGB Emulation", 1, nullptr},
         {"full screen only", 16, D3DENUM_FULLSCREENONLY, 0, "Primary HAL", 0, nullptr},
-        {"software full screen", 16, D3DENUM_SOFTWAREONLY | D3DENUM_FULLSCREENONLY, 0, "RGB Emulation", 0, nullptr},
+        {"software full screen", 16, D3DENUM_SOFTWAREONLY | D3DENUM_FULLSCREENONLY, 0, "RGB Emulation", 0,
+         nullptr},
         {"RGB emulation", 16, D3DENUM_RGBEMULATION, 0, "RGB Emulation", -1, nullptr},
         {"reference rasteriser absent", 16, D3DENUM_REFERENCERAST, (int32_t)0x81000005, nullptr, -1, nullptr},
         {"primary HAL", 16, D3DENUM_PRIMARYHAL, 0, "Primary HAL", -1, nullptr},
@@ -264,9 +269,12 @@ TEST_F(Shell, EnumerationFailures)
         const PVID_Catalogue* cat;
         int32_t result;
     } cases[] = {
-        {"no device", &none, (int32_t)0x81000001},       {"null device only", &null, (int32_t)0x81000001},
-        {"no usable mode", &nomodes, (int32_t)0x81000002}, {"reference found", &refnomodes, (int32_t)0x81000003},
-        {"no library", &nolib, (int32_t)0x81000004},      {"drivers fail", &broken, (int32_t)0x81000001},
+        {"no device", &none, (int32_t)0x81000001},
+        {"null device only", &null, (int32_t)0x81000001},
+        {"no usable mode", &nomodes, (int32_t)0x81000002},
+        {"reference found", &refnomodes, (int32_t)0x81000003},
+        {"no library", &nolib, (int32_t)0x81000004},
+        {"drivers fail", &broken, (int32_t)0x81000001},
     };
     for (auto& c : cases)
     {
@@ -304,9 +312,9 @@ struct DialogCase
     // answers: kind, control, list index
     int answers[4][3];
     int result;
-    int windowed;         // stored windowed flag afterwards
-    const char* mode;     // stored current mode afterwards
-    const char* device;   // stored current device afterwards
+    int windowed;       // stored windowed flag afterwards
+    const char* mode;   // stored current mode afterwards
+    const char* device; // stored current device afterwards
 };
 
 TEST_F(Shell, DriverDialogSequences)
@@ -315,13 +323,63 @@ TEST_F(Shell, DriverDialogSequences)
     const DialogCase cases[] = {
         {"OK unchanged", true, {{PSCR_ANS_OK, 1, 0}}, 2, 1, "640 x 480 x 16", "Primary HAL"},
         {"Cancel", true, {{PSCR_ANS_CANCEL, 2, 0}}, 2, 1, "640 x 480 x 16", "Primary HAL"},
-        {"another mode", true, {{PSCR_ANS_SELECT, 1002, 4}, {PSCR_ANS_OK, 1, 0}}, 1, 0, "1024 x 768 x 32", "Primary HAL"},
-        {"mode then Cancel", true, {{PSCR_ANS_SELECT, 1002, 4}, {PSCR_ANS_CANCEL, 2, 0}}, 2, 1, "640 x 480 x 16", "Primary HAL"},
-        {"windowed chosen again", true, {{PSCR_ANS_SELECT, 1002, 0}, {PSCR_ANS_OK, 1, 0}}, 2, 1, "640 x 480 x 16", "Primary HAL"},
-        {"full screen to windowed", false, {{PSCR_ANS_SELECT, 1002, 0}, {PSCR_ANS_OK, 1, 0}}, 1, 1, "640 x 480 x 16", "Primary HAL"},
-        {"full screen, same mode", false, {{PSCR_ANS_SELECT, 1002, 2}, {PSCR_ANS_OK, 1, 0}}, 2, 0, "640 x 480 x 16", "Primary HAL"},
-        {"mode there and back", true, {{PSCR_ANS_SELECT, 1002, 1}, {PSCR_ANS_SELECT, 1002, 0}, {PSCR_ANS_OK, 1, 0}}, 1, 1, "800 x 600 x 16", "Primary HAL"},
-        {"another device", true, {{PSCR_ANS_SELECT, 1001, 1}, {PSCR_ANS_OK, 1, 0}}, 1, 1, nullptr, "RGB Emulation"},
+        {"another mode",
+         true,
+         {{PSCR_ANS_SELECT, 1002, 4}, {PSCR_ANS_OK, 1, 0}},
+         1,
+         0,
+         "1024 x 768 x 32",
+         "Primary HAL"},
+        {"mode then Cancel",
+         true,
+         {{PSCR_ANS_SELECT, 1002, 4}, {PSCR_ANS_CANCEL, 2, 0}},
+         2,
+         1,
+         "640 x 480 x 16",
+         "Primary HAL"},
+        {"windowed chosen again",
+         true,
+         {{PSCR_ANS_SELECT, 1002, 0}, {PSCR_ANS_OK, 1, 0}},
+         2,
+         1,
+         "640 x 480 x 16",
+         "Primary HAL"},
+        {"full screen to windowed",
+         false,
+         {{PSCR_ANS_SELECT, 1002, 0}, {PSCR_ANS_OK, 1, 0}},
+         1,
+         1,
+         "640 x 480 x 16",
+         "Primary HAL"},
+        {"full screen, same mode",
+         false,
+         {{PSCR_ANS_SELECT, 1002, 2}, {PSCR_ANS_OK, 1, 0}},
+         2,
+         0,
+         "640 x 480 x 16",
+         "Primary HAL"},
+        {"mode there and back",
+         true,
+         {{PSCR_ANS_SELECT, 1002, 1}, {PSCR_ANS_SELECT, 1002, 0}, {PSCR_ANS_OK, 1, 0}},
+         1,
+         1,
+         "800 x 600 x 16",
+         "Primary HAL"},
+        {"another device",
+         true,
+         {{PSCR_ANS_SELECT, 1001, 1}, {PSCR_ANS_OK, 1, 0}},
+         1,
+         1,
+         nullptr,
+         "RGB Emulation"},
+        // Another driver brings its own current device and mode; it is never windowed.
+        {"another driver",
+         true,
+         {{PSCR_ANS_SELECT, 1000, 1}, {PSCR_ANS_OK, 1, 0}},
+         1,
+         0,
+         "640 x 480 x 16",
+         "Secondary HAL"},
     };
     for (const DialogCase& c : cases)
     {
@@ -399,7 +457,8 @@ TEST_F(Shell, EachBuildStepFailsWithItsCodeAndLeavesNothing)
         EXPECT_FALSE(PWIN_isfullscreen());
     }
     EXPECT_EQ(D3DENUM_initialize(0, nullptr, &PVID_GUID_RGBDEVICE, &mode, flags), (int32_t)0x80070057);
-    EXPECT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, nullptr, flags | D3DENUM_FULLSCREEN),
+    EXPECT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, nullptr,
+                                 flags | D3DENUM_FULLSCREEN),
               (int32_t)0x80070057);
     expectnothingalive();
 }
@@ -440,7 +499,9 @@ TEST_F(Shell, WindowedAndFullScreenBuilds)
     EXPECT_EQ(D3DENUM_destroyobjects(), 0);
     expectnothingalive();
 
-    ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode, flags | D3DENUM_FULLSCREEN), 0);
+    ASSERT_EQ(
+        D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode, flags | D3DENUM_FULLSCREEN),
+        0);
     EXPECT_TRUE(PWIN_isfullscreen());
     EXPECT_EQ(fw->renderwidth, 800);
     EXPECT_EQ(fw->renderheight, 600);
@@ -462,7 +523,9 @@ TEST_F(Shell, DestroyReportsObjectsStillReferenced)
     framework = new Framework;
     D3DENUM_frameworkconstruct(framework);
     const PVID_ModeDesc mode = {640, 480, 16, 0};
-    ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode, D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER), 0);
+    ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode,
+                                 D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER),
+              0);
     Device3D* held = framework->device;
     PDEV_addref(held);
     EXPECT_EQ(D3DENUM_destroyobjects(), (int32_t)0x8200000B);

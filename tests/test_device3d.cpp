@@ -18,8 +18,8 @@ namespace
 {
 constexpr int W = 64, H = 64;
 
-TLVertex V(float x, float y, float z, float rhw, uint32_t diffuse, uint32_t specular = 0, float u = 0, float v = 0,
-           float u2 = 0, float v2 = 0)
+TLVertex V(float x, float y, float z, float rhw, uint32_t diffuse, uint32_t specular = 0, float u = 0,
+           float v = 0, float u2 = 0, float v2 = 0)
 {
     return TLVertex{x, y, z, rhw, diffuse, specular, u, v, u2, v2};
 }
@@ -115,16 +115,18 @@ class Device : public ::testing::Test
     {
         std::vector<uint32_t> t(64);
         for (int y = 0; y < 8; y++)
-            for (int x = 0; x < 8; x++) t[y * 8 + x] = ((uint32_t)(x * 32 + 16) << 16) | ((uint32_t)(y * 32 + 16) << 8) | 0x40;
+            for (int x = 0; x < 8; x++)
+                t[y * 8 + x] = ((uint32_t)(x * 32 + 16) << 16) | ((uint32_t)(y * 32 + 16) << 8) | 0x40;
         return maketexture(8, 8, t);
     }
 
     // A screen-aligned rectangle as a fan (clockwise on the screen, so the default culling keeps it).
-    void rect(float x0, float y0, float x1, float y1, float z, uint32_t diffuse, uint32_t specular = 0, float u0 = 0,
-              float v0 = 0, float u1 = 1, float v1 = 1)
+    void rect(float x0, float y0, float x1, float y1, float z, uint32_t diffuse, uint32_t specular = 0,
+              float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
     {
-        TLVertex q[4] = {V(x0, y0, z, 1, diffuse, specular, u0, v0), V(x1, y0, z, 1, diffuse, specular, u1, v0),
-                         V(x1, y1, z, 1, diffuse, specular, u1, v1), V(x0, y1, z, 1, diffuse, specular, u0, v1)};
+        TLVertex q[4] = {
+            V(x0, y0, z, 1, diffuse, specular, u0, v0), V(x1, y0, z, 1, diffuse, specular, u1, v0),
+            V(x1, y1, z, 1, diffuse, specular, u1, v1), V(x0, y1, z, 1, diffuse, specular, u0, v1)};
         ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
     }
     // Vertical bars of four colours as a background for blending.
@@ -221,8 +223,9 @@ TEST_F(Device, SpecularIsAddedAndSaturated)
     PDEV_settexture(dev, tex);
     PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
     // Top: specular off. Bottom: specular on, rising from black to a strong orange.
-    TLVertex t[4] = {V(0, 0, 0.5f, 1, 0xFF8080FF, 0x00000000, 0, 0), V(64, 0, 0.5f, 1, 0xFF8080FF, 0x00FFA000, 2, 0),
-                     V(64, 32, 0.5f, 1, 0xFF8080FF, 0x00FFA000, 2, 1), V(0, 32, 0.5f, 1, 0xFF8080FF, 0, 0, 1)};
+    TLVertex t[4] = {
+        V(0, 0, 0.5f, 1, 0xFF8080FF, 0x00000000, 0, 0), V(64, 0, 0.5f, 1, 0xFF8080FF, 0x00FFA000, 2, 0),
+        V(64, 32, 0.5f, 1, 0xFF8080FF, 0x00FFA000, 2, 1), V(0, 32, 0.5f, 1, 0xFF8080FF, 0, 0, 1)};
     ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, t, 4, 0), PDEV_OK);
     PDEV_setstate(dev, PDEV_SPECULARENABLE, 1);
     for (TLVertex& v : t) v.y += 32;
@@ -252,8 +255,9 @@ TEST_F(Device, PerspectiveAgainstAffine)
     // A floor seen in perspective: the far edge (top) has a quarter of the near edge's rhw.
     auto floor = [&](float ox)
     {
-        TLVertex t[4] = {V(ox + 12, 4, 0.9f, 0.25f, 0xFFFFFFFF, 0, 0, 0), V(ox + 20, 4, 0.9f, 0.25f, 0xFFFFFFFF, 0, 1, 0),
-                         V(ox + 31, 60, 0.1f, 1.0f, 0xFFFFFFFF, 0, 1, 1), V(ox + 1, 60, 0.1f, 1.0f, 0xFFFFFFFF, 0, 0, 1)};
+        TLVertex t[4] = {
+            V(ox + 12, 4, 0.9f, 0.25f, 0xFFFFFFFF, 0, 0, 0), V(ox + 20, 4, 0.9f, 0.25f, 0xFFFFFFFF, 0, 1, 0),
+            V(ox + 31, 60, 0.1f, 1.0f, 0xFFFFFFFF, 0, 1, 1), V(ox + 1, 60, 0.1f, 1.0f, 0xFFFFFFFF, 0, 0, 1)};
         ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, t, 4, 0), PDEV_OK);
     };
     floor(0);
@@ -268,7 +272,8 @@ TEST_F(Device, ClippingAtDepthZeroAndViewportEdge)
     PDEV_setviewportdesc(vp, &vd);
     PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET, 0x303030, 1.0f);
     // One corner lies in front of z = 0; another crosses the right viewport edge.
-    TLVertex t[3] = {V(4, 20, -0.5f, 1, 0xFFFF0000), V(70, 30, 0.5f, 0.5f, 0xFF00FF00), V(24, 60, 0.5f, 1, 0xFF0000FF)};
+    TLVertex t[3] = {V(4, 20, -0.5f, 1, 0xFFFF0000), V(70, 30, 0.5f, 0.5f, 0xFF00FF00),
+                     V(24, 60, 0.5f, 1, 0xFF0000FF)};
     ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, 0), PDEV_OK);
     golden("clip_z0_viewport");
     for (int i = 0; i < 64; i++)
@@ -290,7 +295,8 @@ TEST_F(Device, SharedEdgesFillEveryPixelExactlyOnce)
     PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
     // A fan of eight triangles around an off-grid centre, covering the square 4..60 exactly.
     const float c[2] = {31.3f, 29.7f};
-    const float ring[9][2] = {{4, 4}, {32.5f, 4}, {60, 4}, {60, 33.25f}, {60, 60}, {17.75f, 60}, {4, 60}, {4, 21.1f}, {4, 4}};
+    const float ring[9][2] = {{4, 4},       {32.5f, 4}, {60, 4},    {60, 33.25f}, {60, 60},
+                              {17.75f, 60}, {4, 60},    {4, 21.1f}, {4, 4}};
     std::vector<TLVertex> v;
     std::vector<uint16_t> idx;
     v.push_back(V(c[0], c[1], 0.5f, 1, 0xFF404040));
@@ -302,7 +308,9 @@ TEST_F(Device, SharedEdgesFillEveryPixelExactlyOnce)
         idx.push_back((uint16_t)(i % 2 ? i : i + 1));
         idx.push_back((uint16_t)(i % 2 ? i + 1 : i));
     }
-    ASSERT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), idx.data(), (int)idx.size(), 0), PDEV_OK);
+    ASSERT_EQ(
+        PDEV_drawindexed(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), idx.data(), (int)idx.size(), 0),
+        PDEV_OK);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
         {
@@ -318,8 +326,10 @@ TEST_F(Device, CullingFollowsScreenWinding)
         int cull;
         bool clockwisedrawn, counterdrawn;
     } cases[] = {{PDEV_CULL_CCW, true, false}, {PDEV_CULL_CW, false, true}, {PDEV_CULL_NONE, true, true}};
-    TLVertex cw[3] = {V(2, 2, 0.5f, 1, 0xFFFFFFFF), V(30, 2, 0.5f, 1, 0xFFFFFFFF), V(2, 30, 0.5f, 1, 0xFFFFFFFF)};
-    TLVertex ccw[3] = {V(34, 2, 0.5f, 1, 0xFFFFFFFF), V(34, 30, 0.5f, 1, 0xFFFFFFFF), V(62, 2, 0.5f, 1, 0xFFFFFFFF)};
+    TLVertex cw[3] = {V(2, 2, 0.5f, 1, 0xFFFFFFFF), V(30, 2, 0.5f, 1, 0xFFFFFFFF),
+                      V(2, 30, 0.5f, 1, 0xFFFFFFFF)};
+    TLVertex ccw[3] = {V(34, 2, 0.5f, 1, 0xFFFFFFFF), V(34, 30, 0.5f, 1, 0xFFFFFFFF),
+                       V(62, 2, 0.5f, 1, 0xFFFFFFFF)};
     EXPECT_EQ(PDEV_getstate(dev, PDEV_CULLMODE), PDEV_CULL_CCW);
     for (const Case& c : cases)
     {
@@ -353,11 +363,12 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
             seed = seed * 1103515245u + 12345u;
             return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
         };
-        for (int i = 0; i < 600; i++)
+        for (int i = 0; i < 1800; i++) // 600 triangles: big enough to be set up in parallel
         {
             float rhw = rnd(0.2f, 1.0f);
             uint32_t col = 0x80000000u | ((uint32_t)(seed & 0xFFFFFF));
-            v.push_back(V(rnd(-10, 74), rnd(-10, 74), rnd(-0.1f, 1.1f), rhw, col, 0x00102030, rnd(-2, 2), rnd(-2, 2)));
+            v.push_back(V(rnd(-10, 74), rnd(-10, 74), rnd(-0.1f, 1.1f), rhw, col, 0x00102030, rnd(-2, 2),
+                          rnd(-2, 2)));
         }
         EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), 0), PDEV_OK);
         PDEV_flush(dev);
@@ -368,29 +379,46 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
     EXPECT_EQ(scene(8), one);
 }
 
-TEST_F(Device, TextureChangesShowAfterUnlock)
+TEST_F(Device, EachDrawKeepsTheTextureAndVerticesItWasGiven)
 {
+    // Within one scene: a draw, then the texture and the vertex array change, then a second draw.
+    // The first draw must still show the old texels and the old positions.
     Texture3D* tex = checker(2, 0x00FF00, 0x00FF00);
     PDEV_settexture(dev, tex);
-    rect(0, 0, 64, 64, 0.5f, 0xFFFFFFFF);
-    EXPECT_EQ(px(10, 10), 0x00FF00u);
+    TLVertex q[4] = {V(0, 0, 0.5f, 1, 0xFFFFFFFF), V(32, 0, 0.5f, 1, 0xFFFFFFFF),
+                     V(32, 64, 0.5f, 1, 0xFFFFFFFF), V(0, 64, 0.5f, 1, 0xFFFFFFFF)};
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
     void* p;
     int pitch;
     ASSERT_EQ(PDEV_locktexture(tex, &p, &pitch), PDEV_OK);
     EXPECT_EQ(PDEV_locktexture(tex, &p, &pitch), PDEV_ERR_LOCKED);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 2; x++) ((uint32_t*)((uint8_t*)p + y * pitch))[x] = 0xFFFF0000;
-    TLVertex q[3] = {V(0, 0, 0.4f, 1, 0xFFFFFFFF), V(64, 0, 0.4f, 1, 0xFFFFFFFF), V(0, 64, 0.4f, 1, 0xFFFFFFFF)};
-    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, q, 3, 0), PDEV_ERR_LOCKED);
+    EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_ERR_LOCKED);
     ASSERT_EQ(PDEV_unlocktexture(tex), PDEV_OK);
     EXPECT_EQ(PDEV_unlocktexture(tex), PDEV_ERR_LOCKED);
-    rect(0, 0, 64, 64, 0.4f, 0xFFFFFFFF);
-    EXPECT_EQ(px(10, 10), 0xFF0000u);
+    for (TLVertex& v : q) v.x += 32;
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+    for (TLVertex& v : q) v.x = 1000; // changed after the draw: must not matter
+    // A texture released by its owner while its draw waits is kept until the draw is filled.
+    Texture3D* blue = checker(2, 0x0000FF, 0x0000FF);
+    textures.pop_back();
+    PDEV_settexture(dev, blue);
+    TLVertex r[3] = {V(0, 60, 0.4f, 1, 0xFFFFFFFF), V(64, 60, 0.4f, 1, 0xFFFFFFFF),
+                     V(0, 64, 0.4f, 1, 0xFFFFFFFF)};
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, r, 3, 0), PDEV_OK);
+    PDEV_settexture(dev, nullptr);
+    EXPECT_EQ(PDEV_releasetexture(blue), 1); // the waiting draw still holds it
+    EXPECT_EQ(px(10, 10), 0x00FF00u);
+    EXPECT_EQ(px(50, 10), 0xFF0000u);
+    EXPECT_EQ(px(2, 61), 0x0000FFu);
+    EXPECT_EQ(PDEV_livetextures(), 1);
 }
 
 TEST_F(Device, RejectedDrawsLeaveTheTargetAlone)
 {
-    TLVertex t[3] = {V(0, 0, 0.5f, 1, 0xFFFFFFFF), V(64, 0, 0.5f, 1, 0xFFFFFFFF), V(0, 64, 0.5f, 1, 0xFFFFFFFF)};
+    TLVertex t[3] = {V(0, 0, 0.5f, 1, 0xFFFFFFFF), V(64, 0, 0.5f, 1, 0xFFFFFFFF),
+                     V(0, 64, 0.5f, 1, 0xFFFFFFFF)};
     const uint16_t bad[6] = {0, 1, 2, 0, 2, 3}; // index 3 is past the three vertices
     EXPECT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLELIST, t, 3, bad, 6, 0), PDEV_ERR_BADINDEX);
     EXPECT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLELIST, t, 3, nullptr, 3, 0), PDEV_ERR_INVALIDARG);
@@ -410,9 +438,11 @@ TEST_F(Device, NothingIsWrittenOutsideTheViewport)
     PDEV_setviewportdesc(vp, &vd);
     // Clear, an unclipped draw whose promise is broken, garbage positions and text stay inside.
     PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET, 0xFFFFFF, 1.0f);
-    TLVertex t[3] = {V(-100, -100, 0.5f, 1, 0xFF00FF00), V(200, -50, 0.5f, 1, 0xFF00FF00), V(-50, 200, 0.5f, 1, 0xFF00FF00)};
+    TLVertex t[3] = {V(-100, -100, 0.5f, 1, 0xFF00FF00), V(200, -50, 0.5f, 1, 0xFF00FF00),
+                     V(-50, 200, 0.5f, 1, 0xFF00FF00)};
     EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, PDEV_DRAW_DONOTCLIP), PDEV_OK);
-    TLVertex g[3] = {V(1e30f, 0, 0.5f, 1, 0xFFFF0000), V(NAN, 5, 0.5f, 0, 0xFFFF0000), V(0, -1e30f, 0.5f, INFINITY, 0xFFFF0000)};
+    TLVertex g[3] = {V(1e30f, 0, 0.5f, 1, 0xFFFF0000), V(NAN, 5, 0.5f, 0, 0xFFFF0000),
+                     V(0, -1e30f, 0.5f, INFINITY, 0xFFFF0000)};
     EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, g, 3, 0), PDEV_OK);
     EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, g, 3, PDEV_DRAW_DONOTCLIP), PDEV_OK);
     for (int y = 0; y < H; y++)
@@ -424,7 +454,7 @@ TEST_F(Device, NothingIsWrittenOutsideTheViewport)
     // Text runs off every edge of the target without writing past it.
     EXPECT_EQ(PDEV_drawtext(dev, -20, -3, "fps 12.5 (640x480x16)", 0x14DC14), PDEV_OK);
     EXPECT_EQ(PDEV_drawtext(dev, 40, 60, "currentroom 7", 0x14DC14), PDEV_OK);
-    EXPECT_EQ(px(0, 0), 0u);        // a gap of the glyph cell
+    EXPECT_EQ(px(0, 0), 0u);          // a gap of the glyph cell
     EXPECT_EQ(px(42, 62), 0x14DC14u); // the foot of the 'c'
 }
 
@@ -438,8 +468,10 @@ TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
     PDEV_settexture(dev, tex);
     auto strip = [&](float y, int uvset)
     {
-        TLVertex q[4] = {V(0, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0), V(64, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0),
-                         V(64, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0), V(0, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0)};
+        TLVertex q[4] = {V(0, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0),
+                         V(64, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0),
+                         V(64, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0),
+                         V(0, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0)};
         if (uvset)
             for (TLVertex& v : q) v.u1 = 0.5f;
         PDEV_setstate(dev, PDEV_TEXCOORDINDEX, uvset);

@@ -43,10 +43,10 @@ int countinlog(const std::string& path, const std::string& what)
 struct Step
 {
     const char* what;
-    int at;                  // script step of the event
+    int at; // script step of the event
     PsysScriptEvent events[3];
-    int rebuilds;            // rebuilds expected from it
-    int windowed;            // appwindowed afterwards
+    int rebuilds; // rebuilds expected from it
+    int windowed; // appwindowed afterwards
 };
 
 TEST(Environment, ScriptedRebuilds)
@@ -75,7 +75,9 @@ TEST(Environment, ScriptedRebuilds)
 
     const int ALT = 0x38, ENTER = 0x1C, F2 = 0x3C;
     auto key = [](int step, int code, int down) { return PsysScriptEvent{step, PSCR_KEY, code, down, 0}; };
-    auto answer = [](int step, int kind, int id, int index) { return PsysScriptEvent{step, PSCR_DIALOG, kind, id, index}; };
+    auto answer = [](int step, int kind, int id, int index) {
+        return PsysScriptEvent{step, PSCR_DIALOG, kind, id, index};
+    };
     const Step steps[] = {
         {"resize", 10, {{10, PSCR_WINDOW, PSCR_WIN_RESIZE, 800, 600}}, 1, 1},
         {"Alt+Enter to full screen", 20, {key(20, ALT, 1), key(20, ENTER, 1), key(20, ALT, 0)}, 1, 0},
@@ -83,7 +85,11 @@ TEST(Environment, ScriptedRebuilds)
         {"F2, Cancel", 40, {key(40, F2, 1), answer(40, PSCR_ANS_CANCEL, 2, 0)}, 0, 1},
         {"F2, OK unchanged", 50, {key(50, F2, 1), answer(50, PSCR_ANS_OK, 1, 0)}, 0, 1},
         // Mode list: "Windowed mode", then the modes; entry 2 is a full-screen mode.
-        {"F2, another mode", 60, {key(60, F2, 1), answer(60, PSCR_ANS_SELECT, 1002, 2), answer(60, PSCR_ANS_OK, 1, 0)}, 1, 0},
+        {"F2, another mode",
+         60,
+         {key(60, F2, 1), answer(60, PSCR_ANS_SELECT, 1002, 2), answer(60, PSCR_ANS_OK, 1, 0)},
+         1,
+         0},
     };
     for (const Step& s : steps)
         for (const PsysScriptEvent& e : s.events)
@@ -122,6 +128,11 @@ TEST(Environment, ScriptedRebuilds)
         EXPECT_EQ(PDEV_livedevices(), 1);
         EXPECT_EQ(PDEV_liveviewports(), 1);
         EXPECT_EQ(PVID_livesurfaces(), 3); // front, back buffer, z-buffer
+        // The viewport of every rebuild covers the new render size.
+        PDEV_ViewportDesc vd{};
+        PDEV_getviewportdesc(framework->viewport, &vd);
+        EXPECT_EQ(vd.width, framework->renderwidth);
+        EXPECT_EQ(vd.height, framework->renderheight);
         EXPECT_EQ(PDLG_messageboxcount(), 0);
         if (s.at == 30)
         {
@@ -154,6 +165,41 @@ TEST(Environment, ScriptedRebuilds)
     PSYS_clearscript();
     APP_resetglobals();
     LOG_close();
+    fs::remove_all(dir);
+}
+} // namespace
+
+namespace
+{
+TEST(Environment, EightBitDesktopEndsStartUpWithTheDisplayMessage)
+{
+    // Start-up in a folder of its own (it writes its log and path files there).
+    fs::path dir = fs::temp_directory_path() / ("gw_env8_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    PVID_Catalogue c;
+    PVID_defaultcatalogue(&c);
+    c.desktopbpp = 8;
+    PVID_setcatalogue(&c);
+    PSYS_clearscript();
+    PDLG_resetmessageboxes();
+    APP_resetglobals();
+    EXPECT_EQ(APP_main(), 0);
+    EXPECT_EQ(PDLG_messageboxcount(), 1);
+    std::string text = PDLG_lastmessagetext();
+    EXPECT_EQ(text,
+              "This sample requires a 16-bit (or higher) display mode\nto run in a window.\n\nPlease switch "
+              "your desktop settings accordingly.\n\nThis sample will now exit.");
+    EXPECT_EQ(PDLG_lastmessageicon(), PMB_ICONERROR);
+    EXPECT_EQ(framework, nullptr);
+    EXPECT_EQ(PVID_livesurfaces(), 0);
+    EXPECT_EQ(PVID_livedisplays(), 0);
+    PVID_setcatalogue(nullptr);
+    D3DENUM_freedrivers();
+    APP_resetglobals();
+    PWIN_clearmessages();
+    fs::current_path(old);
     fs::remove_all(dir);
 }
 } // namespace

@@ -383,6 +383,7 @@ class RoomTextures : public ::testing::Test
         writebmp(dir / "t" / "shared.bmp", 0xff0000);
         writebmp(dir / "t" / "a.bmp", 0x00ff00);
         writebmp(dir / "t" / "c.bmp", 0x0000ff);
+        writebmp(dir / "t" / "sta_1.bmp", 0xffffff);
         resetframeglobals();
         TEX_cleartexturelist();
         saveddevice = d3ddevice;
@@ -460,6 +461,29 @@ TEST_F(RoomTextures, FollowTheRoomsInSight)
     TEX_deletegametextures();
     EXPECT_EQ(listed(), S{});
     EXPECT_EQ(TEX_liverecords(), 0);
+}
+
+TEST_F(RoomTextures, CreatureTypeTexturesWithFlags)
+{
+    int savedtypes = noofcreaturestatics;
+    noofcreaturestatics = 1;
+    CreatureStatics& type = creaturestatics[1];
+    type.notextures = 2;
+    strcpy(type.texturenames[0], "t\\sta_1.bmp");
+    strcpy(type.texturenames[1], "t\\a.bmp");
+    // Loaded by the menus and again when play begins: one holder each, so one delete releases it.
+    TEX_loadcreaturetextures();
+    TEX_loadcreaturetextures();
+    EXPECT_EQ(type.textureflags[0], 4);
+    EXPECT_EQ(type.textureflags[1], 0);
+    ASSERT_NE(type.texturehandles[0], nullptr);
+    EXPECT_NE(type.texturehandles[0]->texture, nullptr);
+    EXPECT_EQ(listed(), (std::set<std::string>{"t\\sta_1.bmp", "t\\a.bmp"}));
+    TEX_deletecreaturetextures();
+    EXPECT_EQ(type.texturehandles[0], nullptr);
+    EXPECT_EQ(listed(), std::set<std::string>{});
+    type = CreatureStatics{};
+    noofcreaturestatics = savedtypes;
 }
 
 TEST(CreatureTextureFlags, FullBrightNamesAfterTheLastBackslash)

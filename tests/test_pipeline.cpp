@@ -138,6 +138,11 @@ TEST_F(Pipeline, BackFaceCullOnSingleTriangles)
     ASSERT_EQ(two.m.drawfacecount[0], 2);
     const uint16_t want[6] = {2, 1, 3, 0, 1, 2};
     EXPECT_EQ(std::memcmp(two.m.facesbuffer[0], want, sizeof want), 0);
+    // A face naming a vertex outside its group is never kept, so nothing is marked past the group.
+    two.m.rfaces[0][5] = 40;
+    PIPE_selectallfaces(&two.m);
+    EXPECT_EQ(two.m.drawfacecount[0], 1);
+    EXPECT_EQ(two.m.usedvertices[0][40], 0);
 }
 
 TEST_F(Pipeline, HeadingCullPicksOneAxisTest)

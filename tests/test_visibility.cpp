@@ -16,6 +16,7 @@
 #include "game/camera.h"
 #include "game/globals.h"
 #include "game/start.h"
+#include "render/pipeline.h"
 #include "world/collision.h"
 #include "world/visibility.h"
 
@@ -327,7 +328,8 @@ TEST(SampleWorlds, PortalsLinksAndVisibility)
 
 // The hall of the first sample world, loaded by level stage A from a copy of the content: a
 // viewer walking east through the doorway is not stopped, crosses into the corridor and is
-// stopped by its far wall; one walking north along the hall is stopped by the wall and stays inside.
+// stopped by its far wall; one walking north along the hall is stopped by the wall and stays
+// inside. Seen from inside, the hall's faces all survive the back-face cull.
 TEST(SampleWorlds, WalkThroughTheDoorwayAndIntoAWall)
 {
     namespace fs = std::filesystem;
@@ -382,6 +384,23 @@ TEST(SampleWorlds, WalkThroughTheDoorwayAndIntoAWall)
             EXPECT_GT(v.position[a], r.boxmin[a]) << w.what << " axis " << a;
             EXPECT_LT(v.position[a], r.boxmax[a]) << w.what << " axis " << a;
         }
+    }
+
+    // From inside the hall every face of it faces the eye: the pipeline's back-face cull keeps
+    // them all, so the faces are wound to face into the room.
+    Viewer& v = viewer[1];
+    memset(&v, 0, sizeof(v));
+    v.position[0] = 900;
+    v.position[1] = 56;
+    v.position[2] = -92;
+    for (int yaw : {0, 1024, 2048, 3072})
+    {
+        v.angles[2] = yaw;
+        PIPE_viewtransform(&roommesh[0], &v);
+        PIPE_cullbackfaces(&roommesh[0]);
+        int kept = 0;
+        for (int g = 0; g < roommesh[0].maxtextures; g++) kept += roommesh[0].drawfacecount[g];
+        EXPECT_EQ(kept, roommesh[0].nooffaces) << "yaw " << yaw;
     }
     GAME_freelevel();
     memset(Room, 0, sizeof(Room));

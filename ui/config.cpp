@@ -1,6 +1,7 @@
 // config.cpp: the action and key name tables, the default bindings, the configuration file
 // language, the name file read at start-up and the configuration slots.
 #include "ui/config.h"
+#include "ui/defaultbindings.h"
 
 #include "core/files.h"
 #include "core/oswin.h"
@@ -72,15 +73,6 @@ const KeyName keynames[] = {
     {"delete", 211},
 };
 
-// The bindings the defaults make, in order.
-const char* const defaultbindings[][2] = {
-    {"NextSpell", "1"},        {"PrevSpell", "2"},         {"Console", "9"},        {"ResetDemo", "0"},
-    {"Forwards", "cursorup"},  {"Backwards", "cursordown"}, {"Left", "cursorleft"}, {"Right", "cursorright"},
-    {"FlipMouse", "u"},        {"ChangeWeapon", "space"},  {"MusicOnOff", "m"},     {"CursorOnOff", "lshift"},
-    {"Up", "a"},               {"Down", "z"},              {"CreatureCam", "c"},    {"AiOnOff", "i"},
-    {"Reset", "o"},            {"Watch", "w"},             {"FovUp", "="},          {"FovDown", "-"},
-    {"CameraMode", "j"},       {"FilterMode", "7"},
-};
 
 // A configuration base name read from a file selects a file inside Config\ only.
 bool safeconfigname(const char* name)
@@ -134,7 +126,7 @@ void CONFIG_setdefaults()
     optcamlink = 0;
     opteditor = 0;
     opticons = 1;
-    for (auto& b : defaultbindings) CONFIG_setkey(b[0], b[1]);
+    for (auto& b : CONFIG_defaultbindings) CONFIG_setkey(b[0], b[1]);
 }
 
 void CONFIG_readconfigfile(const char* path)

@@ -1,0 +1,557 @@
+// test_e2e.cpp: end-to-end runs of the game program. Each test copies the sample content into a
+// folder of its own, writes an input script (and configuration files where it needs them), runs
+// grimward headless there with a fixed clock step and checks what the run left behind: its exit
+// code, "savestate.txt" (one viewer line per frame), "debug.log", "roomlite.txt" and the last
+// frame's picture.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pngfile.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// With the menus accepting by themselves and Enter pressed at step ENTERSTEP, the title, START,
+// SINGLE PLAYER and map screens each wait out their key delay and the loading screen runs its 23
+// frames, so play begins at step PLAYSTEP. Scripted play input starts a little later.
+constexpr int ENTERSTEP = 15;
+constexpr int PLAYSTEP = 69;
+constexpr int INPLAY = PLAYSTEP + 6;
+
+// The viewer's reset point in room 0.
+constexpr float RESETX = 900.0f, RESETY = 56.0f, RESETZ = -92.0f;
+
+struct StateLine
+{
+    float x, y, z;
+    int pitch, roll, yaw;
+};
+
+// One room of the sample worlds: its box in its own frame.
+struct RoomBox
+{
+    float x0, x1, y0, y1, z0, z1;
+};
+// Hall, corridor, gallery and cavern, each in its own frame (world box minus frame origin).
+const RoomBox roomboxes[4] = {
+    {-100, 1100, 0, 200, -400, 400},
+    {-100, 100, 0, 160, -400, 400},
+    {-400, 400, 0, 250, -250, 250},
+    {-300, 300, 0, 400, -300, 300},
+};
+
+bool insidesomeroom(const StateLine& s)
+{
+    for (const RoomBox& b : roomboxes)
+        if (s.x > b.x0 && s.x < b.x1 && s.y > b.y0 && s.y < b.y1 && s.z > b.z0 && s.z < b.z1) return true;
+    return false;
+}
+
+std::string readfile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writefile(const fs::path& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// `text` with its first `what` replaced by `with` (it must be there).
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+// A run of the game in its own copy of the content tree.
+class Game : public ::testing::Test
+{
+  protected:
+    fs::path dir;
+    std::string script;
+    std::vector<std::string> env;
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("gw_e2e_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    // Adds one script line.
+    void at(int step, const std::string& event) { script += std::to_string(step) + " " + event + "\n"; }
+    // A key pressed at `step` and let go at the next step.
+    void tap(int step, const char* key, int hold = 1)
+    {
+        at(step, std::string("key ") + key + " down");
+        at(step + hold, std::string("key ") + key + " up");
+    }
+    // Enter on the title screen; the menus accept by themselves from then on.
+    void intoplay()
+    {
+        env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+        tap(ENTERSTEP, "enter");
+    }
+    // Free camera: a configuration with the editor on and FreeCam on f, pressed once in play.
+    void freecamera(const char* config = "cfg1")
+    {
+        writefile(dir / "Config" / "ConfigName.cfg", std::string(config) + "\n");
+        tap(INPLAY, "f");
+    }
+
+    // Runs the program for at most `frames` steps; returns its exit code (-1 when it did not
+    // end normally or took too long).
+    int run(int frames, const char* shot = nullptr)
+    {
+        writefile(dir / "script.txt", script);
+        std::vector<std::string> all = env;
+        all.push_back("PLATFORM_SCRIPT=script.txt");
+        all.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
+        if (shot) all.push_back(std::string("PLATFORM_SHOT=") + shot);
+        pid_t pid = fork();
+        if (pid == 0)
+        {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            for (std::string& e : all) putenv(e.data());
+            // Keep the output of a passing run out of the test log.
+            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+                _exit(126);
+            execl(GW_GRIMWARD, GW_GRIMWARD, (char*)nullptr);
+            _exit(127);
+        }
+        if (pid < 0) return -1;
+        auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        for (;;)
+        {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) break;
+            if (r < 0) return -1;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the run did not end";
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    std::vector<StateLine> savestate()
+    {
+        std::vector<StateLine> lines;
+        std::ifstream f(dir / "savestate.txt");
+        std::string line;
+        while (std::getline(f, line))
+        {
+            StateLine s{};
+            if (std::sscanf(line.c_str(), "%f %f %f %d %d %d", &s.x, &s.y, &s.z, &s.pitch, &s.roll, &s.yaw) !=
+                6)
+            {
+                ADD_FAILURE() << "bad savestate line " << lines.size() << ": " << line;
+                s = StateLine{};
+            }
+            lines.push_back(s);
+        }
+        return lines;
+    }
+    std::string log() { return readfile(dir / "debug.log"); }
+};
+
+// The frame of savestate line i (line i is written by the frame that runs at step i).
+const StateLine& atstep(const std::vector<StateLine>& lines, int step)
+{
+    static const StateLine none{};
+    return step >= 0 && step < (int)lines.size() ? lines[step] : none;
+}
+
+float distance2d(const StateLine& a, const StateLine& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// ---------------------------------------------------------------------------------------------
+// From the title screen into play
+
+TEST_F(Game, MenusLeadThroughTheLoadingScreenIntoPlayOnTheAcceptedWorld)
+{
+    intoplay();
+    ASSERT_EQ(run(200, "shot.png"), 0) << readfile(dir / "stderr.txt");
+
+    // One line per frame, menus included, and every step of the run was a frame.
+    std::vector<StateLine> lines = savestate();
+    EXPECT_EQ(lines.size(), 200u);
+    // Before the level the viewer is not yet placed; in play it stands at the reset point.
+    EXPECT_EQ(atstep(lines, 0).x, 0.0f);
+    const StateLine& last = lines.empty() ? StateLine{} : lines.back();
+    EXPECT_EQ(last.x, RESETX);
+    EXPECT_EQ(last.y, RESETY);
+    EXPECT_EQ(last.z, RESETZ);
+
+    // The accepted map choice is the second sample world: its rooms were loaded (their mesh and
+    // collision caches written at the first load), the other world's were not.
+    const fs::path gorika = dir / "data" / "World" / "GORIKA" / "ready";
+    for (const char* room : {"gorhall", "gorpassage", "gorcistern", "gordeep"})
+        for (const char* ext : {".msh", ".col", ".blk"})
+            EXPECT_TRUE(fs::exists(gorika / (std::string(room) + ext))) << room << ext;
+    for (const auto& e : fs::directory_iterator(dir / "data" / "World" / "OLDMOGALATH" / "ready"))
+        EXPECT_EQ(e.path().extension(), ".asc") << e.path();
+
+    // The last frame shows the lit, textured hall: many colours, the floor and the ceiling (top
+    // and bottom rows are not the black clear colour), the brick walls reddish.
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &px, &w, &h));
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    std::set<uint32_t> colours(px.begin(), px.end());
+    EXPECT_GT(colours.size(), 500u);
+    auto rowlit = [&](int y)
+    {
+        int lit = 0;
+        for (int x = 0; x < w; x++) lit += (px[(size_t)y * w + x] & 0xFFFFFF) != 0;
+        return lit;
+    };
+    EXPECT_GT(rowlit(2), w * 9 / 10) << "ceiling";
+    EXPECT_GT(rowlit(h - 3), w * 9 / 10) << "floor";
+    uint32_t wall = px[(size_t)(h * 45 / 100) * w + w / 2];
+    EXPECT_GT((wall >> 16) & 0xFF, wall & 0xFF) << std::hex << wall;
+}
+
+TEST_F(Game, EscapeInPlayQuitsThroughTheMenusWithNoBlockLeft)
+{
+    intoplay();
+    env.push_back("GRIMWARD_MEMORYTRACKING=1");
+    tap(INPLAY, "esc");
+    const int limit = 400;
+    ASSERT_EQ(run(limit), 0) << readfile(dir / "stderr.txt");
+
+    // The ESCAPE screen takes its quit item, the quit screen its "Yes": the level ends and the
+    // program closes long before the step limit.
+    std::vector<StateLine> lines = savestate();
+    EXPECT_GT((int)lines.size(), INPLAY);
+    EXPECT_LT((int)lines.size(), INPLAY + 40);
+    std::string text = log();
+    size_t report = text.find("Unfreed memory blocks");
+    ASSERT_NE(report, std::string::npos) << "no leak report";
+    EXPECT_NE(text.find("\n 0 items found.", report), std::string::npos) << text.substr(report, 2000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The free camera
+
+TEST_F(Game, FreeCameraMovesWhileButtonZeroIsHeldAndWallsStopIt)
+{
+    intoplay();
+    freecamera();
+    // Face +x (yaw 3072) and push into the hall's east wall, beside its doorway, for a long while.
+    at(INPLAY + 5, "mouse 256 0");
+    at(INPLAY + 10, "button 0 down");
+    at(INPLAY + 70, "button 0 up");
+    // A second, short burst back along -x after turning round.
+    at(INPLAY + 90, "mouse 512 0");
+    at(INPLAY + 95, "button 0 down");
+    at(INPLAY + 100, "button 0 up");
+    const int frames = INPLAY + 130;
+    ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ((int)lines.size(), frames);
+
+    const StateLine& before = atstep(lines, INPLAY + 9);
+    EXPECT_EQ(before.x, RESETX);
+    EXPECT_EQ(before.z, RESETZ);
+    EXPECT_EQ(before.yaw, 3072);
+    // The burst drives the viewer up to the wall (which deflects it), never through it.
+    float nearest = 0.0f;
+    for (int i = PLAYSTEP; i < frames; i++)
+    {
+        nearest = std::max(nearest, lines[i].x);
+        EXPECT_LT(lines[i].x, 1100.0f) << "step " << i;
+        EXPECT_NEAR(lines[i].z, RESETZ, 1.0f) << "step " << i;
+        EXPECT_TRUE(insidesomeroom(lines[i])) << "step " << i;
+    }
+    EXPECT_GT(nearest, 1050.0f);
+    // Once the button is let go the viewer comes to rest; the second burst moves it along -x.
+    const StateLine& rest = atstep(lines, INPLAY + 89);
+    EXPECT_EQ(rest.x, atstep(lines, INPLAY + 88).x);
+    EXPECT_EQ(atstep(lines, INPLAY + 90).yaw, 1024);
+    EXPECT_LT(lines.back().x, rest.x - 10.0f);
+}
+
+TEST_F(Game, FreeCameraWalksThroughADoorwayIntoTheNextRoom)
+{
+    intoplay();
+    freecamera();
+    // From the reset point the hall's east doorway (x 1100, z -50 to 50) lies about 65 degrees
+    // right of straight ahead: turn by 186 counts (yaw 3352) and walk into the corridor.
+    at(INPLAY + 5, "mouse 186 0");
+    at(INPLAY + 10, "button 0 down");
+    at(INPLAY + 35, "button 0 up");
+    const int frames = INPLAY + 80;
+    ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ((int)lines.size(), frames);
+
+    // Crossing the portal puts the viewer into the corridor's own frame: its position jumps by
+    // the difference of the two frame origins once, and every other step is a short one.
+    int jumps = 0, jumpat = -1;
+    for (int i = PLAYSTEP + 1; i < frames; i++)
+    {
+        float d = distance2d(lines[i], lines[i - 1]);
+        if (d > 500.0f)
+            jumps++, jumpat = i;
+        else
+            EXPECT_LT(d, 40.0f) << "step " << i;
+        EXPECT_TRUE(insidesomeroom(lines[i])) << "step " << i;
+    }
+    ASSERT_EQ(jumps, 1);
+    const StateLine& a = lines[jumpat - 1];
+    const StateLine& b = lines[jumpat];
+    // Hall side of the doorway, then the corridor's west end (its frame origin is at world
+    // (1200, 0, 300)).
+    EXPECT_GT(a.x, 1050.0f);
+    EXPECT_NEAR(a.z, 0.0f, 50.0f);
+    EXPECT_NEAR(b.x - a.x, -1200.0f, 40.0f);
+    EXPECT_NEAR(b.z - a.z, -300.0f, 40.0f);
+    // It ends inside the corridor.
+    const StateLine& end = lines.back();
+    EXPECT_GT(end.x, -100.0f);
+    EXPECT_LT(end.x, 100.0f);
+    EXPECT_GT(end.z, -400.0f);
+    EXPECT_LT(end.z, 400.0f);
+}
+
+TEST_F(Game, MouseTurnsTheFreeCameraAndTheUpAndDownKeysChangeItsHeight)
+{
+    intoplay();
+    freecamera();
+    // Mouse counts in single frames, small and large, left and right.
+    struct Turn
+    {
+        int step, dx;
+    } turns[] = {
+        {INPLAY + 5, 10}, {INPLAY + 7, -3}, {INPLAY + 9, 1500}, {INPLAY + 11, -2000}, {INPLAY + 13, 1}};
+    for (const Turn& t : turns) at(t.step, "mouse " + std::to_string(t.dx) + " 0");
+    // Up (a) held for 5 frames, then Down (z) for 3.
+    tap(INPLAY + 20, "a", 5);
+    tap(INPLAY + 30, "z", 3);
+    const int frames = INPLAY + 40;
+    ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ((int)lines.size(), frames);
+
+    for (const Turn& t : turns)
+    {
+        int want = (((atstep(lines, t.step - 1).yaw - 4 * t.dx) % 4096) + 4096) % 4096;
+        EXPECT_EQ(atstep(lines, t.step).yaw, want) << "dx " << t.dx;
+        EXPECT_EQ(atstep(lines, t.step + 1).yaw, want) << "dx " << t.dx << " (next frame)";
+    }
+    for (int i = PLAYSTEP; i < frames; i++)
+    {
+        EXPECT_GE(lines[i].yaw, 0);
+        EXPECT_LT(lines[i].yaw, 4096);
+    }
+    // Mouse movement alone neither moves nor tilts the viewer sideways.
+    EXPECT_EQ(atstep(lines, INPLAY + 19).x, RESETX);
+    EXPECT_EQ(atstep(lines, INPLAY + 19).y, RESETY);
+
+    float y0 = atstep(lines, INPLAY + 19).y;
+    float up = atstep(lines, INPLAY + 24).y;
+    float down = atstep(lines, INPLAY + 32).y;
+    EXPECT_GT(up, y0);
+    EXPECT_EQ(atstep(lines, INPLAY + 29).y, up); // no key, no change
+    EXPECT_LT(down, up);
+    EXPECT_EQ(atstep(lines, INPLAY + 20).x, RESETX); // height only
+    EXPECT_EQ(atstep(lines, INPLAY + 32).z, RESETZ);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key bindings from slot files
+
+// A slot file: the editor configuration with Up moved from a to q.
+std::string rebound(const fs::path& dir)
+{
+    return replaced(readfile(dir / "Config" / "cfg1.cfg"), "setkey Up a\n", "setkey Up q\n");
+}
+
+TEST_F(Game, SlotNamedAtStartUpMovesUpToItsKey)
+{
+    writefile(dir / "Config" / "cfg3.cfg", rebound(dir));
+    intoplay();
+    freecamera("cfg3");
+    tap(INPLAY + 10, "a", 4);
+    tap(INPLAY + 20, "q", 4);
+    const int frames = INPLAY + 30;
+    ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ((int)lines.size(), frames);
+    EXPECT_EQ(atstep(lines, INPLAY + 16).y, RESETY) << "a no longer raises the viewer";
+    EXPECT_GT(atstep(lines, INPLAY + 26).y, RESETY) << "q does";
+}
+
+TEST_F(Game, LoadConfigScreenMovesUpToTheSlotsKey)
+{
+    // Without the accepting menus: through the menus into the first world by keys, then in play
+    // Esc, Options, Load config, slot 4, and back to play the way the player came.
+    writefile(dir / "Config" / "cfg4.cfg", rebound(dir));
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n"); // editor bindings, Up on a
+    int s = ENTERSTEP;
+    auto key = [&](const char* name)
+    {
+        tap(s, name);
+        s += 25; // past every menu key delay
+    };
+    key("enter"); // title -> START
+    key("enter"); // "Single Player"
+    key("enter"); // "Start New Game" -> map
+    key("enter"); // focus on the bar
+    key("enter"); // "Challenge": the loading screen
+    s += 30;      // loading
+    const int play = s;
+    key("f");   // free camera
+    key("esc"); // ESCAPE screen, first item
+    key("cursordown");
+    key("enter"); // "Options"
+    for (int i = 0; i < 6; i++) key("cursordown");
+    key("enter"); // "Load config"
+    for (int i = 0; i < 4; i++) key("cursordown");
+    key("enter"); // slot 4: loads it
+    key("esc");   // back to OPTIONS
+    key("esc");   // back to ESCAPE, its caller
+    key("cursorup");
+    key("enter"); // "Return to challenge"
+    const int back = s + 10;
+    tap(back, "a", 4);
+    tap(back + 10, "q", 4);
+    const int frames = back + 20;
+    ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ((int)lines.size(), frames);
+
+    // The first world was played (its reset point); the loaded slot is now the active one.
+    EXPECT_EQ(atstep(lines, play).x, RESETX);
+    EXPECT_EQ(readfile(dir / "Config" / "ConfigName.cfg"), "cfg4\n");
+    EXPECT_TRUE(fs::exists(dir / "data" / "World" / "OLDMOGALATH" / "ready" / "hall.msh"));
+    float y0 = atstep(lines, back - 1).y;
+    EXPECT_EQ(atstep(lines, back + 6).y, y0) << "a no longer raises the viewer";
+    EXPECT_GT(atstep(lines, back + 16).y, y0) << "q does";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static lighting
+
+TEST_F(Game, FrameAtTheResetPointShowsTheStaticLighting)
+{
+    intoplay();
+    freecamera();
+    const int frames = INPLAY + 10;
+    ASSERT_EQ(run(frames, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().x, RESETX);
+    EXPECT_EQ(lines.back().yaw, 0);
+
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &px, &w, &h));
+    const std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/e2e_reset_point.png";
+    if (std::getenv("GW_UPDATE_GOLDEN"))
+    {
+        ASSERT_TRUE(PPNG_write(golden.c_str(), px.data(), w, h, w));
+    }
+    std::vector<uint32_t> want;
+    int gw = 0, gh = 0;
+    ASSERT_TRUE(PPNG_read(golden.c_str(), &want, &gw, &gh)) << golden;
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    int differ = 0;
+    for (size_t i = 0; i < px.size(); i++) differ += px[i] != want[i];
+    EXPECT_EQ(differ, 0) << "the frame drawn is in " << (dir / "shot.png");
+}
+
+TEST_F(Game, WithoutRoomLightsTheFrameIsFlatAmbientAndDiffersFromTheLitOne)
+{
+    // A missing "roomlite.txt": a warning, ambient 0.5 grey and no lights; the frame at the reset
+    // point is then not the lit one.
+    fs::remove(dir / "data" / "World" / "GORIKA" / "portal" / "roomlite.txt");
+    intoplay();
+    freecamera();
+    ASSERT_EQ(run(INPLAY + 10, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    EXPECT_NE(log().find("WARNING : Cant find room lights"), std::string::npos);
+
+    std::vector<uint32_t> px, lit;
+    int w = 0, h = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &px, &w, &h));
+    ASSERT_TRUE(PPNG_read((std::string(GW_SOURCE_DIR) + "/tests/golden/e2e_reset_point.png").c_str(), &lit,
+                          &gw, &gh));
+    ASSERT_EQ(px.size(), lit.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < px.size(); i++) differ += px[i] != lit[i];
+    EXPECT_GT(differ, px.size() / 2);
+}
+
+// The lights of a "roomlite.txt": every number after its keyword, in file order.
+std::vector<std::string> lightvalues(const std::string& text)
+{
+    std::vector<std::string> values;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        if (word != "--Loop_through_NUMBEROFROOMS" && word != "--Loop_through_NUMBEROFLIGHTS")
+            values.push_back(word);
+    return values;
+}
+
+TEST_F(Game, LevelEndRewritesTheRoomLightsWithTheSameLights)
+{
+    // The file as read is laid out differently from what the writer produces, so a rewrite shows.
+    const fs::path lite = dir / "data" / "World" / "GORIKA" / "portal" / "roomlite.txt";
+    const std::string original = readfile(lite);
+    std::string spread = original;
+    for (size_t at = 0; (at = spread.find('\t', at)) != std::string::npos;) spread.replace(at, 1, "    ");
+    writefile(lite, spread);
+
+    intoplay();
+    tap(INPLAY, "esc"); // ESCAPE, quit: the level ends
+    ASSERT_EQ(run(400), 0) << readfile(dir / "stderr.txt");
+
+    const std::string written = readfile(lite);
+    EXPECT_NE(written, spread) << "not rewritten";
+    EXPECT_EQ(lightvalues(written), lightvalues(original));
+    EXPECT_FALSE(fs::exists(lite.string() + ".tmp"));
+}
+
+} // namespace
