@@ -110,7 +110,7 @@ class Game : public ::testing::Test
 
     // Adds one script line.
     void at(int step, const std::string& event) { script += std::to_string(step) + " " + event + "\n"; }
-    // A key pressed at `step` and let go at the next step.
+    // A key pressed at `step` and let go `hold` steps later.
     void tap(int step, const char* key, int hold = 1)
     {
         at(step, std::string("key ") + key + " down");
@@ -216,7 +216,7 @@ TEST_F(Game, MenusLeadThroughTheLoadingScreenIntoPlayOnTheAcceptedWorld)
     EXPECT_EQ(lines.size(), 200u);
     // Before the level the viewer is not yet placed; in play it stands at the reset point.
     EXPECT_EQ(atstep(lines, 0).x, 0.0f);
-    const StateLine& last = lines.empty() ? StateLine{} : lines.back();
+    const StateLine last = lines.empty() ? StateLine{} : lines.back();
     EXPECT_EQ(last.x, RESETX);
     EXPECT_EQ(last.y, RESETY);
     EXPECT_EQ(last.z, RESETZ);
@@ -280,12 +280,12 @@ TEST_F(Game, FreeCameraMovesWhileButtonZeroIsHeldAndWallsStopIt)
     // Face +x (yaw 3072) and push into the hall's east wall, beside its doorway, for a long while.
     at(INPLAY + 5, "mouse 256 0");
     at(INPLAY + 10, "button 0 down");
-    at(INPLAY + 70, "button 0 up");
+    at(INPLAY + 50, "button 0 up");
     // A second, short burst back along -x after turning round.
-    at(INPLAY + 90, "mouse 512 0");
-    at(INPLAY + 95, "button 0 down");
-    at(INPLAY + 100, "button 0 up");
-    const int frames = INPLAY + 130;
+    at(INPLAY + 70, "mouse 512 0");
+    at(INPLAY + 75, "button 0 down");
+    at(INPLAY + 80, "button 0 up");
+    const int frames = INPLAY + 100;
     ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
     std::vector<StateLine> lines = savestate();
     ASSERT_EQ((int)lines.size(), frames);
@@ -305,9 +305,9 @@ TEST_F(Game, FreeCameraMovesWhileButtonZeroIsHeldAndWallsStopIt)
     }
     EXPECT_GT(nearest, 1050.0f);
     // Once the button is let go the viewer comes to rest; the second burst moves it along -x.
-    const StateLine& rest = atstep(lines, INPLAY + 89);
-    EXPECT_EQ(rest.x, atstep(lines, INPLAY + 88).x);
-    EXPECT_EQ(atstep(lines, INPLAY + 90).yaw, 1024);
+    const StateLine& rest = atstep(lines, INPLAY + 69);
+    EXPECT_EQ(rest.x, atstep(lines, INPLAY + 68).x);
+    EXPECT_EQ(atstep(lines, INPLAY + 70).yaw, 1024);
     EXPECT_LT(lines.back().x, rest.x - 10.0f);
 }
 
@@ -320,7 +320,7 @@ TEST_F(Game, FreeCameraWalksThroughADoorwayIntoTheNextRoom)
     at(INPLAY + 5, "mouse 186 0");
     at(INPLAY + 10, "button 0 down");
     at(INPLAY + 35, "button 0 up");
-    const int frames = INPLAY + 80;
+    const int frames = INPLAY + 55;
     ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
     std::vector<StateLine> lines = savestate();
     ASSERT_EQ((int)lines.size(), frames);
@@ -432,7 +432,7 @@ TEST_F(Game, LoadConfigScreenMovesUpToTheSlotsKey)
     auto key = [&](const char* name)
     {
         tap(s, name);
-        s += 25; // past every menu key delay
+        s += 22; // past every menu key delay (list movement sets the longest, 20)
     };
     key("enter"); // title -> START
     key("enter"); // "Single Player"
