@@ -177,7 +177,7 @@ double benchgl(const Scene& s)
     // The same screen vertices: position (x w, y w, z w, w) under a pixel-to-NDC projection, so
     // texturing is perspective-correct; colour = texture x diffuse plus specular.
     std::vector<float> pos(s.v.size() * 4), uv(s.v.size() * 2);
-    std::vector<uint8_t> col(s.v.size() * 4), spec(s.v.size() * 3);
+    std::vector<uint8_t> col(s.v.size() * 4), speccol(s.v.size() * 3);
     for (size_t i = 0; i < s.v.size(); i++)
     {
         const TLVertex& v = s.v[i];
@@ -192,9 +192,9 @@ double benchgl(const Scene& s)
         col[i * 4 + 1] = (uint8_t)(v.diffuse >> 8);
         col[i * 4 + 2] = (uint8_t)v.diffuse;
         col[i * 4 + 3] = (uint8_t)(v.diffuse >> 24);
-        spec[i * 3 + 0] = (uint8_t)(v.specular >> 16);
-        spec[i * 3 + 1] = (uint8_t)(v.specular >> 8);
-        spec[i * 3 + 2] = (uint8_t)v.specular;
+        speccol[i * 3 + 0] = (uint8_t)(v.specular >> 16);
+        speccol[i * 3 + 1] = (uint8_t)(v.specular >> 8);
+        speccol[i * 3 + 2] = (uint8_t)v.specular;
     }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -234,7 +234,7 @@ double benchgl(const Scene& s)
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
     upload(2, GL_ARRAY_BUFFER, col.data(), col.size());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    upload(3, GL_ARRAY_BUFFER, spec.data(), spec.size());
+    upload(3, GL_ARRAY_BUFFER, speccol.data(), speccol.size());
     glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 0, nullptr);
     std::vector<uint16_t> allidx;
     std::vector<size_t> groupstart;
@@ -293,7 +293,7 @@ int main()
     int threads = PDEV_threads();
     // llvmpipe gets the same number of threads as our rasteriser.
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1); // GL needs the offscreen driver, whatever the caller set
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Scene s = makescene();
     // GW_BENCH_SOFTWAREONLY=1 skips the OpenGL half (for profiling our rasteriser alone).

@@ -1,8 +1,7 @@
 // gen_lights.cpp: "roomlite.txt" of each sample world: a dim ambient and coloured
-// room lights. Every light is stored in its own room's frame; a room is also lit
-// by its linked rooms' lights at those same coordinates (nothing carries them
-// through the portal), so neighbours' lights are kept short and placed where
-// their pools fall on open floor of the rooms they join.
+// room lights. The rooms of a sample world share one frame (see gen_world.cpp), so
+// every light is stored at its place in that frame; a room is also lit by its linked
+// rooms' lights at those same coordinates, which is where they really stand.
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@ void gen_lights()
     // Rooms: 0 hall, 1 corridor, 2 gallery, 3 cavern (see gen_world.cpp).
     const std::vector<std::vector<Light>> rooms = {
         {{1.0f, 0.8f, 0.5f, 900, 170, 0, 600}, {0.4f, 0.5f, 1.0f, 150, 160, -200, 500}},
-        {{0.5f, 1.0f, 0.6f, 0, 130, 0, 300}},
-        {{1.0f, 0.4f, 0.3f, -200, 200, 0, 450}, {0.9f, 0.9f, 0.8f, 250, 200, 100, 400}},
-        {{0.8f, 0.4f, 1.0f, 0, 300, 0, 700}, {1.0f, 0.6f, 0.2f, -150, 150, 150, 300}},
+        {{0.5f, 1.0f, 0.6f, 1200, 130, 300, 300}},
+        {{1.0f, 0.4f, 0.3f, 500, 200, 650, 450}, {0.9f, 0.9f, 0.8f, 950, 200, 750, 400}},
+        {{0.8f, 0.4f, 1.0f, 700, 300, 1200, 700}, {1.0f, 0.6f, 0.2f, 550, 150, 1350, 300}},
     };
     for (int w = 0; w < GEN_NWORLDS; w++)
     {

@@ -32,7 +32,8 @@ void put32(std::vector<uint8_t>& b, uint32_t v)
     put16(b, v >> 16);
 }
 
-std::vector<uint8_t> bmp_header(int w, int h, int bpp, uint32_t datasize, uint32_t palcount, uint32_t compression)
+std::vector<uint8_t> bmp_header(int w, int h, int bpp, uint32_t datasize, uint32_t palcount,
+                                uint32_t compression)
 {
     std::vector<uint8_t> b;
     uint32_t offset = 14 + 40 + palcount * 4;
@@ -56,7 +57,10 @@ std::vector<uint8_t> bmp_header(int w, int h, int bpp, uint32_t datasize, uint32
 }
 } // namespace
 
-GenRegistrar::GenRegistrar(const char* name, GenFn fn) { registry()[name] = fn; }
+GenRegistrar::GenRegistrar(const char* name, GenFn fn)
+{
+    registry()[name] = fn;
+}
 
 std::string gen_fmt(const char* fmt, ...)
 {
@@ -138,7 +142,8 @@ void gen_bmp8(const std::string& relpath, int w, int h, const std::vector<uint8_
             data.push_back(y == 0 ? 1 : 0); // end of line, or end of bitmap
         }
     }
-    std::vector<uint8_t> b = bmp_header(w, h, 8, (uint32_t)data.size(), (uint32_t)palette.size(), rle ? 1 : 0);
+    std::vector<uint8_t> b =
+        bmp_header(w, h, 8, (uint32_t)data.size(), (uint32_t)palette.size(), rle ? 1 : 0);
     for (uint32_t c : palette)
     {
         b.push_back(c & 255);

@@ -1,11 +1,12 @@
 // gen_world.cpp: the rooms of the sample worlds. Each world has four rooms joined by doorways:
 // a hall (room 0, holding the origin and the viewer's start point (900, 56, -92)), a corridor and
 // a gallery joined in a loop, and a cavern of about 2,000 faces behind the gallery (slopes and
-// steps), so the cavern is seen through two portals from the hall. Each room lives in its own
-// frame (the world position of its frame origin is subtracted), so crossing a portal moves a point
-// by the difference of the two portal centres. Writes per room the text mesh in ready\, the
-// texture-name list, the portal file, and per world "roomlink.txt". Every face is wound so its
-// normal (stored corners) points into the room.
+// steps), so the cavern is seen through two portals from the hall. All rooms of a world are
+// modelled in one shared frame, side by side without overlapping, and each doorway's portal is
+// written at the same place in both rooms it joins, so crossing it moves a point by nothing and a
+// neighbour room drawn with the viewer's own transform shows where it stands. Writes per room the
+// text mesh in ready\, the texture-name list, the portal file, and per world "roomlink.txt".
+// Every face is wound so its normal (stored corners) points into the room.
 #include <cmath>
 #include <utility>
 #include <string>
@@ -59,7 +60,6 @@ struct Face
 struct RoomMesh
 {
     std::vector<Face> faces;
-    V3 origin; // world position of the room frame's origin
 
     // A triangle, wound so its normal points along `inward`; a zero-area one is left out.
     void tri(V3 a, V3 b, V3 c, V3 inward, int tex)
@@ -120,7 +120,9 @@ void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1,
     wall(m, 2, z1, x0, x1, 0, y1, {0, 0, -1}, doors, walltex);
 }
 
-// The doorways, in world coordinates.
+// The doorways, in the shared frame. The rooms they join (x, y, z boxes, floor at y = 0):
+// hall -100..1100 x 0..200 x -400..400, corridor 1100..1300 x 0..160 x -100..700,
+// gallery 300..1100 x 0..250 x 400..900, cavern 400..1000 x 0..400 x 900..1500.
 const Door D01 = {0, 1100, -50, 50, 120};  // hall east - corridor west
 const Door D02 = {2, 400, 450, 550, 120};  // hall north - gallery south
 const Door D12 = {0, 1100, 500, 600, 120}; // gallery east - corridor west
@@ -220,7 +222,7 @@ std::string ascmesh(const char* name, const RoomMesh& m)
     for (const Face& f : m.faces)
         for (int c = 0; c < 3; c++)
         {
-            V3 p = sub(f.c[c], m.origin);
+            const V3& p = f.c[c];
             // The file's Y slot holds the engine's z, its Z slot the engine's y.
             s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, p.x, p.z, p.y);
         }
@@ -251,7 +253,7 @@ std::string ascmesh(const char* name, const RoomMesh& m)
 }
 
 // A doorway's opening as a portal object: four corners and two faces.
-std::string portalobject(const char* name, const Door& d, V3 origin)
+std::string portalobject(const char* name, const Door& d)
 {
     V3 c[4];
     if (d.axis == 0)
@@ -272,8 +274,7 @@ std::string portalobject(const char* name, const Door& d, V3 origin)
     s += "Tri-mesh, Vertices: 4    Faces: 2\nVertex list:\n";
     for (int i = 0; i < 4; i++)
     {
-        V3 p = sub(c[i], origin);
-        s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", i, p.x, p.z, p.y);
+        s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", i, c[i].x, c[i].z, c[i].y);
     }
     s += "Face list:\nFace 0: A: 0 B: 1 C: 2\nFace 1: A: 0 B: 2 C: 3\n";
     return s;
@@ -287,7 +288,6 @@ struct Link
 struct RoomDef
 {
     const char* name;
-    V3 origin;
     std::vector<Door> portals; // in slot order
     std::vector<Link> links;   // as listed in the link file
 };
@@ -303,14 +303,13 @@ void gen_world()
     {
         const char* world = GEN_WORLDS[w];
         RoomDef defs[4] = {
-            {names[w][0], {0, 0, 0}, {D01, D02}, {{0, 2, 1, 0}, {1, 2, 2, 0}}},
-            {names[w][1], {1200, 0, 300}, {D01, D12}, {{0, 2, 0, 0}, {1, 1, 2, 1}}},
+            {names[w][0], {D01, D02}, {{0, 2, 1, 0}, {1, 2, 2, 0}}},
+            {names[w][1], {D01, D12}, {{0, 2, 0, 0}, {1, 1, 2, 1}}},
             // Listed out of slot order on purpose: each depth stays with its own slot.
-            {names[w][2], {700, 0, 650}, {D02, D12, D23}, {{2, 1, 3, 0}, {0, 2, 0, 1}, {1, 1, 1, 1}}},
-            {names[w][3], {700, 0, 1200}, {D23}, {{0, 2, 2, 2}}},
+            {names[w][2], {D02, D12, D23}, {{2, 1, 3, 0}, {0, 2, 0, 1}, {1, 1, 1, 1}}},
+            {names[w][3], {D23}, {{0, 2, 2, 2}}},
         };
         RoomMesh meshes[4];
-        for (int r = 0; r < 4; r++) meshes[r].origin = defs[r].origin;
         boxroom(meshes[0], -100, 1100, -400, 400, 200, {D01, D02}, TWALL, TFLOOR);
         boxroom(meshes[1], 1100, 1300, -100, 700, 160, {D01, D12}, TBRICK, TTILES);
         boxroom(meshes[2], 300, 1100, 400, 900, 250, {D02, D12, D23}, TWALL, TFLOOR);
@@ -328,7 +327,7 @@ void gen_world()
 
             std::string portals;
             for (size_t p = 0; p < d.portals.size(); p++)
-                portals += portalobject(gen_fmt("%s_door%d", d.name, (int)p).c_str(), d.portals[p], d.origin);
+                portals += portalobject(gen_fmt("%s_door%d", d.name, (int)p).c_str(), d.portals[p]);
             gen_text(gen_fmt("data/World/%s/portal/%sportal.asc", world, d.name), portals);
 
             link += gen_fmt("Name %s\nMesh %d\nLinks %d\nLIST\n", d.name, r, (int)d.links.size());

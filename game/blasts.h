@@ -6,7 +6,7 @@
 #include <cstdint>
 #include "core/mesh.h"
 
-constexpr int BLAST_MAXTYPES = 50; // blaststatics entries, types 1 to 49
+constexpr int BLAST_MAXTYPES = 50;    // blaststatics entries, types 1 to 49
 constexpr int BLAST_MAXTEXTURES = 10; // texture stages of one blast type
 
 struct BlastStatics
@@ -20,10 +20,10 @@ struct BlastStatics
     char name[64];  // base of the type's frame and texture files
     int32_t frames; // animation frame count
     // Values the draw routines read.
-    float blend;                                       // 1.0 additive, 2.0 multiplicative, else opaque
-    int32_t kind;                                      // 1: a body-part blast
-    float colour[3];                                   // the type's colour
-    int32_t textures;                                  // texture count
+    float blend;                                             // 1.0 additive, 2.0 multiplicative, else opaque
+    int32_t kind;                                            // 1: a body-part blast
+    float colour[3];                                         // the type's colour
+    int32_t textures;                                        // texture count
     struct TextureRecord* texturehandles[BLAST_MAXTEXTURES]; // one per texture stage
 };
 
@@ -34,11 +34,11 @@ extern int noofblaststatics;
 // read; the blast code completes the record.
 struct Blast
 {
-    int32_t type;      // index into blaststatics, -1 free
-    int32_t texframe;  // texture stage, from 1
-    float colour[3];   // mesh colour, 0 to 1
-    int32_t bodytype;  // creature type of a body-part blast
-    int32_t bodypart;  // its part
+    int32_t type;     // index into blaststatics, -1 free
+    int32_t texframe; // texture stage, from 1
+    float colour[3];  // mesh colour, 0 to 1
+    int32_t bodytype; // creature type of a body-part blast
+    int32_t bodypart; // its part
     // Flight fields the room collision reads and writes.
     int32_t room;       // room the blast is in
     float direction[3]; // unit direction of the last movement

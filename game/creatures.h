@@ -8,7 +8,7 @@
 #include "core/mesh.h"
 
 constexpr int CREATURE_MAXTYPES = 10;      // creaturestatics entries, types 1 to 9
-constexpr int CREATURE_MAXTEXTURES = 10;    // textures of one creature type
+constexpr int CREATURE_MAXTEXTURES = 10;   // textures of one creature type
 constexpr int CREATURE_MAXCREATURES = 500; // cc entries; slot 0 is the resource-screen preview
 
 struct CreatureStatics
@@ -29,10 +29,10 @@ struct CreatureStatics
     int32_t mousefactor; // mouse movement multiplier of the type
     float maxspeed;      // maximum speed
     // Textures: paths from the definition, then the handles and surface flags the texture loader adds.
-    int32_t notextures;                             // 0 to CREATURE_MAXTEXTURES
-    char texturenames[CREATURE_MAXTEXTURES][64];    // "data\objects\creatures\textures\<name>.bmp"
+    int32_t notextures;                          // 0 to CREATURE_MAXTEXTURES
+    char texturenames[CREATURE_MAXTEXTURES][64]; // "data\objects\creatures\textures\<name>.bmp"
     struct TextureRecord* texturehandles[CREATURE_MAXTEXTURES];
-    int32_t textureflags[CREATURE_MAXTEXTURES];     // surface flags word of each texture
+    int32_t textureflags[CREATURE_MAXTEXTURES]; // surface flags word of each texture
 };
 
 struct Creature
@@ -45,16 +45,16 @@ struct Creature
     int32_t nextframe; // global frame being blended toward
     float blend;       // sub-frame step between frame and nextframe
     // Movement and command fields the input handler reads and writes.
-    double position[3]; // position x, y, z
-    float target[3];    // target point of steering and of the waypoint command
+    double position[3];   // position x, y, z
+    float target[3];      // target point of steering and of the waypoint command
     int32_t direction[3]; // orientation (roll, pitch, yaw)
-    int32_t targetroom; // room of `target`
-    float facespeed;    // speed along the facing (yaw) direction
-    int32_t climb;      // climb input of flyers, -300 to 500
-    int32_t selected;   // 1 while selected by the waypoint command
-    int32_t side;       // side number
-    int32_t anim;       // current animation, from 1
-    int32_t frozen;     // freeze counter; from 1 up the creature is drawn tinted blue
+    int32_t targetroom;   // room of `target`
+    float facespeed;      // speed along the facing (yaw) direction
+    int32_t climb;        // climb input of flyers, -300 to 500
+    int32_t selected;     // 1 while selected by the waypoint command
+    int32_t side;         // side number
+    int32_t anim;         // current animation, from 1
+    int32_t frozen;       // freeze counter; from 1 up the creature is drawn tinted blue
     // Movement fields the room collision reads and writes.
     double oldposition[3];     // position before this frame's move
     int32_t saveddirection[3]; // orientation before this frame's turn

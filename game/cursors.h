@@ -22,15 +22,15 @@ extern int noofcursorstatics;
 // `speed` along `direction` each frame.
 struct Cursor
 {
-    int32_t type;         // cursor type, -1 free
-    int32_t room;         // room the cursor is in
-    float position[3];    // position in its room
-    int32_t angles[3];    // heading (roll, pitch, yaw)
-    float direction[3];   // unit direction of motion
-    float direction2[3];  // second direction vector
-    float speed;          // speed along `direction`
-    float speed2;         // second speed
-    float showcolour[3];  // colour it is drawn with outside the current room
+    int32_t type;        // cursor type, -1 free
+    int32_t room;        // room the cursor is in
+    float position[3];   // position in its room
+    int32_t angles[3];   // heading (roll, pitch, yaw)
+    float direction[3];  // unit direction of motion
+    float direction2[3]; // second direction vector
+    float speed;         // speed along `direction`
+    float speed2;        // second speed
+    float showcolour[3]; // colour it is drawn with outside the current room
 };
 
 constexpr int CURSOR_MAXCURSORS = 500; // slots 1 to 498 live

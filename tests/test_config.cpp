@@ -36,7 +36,10 @@ class ConfigTest : public ::testing::Test
         std::memset(ActionKeys, 0, sizeof ActionKeys);
         opteditor = 0;
     }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / "Config" / name) << text; }
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir / "Config" / name) << text;
+    }
     std::string read(const std::string& name)
     {
         std::ifstream f(dir / "Config" / name);
@@ -53,15 +56,15 @@ TEST_F(ConfigTest, LanguageTable)
         int action;
         int code; // expected ActionKeys[action] afterwards
     } cases[] = {
-        {"SETKEY NEXTSPELL F1", ACT_NEXTSPELL, 59},                 // case is ignored everywhere
-        {"setkey EditMode 4", ACT_EDITMODE, 0},                    // editor-only before `editor`
-        {"editor\nsetkey EditMode 4", ACT_EDITMODE, 5},            // ... and after it
-        {"setkey Forwards nosuchkey", ACT_FORWARDS, 200},          // unknown key keeps the old one
-        {"setkey nosuchaction a\nsetkey Up b", ACT_UP, 48},        // unknown action skipped
-        {"foo bar baz setkey Down x", ACT_DOWN, 45},               // words that are no keyword
-        {"land a b setkey Watch q", ACT_WATCH, 16},                // conversion words take two arguments
-        {"setkey\r\nUp\r\nkpenter\r\n", ACT_UP, 156},              // CR-LF line ends
-        {"setkey Up", ACT_UP, 30},                                 // truncated file: nothing bound
+        {"SETKEY NEXTSPELL F1", ACT_NEXTSPELL, 59},         // case is ignored everywhere
+        {"setkey EditMode 4", ACT_EDITMODE, 0},             // editor-only before `editor`
+        {"editor\nsetkey EditMode 4", ACT_EDITMODE, 5},     // ... and after it
+        {"setkey Forwards nosuchkey", ACT_FORWARDS, 200},   // unknown key keeps the old one
+        {"setkey nosuchaction a\nsetkey Up b", ACT_UP, 48}, // unknown action skipped
+        {"foo bar baz setkey Down x", ACT_DOWN, 45},        // words that are no keyword
+        {"land a b setkey Watch q", ACT_WATCH, 16},         // conversion words take two arguments
+        {"setkey\r\nUp\r\nkpenter\r\n", ACT_UP, 156},       // CR-LF line ends
+        {"setkey Up", ACT_UP, 30},                          // truncated file: nothing bound
     };
     for (const Case& c : cases)
     {
@@ -176,7 +179,7 @@ TEST_F(ConfigTest, LoadConfigResetsKeepsEditorKeysAndRewritesName)
     EXPECT_EQ(read("ConfigName.cfg"), "cfg1\n");
 
     ASSERT_TRUE(CONFIG_loadconfig(2));
-    EXPECT_EQ(ActionKeys[ACT_UP], 30);       // back to the default
+    EXPECT_EQ(ActionKeys[ACT_UP], 30); // back to the default
     EXPECT_EQ(ActionKeys[ACT_DOWN], 45);
     EXPECT_EQ(ActionKeys[ACT_EDITMODE], 18); // editor-only binding kept
     EXPECT_EQ(opteditor, 0);

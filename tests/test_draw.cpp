@@ -166,19 +166,10 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     ASSERT_TRUE(PPNG_read(golden.c_str(), &want, &gw, &gh)) << golden;
     ASSERT_EQ(gw, w);
     ASSERT_EQ(gh, h);
-    // A few levels of rounding in the rasteriser's filtering are allowed; a wrong texture, blend,
-    // pass, depth order or missing face changes pixels by far more.
+    // The device is deterministic: the picture must match exactly.
     int differ = 0;
     for (int i = 0; i < w * h; i++)
-        for (int shift = 0; shift <= 16; shift += 8)
-        {
-            int d = (int)((want[i] >> shift) & 0xFF) - (int)((dev.pixels[i] >> shift) & 0xFF);
-            if (d > 4 || d < -4)
-            {
-                differ++;
-                break;
-            }
-        }
+        if ((want[i] & 0xFFFFFF) != (dev.pixels[i] & 0xFFFFFF)) differ++;
     EXPECT_EQ(differ, 0);
     if (differ)
     {

@@ -43,24 +43,37 @@ struct StateLine
     int pitch, roll, yaw;
 };
 
-// One room of the sample worlds: its box in its own frame.
+// One room of the sample worlds: its box in the world's shared frame.
 struct RoomBox
 {
     float x0, x1, y0, y1, z0, z1;
 };
-// Hall, corridor, gallery and cavern, each in its own frame (world box minus frame origin).
+// Hall, corridor, gallery and cavern.
 const RoomBox roomboxes[4] = {
     {-100, 1100, 0, 200, -400, 400},
-    {-100, 100, 0, 160, -400, 400},
-    {-400, 400, 0, 250, -250, 250},
-    {-300, 300, 0, 400, -300, 300},
+    {1100, 1300, 0, 160, -100, 700},
+    {300, 1100, 0, 250, 400, 900},
+    {400, 1000, 0, 400, 900, 1500},
 };
+
+bool insideroom(const StateLine& s, const RoomBox& b)
+{
+    return s.x > b.x0 && s.x < b.x1 && s.y > b.y0 && s.y < b.y1 && s.z > b.z0 && s.z < b.z1;
+}
 
 bool insidesomeroom(const StateLine& s)
 {
     for (const RoomBox& b : roomboxes)
-        if (s.x > b.x0 && s.x < b.x1 && s.y > b.y0 && s.y < b.y1 && s.z > b.z0 && s.z < b.z1) return true;
+        if (insideroom(s, b)) return true;
     return false;
+}
+
+// How often `what` occurs in `text`.
+int occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+    return n;
 }
 
 std::string readfile(const fs::path& p)
@@ -325,33 +338,25 @@ TEST_F(Game, FreeCameraWalksThroughADoorwayIntoTheNextRoom)
     std::vector<StateLine> lines = savestate();
     ASSERT_EQ((int)lines.size(), frames);
 
-    // Crossing the portal puts the viewer into the corridor's own frame: its position jumps by
-    // the difference of the two frame origins once, and every other step is a short one.
-    int jumps = 0, jumpat = -1;
+    // The rooms share one frame: the walk is a run of short steps with no jump at the doorway,
+    // always inside a room, from the hall into the corridor.
+    int entered = -1;
     for (int i = PLAYSTEP + 1; i < frames; i++)
     {
-        float d = distance2d(lines[i], lines[i - 1]);
-        if (d > 500.0f)
-            jumps++, jumpat = i;
-        else
-            EXPECT_LT(d, 40.0f) << "step " << i;
+        EXPECT_LT(distance2d(lines[i], lines[i - 1]), 40.0f) << "step " << i;
         EXPECT_TRUE(insidesomeroom(lines[i])) << "step " << i;
+        if (entered < 0 && insideroom(lines[i], roomboxes[1])) entered = i;
     }
-    ASSERT_EQ(jumps, 1);
-    const StateLine& a = lines[jumpat - 1];
-    const StateLine& b = lines[jumpat];
-    // Hall side of the doorway, then the corridor's west end (its frame origin is at world
-    // (1200, 0, 300)).
+    ASSERT_GT(entered, PLAYSTEP) << "never reached the corridor";
+    // It was in the hall until then, and passed through the doorway (x 1100, z -50 to 50).
+    const StateLine& a = lines[entered - 1];
+    EXPECT_TRUE(insideroom(a, roomboxes[0]));
     EXPECT_GT(a.x, 1050.0f);
     EXPECT_NEAR(a.z, 0.0f, 50.0f);
-    EXPECT_NEAR(b.x - a.x, -1200.0f, 40.0f);
-    EXPECT_NEAR(b.z - a.z, -300.0f, 40.0f);
-    // It ends inside the corridor.
-    const StateLine& end = lines.back();
-    EXPECT_GT(end.x, -100.0f);
-    EXPECT_LT(end.x, 100.0f);
-    EXPECT_GT(end.z, -400.0f);
-    EXPECT_LT(end.z, 400.0f);
+    // The game moved it into the corridor once, and it ends there.
+    EXPECT_EQ(occurrences(log(), "through portal - currentroom 1"), 1) << log();
+    EXPECT_EQ(occurrences(log(), "through portal"), 1);
+    EXPECT_TRUE(insideroom(lines.back(), roomboxes[1]));
 }
 
 TEST_F(Game, MouseTurnsTheFreeCameraAndTheUpAndDownKeysChangeItsHeight)

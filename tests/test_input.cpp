@@ -25,7 +25,10 @@ struct Sent
     int value;
 };
 std::vector<Sent> sent;
-void record(const char* name, int value, int) { sent.push_back({name, value}); }
+void record(const char* name, int value, int)
+{
+    sent.push_back({name, value});
+}
 
 class InputTest : public ::testing::Test
 {
@@ -121,7 +124,8 @@ TEST_F(InputTest, RightHoldReleaseNames)
     {
         int frames;
         const char* release;
-    } cases[] = {{1, "rbutton1"}, {8, "rbutton1"}, {9, "rbutton2"}, {16, "rbutton2"}, {17, "rbutton3"}, {40, "rbutton3"}};
+    } cases[] = {{1, "rbutton1"},  {8, "rbutton1"},  {9, "rbutton2"},
+                 {16, "rbutton2"}, {17, "rbutton3"}, {40, "rbutton3"}};
     for (const Case& c : cases)
     {
         sent.clear();

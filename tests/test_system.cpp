@@ -20,10 +20,8 @@ TEST(SystemPaths, BackslashAndCaseAreIgnored)
         std::string path;
         bool exists;
     } cases[] = {
-        {base + "/data\\world\\roomlink.txt", true},
-        {base + "/DATA/WORLD/ROOMLINK.TXT", true},
-        {base + "\\Data\\World\\RoomLink.txt", true},
-        {base + "/data/world/missing.txt", false},
+        {base + "/data\\world\\roomlink.txt", true},  {base + "/DATA/WORLD/ROOMLINK.TXT", true},
+        {base + "\\Data\\World\\RoomLink.txt", true}, {base + "/data/world/missing.txt", false},
         {base + "/nofolder/roomlink.txt", false},
     };
     for (const Case& c : cases) EXPECT_EQ(PSYS_fileexists(c.path.c_str()), c.exists) << c.path;

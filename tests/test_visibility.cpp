@@ -253,9 +253,10 @@ TEST_F(Chain, EnteringARoomKeepsTheLastClasses)
 }
 
 // The sample worlds as generated: their portal files and links load without a warning, every
-// link has its reverse, joined portals coincide once moved by the centre difference, and from the
-// viewer's start point in room 0 the gallery is seen through the hall's north door and the cavern
-// behind it through a second portal.
+// link has its reverse, the rooms share one frame (joined portals lie at the same place in both
+// rooms), and from the viewer's start point in room 0 the gallery is seen through the hall's
+// north door and the cavern behind it through a second portal, with the viewer placed in both at
+// its own position.
 TEST(SampleWorlds, PortalsLinksAndVisibility)
 {
     const std::filesystem::path old = std::filesystem::current_path();
@@ -283,15 +284,17 @@ TEST(SampleWorlds, PortalsLinksAndVisibility)
                 (Room[r].portalinfo[k].depth == 1 ? depth1 : depth2)++;
                 const Portal& a = roommesh[r].portals[k];
                 const Portal& b = roommesh[l].portals[m];
+                for (int x = 0; x < 3; x++)
+                    EXPECT_NEAR(Room[l].portalinfo[m].centre[x], Room[r].portalinfo[k].centre[x], 0.01f)
+                        << w << " room " << r << " slot " << k << " axis " << x;
                 for (int c = 0; c < 4; c++)
                 {
-                    // Each corner of a, moved by the offset, is some corner of b.
+                    // Each corner of a is some corner of b.
                     bool found = false;
                     for (int e = 0; e < 4; e++)
                     {
                         float err = 0;
-                        for (int x = 0; x < 3; x++)
-                            err += std::fabs(a.corners[c][x] + (b.centre[x] - a.centre[x]) - b.corners[e][x]);
+                        for (int x = 0; x < 3; x++) err += std::fabs(a.corners[c][x] - b.corners[e][x]);
                         found = found || err < 0.01f;
                     }
                     EXPECT_TRUE(found) << w << " room " << r << " slot " << k << " corner " << c;
@@ -317,8 +320,9 @@ TEST(SampleWorlds, PortalsLinksAndVisibility)
         EXPECT_EQ(Room[0].visible, 1) << w;
         EXPECT_EQ(Room[2].visible, 2) << w;
         EXPECT_EQ(Room[3].visible, 3) << w;
-        // In the gallery's own frame the viewer stands south of its south door.
-        EXPECT_LT(Room[2].viewerpos[2], Room[2].portalinfo[0].centre[2]) << w;
+        // One and two portals away the viewer stands where it stands in the hall.
+        for (int r : {2, 3})
+            for (int x = 0; x < 3; x++) EXPECT_NEAR(Room[r].viewerpos[x], v.position[x], 0.01f) << w << r;
     }
     memset(Room, 0, sizeof(Room));
     noofrooms = noofroommeshes = 0;

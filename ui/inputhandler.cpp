@@ -26,7 +26,10 @@ namespace
 // A lost mouse is re-acquired within the frame; this bounds the retries.
 constexpr int MOUSE_RETRIES = 8;
 
-void sendgesture(const char* name, int value, int creature) { INPUT_sendgesture(name, value, creature); }
+void sendgesture(const char* name, int value, int creature)
+{
+    INPUT_sendgesture(name, value, creature);
+}
 
 // Puts the hidden cursor back after a frame that moved the view or a gesture.
 void recentre(int dx, int dy)

@@ -46,7 +46,10 @@ bool down(int action)
     if (action < 0 || action >= NOOFACTIONS) return false;
     return ActionKeys[action] != 0 && keystate[ActionKeys[action]] != 0;
 }
-bool fixeddown(int code) { return keystate[code] != 0; }
+bool fixeddown(int code)
+{
+    return keystate[code] != 0;
+}
 
 // One-shot: acts only while `keydelay` is 0, then sets it.
 bool oneshot(bool pressed, int delay = 7)
@@ -56,7 +59,10 @@ bool oneshot(bool pressed, int delay = 7)
     return true;
 }
 
-Viewer& localviewer() { return viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1]; }
+Viewer& localviewer()
+{
+    return viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1];
+}
 
 int followed()
 {
@@ -152,7 +158,8 @@ void skyeditor(int type)
             if (down(colourkeys[i])) clamprange(r.Fogdark[i % 3] += i < 3 ? 0.03f : -0.03f, 0.0f, 1.0f);
         break;
     case 4: // height fog
-        if (down(ACT_DIMLIGHT)) r.Heightfoggyness = r.Heightfoggyness - 0.3f < 0 ? 0 : r.Heightfoggyness - 0.3f;
+        if (down(ACT_DIMLIGHT))
+            r.Heightfoggyness = r.Heightfoggyness - 0.3f < 0 ? 0 : r.Heightfoggyness - 0.3f;
         if (down(ACT_BRIGHTENLIGHT)) r.Heightfoggyness += 0.3f;
         for (int i = 0; i < 6; i++)
             if (down(colourkeys[i])) clamprange(r.Foglight[i % 3] += i < 3 ? 0.03f : -0.03f, 0.0f, 1.0f);
@@ -202,8 +209,8 @@ void skyeditor(int type)
     case 8: // fighting dynamics: the first held key of the six acts, then game.txt is rewritten
     {
         float* fields[3] = {&attackslowdown, &attackforce, &attackbeenhitslowdown};
-        const int order[6][2] = {{ACT_REDUP, 1}, {ACT_REDDOWN, -1}, {ACT_GREENUP, 1},
-                                 {ACT_GREENDOWN, -1}, {ACT_BLUEUP, 1}, {ACT_BLUEDOWN, -1}};
+        const int order[6][2] = {{ACT_REDUP, 1},      {ACT_REDDOWN, -1}, {ACT_GREENUP, 1},
+                                 {ACT_GREENDOWN, -1}, {ACT_BLUEUP, 1},   {ACT_BLUEDOWN, -1}};
         for (int i = 0; i < 6; i++)
             if (down(order[i][0]))
             {
@@ -295,21 +302,25 @@ void INPUT_showplacetype()
                       (double)r.Fogdark[2], cr);
         break;
     case 4:
-        std::snprintf(t, n, "Place Type = Height fog%cHeight Fogginess %f%cFog height %f%cR: %f%cG: %f%cB: %f %cLIGHT Fog",
-                      cr, (double)r.Heightfoggyness, cr, (double)r.Fogheight, cr, (double)r.Foglight[0], cr,
-                      (double)r.Foglight[1], cr, (double)r.Foglight[2], cr);
+        std::snprintf(
+            t, n,
+            "Place Type = Height fog%cHeight Fogginess %f%cFog height %f%cR: %f%cG: %f%cB: %f %cLIGHT Fog",
+            cr, (double)r.Heightfoggyness, cr, (double)r.Fogheight, cr, (double)r.Foglight[0], cr,
+            (double)r.Foglight[1], cr, (double)r.Foglight[2], cr);
         break;
     case 5:
-        std::snprintf(t, n,
-                      "Place Type = Water%cxwave %f%czwave %f%cwavestrength %f%cripplesize %f%cripplestrength %f "
-                      "%crippleshrink %f",
-                      cr, (double)xwavenormal, cr, (double)zwavenormal, cr, (double)wavenormalstrength, cr,
-                      (double)ripplesize, cr, (double)ripplestrength, cr, (double)rippleshrink);
+        std::snprintf(
+            t, n,
+            "Place Type = Water%cxwave %f%czwave %f%cwavestrength %f%cripplesize %f%cripplestrength %f "
+            "%crippleshrink %f",
+            cr, (double)xwavenormal, cr, (double)zwavenormal, cr, (double)wavenormalstrength, cr,
+            (double)ripplesize, cr, (double)ripplestrength, cr, (double)rippleshrink);
         break;
     case 8:
-        std::snprintf(t, n,
-                      "Place Type = FIGHTING DYNAMICS%c attackslowdown %f%c attackforce %f%c attackbeenhitslowdown%f",
-                      cr, (double)attackslowdown, cr, (double)attackforce, cr, (double)attackbeenhitslowdown);
+        std::snprintf(
+            t, n,
+            "Place Type = FIGHTING DYNAMICS%c attackslowdown %f%c attackforce %f%c attackbeenhitslowdown%f",
+            cr, (double)attackslowdown, cr, (double)attackforce, cr, (double)attackbeenhitslowdown);
         break;
     default:
         return; // 2, 6 and 7: the room objects show their own text

@@ -244,8 +244,8 @@ void LIGHT_gatherstatic(int room, LightList* list)
         if (r->linkrecord[k]) LIGHT_appendroom(r->linkrecord[k], list);
 }
 
-void LIGHT_lightvertex(const float p[3], const float n[3], float spec, const LightList* list, float rgb[3],
-                       float specular[3])
+void LIGHT_lightvertex(const float p[3], const float n[3], float specamount, const LightList* list,
+                       float rgb[3], float specular[3])
 {
     for (int i = 0; i < list->count; i++)
     {
@@ -261,7 +261,8 @@ void LIGHT_lightvertex(const float p[3], const float n[3], float spec, const Lig
         for (int ch = 0; ch < 3; ch++)
         {
             rgb[ch] = LIGHT_clamp1(rgb[ch] + l.rgbcolor[ch] * f * c);
-            specular[ch] = LIGHT_clamp1(specular[ch] + l.rgbcolor2[ch] * f * spec * (1.0f / 255.0f) * c);
+            specular[ch] =
+                LIGHT_clamp1(specular[ch] + l.rgbcolor2[ch] * f * specamount * (1.0f / 255.0f) * c);
         }
     }
 }
@@ -285,11 +286,11 @@ void MSH_lightmesh(Mesh* mesh, int room)
     for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
     {
         if (mesh->texvertcount[g] <= 0 || !mesh->rgb[g] || !mesh->specular[g] || !mesh->normal[g]) continue;
-        float spec = LIGHT_groupspecular(mesh, g);
+        float specamount = LIGHT_groupspecular(mesh, g);
         for (int v = 0; v < mesh->texvertcount[g]; v++)
         {
             const float* p = &mesh->vertices[mesh->firstvertex[g] + v].x;
-            LIGHT_lightvertex(p, &mesh->normal[g][v].x, spec, &staticlist, &mesh->rgb[g][v].x,
+            LIGHT_lightvertex(p, &mesh->normal[g][v].x, specamount, &staticlist, &mesh->rgb[g][v].x,
                               &mesh->specular[g][v].x);
         }
     }
@@ -559,7 +560,7 @@ void LIGHT_applydynamic(Mesh* mesh, int room)
             if (mesh->usedvertices[g][v] == 0) continue;
             const float* p = &mesh->vertices[mesh->firstvertex[g] + v].x;
             float* rgb = &mesh->rrgb[g][v].x;
-            float* spec = &mesh->rspecular[g][v].x;
+            float* specamount = &mesh->rspecular[g][v].x;
             for (int i = 0; i < dynamiclist.count; i++)
             {
                 const RoomLight& l = dynamiclist.light[i];
@@ -569,7 +570,7 @@ void LIGHT_applydynamic(Mesh* mesh, int room)
                 for (int ch = 0; ch < 3; ch++)
                 {
                     rgb[ch] = LIGHT_clamp1(rgb[ch] + l.rgbcolor[ch] * f);
-                    spec[ch] = LIGHT_clamp1(spec[ch] + l.rgbcolor2[ch] * f);
+                    specamount[ch] = LIGHT_clamp1(specamount[ch] + l.rgbcolor2[ch] * f);
                 }
             }
         }
@@ -645,7 +646,7 @@ static void LIGHT_lightmodel(Mesh* mesh, const LightList* lights, bool reset, bo
             !mesh->normal[g])
             continue;
         if (!allvertices && !mesh->usedvertices[g]) continue;
-        float spec = LIGHT_groupspecular(mesh, g);
+        float specamount = LIGHT_groupspecular(mesh, g);
         for (int v = 0; v < n; v++)
         {
             if (!allvertices && mesh->usedvertices[g][v] == 0) continue;
@@ -668,7 +669,8 @@ static void LIGHT_lightmodel(Mesh* mesh, const LightList* lights, bool reset, bo
                 for (int ch = 0; ch < 3; ch++)
                 {
                     rgb[ch] += l.rgbcolor[ch] * l.falloff * c;
-                    sp[ch] = specular ? sp[ch] + l.rgbcolor2[ch] * (spec / 255.0f) * l.falloff * c : 0.0f;
+                    sp[ch] =
+                        specular ? sp[ch] + l.rgbcolor2[ch] * (specamount / 255.0f) * l.falloff * c : 0.0f;
                 }
             }
             for (int ch = 0; ch < 3; ch++)

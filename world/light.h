@@ -57,10 +57,10 @@ void LIGHT_freeroomlights();
 
 // Static lighting
 void LIGHT_gatherstatic(int room, LightList* list);
-// One vertex at p with unit normal n on a surface of specular amount spec
+// One vertex at p with unit normal n on a surface of specular amount specamount
 // (0..255): adds every listed light in range into rgb and specular.
-void LIGHT_lightvertex(const float p[3], const float n[3], float spec, const LightList* list, float rgb[3],
-                       float specular[3]);
+void LIGHT_lightvertex(const float p[3], const float n[3], float specamount, const LightList* list,
+                       float rgb[3], float specular[3]);
 void LIGHT_relightall(Mesh* meshes, int n);
 void MSH_lightmesh(Mesh* mesh, int room);
 
