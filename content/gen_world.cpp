@@ -77,13 +77,25 @@ struct RoomMesh
     }
 };
 
+// A doorway between two rooms. Rooms keep a wall's thickness apart: the portal lies in the wall
+// plane of one room (`at`), and the other room's wall stands at `wallat`; that room owns the short
+// passage between the two planes (floor, lintel and jambs), so no face of one room lies in a face
+// of the other.
 struct Door
 {
     int axis;      // 0: the door lies in a plane x = at, 2: in a plane z = at
-    double at;     // plane coordinate
+    double at;     // plane coordinate of the portal
+    double wallat; // plane of the passage owner's wall
     double a0, a1; // span along the other horizontal axis
     double top;    // height of the opening (its bottom is y = 0)
 };
+
+// The hole a doorway leaves in its passage owner's wall.
+Door ownerhole(Door d)
+{
+    d.at = d.wallat;
+    return d;
+}
 
 // A wall in the plane axis = at, from u0 to u1 along the other horizontal axis and y0 to y1, with
 // doorway holes from the floor, subdivided around them.
@@ -108,6 +120,21 @@ void wall(RoomMesh& m, int axis, double at, double u0, double u1, double y0, dou
     if (u < u1) m.quad(pt(u, y0), pt(u1, y0), pt(u1, y1), pt(u, y1), inward, tex);
 }
 
+// The passage of a doorway, from the portal plane to the owner's wall: floor, lintel and the two
+// jambs, all facing into the opening.
+void passage(RoomMesh& m, const Door& d, int floortex, int walltex)
+{
+    // p(u, y, w): u along the door's span, w across the wall.
+    auto p = [&](double u, double y, double w) { return d.axis == 0 ? V3{w, y, u} : V3{u, y, w}; };
+    V3 intoa0 = d.axis == 0 ? V3{0, 0, 1} : V3{1, 0, 0};
+    V3 intoa1 = d.axis == 0 ? V3{0, 0, -1} : V3{-1, 0, 0};
+    double w0 = d.at, w1 = d.wallat;
+    m.quad(p(d.a0, 0, w0), p(d.a1, 0, w0), p(d.a1, 0, w1), p(d.a0, 0, w1), {0, 1, 0}, floortex);
+    m.quad(p(d.a0, d.top, w0), p(d.a1, d.top, w0), p(d.a1, d.top, w1), p(d.a0, d.top, w1), {0, -1, 0}, TCEIL);
+    m.quad(p(d.a0, 0, w0), p(d.a0, 0, w1), p(d.a0, d.top, w1), p(d.a0, d.top, w0), intoa0, walltex);
+    m.quad(p(d.a1, 0, w0), p(d.a1, 0, w1), p(d.a1, d.top, w1), p(d.a1, d.top, w0), intoa1, walltex);
+}
+
 // A box room x0..x1, z0..z1, floor y = 0 to ceiling y1, with its doorways.
 void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1,
              const std::vector<Door>& doors, int walltex, int floortex)
@@ -120,13 +147,13 @@ void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1,
     wall(m, 2, z1, x0, x1, 0, y1, {0, 0, -1}, doors, walltex);
 }
 
-// The doorways, in the shared frame. The rooms they join (x, y, z boxes, floor at y = 0):
-// hall -100..1100 x 0..200 x -400..400, corridor 1100..1300 x 0..160 x -100..700,
-// gallery 300..1100 x 0..250 x 400..900, cavern 400..1000 x 0..400 x 900..1500.
-const Door D01 = {0, 1100, -50, 50, 120};  // hall east - corridor west
-const Door D02 = {2, 400, 450, 550, 120};  // hall north - gallery south
-const Door D12 = {0, 1100, 500, 600, 120}; // gallery east - corridor west
-const Door D23 = {2, 900, 650, 750, 150};  // gallery north - cavern south
+// The doorways, in the shared frame. The rooms they join (x, y, z boxes, floor at y = 0, each
+// with the passages it owns): hall -100..1100 x 0..200 x -400..400, corridor 1120..1300 x 0..160
+// x -100..700, gallery 300..1100 x 0..250 x 420..880, cavern 400..1000 x 0..400 x 900..1500.
+const Door D01 = {0, 1100, 1120, -50, 50, 120};  // hall east - corridor west (corridor's passage)
+const Door D02 = {2, 400, 420, 450, 550, 120};   // hall north - gallery south (gallery's passage)
+const Door D12 = {0, 1100, 1120, 500, 600, 120}; // gallery east - corridor west (corridor's passage)
+const Door D23 = {2, 900, 880, 650, 750, 150};   // gallery north - cavern south (gallery's passage)
 
 // Cavern floor: a 30 x 30 grid of 20-unit cells over x 400..1000, z 900..1500. The west half
 // rises in flat steps of 20 every 60 units beyond z = 1000; the east half is a slope of 0.3 beyond
@@ -311,8 +338,12 @@ void gen_world()
         };
         RoomMesh meshes[4];
         boxroom(meshes[0], -100, 1100, -400, 400, 200, {D01, D02}, TWALL, TFLOOR);
-        boxroom(meshes[1], 1100, 1300, -100, 700, 160, {D01, D12}, TBRICK, TTILES);
-        boxroom(meshes[2], 300, 1100, 400, 900, 250, {D02, D12, D23}, TWALL, TFLOOR);
+        boxroom(meshes[1], 1120, 1300, -100, 700, 160, {ownerhole(D01), ownerhole(D12)}, TBRICK, TTILES);
+        passage(meshes[1], D01, TTILES, TBRICK);
+        passage(meshes[1], D12, TTILES, TBRICK);
+        boxroom(meshes[2], 300, 1100, 420, 880, 250, {ownerhole(D02), D12, ownerhole(D23)}, TWALL, TFLOOR);
+        passage(meshes[2], D02, TFLOOR, TWALL);
+        passage(meshes[2], D23, TFLOOR, TWALL);
         gallerydecor(meshes[2]);
         cavern(meshes[3]);
 

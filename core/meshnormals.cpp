@@ -68,11 +68,21 @@ void MSH_getnormalsfree(Mesh* mesh)
     }
 }
 
+// Scratch of the normal routines: per group, per vertex, the faces counted (MSH_getnormals) or
+// the predecessor at the same position (MSH_smoothnormals); freed before the routine returns.
+static int32_t* nonorm[MSH_MAXGROUPS];
+
+static int32_t* MSH_alloccounters(const char* label, size_t count)
+{
+    int32_t* block = (int32_t*)oswin_malloc(label, sizeof(int32_t) * (count ? count : 1));
+    if (block) memset(block, 0, sizeof(int32_t) * (count ? count : 1));
+    return block;
+}
+
 void MSH_getnormals(Mesh* mesh)
 {
     MSH_getnormalsfree(mesh);
     const int groups = MSH_groups(mesh);
-    std::vector<int32_t> nonorm[MSH_MAXGROUPS];
     for (int g = 0; g < groups; g++)
     {
         const int n = mesh->texvertcount[g];
@@ -83,12 +93,12 @@ void MSH_getnormals(Mesh* mesh)
         mesh->rgb[g] = MSH_allocfloat3("mesh->rgb", n);
         mesh->rspecular[g] = MSH_allocfloat3("mesh->rspecular", n);
         mesh->specular[g] = MSH_allocfloat3("mesh->rspecular", n);
-        nonorm[g].assign(n, 0);
+        nonorm[g] = MSH_alloccounters("nonorm g", n);
     }
     for (int g = 0; g < groups; g++)
     {
         const int n = mesh->texvertcount[g];
-        if (n <= 0 || !mesh->rfaces[g]) continue;
+        if (n <= 0 || !mesh->rfaces[g] || !mesh->normal[g] || !nonorm[g]) continue;
         for (int f = 0; f < mesh->texfacecount[g]; f++)
         {
             const uint16_t* face = mesh->rfaces[g] + 3 * f;
@@ -116,6 +126,7 @@ void MSH_getnormals(Mesh* mesh)
             MSH_finishnormal(&v);
         }
     }
+    for (int g = 0; g < MSH_MAXGROUPS; g++) MSH_releasepointer(&nonorm[g]);
 }
 
 void MSH_getfacenormalsfree(Mesh* mesh)
@@ -162,11 +173,10 @@ struct PosHash
 };
 } // namespace
 
-// predecessor[j] = the highest-numbered earlier vertex at exactly j's position, 0 for none (so
-// vertex 0 of the range never joins a chain).
-static std::vector<int> MSH_predecessors(const Float3* vertices, int n)
+// pred[j] = the highest-numbered earlier vertex at exactly j's position, 0 for none (so vertex 0
+// of the range never joins a chain). pred holds n entries, all 0.
+static void MSH_predecessors(int32_t* pred, const Float3* vertices, int n)
 {
-    std::vector<int> pred(n, 0);
     std::unordered_map<PosKey, int, PosHash> last;
     last.reserve(n);
     for (int j = 0; j < n; j++)
@@ -183,14 +193,13 @@ static std::vector<int> MSH_predecessors(const Float3* vertices, int n)
             last.emplace(key, j);
         }
     }
-    return pred;
 }
 
 // Averages the normals along each predecessor chain; normalat maps an index to its normal.
-template <typename NormalAt> static void MSH_smoothchains(const std::vector<int>& pred, NormalAt normalat)
+template <typename NormalAt> static void MSH_smoothchains(const int32_t* pred, int n, NormalAt normalat)
 {
     std::vector<int> chain;
-    for (int k = 0; k < (int)pred.size(); k++)
+    for (int k = 0; k < n; k++)
     {
         if (pred[k] == 0) continue;
         chain.clear();
@@ -222,16 +231,23 @@ void MSH_smoothnormals(Mesh* mesh)
     {
         const int n = mesh->texvertcount[g];
         if (n <= 1 || !mesh->normal[g]) continue;
-        std::vector<int> pred = MSH_predecessors(mesh->vertices + mesh->firstvertex[g], n);
+        nonorm[g] = MSH_alloccounters("nonorm[n]", n);
+        if (!nonorm[g]) continue;
+        MSH_predecessors(nonorm[g], mesh->vertices + mesh->firstvertex[g], n);
         Float3* normals = mesh->normal[g];
-        MSH_smoothchains(pred, [normals](int i) { return normals + i; });
+        MSH_smoothchains(nonorm[g], n, [normals](int i) { return normals + i; });
+        MSH_releasepointer(&nonorm[g]);
     }
 }
 
 void MSH_smoothnormalsentire(Mesh* mesh)
 {
-    std::vector<int> pred = MSH_predecessors(mesh->vertices, mesh->noofvertices);
-    MSH_smoothchains(pred,
+    const int n = mesh->noofvertices;
+    if (n <= 1 || !mesh->vertices) return;
+    int32_t* nonormentire = MSH_alloccounters("nonormentire", n);
+    if (!nonormentire) return;
+    MSH_predecessors(nonormentire, mesh->vertices, n);
+    MSH_smoothchains(nonormentire, n,
                      [mesh](int i) -> Float3*
                      {
                          int local = 0, group = 0;
@@ -240,6 +256,7 @@ void MSH_smoothnormalsentire(Mesh* mesh)
                              return nullptr;
                          return mesh->normal[group] + local;
                      });
+    oswin_free(nonormentire);
 }
 
 void MSH_findvertexgroup(int* local, int* group, int index, Mesh* mesh)

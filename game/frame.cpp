@@ -298,8 +298,16 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
     }
     else
     {
-        // The menu screen (currentscreen above 0) and, while creaturepreview is set, the spinning
-        // creature preview are drawn here when the menu screens and creatures land.
+        // The menu screen (currentscreen above 0) is drawn here when the menu screens land.
+        if (creaturepreview)
+        {
+            // The preview's backdrop, its animation step, its drawing and the frame of sixteen
+            // mask quads around it come here when the panel quads and the creature animation and
+            // drawing land; it turns all the same, so it spins on from where it was.
+            trace("creature preview");
+            cc[0].direction[2] += 4;
+            if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
+        }
     }
     trace("endscene");
     if (device) PDEV_endscene(device);
@@ -308,9 +316,10 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
     if (gamerunning == 1)
     {
         // The ambient sounds (one frame in a hundred) and the requested sound play here when the
-        // sound bank lands; the request is used up all the same. Each creature's saved heading
-        // takes its heading here when the creature update lands.
+        // sound bank lands; the request is used up all the same.
         soundrequest = 0;
+        for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
+            cc[i].saveddirection[2] = cc[i].direction[2];
     }
 
     trace("record");

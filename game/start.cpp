@@ -289,8 +289,10 @@ void GAME_freelevel()
     START_InitLevelBfree();
     START_InitLevelCfree();
     START_InitLevelDfree();
-    // The cloud targets and types (when the level read clouds) and the cloud mesh are freed here
-    // when clouds land.
+    // The cloud targets and types (when the level read clouds) are freed here when clouds land.
+    LOG_printf("\ncloud meshes...");
+    // The cloud mesh, which level initialisation builds for every level, is freed here when the
+    // cloud mesh lands.
     LOG_printf("\noswin objects...");
     // The room-object meshes are freed here when room objects land.
     LOG_printf("\nsmasknrg bits...");

@@ -53,6 +53,14 @@ inline uint32_t withalpha(uint32_t c, int a)
 {
     return (c & 0x00FFFFFFu) | (uint32_t)std::clamp(a, 0, 255) << 24;
 }
+
+// The second layer's alpha at a view depth: depth x 2.5, held to 0..255 before the conversion so
+// a far (or broken) depth never overflows it.
+inline int depthalpha(float depth)
+{
+    float a = depth * 2.5f;
+    return !(a > 0.0f) ? 0 : (a >= 255.0f ? 255 : (int)a);
+}
 } // namespace
 
 int DRAW_renderpass()
@@ -127,16 +135,15 @@ int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room)
                 if (tess && mesh->tessrvertices[g])
                 {
                     for (int k = 0; k < mesh->tessvertcount[g]; k++)
-                        mesh->screentessellation[g][k].diffuse =
-                            withalpha(mesh->screentessellation[g][k].diffuse,
-                                      (int)(mesh->tessrvertices[g][k].z * 2.5f));
+                        mesh->screentessellation[g][k].diffuse = withalpha(
+                            mesh->screentessellation[g][k].diffuse, depthalpha(mesh->tessrvertices[g][k].z));
                 }
                 else if (mesh->rvertices[g])
                 {
                     int n = std::min(mesh->drawvertcount[g], mesh->texvertcount[g]);
                     for (int i = 0; i < n; i++)
                         mesh->verticesbuffer[g][i].diffuse = withalpha(mesh->verticesbuffer[g][i].diffuse,
-                                                                       (int)(mesh->rvertices[g][i].z * 2.5f));
+                                                                       depthalpha(mesh->rvertices[g][i].z));
                 }
             }
             if (r >= 0 && roomtextures2[r][g])

@@ -284,7 +284,15 @@ void TEX_dumptexturelist()
 void TEX_releasedevicetextures(Device3D* device)
 {
     for (int i = 0; i < MAXTEXTURERECORDS; i++)
-        if (records[i].inuse && records[i].device == device) TEX_releasetexturerecord(&records[i]);
+    {
+        TextureRecord& r = records[i];
+        if (!r.inuse || r.device != device) continue;
+        TEX_releasetexturerecord(&r);
+        // A record left without its texture leaves the list too, so a later look-up of the name
+        // makes the texture afresh for the new device instead of handing out the dead record.
+        if (r.slot >= 0 && texturelist[r.slot].texture == &r) texturelist[r.slot].texture = nullptr;
+        r.slot = -1;
+    }
 }
 
 int32_t TEX_loadbitmaprecord(const char* name, TextureRecord** out)

@@ -88,8 +88,9 @@ void TEX_protecttexture(const char* name);
 void TEX_clearprotectmarks();
 // Writes the list to the log (with the texture trace on), then flushes the log.
 void TEX_dumptexturelist();
-// Releases every device texture made for a device, listed or not (before the device goes);
-// the records then draw as no texture until their owners load them again.
+// Releases every device texture made for a device, listed or not (before the device goes), and
+// takes those records off the list: their holders draw them as no texture until they load again,
+// and a look-up of the name loads the texture afresh.
 void TEX_releasedevicetextures(Device3D* device);
 
 // Reads the bitmap into a new record (no device yet); TEX_S_OK or TEX_E_FAIL.

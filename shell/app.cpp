@@ -85,11 +85,11 @@ const ErrorText errortexts[] = {
 const char* const generictext = "Generic application error.\n\nEnable debug output for detailed information.";
 
 // The start-up steps up to and including the 3D set-up; false when start-up ends here.
-bool startup(int* window)
+bool startup(int instance, int* window)
 {
     SETTINGS_readenvironment();
     LOG_open("debug.log");
-    appinstance = 1;
+    appinstance = instance;
     READ_loadgameinformation();
     // There is no component system to initialise on this platform.
     if (networked >= 1)
@@ -343,11 +343,14 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
     return PWIN_defaultproc(window, message, wparam, lparam);
 }
 
-int APP_main()
+int WinMain(int instance, int previnstance, const char* commandline, int showcommand)
 {
+    (void)previnstance;
+    (void)commandline;
+    (void)showcommand;
     int window = 0;
     lastmessage = PwinMessage{0, PWM_NULL, 0, 0};
-    if (!startup(&window)) return 0;
+    if (!startup(instance, &window)) return 0;
     PWIN_peekmessage(&lastmessage, false);
     appready = 1;
     appwindow = window;

@@ -15,8 +15,10 @@ extern int appwindowed;      // 1 windowed, 0 full screen; the program starts wi
 extern int apppausecount;    // nesting count of APP_pause
 extern int appbroken;        // a rebuild failed: nothing may make the environment ready again
 
-// The program: start-up, loop, shut-down. Returns the exit code (0 after a failed start-up).
-int APP_main();
+// The program: start-up, loop, shut-down. The instance is kept for the input set-up; the
+// previous instance, the command line and the show command are not used. Returns the exit code:
+// the quit message's code after a normal run, 0 after a failed start-up.
+int WinMain(int instance, int previnstance, const char* commandline, int showcommand);
 // The window procedure of the main window.
 intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lparam);
 // The About box procedure.

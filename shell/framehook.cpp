@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "game/camera.h"
+#include "game/creatures.h"
 #include "game/frame.h"
 #include "game/globals.h"
 #include "platform/device3d.h"
@@ -125,7 +126,16 @@ void APP_showstats()
         snprintf(line, sizeof line, "camera y %d", v.angles[2]);
         APP_drawtext(device, 0, 98, line);
     }
-    // The followed creature's position lines are drawn here when the creature table lands.
+    else if (v.follow > 0 && v.follow < CREATURE_MAXCREATURES)
+    {
+        const Creature& c = cc[v.follow];
+        snprintf(line, sizeof line, "creature x %7.02f", c.position[0]);
+        APP_drawtext(device, 0, 24, line);
+        snprintf(line, sizeof line, "creature y %7.02f", c.position[1]);
+        APP_drawtext(device, 0, 36, line);
+        snprintf(line, sizeof line, "creature z %7.02f", c.position[2]);
+        APP_drawtext(device, 0, 48, line);
+    }
 }
 
 int APP_renderenvironment()

@@ -4,7 +4,8 @@
 
 int main()
 {
-    int code = APP_main();
+    // The program instance is 1; the command line and show command are not used.
+    int code = WinMain(1, 0, "", 1);
     PWIN_shutdown();
     return code;
 }

@@ -212,6 +212,43 @@ TEST_F(Collision, GridChoice)
     roommesh[0].nooffaces = 0;
 }
 
+TEST(CollisionBox, TriangleAgainstACell)
+{
+    // Two neighbouring cells 0..10 and 10..20 along x, both 0..10 in y and z. A face is entered in a
+    // cell it touches and in one it passes within half a cell of.
+    const float lo1[3] = {0, 0, 0}, hi1[3] = {10, 10, 10}, lo2[3] = {10, 0, 0}, hi2[3] = {20, 10, 10};
+    struct Case
+    {
+        const char* what;
+        float a[3], b[3], c[3];
+        int first, second; // expected result against each cell
+    };
+    const Case cases[] = {
+        {"a wall through the first cell, over half a cell from the second",
+         {3, -50, -50},
+         {3, 50, -50},
+         {3, 0, 80},
+         1,
+         -1},
+        {"a wall half a cell from the second", {5, -50, -50}, {5, 50, -50}, {5, 0, 80}, 1, 1},
+        {"a wall exactly on the shared boundary", {10, -50, -50}, {10, 50, -50}, {10, 0, 80}, 1, 1},
+        {"a floor just above both cells", {-50, 10.4f, -50}, {80, 10.4f, -50}, {0, 10.4f, 80}, 1, 1},
+        {"a floor well above both cells", {-50, 25, -50}, {80, 25, -50}, {0, 25, 80}, -1, -1},
+        {"a slope (x + y = 28) through the second cell's far corner",
+         {38, -10, -50},
+         {38, -10, 60},
+         {8, 20, 5},
+         -1,
+         1},
+        {"far away", {500, 500, 500}, {510, 500, 500}, {500, 510, 500}, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(COLL_triangleinbox(c.a, c.b, c.c, lo1, hi1), c.first) << c.what;
+        EXPECT_EQ(COLL_triangleinbox(c.a, c.b, c.c, lo2, hi2), c.second) << c.what;
+    }
+}
+
 TEST_F(Collision, AdjacencySharedEdgeGroupsAndTJunction)
 {
     // Faces 0 and 1 share the edge (1,0,0)-(0,0,1). Face 2 has the same corners as face 1 but

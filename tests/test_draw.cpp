@@ -236,6 +236,7 @@ TEST_F(Draw, MultiTextureLayersAndRestoredStates)
     q.t.m.rvertices[0][0].z = 10; // fades with depth: alpha = depth x 2.5, held to 0..255
     q.t.m.rvertices[0][1].z = 200;
     q.t.m.rvertices[0][2].z = -4;
+    q.t.m.rvertices[0][3].z = 1e30f; // far beyond any int: still held to 255
     for (int mode : {1, 2})
     {
         q.t.m.multitexmode[0] = mode;
@@ -253,7 +254,50 @@ TEST_F(Draw, MultiTextureLayersAndRestoredStates)
     EXPECT_EQ(s[0].diffuse >> 24, 25u);
     EXPECT_EQ(s[1].diffuse >> 24, 255u);
     EXPECT_EQ(s[2].diffuse >> 24, 0u);
+    EXPECT_EQ(s[3].diffuse >> 24, 255u);
     TEX_deletetexture(roomtextures2[0][0]);
+}
+
+TEST_F(Draw, CreatureAndSceneryTexturesAndStates)
+{
+    TestDevice dev;
+    d3ddevice = dev.device;
+    ScreenQuad q(2);
+    // The creature type has one texture (additive, full bright); its second group has none.
+    TextureRecord* skin = TEX_gettexture("data\\textures\\wall1.bmp", 0);
+    TextureRecord* before = TEX_gettexture("data\\textures\\floor1.bmp", 0);
+    creaturestatics[3].notextures = 1;
+    creaturestatics[3].texturehandles[0] = skin;
+    creaturestatics[3].textureflags[0] = 5;
+    PDEV_settexture(dev.device, before->texture);
+    q.t.m.drawfacecount[1] = 0;
+    PDEV_beginscene(dev.device);
+    DRAW_creaturemesh(dev.device, &q.t.m, 3);
+    EXPECT_EQ(PDEV_gettexture(dev.device), skin->texture);
+    EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ALPHABLENDENABLE), 1);
+    EXPECT_EQ(PDEV_getstate(dev.device, PDEV_DESTBLEND), PDEV_BLEND_ONE);
+    EXPECT_EQ(q.t.m.verticesbuffer[0][0].diffuse, 0x00FFFFFFu);
+    // The group past the type's textures draws with the current texture and leaves the states.
+    PDEV_settexture(dev.device, before->texture);
+    q.t.m.drawfacecount[0] = 0;
+    q.t.m.drawfacecount[1] = 2;
+    EXPECT_EQ(DRAW_creaturemesh(dev.device, &q.t.m, 3), PDEV_OK);
+    EXPECT_EQ(PDEV_gettexture(dev.device), before->texture);
+    EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ALPHABLENDENABLE), 0);
+
+    // Scenery is half transparent over the scene without writing depth; blending stays on after.
+    PDEV_setstate(dev.device, PDEV_ALPHABLENDENABLE, 0);
+    EXPECT_EQ(DRAW_scenerymesh(dev.device, &q.t.m, 1), PDEV_OK);
+    PDEV_endscene(dev.device);
+    for (int g = 0; g < 2; g++)
+        for (int i = 0; i < 4; i++) EXPECT_EQ(q.t.m.verticesbuffer[g][i].diffuse >> 24, 0x80u);
+    EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ZWRITEENABLE), 1);
+    EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ALPHABLENDENABLE), 1);
+    EXPECT_EQ(PDEV_getstate(dev.device, PDEV_SRCBLEND), PDEV_BLEND_SRCALPHA);
+
+    creaturestatics[3] = CreatureStatics{};
+    TEX_deletetexture(skin);
+    TEX_deletetexture(before);
 }
 
 TEST_F(Draw, BlastBlendAndBodyPartTextures)

@@ -43,7 +43,8 @@ struct StateLine
     int pitch, roll, yaw;
 };
 
-// One room of the sample worlds: its box in the world's shared frame.
+// One room of the sample worlds: its bounding box (doorway passages included) in the world's
+// shared frame.
 struct RoomBox
 {
     float x0, x1, y0, y1, z0, z1;

@@ -2,8 +2,10 @@
 // scripted headless run: a resize rebuilds once, Alt+Enter and back rebuild twice and put the
 // window back, the driver dialog answered Cancel or OK without a change rebuilds nothing, and
 // another mode chosen in it rebuilds once. Every rebuild runs the device-object hooks once and
-// leaves exactly one environment alive; the shut-down leaves nothing.
+// leaves exactly one environment alive; the shut-down leaves nothing. The same sequence also
+// runs as a whole program from a PLATFORM_SCRIPT file.
 #include "core/oswin.h"
+#include "game/globals.h"
 #include "platform/device3d.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
@@ -185,7 +187,7 @@ TEST(Environment, EightBitDesktopEndsStartUpWithTheDisplayMessage)
     PSYS_clearscript();
     PDLG_resetmessageboxes();
     APP_resetglobals();
-    EXPECT_EQ(APP_main(), 0);
+    EXPECT_EQ(WinMain(1, 0, "", 1), 0);
     EXPECT_EQ(PDLG_messageboxcount(), 1);
     std::string text = PDLG_lastmessagetext();
     EXPECT_EQ(text,
@@ -199,6 +201,72 @@ TEST(Environment, EightBitDesktopEndsStartUpWithTheDisplayMessage)
     D3DENUM_freedrivers();
     APP_resetglobals();
     PWIN_clearmessages();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+} // namespace
+
+namespace
+{
+// The whole program, driven by a script file as PLATFORM_SCRIPT gives it: a windowed start, a
+// resize, Alt+Enter there and back, F2 answered Cancel and OK unchanged, F2 with a full-screen
+// mode chosen, then a resize in full screen. Four rebuilds and the final clean-up each delete
+// the device objects once; the run ends through the normal shut-down with nothing alive.
+TEST(Environment, ScriptedWholeRunRebuildsOncePerChange)
+{
+    fs::path dir = fs::temp_directory_path() / ("gw_envrun_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    std::ofstream(dir / "script.txt")
+        << "# rebuilds of a windowed start\n"
+           "10 window resize 800 600\n"
+           "20 key lalt down\n20 key enter down\n21 key enter up\n21 key lalt up\n"
+           "30 key lalt down\n30 key enter down\n31 key enter up\n31 key lalt up\n"
+           "40 key f2 down\n41 key f2 up\n40 dialog cancel\n"
+           "50 key f2 down\n51 key f2 up\n50 dialog ok\n"
+           "60 key f2 down\n61 key f2 up\n60 dialog select 1002 2\n60 dialog ok\n"
+           "70 window resize 1024 768\n";
+    PWIN_shutdown(); // the run's own start-up reads the settings below
+    setenv("PLATFORM_SCRIPT", (dir / "script.txt").c_str(), 1);
+    setenv("PLATFORM_FRAMES", "90", 1);
+    PVID_setcatalogue(nullptr);
+    PSYS_resetsteps();
+    PWIN_resetfortests();
+    PDLG_resetmessageboxes();
+    APP_resetglobals();
+    D3DENUM_freedrivers();
+    menustate = 1;
+
+    EXPECT_EQ(WinMain(1, 0, "", 1), 0);
+    unsetenv("PLATFORM_SCRIPT");
+    unsetenv("PLATFORM_FRAMES");
+    EXPECT_EQ(PSYS_stepcount(), 90);
+    EXPECT_EQ(PDLG_messageboxcount(), 0) << PDLG_lastmessagetext();
+    PsysScriptEvent e;
+    EXPECT_EQ(PSYS_takedialoganswer(1000, &e), 0); // every dialog took its answer
+    EXPECT_EQ(appwindowed, 0);                     // the chosen mode is full screen
+    // Saved before F2 left the window: the resized window, back at its place after Alt+Enter.
+    EXPECT_EQ(appwindowrect[2] - appwindowrect[0], 800);
+    EXPECT_EQ(appwindowrect[3] - appwindowrect[1], 600);
+    EXPECT_EQ(countinlog((dir / "debug.log").string(), "deleting textures for resize"), 4 + 1);
+    EXPECT_EQ(countinlog((dir / "debug.log").string(), "final cleanup delete textures"), 1);
+    EXPECT_EQ(PWIN_cursorcount(), -1);
+    EXPECT_EQ(framework, nullptr);
+    EXPECT_EQ(PVID_livedisplays(), 0);
+    EXPECT_EQ(PVID_live3d(), 0);
+    EXPECT_EQ(PVID_livesurfaces(), 0);
+    EXPECT_EQ(PVID_liveclippers(), 0);
+    EXPECT_EQ(PDEV_livedevices(), 0);
+    EXPECT_EQ(PDEV_liveviewports(), 0);
+
+    PWIN_shutdown();
+    PSYS_clearscript();
+    PSYS_resetsteps();
+    D3DENUM_freedrivers();
+    APP_resetglobals();
     fs::current_path(old);
     fs::remove_all(dir);
 }

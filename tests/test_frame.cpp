@@ -3,6 +3,7 @@
 // rooms in sight.
 #include "game/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +76,7 @@ void resetframeglobals()
     levelstartflag = 1;
     combo = 0;
     thrust = 0;
+    creaturepreview = 0;
     pathrecordindex = 0;
     savestateplayback = 0;
     GAME_steptrace = nullptr;
@@ -218,6 +220,58 @@ TEST_F(Frame, TakeOverFallAndFollow)
         EXPECT_EQ(cc[1].type, c.wanttype1) << c.name;
         EXPECT_EQ(viewer[playerno].follow, c.wantfollow) << c.name;
     }
+}
+
+TEST_F(Frame, PreviewTurnsInMenusAndHeadingsAreSavedInPlay)
+{
+    TestDevice dev;
+    // The preview creature in slot 0 turns by 4 a menu frame, also before the first screen, and
+    // starts again at 0 past a full turn.
+    struct Case
+    {
+        int screen, yaw, wantyaw;
+    } cases[] = {{23, 100, 104}, {-1, 100, 104}, {2, 4092, 0}, {2, 4095, 0}};
+    for (const Case& c : cases)
+    {
+        resetframeglobals();
+        currentscreen = nextscreen = c.screen;
+        creaturepreview = 1;
+        cc[0].direction[2] = c.yaw;
+        steps.clear();
+        GAME_steptrace = record;
+        GAME_renderframe(dev.device, 8, 8);
+        GAME_steptrace = nullptr;
+        EXPECT_EQ(cc[0].direction[2], c.wantyaw) << c.screen << " " << c.yaw;
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "creature preview"), 1);
+    }
+    // Without the flag nothing turns.
+    resetframeglobals();
+    currentscreen = nextscreen = 2;
+    cc[0].direction[2] = 100;
+    GAME_renderframe(dev.device, 8, 8);
+    EXPECT_EQ(cc[0].direction[2], 100);
+    creaturepreview = 0;
+
+    // In play every live creature slot's saved heading takes this frame's yaw; roll and pitch and
+    // the slots past the count are left.
+    resetframeglobals();
+    gamerunning = 1;
+    levelstartflag = 0;
+    noofcreatures = 3;
+    for (int i = 0; i < 4; i++)
+    {
+        cc[i].type = i == 0 ? -1 : 1;
+        cc[i].direction[0] = 7;
+        cc[i].direction[2] = 1000 + i;
+        cc[i].saveddirection[0] = 1;
+        cc[i].saveddirection[2] = 5;
+    }
+    GAME_renderframe(dev.device, 8, 8);
+    EXPECT_EQ(cc[0].saveddirection[2], 5);
+    EXPECT_EQ(cc[1].saveddirection[2], 1001);
+    EXPECT_EQ(cc[2].saveddirection[2], 1002);
+    EXPECT_EQ(cc[3].saveddirection[2], 5);
+    EXPECT_EQ(cc[1].saveddirection[0], 1);
 }
 
 TEST_F(Frame, RoomsDrawFarthestFirstAndPassBDrawsOnlyRooms)

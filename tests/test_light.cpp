@@ -544,6 +544,21 @@ TEST(LightWorld, SampleWorldLightsAndWritesTheSameFile)
         for (int v = 0; v < hall.texvertcount[g] && hall.rgb[g]; v++)
             brightest = std::max(brightest, hall.rgb[g][v].x);
     EXPECT_GT(brightest, 0.6f);
+    // The rooms share one frame: every light stands inside its own room.
+    int placed = 0;
+    for (int r = 0; r < noofrooms; r++)
+        for (int i = 0; i < MAXROOMLIGHTS && Room[r].light; i++)
+        {
+            const RoomLight& l = Room[r].light[i];
+            if (l.index < 0) continue;
+            placed++;
+            for (int a = 0; a < 3; a++)
+            {
+                EXPECT_GT(l.xyzposition[a], Room[r].boxmin[a]) << "room " << r << " light " << i;
+                EXPECT_LT(l.xyzposition[a], Room[r].boxmax[a]) << "room " << r << " light " << i;
+            }
+        }
+    EXPECT_GT(placed, noofrooms);
     GAME_freelevel();
     for (int r = 0; r < ROOM_MAXROOMS; r++) EXPECT_EQ(Room[r].light, nullptr);
 

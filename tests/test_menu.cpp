@@ -521,12 +521,26 @@ TEST_F(MenuTest, DemonGridChoosesThePreviewCreature)
     noofcreaturestatics = 4; // a 3 x 3 grid, cells 0 to 3 hold types 1 to 4
     resourcepage = 0;
     resourcecell[0] = 0;
+    cc[0].position[0] = 500.0;
+    cc[0].direction[0] = 30;
+    cc[0].direction[2] = 1234;
+    cc[0].anim = 9;
     frame(SCREEN_RESOURCE, MKEY_RIGHT);
     EXPECT_EQ(resourcecell[0], 1);
     EXPECT_EQ(previewwanted, 2);
     EXPECT_EQ(previewshown, 2);
     EXPECT_EQ(creaturepreview, 1);
+    // A fresh preview creature of that type stands level in its first animation at (6, 0, 18),
+    // still facing the way it was turned.
     EXPECT_EQ(cc[0].type, 2);
+    EXPECT_EQ(cc[0].position[0], 6.0);
+    EXPECT_EQ(cc[0].position[1], 0.0);
+    EXPECT_EQ(cc[0].position[2], 18.0);
+    EXPECT_EQ(cc[0].direction[0], 0);
+    EXPECT_EQ(cc[0].direction[2], 1234);
+    EXPECT_EQ(cc[0].anim, 1);
+    EXPECT_EQ(cc[0].frame, 1);
+    EXPECT_EQ(cc[0].nextframe, 2);
     keydelay = 0;
     frame(SCREEN_RESOURCE, MKEY_LEFT);
     keydelay = 0;

@@ -906,6 +906,9 @@ TEST_F(MeshTest, NormalsOfFlatDoubleSidedAndDegenerateGeometry)
          {{{0, 1, 2}, {{0, 0}, {0, 1}, {1, 0}}, 0}},
          {0, 0, 0}},
     };
+    // Tracked, so scratch the normal routines leave behind shows as a live block.
+    memorytracking = 1;
+    OSWIN_clearslots();
     for (const auto& c : cases)
     {
         Write("n.asc", MakeAsc(c.v, c.f));
@@ -928,6 +931,7 @@ TEST_F(MeshTest, NormalsOfFlatDoubleSidedAndDegenerateGeometry)
         MSH_meshfree(&mesh);
         MSH_getnormalsfree(&mesh);
         MSH_getfacenormalsfree(&mesh);
+        EXPECT_EQ(mallocnum, 0) << c.name;
     }
 }
 

@@ -193,6 +193,71 @@ TEST_F(Pipeline, ProjectionWritesDepthAndRhw)
     EXPECT_EQ(s[1].rhw, 1.0f);
 }
 
+TEST_F(Pipeline, TessellatedAndAddedVertices)
+{
+    TestMesh t({{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}}});
+    TLVertex tess[2]{};
+    Float3 tessr[2] = {{1, 2, 10}, {-3, 0, 4}};
+    t.m.tessellated[0] = 1;
+    t.m.tessvertcount[0] = 2;
+    t.m.screentessellation[0] = tess;
+    t.m.tessrvertices[0] = tessr;
+    v.position[2] = -2;
+
+    // The view position goes into the screen vertex, the view depth back into the source copy.
+    PIPE_viewtransformtessellated(&t.m, &v);
+    EXPECT_FLOAT_EQ(tess[0].x, 1);
+    EXPECT_FLOAT_EQ(tess[0].y, 2);
+    EXPECT_FLOAT_EQ(tess[0].z, 12);
+    EXPECT_FLOAT_EQ(tessr[0].z, 12);
+    EXPECT_FLOAT_EQ(tessr[1].z, 6);
+    PIPE_setblackcolours(&t.m);
+    EXPECT_EQ(tess[1].diffuse, 0xFF000000u);
+    EXPECT_EQ(tess[1].specular, 0xFF000000u);
+
+    // Fog reads the depth from the tessellated copy: d = (int)(12 x 10.2) = 122, (122 x 255) >> 8.
+    Foglight[0] = Foglight[1] = Foglight[2] = 1;
+    t.m.verticesbuffer[0][0].specular = 0xFF000000;
+    t.m.usedvertices[0][0] = 1;
+    t.m.rvertices[0][0] = {0, 0, 50};
+    PIPE_setfogcolours(&t.m);
+    EXPECT_EQ(tess[0].specular, 0xFF797979u);
+    EXPECT_EQ(t.m.verticesbuffer[0][0].specular, 0xFF000000u); // the group's own vertices are not fogged
+
+    PIPE_projecttessellated(320, 240, &t.m);
+    EXPECT_FLOAT_EQ(tess[0].rhw, 1.0f / 12);
+    EXPECT_FLOAT_EQ(tess[0].z, 1 - 1.0f / 12);
+    EXPECT_FLOAT_EQ(tess[0].x, 320 + 384.0f / 12);
+    t.m.tessellated[0] = 2; // only groups flagged exactly 1 are projected
+    tess[1] = TLVertex{};
+    tess[1].z = 4;
+    PIPE_projecttessellated(320, 240, &t.m);
+    EXPECT_EQ(tess[1].rhw, 0.0f);
+    t.m.tessellated[0] = 0;
+    t.m.screentessellation[0] = nullptr;
+    t.m.tessrvertices[0] = nullptr;
+
+    // The menu preview's offset: no rotation, (8, 0.5, 16) added.
+    PIPE_offsetvertices(&t.m);
+    EXPECT_FLOAT_EQ(t.m.rvertices[0][1].x, 9);
+    EXPECT_FLOAT_EQ(t.m.rvertices[0][1].y, 0.5f);
+    EXPECT_FLOAT_EQ(t.m.rvertices[0][1].z, 16);
+
+    // An added vertex past the group's own holds its view-space position and is projected in place.
+    PIPE_selectallfaces(&t.m);
+    t.m.clipvertcount[0] = 1;
+    TLVertex& added = t.m.verticesbuffer[0][3];
+    added = TLVertex{};
+    added.x = 2;
+    added.y = 1;
+    added.z = 4;
+    PIPE_projectwithextras(320, 240, &t.m);
+    EXPECT_FLOAT_EQ(added.x, 320 + 2 * 0.25f * 384);
+    EXPECT_FLOAT_EQ(added.z, 0.75f);
+    EXPECT_FLOAT_EQ(t.m.verticesbuffer[0][1].x, 320 + 9 * 384.0f / 16);
+    t.m.clipvertcount[0] = 0;
+}
+
 TEST_F(Pipeline, PointProjectionCodes)
 {
     struct Case

@@ -267,6 +267,22 @@ TEST_F(ChainWorld, HostileLinkEntriesAreLoggedAndSkipped)
     }
 }
 
+TEST_F(ChainWorld, LinkCountBeyondTheSlotsStillReadsTheRoomsAfterIt)
+{
+    // Eleven links (one slot repeated) in room a: all are read, so b's and c's entries stay intact.
+    std::string links;
+    for (int i = 0; i < 11; i++) links += " Slot 0 Depth 2 Room 1 Portal 0";
+    link("Name a Mesh 0 Links 11 LIST" + links + "\n" + chain.substr(chain.find("Name b")));
+    EXPECT_EQ(noofrooms, 3);
+    EXPECT_EQ(Room[0].linkroom[0], 1);
+    EXPECT_STREQ(Room[1].name, "b");
+    EXPECT_EQ(Room[1].linkroom[1], 2);
+    EXPECT_EQ(Room[1].linkroom[0], 0);
+    EXPECT_STREQ(Room[2].name, "c");
+    EXPECT_EQ(Room[2].linkroom[0], 1);
+    EXPECT_NE(log().find("WARNING"), std::string::npos);
+}
+
 TEST_F(ChainWorld, HostileRoomCountAndMeshIndex)
 {
     link("Name a Mesh 7 Links 0 LIST\nName b Mesh -5 Links 0 LIST\nName c Mesh 2 Links 0 LIST\n");

@@ -4,6 +4,7 @@
 #include "core/oswin.h"
 #include "game/globals.h"
 #include "game/start.h"
+#include "platform/device3d.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -12,6 +13,7 @@
 #include "platform/window.h"
 #include "shell/app.h"
 #include "shell/d3denum.h"
+#include "shell/deviceobjects.h"
 #include "shell/environment.h"
 #include "world/rooms.h"
 
@@ -153,7 +155,7 @@ class Run : public ::testing::Test
     int run(int frames)
     {
         PSYS_setheadless(frames, "", 0);
-        return APP_main();
+        return WinMain(1, 0, "", 1);
     }
 };
 
@@ -400,14 +402,36 @@ TEST_F(Procedure, PauseCountNestsAndReadyReturnsOnlyAtZero)
     }
 }
 
-TEST_F(Procedure, FailedRebuildNeverMakesTheShellReadyAgain)
+TEST_F(Procedure, FailedRebuildEndsTheProgramAndNothingMakesItReadyAgain)
 {
-    // No 3D side exists, so the rebuild of Alt+Enter fails.
-    appactive = appready = 1;
+    // A built environment whose rebuild after a resize fails at the 3D device.
+    ASSERT_TRUE(PWIN_startup());
+    PVID_setcatalogue(nullptr);
+    PWIN_clearmessages();
+    ASSERT_TRUE(PWIN_registerclass("Render Window", APP_wndproc));
+    int window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
+    ASSERT_NE(window, 0);
+    PWIN_showwindow(window);
+    ASSERT_EQ(D3DENUM_enumeratedevices(APP_restoresurfaces), 0);
+    ASSERT_EQ(APP_init(window), 0);
+    appready = 1;
     PWIN_showcursor(false);
-    PDLG_resetmessageboxes();
-    send(PWM_COMMAND, PCMD_TOGGLEFULLSCREEN);
-    EXPECT_EQ(appbroken, 1);
+    PVID_failstep(PVID_STEP_DEVICE, 0);
+    send(PWM_SIZE, PSIZE_RESTORED, PWIN_makelparam(700, 500));
+
+    // Its own box ends the program: the window goes, and with it the 3D side.
+    EXPECT_EQ(PDLG_messageboxcount(), 1);
+    EXPECT_STREQ(PDLG_lastmessagetext(), "No 3D Device\n\nThis sample will now exit.");
+    EXPECT_FALSE(PWIN_iswindow(window));
+    EXPECT_EQ(framework, nullptr);
+    EXPECT_EQ(PVID_livesurfaces(), 0);
+    EXPECT_EQ(PDEV_livedevices(), 0);
+    PwinMessage m{};
+    bool quit = false;
+    while (PWIN_peekmessage(&m, true))
+        if (m.message == PWM_QUIT) quit = true;
+    EXPECT_TRUE(quit);
+    // Messages still on their way change nothing: no pause, size or command makes it ready.
     EXPECT_EQ(appready, 0);
     APP_pause(1);
     APP_pause(0);
@@ -415,7 +439,51 @@ TEST_F(Procedure, FailedRebuildNeverMakesTheShellReadyAgain)
     send(PWM_SIZE, PSIZE_RESTORED, PWIN_makelparam(640, 460));
     EXPECT_EQ(appactive, 1);
     EXPECT_EQ(appready, 0);
+    send(PWM_COMMAND, PCMD_TOGGLEFULLSCREEN);
+    EXPECT_EQ(appready, 0);
+    EXPECT_EQ(appwindowed, 1);
+    EXPECT_EQ(PDLG_messageboxcount(), 1);
     EXPECT_EQ(PWIN_cursorcount(), -1);
+
+    PVID_failstep(PVID_STEP_NONE, 0);
+    D3DENUM_freedrivers();
+    PWIN_clearmessages();
+    PWIN_shutdown();
+}
+
+TEST_F(Procedure, MoveTakesTheSignedClientPositionOnlyWhenReadyAndWindowed)
+{
+    // A windowed framework without a back buffer: the move shifts screen and viewport rectangle.
+    Framework fw{};
+    fw.renderwidth = 640;
+    fw.renderheight = 460;
+    framework = &fw;
+    struct Case
+    {
+        int active, ready, windowed;
+        int x, y;
+        bool moves;
+    } cases[] = {
+        {1, 1, 1, -100, -50, true}, {1, 1, 1, 300, 20, true}, {0, 1, 1, 5, 5, false},
+        {1, 0, 1, 5, 5, false},     {1, 1, 0, 5, 5, false},
+    };
+    for (const Case& c : cases)
+    {
+        const int start[4] = {1, 2, 641, 462};
+        for (int i = 0; i < 4; i++) fw.screenrect[i] = fw.viewportrect[i] = start[i];
+        appactive = c.active;
+        appready = c.ready;
+        appwindowed = c.windowed;
+        fw.fullscreen = !c.windowed;
+        send(PWM_MOVE, 0, PWIN_makelparam(c.x, c.y));
+        const int want[4] = {c.x, c.y, c.x + 640, c.y + 460};
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_EQ(fw.screenrect[i], c.moves ? want[i] : start[i]) << c.x << "," << c.y << " " << i;
+            EXPECT_EQ(fw.viewportrect[i], fw.screenrect[i]);
+        }
+    }
+    framework = nullptr;
 }
 
 TEST_F(Procedure, SizeKindsSetAndClearActive)

@@ -288,6 +288,32 @@ TEST_F(TextureList, FullListReturnsTexturesUnlisted)
     EXPECT_EQ(TEX_liverecords(), 0);
 }
 
+TEST_F(TextureList, ARebuiltDeviceGetsFreshTextures)
+{
+    // A holder that did not give its texture back before the device went (a menu image, say).
+    TextureRecord* kept = TEX_gettexture("data\\textures\\a.bmp", 0);
+    TEX_releasedevicetextures(dev.device);
+    EXPECT_EQ(kept->texture, nullptr);
+    EXPECT_EQ(usedslots(), 0);
+    {
+        TestDevice rebuilt;
+        d3ddevice = rebuilt.device;
+        // A look-up after the rebuild makes the texture for the new device, not the dead record.
+        TextureRecord* fresh = TEX_gettexture("data\\textures\\A.BMP", 0);
+        ASSERT_NE(fresh, kept);
+        EXPECT_NE(fresh->texture, nullptr);
+        EXPECT_EQ(fresh->device, rebuilt.device);
+        // The old holder loading again takes the fresh texture and gives back the dead record.
+        TEX_holdtexture(kept, "data\\textures\\a.bmp");
+        EXPECT_EQ(kept, fresh);
+        EXPECT_EQ(TEX_liverecords(), 1);
+        TEX_deletetexture(kept);
+        TEX_deletetexture(fresh);
+        EXPECT_EQ(PDEV_livetextures(), 0);
+    }
+    d3ddevice = dev.device;
+}
+
 TEST_F(TextureList, SharedTextureIsReleasedWithItsLastHolder)
 {
     // A room and a creature type hold the same bitmap; a panel image and a room hold the default.
@@ -334,6 +360,7 @@ TEST_F(TextureList, SharedTextureIsReleasedWithItsLastHolder)
 TEST_F(TextureList, StaleDeleteNeverHitsANewerTexture)
 {
     TextureRecord* entry = TEX_gettexture("data\\textures\\a.bmp", 0);
+    const TextureRecord* released = entry;
     TextureRecord* copy = entry;
     TEX_deletetexture(entry);
     // A delete through a copy of the released pointer does nothing to what is loaded next.
@@ -342,18 +369,23 @@ TEST_F(TextureList, StaleDeleteNeverHitsANewerTexture)
     EXPECT_EQ(copy, nullptr);
     EXPECT_NE(newer->texture, nullptr);
     EXPECT_EQ(newer->holders, 1);
-    // Cycle until the released record is taken again: the cleared entry still deletes nothing.
-    TextureRecord* first = newer;
-    TextureRecord* t = nullptr;
-    for (int i = 0; i < 2 * MAXTEXTURERECORDS; i++)
+    // Cycle until a newer texture takes the released record: the cleared entries, deleted again
+    // (as the refresh and the end of play do), still give nothing back.
+    TextureRecord* reused = nullptr;
+    for (int i = 0; i < 2 * MAXTEXTURERECORDS && !reused; i++)
     {
-        t = TEX_gettexture("data\\textures\\a.bmp", 0);
-        if (t == first) break;
-        TEX_deletetexture(t);
+        TextureRecord* t = TEX_gettexture("data\\textures\\a.bmp", 0);
+        if (t == released)
+            reused = t;
+        else
+            TEX_deletetexture(t);
     }
+    ASSERT_NE(reused, nullptr);
     TEX_deletetexture(entry);
-    EXPECT_NE(first->texture, nullptr);
-    if (t != first) TEX_deletetexture(t);
+    TEX_deletetexture(copy);
+    EXPECT_NE(reused->texture, nullptr);
+    EXPECT_EQ(reused->holders, 1);
+    TEX_deletetexture(reused);
     TEX_deletetexture(newer);
 }
 

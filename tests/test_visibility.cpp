@@ -330,11 +330,12 @@ TEST(SampleWorlds, PortalsLinksAndVisibility)
     std::filesystem::current_path(old);
 }
 
-// The hall of the first sample world, loaded by level stage A from a copy of the content: a
-// viewer walking east through the doorway is not stopped, crosses into the corridor and is
-// stopped by its far wall; one walking north along the hall is stopped by the wall and stays
-// inside. Seen from inside, the hall's faces all survive the back-face cull.
-TEST(SampleWorlds, WalkThroughTheDoorwayAndIntoAWall)
+// The first sample world, loaded by level stage A from a copy of the content: its rooms stand
+// side by side in one frame (no two bounding boxes share volume; room 0 holds the origin and the
+// start point). A viewer walking east through the hall's doorway is not stopped, crosses into the
+// corridor and is stopped by its far wall; one walking north along the hall is stopped by the
+// wall and stays inside. Seen from inside, the hall's faces all survive the back-face cull.
+TEST(SampleWorlds, RoomsSideBySideWalkThroughTheDoorwayAndIntoAWall)
 {
     namespace fs = std::filesystem;
     const fs::path old = fs::current_path();
@@ -353,6 +354,26 @@ TEST(SampleWorlds, WalkThroughTheDoorwayAndIntoAWall)
     ROOM_linkrooms(roommesh, Room);
     ASSERT_GE(noofrooms, 2);
     playerno = 1;
+
+    for (int a = 0; a < noofrooms; a++)
+    {
+        for (int x = 0; x < 3; x++) EXPECT_GT(Room[a].boxmax[x] - Room[a].boxmin[x], 100.0f) << "room " << a;
+        for (int b = a + 1; b < noofrooms; b++)
+        {
+            int apart = 0; // axes on which the boxes at most touch
+            for (int x = 0; x < 3; x++)
+                apart += Room[a].boxmax[x] <= Room[b].boxmin[x] + 0.01f ||
+                         Room[b].boxmax[x] <= Room[a].boxmin[x] + 0.01f;
+            EXPECT_GT(apart, 0) << "rooms " << a << " and " << b << " overlap";
+        }
+    }
+    const float inhall[2][3] = {{0, 0, 0}, {900, 56, -92}};
+    for (const auto& p : inhall)
+        for (int x = 0; x < 3; x++)
+        {
+            EXPECT_GE(p[x], Room[0].boxmin[x]) << "axis " << x;
+            EXPECT_LE(p[x], Room[0].boxmax[x]) << "axis " << x;
+        }
 
     struct Walk
     {

@@ -603,8 +603,19 @@ static void MENU_updatepreview()
         c->frame = 1;
         c->nextframe = 2;
         c->blend = 0.0f;
-        // Its position (6, 0, 18), level angles and standing animation are set
-        // here once the creature record holds them.
+        // It stands level in its first animation at (6, 0, 18); the yaw keeps
+        // its value, so the preview turns on from where it was.
+        c->position[0] = 6.0;
+        c->position[1] = 0.0;
+        c->position[2] = 18.0;
+        c->direction[0] = 0;
+        c->direction[1] = 0;
+        c->facespeed = 0.0f;
+        c->fallspeed = 0.0f;
+        c->impulsespeed = 0.0f;
+        c->anim = 1;
+        // The animation fields after the current one are set here once the
+        // creature animation lands.
         LOG_printf(">>>>>>>>. loading mesh %i\n", previewwanted);
     }
     previewshown = previewwanted;
@@ -639,6 +650,7 @@ static void MENU_resourcescreen()
         int types = noofcreaturestatics;
         int side = MENU_gridside(types);
         MENU_gridmove(&resourcecell[0], side);
+        // The roster's demon-selection step follows each move here once the roster lands.
         if (resourcecell[0] < types)
         {
             previewwanted = resourcecell[0] + 1;

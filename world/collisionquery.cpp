@@ -259,6 +259,9 @@ void tofloat(const double in[3], float out[3])
 int cellhits(const RoomRecord* room, const int cell[3], const float p[3], const float q[3], CellHit* hits)
 {
     const Mesh* mesh = room->mesh;
+    if (cell[0] < 0 || cell[0] >= COLL_GRIDX || cell[1] < 0 || cell[1] >= COLL_GRIDY || cell[2] < 0 ||
+        cell[2] >= COLL_GRIDZ)
+        return 0; // a caller's cell beyond the arrays holds nothing
     int count = room->collisioncount[cell[0]][cell[1]][cell[2]];
     const int32_t* list = room->collisionfaces[cell[0]][cell[1]][cell[2]];
     int n = 0;

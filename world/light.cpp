@@ -12,7 +12,9 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/surface.h"
+#include "game/blasts.h"
 #include "game/camera.h"
+#include "game/creatures.h"
 #include "game/globals.h"
 #include "platform/system.h"
 #include "world/rooms.h"
@@ -715,4 +717,41 @@ void LIGHT_flatcolour(Mesh* mesh, const float colour[3])
             mesh->specular[g][v] = Float3{0.0f, 0.0f, 0.0f};
         }
     }
+}
+
+// A live creature's position (as floats), angles and room, or false.
+static bool LIGHT_creatureframe(int creature, float pos[3], int angles[3], int* room)
+{
+    if (creature < 0 || creature >= CREATURE_MAXCREATURES) return false;
+    const Creature& c = cc[creature];
+    for (int a = 0; a < 3; a++)
+    {
+        pos[a] = (float)c.position[a];
+        angles[a] = ((c.direction[a] % 4096) + 4096) % 4096;
+    }
+    *room = c.room;
+    return true;
+}
+
+void LIGHT_lightcreature(int creature, Mesh* mesh)
+{
+    float pos[3];
+    int angles[3], room;
+    if (mesh && LIGHT_creatureframe(creature, pos, angles, &room)) LIGHT_lightobject(mesh, room, pos, angles);
+}
+
+void LIGHT_lightcreaturedynamic(int creature, Mesh* mesh)
+{
+    float pos[3];
+    int angles[3], room;
+    if (mesh && LIGHT_creatureframe(creature, pos, angles, &room))
+        LIGHT_lightobjectdynamic(mesh, room, pos, angles);
+}
+
+void LIGHT_blastflatcolour(Mesh* mesh, int blast)
+{
+    if (!mesh || blast < 0 || blast >= BLAST_MAXBLASTS) return;
+    int type = blasts[blast].type;
+    if (type < 0 || type >= BLAST_MAXTYPES) return;
+    LIGHT_flatcolour(mesh, blaststatics[type].colour);
 }

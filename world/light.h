@@ -90,3 +90,10 @@ void LIGHT_lightobject(Mesh* mesh, int room, const float pos[3], const int angle
 void LIGHT_lightobjectdynamic(Mesh* mesh, int room, const float pos[3], const int angles[3]);
 void LIGHT_lightblastmesh(Mesh* mesh, int room, const float pos[3], const int angles[3]);
 void LIGHT_flatcolour(Mesh* mesh, const float colour[3]);
+// The creature draw's passes: the mesh it prepared for creature c, lit at the
+// creature's position and angles in its room (static, then dynamic on top).
+void LIGHT_lightcreature(int creature, Mesh* mesh);
+void LIGHT_lightcreaturedynamic(int creature, Mesh* mesh);
+// The networked frame's blast colour: every vertex in the colour of the
+// blast's type, without specular.
+void LIGHT_blastflatcolour(Mesh* mesh, int blast);

@@ -306,11 +306,13 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
             room->meshindex = meshindex;
             room->mesh = &meshes[meshindex];
         }
+        // A count beyond the ten slots still has its links read (each is checked below), so the
+        // entries of the rooms after it are not taken for links; a negative count reads none.
         if (nlinks < 0 || nlinks > ROOM_MAXPORTALS)
         {
-            LOG_printf("\n WARNING : %s: room %d has %d links, at most %d are read", path, r, nlinks,
+            LOG_printf("\n WARNING : %s: room %d has %d links, a room has %d slots", path, r, nlinks,
                        ROOM_MAXPORTALS);
-            nlinks = nlinks < 0 ? 0 : ROOM_MAXPORTALS;
+            if (nlinks < 0) nlinks = 0;
         }
         for (int l = 0; l < nlinks; l++)
         {

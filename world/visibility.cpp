@@ -155,6 +155,8 @@ int ROOM_viewercrossing(RoomRecord* room, const float p[3], const float q[3])
     Viewer* v = &viewer[playerno];
     Viewer* s = &viewerstart[playerno];
     v->room = b;
+    // Face numbers belong to the old room's mesh: the shroud's starting face is forgotten.
+    v->revealface = -1;
     LOG_printf("\n through portal - currentroom %d", b);
     for (int a = 0; a < 3; a++)
     {
