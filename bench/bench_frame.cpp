@@ -50,16 +50,16 @@ void lap(Phase next)
 
 void onstep(const char* step)
 {
+    // The clock, the input and the world update count as the game update; the scene's end
+    // (where queued triangles are finished) counts as rasterisation.
     std::string s = step;
-    if (s == "levelstart" || s == "LIGHT_copystaticcolours")
-    {
-        if (phase == NONE) lap(UPDATE);
-    }
+    if (s == "TIMER_tick")
+        lap(UPDATE);
     else if (s == "prepare rooms")
         lap(PIPELINE);
     else if (s == "beginscene")
         lap(RASTER);
-    else if (s == "endscene" || s == "record")
+    else if (s == "record")
         lap(NONE);
 }
 

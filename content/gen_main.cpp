@@ -164,6 +164,10 @@ int main(int argc, char** argv)
     }
     std::setlocale(LC_ALL, "C");
     out_root = argv[1];
+    // A tree made by an earlier build is replaced whole, so no cache derived from older sources
+    // (the game trusts a precalculated file whenever it exists) survives a change of the sources.
+    std::error_code ec;
+    if (fs::exists(out_root / ".stamp", ec)) fs::remove_all(out_root, ec);
     fs::create_directories(out_root);
     for (auto& [name, fn] : registry()) fn();
     return 0;

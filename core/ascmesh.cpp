@@ -5,6 +5,7 @@
 // Every count and index read from a file is checked before it is used: a file that breaks a limit
 // is refused with a "WARNING : " line and leaves the mesh empty.
 #include "core/ascmesh.h"
+#include "core/poskey.h"
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/settings.h"
@@ -615,29 +616,6 @@ int READ_groupbytexture(Mesh* mesh)
     return 1;
 }
 
-namespace
-{
-struct PosKey
-{
-    float x, y, z;
-    bool operator==(const PosKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct PosHash
-{
-    size_t operator()(const PosKey& k) const
-    {
-        // Equal floats must hash alike: -0 and +0 compare equal, so both hash as +0.
-        auto bits = [](float v)
-        {
-            if (v == 0.0f) v = 0.0f;
-            uint32_t b;
-            memcpy(&b, &v, sizeof b);
-            return (size_t)b;
-        };
-        return bits(k.x) * 73856093u ^ bits(k.y) * 19349663u ^ bits(k.z) * 83492791u;
-    }
-};
-} // namespace
 
 void READ_findsharedvertices(Mesh* mesh)
 {

@@ -2,6 +2,7 @@
 // seams, truefaces, extents, screen-buffer UVs) and the animation frame buffers of creature,
 // blast, cursor, body-part and shadow meshes, with their store and fetch routines.
 #include "core/meshnormals.h"
+#include "core/poskey.h"
 #include "core/maths.h"
 #include "core/oswin.h"
 #include "game/blasts.h"
@@ -150,28 +151,6 @@ void MSH_getfacenormals(Mesh* mesh)
     }
 }
 
-namespace
-{
-struct PosKey
-{
-    float x, y, z;
-    bool operator==(const PosKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct PosHash
-{
-    size_t operator()(const PosKey& k) const
-    {
-        auto bits = [](float v)
-        {
-            if (v == 0.0f) v = 0.0f; // -0 equals +0, so both hash as +0
-            uint32_t b;
-            memcpy(&b, &v, sizeof b);
-            return (size_t)b;
-        };
-        return bits(k.x) * 73856093u ^ bits(k.y) * 19349663u ^ bits(k.z) * 83492791u;
-    }
-};
-} // namespace
 
 // pred[j] = the highest-numbered earlier vertex at exactly j's position, 0 for none (so vertex 0
 // of the range never joins a chain). pred holds n entries, all 0.

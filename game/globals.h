@@ -18,7 +18,7 @@ extern int watchmode;       // set while the player character casts; toggled by 
 extern int waypointmode;    // the mouse drives the waypoint cursor
 extern int cameramode;      // camera mode chosen by the CameraMode key
 extern int keydelay;        // frames until the next one-shot key may act
-extern int invertmouse;     // mouse pitch inverted
+extern int invertmouse;     // vertical mouse sense: 1 normal (the start value), 0 reversed
 extern int freecamblast;    // blast type fired from the free camera
 extern int soundrequest;    // one-shot request for the "parso" sound, cleared by the game frame
 extern int alliesattack;    // allied creatures join attacks
