@@ -1,6 +1,6 @@
-// Tests of the game frame: the order of its steps in and out of a level, the two world passes,
-// the combo decay, the path record and "savestate.txt", and the room texture sets following the
-// rooms in sight.
+// Tests of the game frame: the order of its steps in and out of a level, the menu frame's turning
+// creature preview and the saved headings of play, the two world passes, the combo decay, the path
+// record and "savestate.txt", and the room texture sets following the rooms in sight.
 #include "game/frame.h"
 
 #include <algorithm>
@@ -514,6 +514,36 @@ TEST_F(RoomTextures, FollowTheRoomsInSight)
     // The end of play gives every texture back.
     TEX_deletegametextures();
     EXPECT_EQ(listed(), S{});
+    EXPECT_EQ(TEX_liverecords(), 0);
+}
+
+TEST_F(RoomTextures, MultiTextureRoomsHoldBothLayers)
+{
+    using S = std::set<std::string>;
+    // Room 0 becomes a two-layer room: its groups name their textures per group, not per id.
+    Mesh& m = meshes[0];
+    m.secondtex = 1;
+    strcpy(m.grouptexnames[0], "t\\a.bmp");
+    strcpy(m.grouptexnames2[0], "t\\shared.bmp");
+    strcpy(m.grouptexnames[1], "t\\c.bmp");
+    strcpy(m.grouptexnames2[1], "t\\a.bmp");
+    show({{0, 1}});
+    TEX_loadvisibleroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\a.bmp", "t\\shared.bmp", "t\\c.bmp"}));
+    ASSERT_NE(roomtextures2[0][0], nullptr);
+    EXPECT_NE(roomtextures2[0][0], roomtextures[0][0]);
+    EXPECT_EQ(roomtextures2[0][1], roomtextures[0][0]) << "one bitmap, one texture";
+
+    // Out of sight both layers go, except the bitmap room 1 (single layer) still shows.
+    show({{1, 1}});
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\shared.bmp"}));
+    EXPECT_EQ(roomtextures2[0][0], roomtextures[1][0]);
+    EXPECT_NE(roomtextures[1][0]->texture, nullptr);
+    show({{2, 1}});
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (S{"t\\c.bmp"}));
+    TEX_deletegametextures();
     EXPECT_EQ(TEX_liverecords(), 0);
 }
 

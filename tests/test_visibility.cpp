@@ -436,3 +436,71 @@ TEST(SampleWorlds, RoomsSideBySideWalkThroughTheDoorwayAndIntoAWall)
     fs::remove_all(dir);
 }
 } // namespace
+
+TEST(ViewerCrossing, ForgetsTheRevealFaceOfTheRoomLeft)
+{
+    MATHS_buildsintable();
+    const RoomRecord savedroom0 = Room[0], savedroom1 = Room[1];
+    const int savedrooms = noofrooms, savedcurrent = currentroom, savedplayer = playerno;
+    Mesh savedmesh[2] = {roommesh[0], roommesh[1]};
+
+    // Room 0's portal in the plane x = 100, room 1's in the plane x = -50; both span y 0..100 and
+    // z -10..10, split along the diagonal corner 0 - corner 2.
+    const float at[2] = {100.0f, -50.0f};
+    for (int r = 0; r < 2; r++)
+    {
+        Mesh& m = roommesh[r];
+        m = Mesh{};
+        m.noofportals = 1;
+        Portal& p = m.portals[0];
+        const float c[4][3] = {{at[r], 0, -10}, {at[r], 0, 10}, {at[r], 100, 10}, {at[r], 100, -10}};
+        memcpy(p.corners, c, sizeof c);
+        const int t[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        memcpy(p.triangles, t, sizeof t);
+        for (int a = 0; a < 3; a++) p.centre[a] = (c[0][a] + c[1][a] + c[2][a] + c[3][a]) * 0.25f;
+        RoomRecord& room = Room[r];
+        room = RoomRecord{};
+        room.mesh = &m;
+        room.meshindex = r;
+        for (int k = 0; k < ROOM_MAXPORTALS; k++) room.linkroom[k] = room.linkportal[k] = -1;
+        room.linkrecord[0] = &Room[1 - r];
+        room.linkroom[0] = 1 - r;
+        room.linkportal[0] = 0;
+        room.portalinfo[0].depth = 1;
+        for (int a = 0; a < 3; a++) room.portalinfo[0].centre[a] = p.centre[a];
+    }
+    noofrooms = 2;
+    currentroom = 0;
+    playerno = 1;
+    Viewer& v = viewer[1];
+    v = Viewer{};
+    v.position[0] = 110;
+    v.position[1] = 50;
+    v.revealface = 7;
+    viewerstart[1] = v;
+    viewerstart[1].position[0] = 90;
+
+    const float p[3] = {110, 50, 0}, q[3] = {90, 50, 0};
+    EXPECT_EQ(ROOM_viewercrossing(&Room[0], p, q), 0);
+    EXPECT_EQ(currentroom, 1);
+    EXPECT_EQ(v.revealface, -1);
+    EXPECT_FLOAT_EQ(v.position[0], 110 - 150); // d = -50 - 100, from the room left
+    EXPECT_FLOAT_EQ(viewerstart[1].position[0], 90 - 150);
+
+    // A move that crosses nothing keeps the face.
+    currentroom = 0;
+    v.revealface = 7;
+    const float p2[3] = {95, 50, 0};
+    EXPECT_EQ(ROOM_viewercrossing(&Room[0], p2, q), -1);
+    EXPECT_EQ(v.revealface, 7);
+
+    v = Viewer{};
+    viewerstart[1] = Viewer{};
+    roommesh[0] = savedmesh[0];
+    roommesh[1] = savedmesh[1];
+    Room[0] = savedroom0;
+    Room[1] = savedroom1;
+    noofrooms = savedrooms;
+    currentroom = savedcurrent;
+    playerno = savedplayer;
+}
