@@ -15,7 +15,7 @@ int main()
 {
     MATHS_buildsintable();
     const int NX = 25, NZ = 40;
-    std::vector<Float3> verts, rgb, spec, normal;
+    std::vector<Float3> verts, rgb, specbuf, normal;
     for (int z = 0; z <= NZ; z++)
         for (int x = 0; x <= NX; x++)
         {
@@ -24,7 +24,7 @@ int main()
             normal.push_back({0.0f, 1.0f, 0.0f});
         }
     rgb.assign(verts.size(), Float3{});
-    spec.assign(verts.size(), Float3{});
+    specbuf.assign(verts.size(), Float3{});
     Mesh& m = roommesh[0];
     m = Mesh{};
     m.vertices = verts.data();
@@ -33,7 +33,7 @@ int main()
     m.maxtextures = 1;
     m.texvertcount[0] = m.noofvertices;
     m.rgb[0] = rgb.data();
-    m.specular[0] = spec.data();
+    m.specular[0] = specbuf.data();
     m.normal[0] = normal.data();
 
     noofrooms = 2;

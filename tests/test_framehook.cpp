@@ -1,7 +1,7 @@
 // Tests of the frame hook: the lightning decision (flashes only on the frames the room's interval
 // picks, about one in ten of those, a follow-up flash two to four frames later after about one
 // flash in three, and the follow-up countdown), and one frame of APP_render: the clear colour,
-// the thunder countdown, the viewport size and the first screen switch.
+// the thunder countdown, the viewport size and the first screen switch; the frame rate.
 #include "shell/framehook.h"
 
 #include <cstdlib>
@@ -12,7 +12,9 @@
 #include "game/camera.h"
 #include "game/globals.h"
 #include "game/start.h"
+#include "core/timer.h"
 #include "platform/device3d.h"
+#include "platform/system.h"
 #include "platform/video.h"
 #include "ui/menu.h"
 
@@ -183,4 +185,52 @@ TEST(FrameHook, FirstFrameSwitchesToTheTitleScreen)
     EXPECT_EQ(keydelay, 9);
     resethook();
     savestatefile = saved;
+}
+
+TEST(FrameHook, FramesPerSecondKeptOutsideTheEditor)
+{
+    // A clock of 100 ms a frame with editor mode off: the rate is updated once more than a second
+    // has passed since the last update, at about ten frames a second. The first update measures
+    // from wherever an earlier run of the statistics left off, so the clock runs until it comes
+    // and only the later ones are judged.
+    setenv("PLATFORM_CLOCKSTEP", "100", 1);
+    PSYS_resetsteps();
+    int savededitor = editormode;
+    editormode = 0;
+    appfps = -1.0f;
+    APP_showstats();
+    EXPECT_EQ(apptime, 0.0f) << "the clock counts from the start";
+    for (int f = 0; f < 1000000 && appfps == -1.0f; f++)
+    {
+        PSYS_step();
+        APP_showstats();
+    }
+    ASSERT_NE(appfps, -1.0f);
+    std::vector<int> updates;
+    std::vector<float> rates;
+    for (int f = 1; f <= 40; f++)
+    {
+        PSYS_step();
+        appfps = -1.0f;
+        APP_showstats();
+        if (appfps == -1.0f) continue;
+        updates.push_back(f);
+        rates.push_back(appfps);
+    }
+    ASSERT_GE(updates.size(), 3u);
+    int last = 0;
+    for (size_t i = 0; i < updates.size(); i++)
+    {
+        EXPECT_GE(updates[i] - last, 10) << "more than a second between updates";
+        EXPECT_LE(updates[i] - last, 11);
+        EXPECT_GT(rates[i], 9.0f);
+        EXPECT_LT(rates[i], 11.0f);
+        last = updates[i];
+    }
+    // In editor mode without a framework the statistics still run.
+    editormode = 1;
+    APP_showstats();
+    editormode = savededitor;
+    unsetenv("PLATFORM_CLOCKSTEP");
+    PSYS_resetsteps();
 }

@@ -15,7 +15,9 @@
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/surface.h"
+#include "game/blasts.h"
 #include "game/camera.h"
+#include "game/creatures.h"
 #include "game/globals.h"
 #include "game/start.h"
 #include "world/light.h"
@@ -28,7 +30,7 @@ namespace
 struct TestMesh
 {
     Mesh mesh{};
-    std::vector<Float3> verts, rgb, spec, rrgb, rspec, normal;
+    std::vector<Float3> verts, rgb, specbuf, rrgb, rspec, normal;
     std::vector<uint8_t> used;
 
     explicit TestMesh(const std::vector<Float3>& positions, Float3 n = {0, 1, 0})
@@ -36,7 +38,7 @@ struct TestMesh
         size_t count = positions.size();
         verts = positions;
         rgb.assign(count, Float3{});
-        spec.assign(count, Float3{});
+        specbuf.assign(count, Float3{});
         rrgb.assign(count, Float3{});
         rspec.assign(count, Float3{});
         normal.assign(count, n);
@@ -47,7 +49,7 @@ struct TestMesh
         mesh.texvertcount[0] = (int)count;
         mesh.firstvertex[0] = 0;
         mesh.rgb[0] = rgb.data();
-        mesh.specular[0] = spec.data();
+        mesh.specular[0] = specbuf.data();
         mesh.rrgb[0] = rrgb.data();
         mesh.rspecular[0] = rspec.data();
         mesh.normal[0] = normal.data();
@@ -156,11 +158,11 @@ TEST_F(LightTest, VertexLightingTable)
     struct Case
     {
         const char* what;
-        Float3 offset;   // light position minus vertex
-        Float3 normal;   // vertex normal
-        float spec;      // surface specular amount
-        Float3 rgb;      // expected colour (from ambient 0.5)
-        Float3 specular; // expected specular (from 0)
+        Float3 offset;    // light position minus vertex
+        Float3 normal;    // vertex normal
+        float specamount; // surface specular amount
+        Float3 rgb;       // expected colour (from ambient 0.5)
+        Float3 specular;  // expected specular (from 0)
     };
     const float k = 1.0f / std::sqrt(3.0f);
     const Case cases[] = {
@@ -178,16 +180,16 @@ TEST_F(LightTest, VertexLightingTable)
         SCOPED_TRACE(c.what);
         float p[3] = {100, 0, -40};
         float n[3] = {c.normal.x, c.normal.y, c.normal.z};
-        float rgb[3] = {0.5f, 0.5f, 0.5f}, spec[3] = {0, 0, 0};
+        float rgb[3] = {0.5f, 0.5f, 0.5f}, specout[3] = {0, 0, 0};
         LightList* list =
             onelight(100, {1, 0.5f, 0}, {p[0] + c.offset.x, p[1] + c.offset.y, p[2] + c.offset.z});
-        LIGHT_lightvertex(p, n, c.spec, list, rgb, spec);
+        LIGHT_lightvertex(p, n, c.specamount, list, rgb, specout);
         EXPECT_NEAR(rgb[0], c.rgb.x, 1e-5);
         EXPECT_NEAR(rgb[1], c.rgb.y, 1e-5);
         EXPECT_NEAR(rgb[2], c.rgb.z, 1e-5);
-        EXPECT_NEAR(spec[0], c.specular.x, 1e-5);
-        EXPECT_NEAR(spec[1], c.specular.y, 1e-5);
-        EXPECT_NEAR(spec[2], c.specular.z, 1e-5);
+        EXPECT_NEAR(specout[0], c.specular.x, 1e-5);
+        EXPECT_NEAR(specout[1], c.specular.y, 1e-5);
+        EXPECT_NEAR(specout[2], c.specular.z, 1e-5);
     }
 }
 
@@ -568,4 +570,74 @@ TEST(LightWorld, SampleWorldLightsAndWritesTheSameFile)
     EXPECT_EQ(after.str(), before);
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(LightTest, CreatureAndBlastPassesUseTheirRecords)
+{
+    // Room 2 holds one light 50 units east of a creature standing at (100, 0, 0) in that room.
+    std::string path = write("roomlite.txt", "_R G O rgbcolor 0.5 0.5 0.5 NUMBEROFROOMS 3 --L\n"
+                                             "ROOM_0 NUMBEROFLIGHTS 0 --L\n"
+                                             "ROOM_1 NUMBEROFLIGHTS 0 --L\n"
+                                             "ROOM_2 NUMBEROFLIGHTS 1 --L\n"
+                                             "light 0 rgbcolor 1 0.5 0 xyzposition 150 0 0 "
+                                             "brightness 100 fadeoff 0\n");
+    LIGHT_readroomlite(path.c_str(), Room);
+    Creature saved = cc[5];
+    cc[5] = Creature{};
+    cc[5].room = 2;
+    cc[5].position[0] = 100.0;
+    struct Case
+    {
+        int yaw;
+        Float3 normal;
+        float red;
+    };
+    // The creature's own room, position (a double) and heading decide; a quarter turn puts the
+    // light on its -z side.
+    const Case cases[] = {{0, {1, 0, 0}, 1.0f}, {1024, {0, 0, -1}, 1.0f}, {1024, {1, 0, 0}, 0.5f}};
+    for (const Case& c : cases)
+    {
+        cc[5].direction[2] = c.yaw;
+        TestMesh m({{0, 0, 0}}, c.normal);
+        LIGHT_lightcreature(5, &m.mesh);
+        EXPECT_NEAR(m.rrgb[0].x, c.red, 1e-4) << "yaw " << c.yaw;
+    }
+    // A moving light of the creature's room adds on top of the static pass.
+    cc[5].direction[2] = 0;
+    TestMesh m({{0, 0, 0}}, {0, 1, 0});
+    LIGHT_lightcreature(5, &m.mesh);
+    EXPECT_NEAR(m.rrgb[0].y, 0.5f, 1e-5);
+    currentroom = 2;
+    float at[3] = {100, 50, 0};
+    LIGHT_adddynamic(0, 1, 0, 100, 0, at);
+    LIGHT_lightcreaturedynamic(5, &m.mesh);
+    EXPECT_NEAR(m.rrgb[0].y, 1.0f, 1e-5);
+    currentroom = 0;
+    // A slot out of the table lights nothing.
+    m.rrgb[0] = {0.1f, 0.1f, 0.1f};
+    LIGHT_lightcreature(-1, &m.mesh);
+    LIGHT_lightcreature(CREATURE_MAXCREATURES, &m.mesh);
+    EXPECT_FLOAT_EQ(m.rrgb[0].x, 0.1f);
+    cc[5] = saved;
+
+    // The networked frame paints a blast in its type's colour; a free slot paints nothing.
+    Blast savedblast = blasts[3];
+    float savedcolour[3];
+    std::memcpy(savedcolour, blaststatics[7].colour, sizeof savedcolour);
+    blasts[3].type = 7;
+    blaststatics[7].colour[0] = 0.25f;
+    blaststatics[7].colour[1] = 0.5f;
+    blaststatics[7].colour[2] = 1.0f;
+    TestMesh b({{0, 0, 0}, {1, 0, 0}});
+    b.specbuf[1] = {0.7f, 0.7f, 0.7f};
+    LIGHT_blastflatcolour(&b.mesh, 3);
+    EXPECT_FLOAT_EQ(b.rrgb[1].x, 0.25f);
+    EXPECT_FLOAT_EQ(b.rrgb[1].z, 1.0f);
+    EXPECT_FLOAT_EQ(b.specbuf[1].x, 0.0f);
+    blasts[3].type = -1;
+    b.rrgb[0] = {0.9f, 0.9f, 0.9f};
+    LIGHT_blastflatcolour(&b.mesh, 3);
+    EXPECT_FLOAT_EQ(b.rrgb[0].x, 0.9f);
+    blasts[3] = savedblast;
+    std::memcpy(blaststatics[7].colour, savedcolour, sizeof savedcolour);
 }
