@@ -1,6 +1,7 @@
 // input.cpp: keyboard and mouse devices kept from the window's events, the SDL scancode table
 // and the key names.
 #include "platform/input.h"
+#include "platform/keynames.h"
 #include "platform/sdl_internal.h"
 #include "platform/window.h"
 
@@ -164,115 +165,8 @@ const ScanPair scantable[] = {
     {SDL_SCANCODE_SLEEP, 0xDF},
 };
 
-// The key names of the configuration files, plus the script-only names.
-struct KeyName
-{
-    const char* name;
-    int code;
-};
-const KeyName keynames[] = {
-    {"esc", 1},
-    {"1", 2},
-    {"2", 3},
-    {"3", 4},
-    {"4", 5},
-    {"5", 6},
-    {"6", 7},
-    {"7", 8},
-    {"8", 9},
-    {"9", 10},
-    {"0", 11},
-    {"-", 12},
-    {"=", 13},
-    {"backspace", 14},
-    {"tab", 15},
-    {"q", 16},
-    {"w", 17},
-    {"e", 18},
-    {"r", 19},
-    {"t", 20},
-    {"y", 21},
-    {"u", 22},
-    {"i", 23},
-    {"o", 24},
-    {"p", 25},
-    {"[", 26},
-    {"]", 27},
-    {"enter", 28},
-    {"lctrl", 29},
-    {"a", 30},
-    {"s", 31},
-    {"d", 32},
-    {"f", 33},
-    {"g", 34},
-    {"h", 35},
-    {"j", 36},
-    {"k", 37},
-    {"l", 38},
-    {";", 39},
-    {"'", 40},
-    {"lshift", 42},
-    {"\\", 43},
-    {"z", 44},
-    {"x", 45},
-    {"c", 46},
-    {"v", 47},
-    {"b", 48},
-    {"n", 49},
-    {"m", 50},
-    {",", 51},
-    {".", 52},
-    {"/", 53},
-    {"rshift", 54},
-    {"kp*", 55},
-    {"lalt", 56},
-    {"space", 57},
-    {"f1", 59},
-    {"f2", 60},
-    {"f3", 61},
-    {"f4", 62},
-    {"f5", 63},
-    {"f6", 64},
-    {"f7", 65},
-    {"f8", 66},
-    {"f9", 67},
-    {"f10", 68},
-    {"numlock", 69},
-    {"scrolllock", 70},
-    {"kp7", 71},
-    {"kp8", 72},
-    {"kp9", 73},
-    {"kp-", 74},
-    {"kp4", 75},
-    {"kp5", 76},
-    {"kp6", 77},
-    {"kp+", 78},
-    {"kp1", 79},
-    {"kp2", 80},
-    {"kp3", 81},
-    {"kp0", 82},
-    {"kp.", 83},
-    {"f11", 87},
-    {"f12", 88},
-    {"f13", 100},
-    {"f14", 101},
-    {"f15", 102},
-    {"kp=", 141},
-    {"kpenter", 156},
-    {"rctrl", 157},
-    {"kp,", 179},
-    {"kp/", 181},
-    {"home", 199},
-    {"cursorup", 200},
-    {"pageup", 201},
-    {"cursorleft", 203},
-    {"cursorright", 205},
-    {"end", 207},
-    {"cursordown", 208},
-    {"pagedown", 209},
-    {"insert", 210},
-    {"delete", 211},
-    // Keys the configuration files leave unnamed.
+// Keys the configuration files leave unnamed, named for the input script.
+const PinKeyName scriptkeynames[] = {
     {"capslock", 58},
     {"grave", 41},
     {"ralt", 184},
@@ -299,7 +193,9 @@ int PIN_scancodefromsdl(int sdlscancode)
 int PIN_scancodefromname(const char* name)
 {
     if (!name) return -1;
-    for (const auto& k : keynames)
+    for (const auto& k : PIN_keynames)
+        if (!strcasecmp(k.name, name)) return k.code;
+    for (const auto& k : scriptkeynames)
         if (!strcasecmp(k.name, name)) return k.code;
     return -1;
 }
