@@ -5,6 +5,8 @@
 // frame's picture.
 #include <gtest/gtest.h>
 
+#include "tests/testutil.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,13 +79,7 @@ int occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-std::string readfile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testutil::readfile;
 
 void writefile(const fs::path& p, const std::string& text)
 {

@@ -5,19 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "tests/testutil.h"
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-static std::string readfile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testutil::readfile;
 
 // Tracking on, a fresh slot table and a log in a folder of the test's own.
 class Tracked : public ::testing::Test

@@ -8,18 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "tests/testutil.h"
 #include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-static std::string readfile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testutil::readfile;
 
 class GameFile : public ::testing::Test
 {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testutil.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,13 +97,7 @@ TEST(ErrorBox, EveryCodeAndModeGivesItsTextSuffixAndIcon)
 
 namespace
 {
-std::string readfile(const fs::path& p)
-{
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testutil::readfile;
 } // namespace
 
 // A copy of the sample content in its own folder, the working folder of a run.
