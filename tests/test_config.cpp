@@ -1,5 +1,7 @@
 // Tests of the configuration files: the language, the start-up name file, slot labels and
 // LOAD CONFIG.
+#include "core/oswin.h"
+#include "core/settings.h"
 #include "game/globals.h"
 #include "ui/config.h"
 
@@ -33,8 +35,10 @@ class ConfigTest : public ::testing::Test
     {
         fs::current_path(old);
         fs::remove_all(dir);
+        CONFIG_setdefaults();
         std::memset(ActionKeys, 0, sizeof ActionKeys);
-        opteditor = 0;
+        invertmouse = 1;
+        configtrace = 0;
     }
     void write(const std::string& name, const std::string& text)
     {
@@ -193,4 +197,25 @@ TEST_F(ConfigTest, LoadConfigResetsKeepsEditorKeysAndRewritesName)
     EXPECT_FALSE(CONFIG_loadconfig(5));
     EXPECT_EQ(read("ConfigName.cfg"), "Default\n");
     EXPECT_FALSE(CONFIG_loadconfig(9));
+}
+
+TEST_F(ConfigTest, TraceLinesNameEveryRefusal)
+{
+    LOG_open((dir / "trace.log").c_str());
+    configtrace = 1;
+    write("t.cfg", "setkey Up q setkey Nope q setkey Down nokey setkey Nope nokey invertmouse editor");
+    CONFIG_readconfigfile("Config\\t.cfg");
+    CONFIG_readconfigfile("Config\\gone.cfg");
+    LOG_close();
+    std::ifstream f(dir / "trace.log");
+    std::string log(std::istreambuf_iterator<char>(f), {});
+    EXPECT_EQ(log, "\nScanning >Config\\t.cfg< file."
+                   "\nAction >Up< assigned to key >q<   ActionKeys[11]=16"
+                   "\n********** Action >Nope< not recognised **********"
+                   "\n********** Key >nokey< not recognised **********"
+                   "\n********** Action >Nope< not recognised **********"
+                   "\n********** Key >nokey< not recognised **********"
+                   "\nMouse up/down is reversed."
+                   "\neditor is on."
+                   "\nCan't find >Config\\gone.cfg< file.");
 }

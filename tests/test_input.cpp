@@ -1,13 +1,19 @@
 // Tests of the input handler's mouse rules and the key actions.
 #include "core/maths.h"
+#include "core/timer.h"
 #include "game/camera.h"
 #include "game/creatures.h"
 #include "game/cursors.h"
 #include "game/globals.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "shell/app.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
 #include "ui/keyactions.h"
+#include "ui/menu.h"
 #include "world/rooms.h"
 #include "world/sky.h"
 
@@ -355,4 +361,61 @@ TEST_F(InputTest, EditorPlaceTypes)
     EXPECT_EQ(viewer[1].follow, 0);
     EXPECT_EQ(viewer[1].lastfollow, 0);
     editormode = 0;
+}
+
+namespace
+{
+intptr_t plainproc(PwinHandle w, unsigned m, uintptr_t wp, intptr_t lp)
+{
+    return PWIN_defaultproc(w, m, wp, lp);
+}
+
+// The whole handler frame read from the (headless) devices.
+class InputFrame : public InputTest
+{
+  protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        ASSERT_TRUE(PWIN_startup());
+        PIN_clearstate();
+        ASSERT_TRUE(PWIN_registerclass("Render Window", plainproc));
+        appwindow = PWIN_createwindow("Render Window", "Input", 640, 480);
+        ASSERT_NE(appwindow, 0);
+        ASSERT_EQ(INPUT_createdevices(), 1);
+        TIMER_reset();
+    }
+    void TearDown() override
+    {
+        INPUT_releasedevices();
+        PIN_clearstate();
+        PWIN_shutdown();
+        appwindow = 0;
+        currentscreen = 0;
+        InputTest::TearDown();
+    }
+};
+} // namespace
+
+// The mouse part runs before the menu controller takes the keyboard: a menu screen stops the
+// key steps but not mouse look.
+TEST_F(InputFrame, MouseActsInMenusAndKeysOnlyInPlay)
+{
+    follow(0);
+    viewer[1].angles[2] = 0;
+    keydelay = 3;
+    PIN_keyevent(CONFIG_keycode("a"), true); // Up
+    PIN_mousemove(10, 0);
+    EXPECT_EQ(INPUT_processinput(), 0);
+    EXPECT_EQ(viewer[1].angles[2], 4096 - 40);
+    EXPECT_FLOAT_EQ(viewer[1].position[1], 1.0f);
+    EXPECT_EQ(keydelay, 2);
+
+    currentscreen = SCREEN_WORLDINFO;
+    PIN_mousemove(-5, 0);
+    INPUT_processinput();
+    EXPECT_EQ(viewer[1].angles[2], 4096 - 20);
+    EXPECT_FLOAT_EQ(viewer[1].position[1], 1.0f); // Up is not a menu key
+    EXPECT_EQ(keydelay, 1);
+    PIN_keyevent(CONFIG_keycode("a"), false);
 }

@@ -179,6 +179,8 @@ void skyeditor(int type)
         if (down(ACT_GREENDOWN)) clampmin(ripplestrength -= 0.01f, 0.0f), any = true;
         if (down(ACT_BLUEUP)) rippleshrink += 0.01f, any = true;
         if (down(ACT_BLUEDOWN)) clampmin(rippleshrink -= 0.01f, 0.0f), any = true;
+        // Each water change also rewrites the current room's sky.txt when the room sky
+        // settings land.
         if (any) refreshstatus();
         break;
     }
@@ -439,6 +441,8 @@ void KEY_processkeys()
         else
             skyeditor(placetype);
         if (placetype == 3 || placetype == 4) INPUT_showplacetype();
+        // Place types 6 and 7 show the room objects' status text every frame when room
+        // objects land.
     }
     // 18-19: the creature camera and the free camera.
     if (oneshot(down(ACT_CREATURECAM))) creaturecam();
