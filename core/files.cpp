@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 FILE* FILE_opentext(const char* path)
 {
@@ -82,40 +83,34 @@ static const char* FILE_numberstart(const char* s)
     return (s[0] == '+' && s[1] != '-' && s[1] != '+') ? s + 1 : s;
 }
 
-bool FILE_readint(FILE* stream, int* out)
+// Reads one token and converts its leading number; floating values must be finite.
+template <typename T> static bool FILE_readnumber(FILE* stream, T* out)
 {
     char token[FILE_TOKENSIZE];
     if (!FILE_readtoken(stream, token)) return false;
     const char* s = FILE_numberstart(token);
-    int value = 0;
+    T value = 0;
     auto res = std::from_chars(s, s + strlen(s), value);
     if (res.ec != std::errc() || res.ptr == s) return false;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value)) return false;
     *out = value;
     return true;
+}
+
+bool FILE_readint(FILE* stream, int* out)
+{
+    return FILE_readnumber(stream, out);
 }
 
 bool FILE_readdouble(FILE* stream, double* out)
 {
-    char token[FILE_TOKENSIZE];
-    if (!FILE_readtoken(stream, token)) return false;
-    const char* s = FILE_numberstart(token);
-    double value = 0;
-    auto res = std::from_chars(s, s + strlen(s), value);
-    if (res.ec != std::errc() || res.ptr == s || !std::isfinite(value)) return false;
-    *out = value;
-    return true;
+    return FILE_readnumber(stream, out);
 }
 
 bool FILE_readfloat(FILE* stream, float* out)
 {
-    char token[FILE_TOKENSIZE];
-    if (!FILE_readtoken(stream, token)) return false;
-    const char* s = FILE_numberstart(token);
-    float value = 0;
-    auto res = std::from_chars(s, s + strlen(s), value);
-    if (res.ec != std::errc() || res.ptr == s || !std::isfinite(value)) return false;
-    *out = value;
-    return true;
+    return FILE_readnumber(stream, out);
 }
 
 size_t FILE_readbinary(const char* name, void* buffer, size_t count)

@@ -68,14 +68,23 @@ int DRAW_renderpass()
     return renderpass;
 }
 
-int DRAW_roommesh(Device3D* device, Mesh* mesh, int room)
+namespace
 {
-    int r = roomindex(room);
-    int result = 0;
+// The texture states every room draw starts from: perspective, linear filtering, specular.
+void roomstates(Device3D* device)
+{
     PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 1);
     PDEV_setstate(device, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
     PDEV_setstate(device, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
     PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
+}
+} // namespace
+
+int DRAW_roommesh(Device3D* device, Mesh* mesh, int room)
+{
+    int r = roomindex(room);
+    int result = 0;
+    roomstates(device);
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
     int ng = groupcount(mesh);
     for (int g = 0; g < ng && texturing == 1; g++)
@@ -92,10 +101,7 @@ int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room)
 {
     int r = roomindex(room);
     int result = 0;
-    PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 1);
-    PDEV_setstate(device, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
-    PDEV_setstate(device, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
-    PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
+    roomstates(device);
     int ng = groupcount(mesh);
     for (int g = 0; g < ng && texturing == 1; g++)
     {
