@@ -16,7 +16,7 @@
 #include "core/meshnormals.h"
 #include "core/oswin.h"
 #include "core/surface.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "world/collision.h"
 
 namespace fs = std::filesystem;

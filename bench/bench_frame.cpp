@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/oswin.h"
+#include "shell/app.h"
 #include "game/frame.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "platform/system.h"
@@ -72,6 +73,7 @@ double median(std::vector<double> v)
 
 int main()
 {
+    APP_connectlayers();
     setenv("PLATFORM_CLOCKSTEP", "33", 1);
     PSYS_resetsteps();
     char tmpl[] = "/tmp/gw_benchframe_XXXXXX";

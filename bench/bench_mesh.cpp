@@ -5,7 +5,7 @@
 #include "core/meshfiles.h"
 #include "core/meshnormals.h"
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "shell/app.h"
+#include "core/globals.h"
 #include "game/start.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ double median(std::vector<double> v)
 
 int main()
 {
+    APP_connectlayers();
     char tmpl[] = "/tmp/gw_benchload_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     fs::path dir = tmpl;

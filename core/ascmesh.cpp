@@ -9,8 +9,8 @@
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
-#include "world/rooms.h"
+#include "core/globals.h"
+#include "core/roomtable.h"
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -480,7 +480,10 @@ void READ_setmultitextureflags(Mesh* mesh)
 
 static void READ_copyname(char* out, const char* in)
 {
-    snprintf(out, MSH_NAMELEN, "%s", in);
+    // Names are copied between fields of one mesh, so the copy may not assume apart buffers.
+    size_t n = strnlen(in, MSH_NAMELEN - 1);
+    memmove(out, in, n);
+    out[n] = 0;
 }
 
 int READ_groupbytexture(Mesh* mesh)
@@ -615,7 +618,6 @@ int READ_groupbytexture(Mesh* mesh)
     READ_findsharedvertices(mesh);
     return 1;
 }
-
 
 void READ_findsharedvertices(Mesh* mesh)
 {

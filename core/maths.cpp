@@ -2,8 +2,8 @@
 // angles and the perspective projection. Products are formed in double from float inputs and
 // stored back as floats. Angles are reduced into 0 to 4095 before every table lookup.
 #include "core/maths.h"
-#include "game/camera.h"
-#include "world/rooms.h"
+#include "core/viewer.h"
+#include "core/roomtable.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>

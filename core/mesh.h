@@ -7,7 +7,8 @@
 // freed by its matching free routine; the record itself lives in a global table or a type record.
 #pragma once
 #include <cstdint>
-#include "world/portal.h"
+#include "core/portal.h"
+#include "platform/device3d.h"
 
 constexpr int MSH_MAXGROUPS = 30;               // texture groups of one mesh, and texture ids 0 to 29
 constexpr int MSH_MAXPORTALS = ROOM_MAXPORTALS; // portal quads of one mesh
@@ -29,17 +30,9 @@ struct VertexTex
     int32_t texid2; // 0 to 29, index into the second texture-name list, 0 when none
 };
 
-// The screen vertex handed to the 3D device (position with rhw, diffuse, specular, two UV sets).
+// The screen vertex handed to the 3D device (TLVertex, platform/device3d.h): position with rhw,
+// diffuse, specular, two UV sets.
 constexpr uint32_t MSH_TLVERTEXFORMAT = 0x2C4;
-struct TLVertex
-{
-    float x, y;        // screen position in pixels
-    float z;           // depth
-    float rhw;         // reciprocal of the view-space depth
-    uint32_t diffuse;  // 0xAARRGGBB
-    uint32_t specular; // 0xAARRGGBB
-    float u1, v1, u2, v2;
-};
 
 // Faces are flat lists of indices, three per face: 16-bit group-local indices in `faces`,
 // `rfaces`, `facesbuffer` and `tessfacesbuffer`, 32-bit mesh-wide indices in `truefaces`.

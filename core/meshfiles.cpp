@@ -8,10 +8,10 @@
 #include "core/files.h"
 #include "core/meshnormals.h"
 #include "core/oswin.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "platform/system.h"
-#include "world/rooms.h"
+#include "core/roomtable.h"
 #include <charconv>
 #include <cstdarg>
 #include <cstring>

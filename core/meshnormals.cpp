@@ -5,11 +5,11 @@
 #include "core/poskey.h"
 #include "core/maths.h"
 #include "core/oswin.h"
-#include "game/blasts.h"
-#include "game/bodyparts.h"
-#include "game/creatures.h"
-#include "game/cursors.h"
-#include "render/shadow.h"
+#include "core/blasts.h"
+#include "core/bodyparts.h"
+#include "core/creatures.h"
+#include "core/cursors.h"
+#include "core/shadow.h"
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -150,7 +150,6 @@ void MSH_getfacenormals(Mesh* mesh)
                        mesh->vertices[t[2]]);
     }
 }
-
 
 // pred[j] = the highest-numbered earlier vertex at exactly j's position, 0 for none (so vertex 0
 // of the range never joins a chain). pred holds n entries, all 0.

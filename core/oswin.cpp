@@ -4,6 +4,7 @@
 // the table was full are remembered apart, so that a block freed twice is never released twice
 // while an untracked block is still released when it is freed.
 #include "core/oswin.h"
+#include "platform/system.h"
 #include "core/settings.h"
 #include <cstdarg>
 #include <cstdint>
@@ -197,3 +198,15 @@ const char* LOG_path()
 {
     return logpath.c_str();
 }
+
+namespace
+{
+void logline(const char* text)
+{
+    LOG_printf("%s", text);
+}
+
+// The platform layer takes bitmap pixels from this allocator and writes its lines to this log;
+// the hooks are set as the program starts, before any bitmap or message box.
+const bool platformhooked = (PSYS_sethooks(oswin_malloc, oswin_free, logline), true);
+} // namespace

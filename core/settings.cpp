@@ -2,9 +2,9 @@
 #include "core/settings.h"
 #include "core/files.h"
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "platform/system.h"
-#include "world/rooms.h"
+#include "core/roomtable.h"
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include <cstdio>
 #include <cstring>
 #include <strings.h>

@@ -9,14 +9,11 @@
 
 #include "core/maths.h"
 #include "core/timer.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "world/collision.h"
 #include "world/rooms.h"
 #include "world/visibility.h"
-
-Viewer viewer[MAXVIEWERS];
-Viewer viewerstart[MAXVIEWERS];
 
 void VIEWER_reset(Viewer* v)
 {

@@ -14,31 +14,22 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
 #include "render/draw.h"
 #include "render/gametextures.h"
-#include "ui/inputhandler.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/visibility.h"
-
-int drawmovingobjects;
-int drawblendedonly;
-int creaturedrawmask;
-int drawcursors;
-int roomobjectpass;
-int drawclouds;
-int drawblasts;
-int renderpass;
 
 int pathrecordindex;
 PathEntry pathrecord[PATHRECORD_MAX];
 
 void (*GAME_steptrace)(const char* step);
+int (*GAME_inputhook)();
 
 namespace
 {
@@ -274,7 +265,7 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
     trace("TIMER_tick");
     TIMER_tick();
     trace("INPUT_processinput");
-    INPUT_processinput();
+    if (GAME_inputhook) GAME_inputhook();
     if (networked >= 1)
     {
         // The networked frame takes over the rest of the frame here when multiplayer lands.

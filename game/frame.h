@@ -3,21 +3,9 @@
 // rooms, draws the world twice (opaque pass A, transparent pass B) and the panel or the menu
 // screen, and records the viewer's path and "savestate.txt" line.
 #pragma once
-
-struct Device3D;
+#include "render/draw.h"
 
 const int PATHRECORD_MAX = 100000; // entries of the path record
-
-// Pass switches: set before each run of GAME_renderworld, read by it and by the room,
-// room-object and cloud draw routines.
-extern int drawmovingobjects; // moving scenery objects drawn (A 1, B 0)
-extern int drawblendedonly;   // only the blended room groups (A 0, B 1)
-extern int creaturedrawmask;  // creatures whose type's drawflags AND this equal 1 (A 1, B 0)
-extern int drawcursors;       // cursors drawn (A 1, B 0)
-extern int roomobjectpass;    // room-object pass (A 1, B 2)
-extern int drawclouds;        // clouds drawn (A 1, B 0)
-extern int drawblasts;        // blasts drawn (A 1, B 0)
-extern int renderpass;        // the transparent pass (A 0, B 1), read by the room draw passes
 
 // Path record: the local viewer's position and angles per frame.
 struct PathEntry
@@ -43,6 +31,10 @@ float GAME_decaycombo(float value, float k);
 // The last step of every frame: the local viewer into the path record and one "savestate.txt"
 // line (or, under the playback setting, one line read back into the viewer).
 void GAME_recordpath();
+
+// The input handler's pass, run after the clock tick. The front end sits above the game, so it sets
+// this once at program start (APP_connectlayers); unset, the frame reads no input.
+extern int (*GAME_inputhook)();
 
 // Test and bench harness: when set, called with the name of each step of GAME_renderframe and
 // each draw of GAME_renderworld as it runs.

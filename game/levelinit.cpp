@@ -9,9 +9,7 @@
 
 #include "core/files.h"
 #include "core/oswin.h"
-#include "game/globals.h"
-#include "shell/framehook.h"
-#include "ui/config.h"
+#include "core/globals.h"
 #include "world/rooms.h"
 
 TriggerRecord* triggers;

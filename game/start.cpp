@@ -18,16 +18,16 @@
 #include "core/surface.h"
 #include "core/timer.h"
 #include "game/camera.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
 #include "render/textures.h"
-#include "ui/config.h"
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/visibility.h"
 
+void (*START_confighook)();
 int levelstartflag = 1;
 FILE* savestatefile;
 float aipointlinklimit = 200.0f;
@@ -66,7 +66,7 @@ void START_setgamedefaults()
     // The conversion script (in conversion mode), the configuration defaults and the configuration
     // named by "Config\ConfigName.cfg" are read by the configuration start-up, after the log flush.
     LOG_flush();
-    CONFIG_startup();
+    if (START_confighook) START_confighook();
     TEX_cleartexturelist();
 
     editormode = 0;

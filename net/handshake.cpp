@@ -2,7 +2,7 @@
 #include "net/handshake.h"
 
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 
 void NET_waitforplayers()
 {

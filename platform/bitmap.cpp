@@ -1,7 +1,6 @@
 // bitmap.cpp: BMP files read through SDL's loader (which keeps every Windows bitmap layout,
 // palettised and RLE8 included) and converted to plain 32-bit pixels.
 #include "platform/bitmap.h"
-#include "core/oswin.h"
 #include "platform/system.h"
 #include <SDL.h>
 
@@ -20,7 +19,7 @@ bool PBMP_load(const char* path, PBMP_Image* out)
     if (argb->w > 0 && argb->h > 0 && SDL_LockSurface(argb) == 0)
     {
         size_t n = (size_t)argb->w * (size_t)argb->h;
-        uint32_t* px = (uint32_t*)oswin_malloc("bitmap->pixels", n * sizeof(uint32_t));
+        uint32_t* px = (uint32_t*)PSYS_alloc("bitmap->pixels", n * sizeof(uint32_t));
         if (px)
         {
             for (int y = 0; y < argb->h; y++)
@@ -43,7 +42,7 @@ bool PBMP_load(const char* path, PBMP_Image* out)
 void PBMP_free(PBMP_Image* image)
 {
     if (!image || !image->pixels) return;
-    oswin_free(image->pixels);
+    PSYS_free(image->pixels);
     image->pixels = nullptr;
     image->width = image->height = 0;
 }

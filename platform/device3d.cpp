@@ -8,7 +8,6 @@
 // rows, so every pixel is computed by one thread with the same arithmetic whatever the count.
 #include "platform/device3d.h"
 #include "platform/video.h"
-#include "core/mesh.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,7 +9,18 @@
 #pragma once
 #include <cstdint>
 
-struct TLVertex;     // the screen vertex, laid out in core/mesh.h (10 four-byte fields)
+// The screen vertex: position in pixels with depth and the reciprocal of the view-space depth,
+// diffuse and specular colours (0xAARRGGBB), two UV sets; ten four-byte fields.
+struct TLVertex
+{
+    float x, y;        // screen position in pixels
+    float z;           // depth
+    float rhw;         // reciprocal of the view-space depth
+    uint32_t diffuse;  // 0xAARRGGBB
+    uint32_t specular; // 0xAARRGGBB
+    float u1, v1, u2, v2;
+};
+
 struct PVID_Surface; // a display surface (platform/video.h)
 struct Device3D;     // a 3D device drawing into one render target
 struct Texture3D;    // a texture of a device

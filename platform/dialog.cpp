@@ -1,7 +1,6 @@
 // dialog.cpp: modal dialogs drawn with ImGui and run with their dialog procedures, the About
 // box template, and message boxes (the system's box, or a logged line when headless).
 #include "platform/dialog.h"
-#include "core/oswin.h"
 #include "platform/headless.h"
 #include "platform/sdl_internal.h"
 #include "platform/system.h"
@@ -440,7 +439,8 @@ int PDLG_messagebox(PwinHandle owner, const char* text, const char* caption, int
         for (char& c : flat)
             if (c == '\n') c = ' ';
         std::fprintf(stderr, "message box (%s) %s: %s\n", kind, lastcaption.c_str(), flat.c_str());
-        LOG_printf("\nmessage box (%s) %s: %s", kind, lastcaption.c_str(), flat.c_str());
+        std::string line = std::string("\nmessage box (") + kind + ") " + lastcaption + ": " + flat;
+        PSYS_log(line.c_str());
         return answered && e.a == PSCR_ANS_CANCEL ? PID_CANCEL : PID_OK;
     }
     Uint32 flags = icon == PMB_ICONERROR     ? SDL_MESSAGEBOX_ERROR

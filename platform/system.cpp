@@ -194,3 +194,35 @@ const char* PSYS_computername()
     }
     return name.c_str();
 }
+
+namespace
+{
+PSYS_AllocHook allochook;
+PSYS_FreeHook freehook;
+PSYS_LogHook loghook;
+} // namespace
+
+void PSYS_sethooks(PSYS_AllocHook alloc, PSYS_FreeHook release, PSYS_LogHook log)
+{
+    allochook = alloc;
+    freehook = release;
+    loghook = log;
+}
+
+void* PSYS_alloc(const char* label, size_t size)
+{
+    return allochook ? allochook(label, size) : std::malloc(size);
+}
+
+void PSYS_free(void* block)
+{
+    if (freehook)
+        freehook(block);
+    else
+        std::free(block);
+}
+
+void PSYS_log(const char* text)
+{
+    if (loghook) loghook(text);
+}

@@ -34,3 +34,15 @@ void PSYS_resetsteps();
 const char* PSYS_username();
 // The machine's host name; called by the network set-up. "computer" if unknown.
 const char* PSYS_computername();
+
+// The engine's allocator pair and trace-log writer, set once at start by the engine core (its
+// allocator module does so as the program starts). Bitmap pixels are taken from the allocator;
+// message boxes write a line to the log. Unset, pixels come from malloc and no line is written.
+using PSYS_AllocHook = void* (*)(const char* label, size_t size);
+using PSYS_FreeHook = void (*)(void* block);
+using PSYS_LogHook = void (*)(const char* text);
+void PSYS_sethooks(PSYS_AllocHook alloc, PSYS_FreeHook release, PSYS_LogHook log);
+// Allocation and log calls through the hooks; called by the platform layer only.
+void* PSYS_alloc(const char* label, size_t size);
+void PSYS_free(void* block);
+void PSYS_log(const char* text);

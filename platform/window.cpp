@@ -1,7 +1,6 @@
 // window.cpp: the game window on SDL2 with an ImGui menu bar, its message queue, accelerators,
 // cursor display count, presenting and the PNG shots of headless runs.
 #include "platform/window.h"
-#include "core/oswin.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/input.h"

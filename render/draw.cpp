@@ -3,15 +3,23 @@
 #include "render/draw.h"
 #include "core/mesh.h"
 #include "core/settings.h"
-#include "game/blasts.h"
-#include "game/creatures.h"
-#include "game/frame.h"
-#include "game/globals.h"
+#include "core/blasts.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "platform/device3d.h"
 #include "render/gametextures.h"
 #include "render/surfacestate.h"
 #include "render/textures.h"
 #include <algorithm>
+
+int drawmovingobjects;
+int drawblendedonly;
+int creaturedrawmask;
+int drawcursors;
+int roomobjectpass;
+int drawclouds;
+int drawblasts;
+int renderpass;
 
 namespace
 {

@@ -8,6 +8,17 @@ struct Mesh;
 struct Device3D;
 struct TextureRecord;
 
+// Pass switches: set by the game before each world render pass, read by it and by the room,
+// room-object and cloud draw routines.
+extern int drawmovingobjects; // moving scenery objects drawn (A 1, B 0)
+extern int drawblendedonly;   // only the blended room groups (A 0, B 1)
+extern int creaturedrawmask;  // creatures whose type's drawflags AND this equal 1 (A 1, B 0)
+extern int drawcursors;       // cursors drawn (A 1, B 0)
+extern int roomobjectpass;    // room-object pass (A 1, B 2)
+extern int drawclouds;        // clouds drawn (A 1, B 0)
+extern int drawblasts;        // blasts drawn (A 1, B 0)
+extern int renderpass;        // the transparent pass (A 0, B 1), read by the room draw passes
+
 // 0 while the world render pass draws opaque geometry, 1 for the transparent room faces; room
 // groups are drawn in the pass that matches bit 0 of their surface flags.
 int DRAW_renderpass();

@@ -9,9 +9,9 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/creatures.h"
+#include "core/creatures.h"
 #include "render/textures.h"
-#include "world/rooms.h"
+#include "core/roomtable.h"
 
 TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];
 TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS];

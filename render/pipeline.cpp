@@ -4,17 +4,17 @@
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/timer.h"
-#include "game/blasts.h"
-#include "game/camera.h"
-#include "game/creatures.h"
-#include "game/cursors.h"
-#include "game/globals.h"
+#include "core/blasts.h"
+#include "core/viewer.h"
+#include "core/creatures.h"
+#include "core/cursors.h"
+#include "core/globals.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-// `morphfactor` is stored with the keyboard actions that change it (ui/keyactions.cpp).
+float morphfactor;
 
 float Foglight[3] = {0, 0, 0};
 float Fogdark[3] = {0, 0, 0};

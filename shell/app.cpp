@@ -5,7 +5,7 @@
 
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "platform/dialog.h"
@@ -15,13 +15,15 @@
 #include "shell/deviceobjects.h"
 #include "shell/environment.h"
 #include "shell/framehook.h"
+#include "game/frame.h"
+#include "ui/config.h"
 #include "ui/inputdevices.h"
+#include "ui/inputhandler.h"
 #include "world/rooms.h"
 
 #include <cstdio>
 
 int appinstance = 0;
-int appwindow = 0;
 int appwindowrect[4];
 int appactive = 0;
 int appready = 0;
@@ -343,6 +345,12 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
     return PWIN_defaultproc(window, message, wparam, lparam);
 }
 
+void APP_connectlayers()
+{
+    GAME_inputhook = INPUT_processinput;
+    START_confighook = CONFIG_startup;
+}
+
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)
 {
     (void)previnstance;
@@ -350,6 +358,7 @@ int WinMain(int instance, int previnstance, const char* commandline, int showcom
     (void)showcommand;
     int window = 0;
     lastmessage = PwinMessage{0, PWM_NULL, 0, 0};
+    APP_connectlayers();
     if (!startup(instance, &window)) return 0;
     PWIN_peekmessage(&lastmessage, false);
     appready = 1;

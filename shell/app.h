@@ -7,7 +7,6 @@
 #include <cstdint>
 
 extern int appinstance;      // the program instance, for the input set-up
-extern int appwindow;        // the main window; set only once the 3D side is up
 extern int appwindowrect[4]; // screen rectangle of the main window (left, top, right, bottom)
 extern int appactive;        // the window is active (not minimised)
 extern int appready;         // the 3D environment can render
@@ -15,6 +14,9 @@ extern int appwindowed;      // 1 windowed, 0 full screen; the program starts wi
 extern int apppausecount;    // nesting count of APP_pause
 extern int appbroken;        // a rebuild failed: nothing may make the environment ready again
 
+// Points the lower folders' hooks at the routines above them: the game frame's input pass and the
+// game defaults' configuration start-up. Run first by WinMain; tests that drive those paths run it.
+void APP_connectlayers();
 // The program: start-up, loop, shut-down. The instance is kept for the input set-up; the
 // previous instance, the command line and the show command are not used. Returns the exit code:
 // the quit message's code after a normal run, 0 after a failed start-up.

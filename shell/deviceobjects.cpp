@@ -4,7 +4,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "platform/device3d.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "render/gametextures.h"
 #include "render/textures.h"
 #include "shell/environment.h"

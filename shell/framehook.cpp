@@ -11,9 +11,9 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "game/camera.h"
-#include "game/creatures.h"
+#include "core/creatures.h"
 #include "game/frame.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "platform/device3d.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -23,15 +23,9 @@
 
 int viewportwidth;
 int viewportheight;
-unsigned skycolour;
-unsigned lightningcolour;
-int lightninginterval;
-int lightningcountdown;
-int thundercounter;
 int levelframes;
 int appshowstats = 1;
 float appfps;
-int lightningflash;
 
 namespace
 {

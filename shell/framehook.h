@@ -8,15 +8,9 @@ struct Viewport3D;
 
 extern int viewportwidth; // size of the framework's render rectangle, set every frame
 extern int viewportheight;
-extern unsigned skycolour;       // clear colour, 0x00RRGGBB, from the current room's sky
-extern unsigned lightningcolour; // clear colour during a flash
-extern int lightninginterval;    // the current room's lightning frequency; 0 = none
-extern int lightningcountdown;   // frames until a follow-up flash
-extern int thundercounter;       // frames until the thunder sound
-extern int levelframes;          // frames of play
-extern int appshowstats;         // statistics switch, 1 at start
-extern float appfps;             // frames per second, updated once a second
-extern int lightningflash;       // 1 when this frame was a flash
+extern int levelframes;  // frames of play
+extern int appshowstats; // statistics switch, 1 at start
+extern float appfps;     // frames per second, updated once a second
 
 // One frame; 0, or a negative error when the frame failed.
 int APP_renderenvironment();

@@ -10,8 +10,8 @@
 #include "core/mesh.h"
 #include "core/surface.h"
 #include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "world/collision.h"
 #include "world/rooms.h"
 

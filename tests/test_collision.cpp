@@ -16,11 +16,11 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/surface.h"
-#include "game/blasts.h"
+#include "core/blasts.h"
 #include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
-#include "game/scenery.h"
+#include "core/creatures.h"
+#include "core/globals.h"
+#include "core/scenery.h"
 #include "world/collision.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // LOAD CONFIG.
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "ui/config.h"
 
 #include <cstring>

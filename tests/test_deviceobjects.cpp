@@ -4,7 +4,7 @@
 
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "platform/device3d.h"
 #include "render/gametextures.h"
 #include "render/textures.h"

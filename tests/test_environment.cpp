@@ -5,7 +5,7 @@
 // leaves exactly one environment alive; the shut-down leaves nothing. The same sequence also
 // runs as a whole program from a PLATFORM_SCRIPT file.
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "platform/device3d.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"

@@ -10,7 +10,7 @@
 
 #include "core/settings.h"
 #include "game/camera.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "core/timer.h"
 #include "platform/device3d.h"

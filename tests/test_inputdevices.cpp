@@ -5,6 +5,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "core/globals.h"
 #include "shell/app.h"
 #include "ui/inputdevices.h"
 

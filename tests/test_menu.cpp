@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/menu.h"

@@ -7,12 +7,12 @@
 #include "core/meshnormals.h"
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/blasts.h"
-#include "game/bodyparts.h"
-#include "game/creatures.h"
-#include "game/cursors.h"
-#include "game/globals.h"
-#include "render/shadow.h"
+#include "core/blasts.h"
+#include "core/bodyparts.h"
+#include "core/creatures.h"
+#include "core/cursors.h"
+#include "core/globals.h"
+#include "core/shadow.h"
 #include "world/rooms.h"
 
 #include <cmath>

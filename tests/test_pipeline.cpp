@@ -3,8 +3,8 @@
 #include "core/maths.h"
 #include "core/timer.h"
 #include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "render/pipeline.h"
 #include "renderfixture.h"
 #include <cmath>

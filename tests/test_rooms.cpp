@@ -14,7 +14,7 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "game/camera.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "world/rooms.h"
 
 namespace fs = std::filesystem;

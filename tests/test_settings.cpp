@@ -1,7 +1,7 @@
 // Tests of "game.txt" and the trace and development settings.
 #include "core/settings.h"
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "world/rooms.h"
 
 #include <cstdlib>

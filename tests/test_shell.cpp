@@ -2,7 +2,7 @@
 // at the enumeration, the windowed check and the 3D set-up, whole headless runs through the
 // normal shut-down, scripted window events, and the window procedure's pause and command rules.
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "platform/dialog.h"

@@ -16,7 +16,7 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "ui/config.h"
 #include "world/rooms.h"
 

@@ -14,7 +14,7 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "game/camera.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "render/pipeline.h"
 #include "world/collision.h"

@@ -8,18 +8,13 @@
 #include "core/settings.h"
 #include "platform/keynames.h"
 #include "platform/system.h"
-#include "game/globals.h"
+#include "core/globals.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 uint8_t ActionKeys[NOOFACTIONS];
-int optclouds = 1;
-int optbigpanel = 1;
-int optcamlink = 0;
-int opteditor = 0;
-int opticons = 1;
 
 namespace
 {
@@ -86,8 +81,8 @@ void CONFIG_setkey(const char* action, const char* key)
         return;
     }
     if (!configtrace) return;
-    if (a < 0) LOG_printf("\n********** Action >%s< not recognised **********", action);
-    if (k < 0) LOG_printf("\n********** Key >%s< not recognised **********", key);
+    if (a < 0) LOG_printf("\n********** Action >%s< not recognised **********", action ? action : "");
+    if (k < 0) LOG_printf("\n********** Key >%s< not recognised **********", key ? key : "");
 }
 
 void CONFIG_setdefaults()

@@ -55,11 +55,6 @@ enum
 extern uint8_t ActionKeys[NOOFACTIONS];
 
 // Interface options set by the configuration files.
-extern int optclouds;   // 1: clouds are drawn (`cloudsoff` sets 0)
-extern int optbigpanel; // 1: the big panel (`smallpanel` sets 0)
-extern int optcamlink;  // 1: the creature camera steps the follow camera (`camlink`)
-extern int opteditor;   // 1: the editor-only action names are known (`editor`)
-extern int opticons;    // 1: the command list shows icons (`icons`)
 
 // Sets the options to their defaults and binds the default keys; editor-only actions and
 // `invertmouse` are left as they are. Run at start-up and before a configuration is loaded.

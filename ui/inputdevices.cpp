@@ -3,7 +3,7 @@
 #include "ui/inputdevices.h"
 
 #include "platform/dialog.h"
-#include "shell/app.h"
+#include "core/globals.h"
 
 int directinput = 0;
 PinDevice* mousedevice = nullptr;

@@ -6,9 +6,10 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "render/gametextures.h"
+#include "render/pipeline.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/sky.h"
@@ -23,7 +24,6 @@
 int objectselect;
 int insertdirection = 1;
 int noofplaceable;
-float morphfactor;
 int ringmode;
 CastRingState spellring;
 CastRingState creaturering;

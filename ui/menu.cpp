@@ -9,8 +9,8 @@
 
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "game/start.h"
 #include "platform/window.h"
 #include "render/gametextures.h"

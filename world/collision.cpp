@@ -18,7 +18,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/surface.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "platform/system.h"
 
 int nearfaces[COLL_MAXNEARFACES];

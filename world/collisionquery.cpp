@@ -10,11 +10,11 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
-#include "game/blasts.h"
-#include "game/creatures.h"
-#include "game/scenery.h"
-#include "game/camera.h"
-#include "game/globals.h"
+#include "core/blasts.h"
+#include "core/creatures.h"
+#include "core/scenery.h"
+#include "core/viewer.h"
+#include "core/globals.h"
 #include "world/collision.h"
 
 namespace

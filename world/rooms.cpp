@@ -14,12 +14,8 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
-#include "game/camera.h"
-#include "game/globals.h"
-
-RoomRecord Room[ROOM_MAXROOMS];
-int noofrooms = 0;
-int noofroommeshes = 0;
+#include "core/viewer.h"
+#include "core/globals.h"
 
 namespace
 {
@@ -62,8 +58,9 @@ bool skiptokens(FILE* f, int n)
 // does not fit.
 bool buildportalpath(RoomRecord* r)
 {
-    int n = snprintf(r->portalfile, sizeof(r->portalfile), "data\\World\\%s\\portal\\%sportal.asc", worldname,
-                     r->name);
+    char path[sizeof(r->portalfile)];
+    int n = snprintf(path, sizeof(path), "data\\World\\%s\\portal\\%sportal.asc", worldname, r->name);
+    if (n >= 0 && n < (int)sizeof(path)) memcpy(r->portalfile, path, n + 1);
     if (n < 0 || n >= (int)sizeof(r->portalfile))
     {
         LOG_printf("\n WARNING : portal file path for room %s is too long", r->name);

@@ -5,8 +5,8 @@
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
-#include "game/camera.h"
-#include "game/globals.h"
+#include "core/viewer.h"
+#include "core/globals.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
 

@@ -1,4 +1,4 @@
 // bodyparts.cpp: storage of the body-part table.
-#include "game/bodyparts.h"
+#include "core/bodyparts.h"
 
 BodyPart bodyparts[BODYPART_MAXTYPES][BODYPART_MAXPARTS];

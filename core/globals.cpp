@@ -1,5 +1,5 @@
 // globals.cpp: storage of the game's shared scalars.
-#include "game/globals.h"
+#include "core/globals.h"
 
 char worldname[64];
 int currentroom;
@@ -26,3 +26,18 @@ int texturing = 1;
 float combo;
 float thrust;
 int creaturepreview;
+
+int appwindow = 0;
+
+unsigned skycolour;
+unsigned lightningcolour;
+int lightninginterval;
+int lightningcountdown;
+int thundercounter;
+int lightningflash;
+
+int optclouds = 1;
+int optbigpanel = 1;
+int optcamlink = 0;
+int opteditor = 0;
+int opticons = 1;

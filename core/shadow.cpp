@@ -1,4 +1,4 @@
 // shadow.cpp: storage of the shadow blob record.
-#include "render/shadow.h"
+#include "core/shadow.h"
 
 ShadowStatic shadowstatic;

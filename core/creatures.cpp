@@ -1,5 +1,5 @@
 // creatures.cpp: storage of the creature type table and the creature table.
-#include "game/creatures.h"
+#include "core/creatures.h"
 
 CreatureStatics creaturestatics[CREATURE_MAXTYPES];
 int noofcreaturestatics;

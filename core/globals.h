@@ -1,4 +1,4 @@
-// globals.h: the game's shared scalars, read and written across the engine.
+// globals.h: the shared scalars, read and written across the engine.
 // Each scalar's owning module sets it; everyone else reads it.
 #pragma once
 #include <atomic>
@@ -29,3 +29,22 @@ extern int texturing;       // textures drawn
 extern float combo;         // the player character's combo balance, decays toward 0 each frame
 extern float thrust;        // viewer thrust asked by the input this frame
 extern int creaturepreview; // the menu screen shows the spinning creature preview
+
+// The main window, set by the shell once the 3D side is up; the input devices bind to it.
+extern int appwindow; // the main window; set only once the 3D side is up
+
+// The current atmosphere: clear colours and lightning of the local viewer's room, set from its sky
+// settings and run by the frame hook.
+extern unsigned skycolour;       // clear colour, 0x00RRGGBB, from the current room's sky
+extern unsigned lightningcolour; // clear colour during a flash
+extern int lightninginterval;    // the current room's lightning frequency; 0 = none
+extern int lightningcountdown;   // frames until a follow-up flash
+extern int thundercounter;       // frames until the thunder sound
+extern int lightningflash;       // 1 when this frame was a flash
+
+// Options of the configuration file, read across the engine.
+extern int optclouds;   // 1: clouds are drawn (`cloudsoff` sets 0)
+extern int optbigpanel; // 1: the big panel (`smallpanel` sets 0)
+extern int optcamlink;  // 1: the creature camera steps the follow camera (`camlink`)
+extern int opteditor;   // 1: the editor-only action names are known (`editor`)
+extern int opticons;    // 1: the command list shows icons (`icons`)

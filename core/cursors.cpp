@@ -1,5 +1,5 @@
 // cursors.cpp: storage of the cursor type table.
-#include "game/cursors.h"
+#include "core/cursors.h"
 
 CursorStatics cursorstatics[CURSOR_MAXTYPES];
 int noofcursorstatics;

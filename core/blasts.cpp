@@ -1,5 +1,5 @@
 // blasts.cpp: storage of the blast type table.
-#include "game/blasts.h"
+#include "core/blasts.h"
 
 BlastStatics blaststatics[BLAST_MAXTYPES];
 int noofblaststatics;
