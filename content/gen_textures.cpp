@@ -150,15 +150,16 @@ void writetexture(const char* file)
 }
 
 // One line per surface type: name texture blend alpha% specular% fullbright reflective
-// animation amount pulsestep (unused) collidable colour% sound (unused).
+// animation amount pulsestep (unused) collidable colour% sound (unused). The sounds are footstep
+// sounds the game loads.
 const char* const surfaces = "Surfaces 7\n"
-                             "* stone stone.bmp no 100 20 no no none 0 0 0 yes 100 step 0\n"
-                             "* glass &glasswindow.bmp yes 50 0 no no none 0 0 0 yes 100 glass 0\n"
-                             "* LAVA1 &lava1wall.bmp black 100 0 yes no none 0 0 0 yes 100 lava 0\n"
-                             "* smoke &smokeveil.bmp white 100 0 no no none 0 0 0 no 100 step 0\n"
-                             "* glow1 &glow1panel.bmp no 100 0 yes no none 0 0 0 yes 100 step 0\n"
-                             "* grass &grassfloor.bmp no 100 10 no no none 0 0 0 no 100 grass 0\n"
-                             "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 metal 0\n";
+                             "* stone stone.bmp no 100 20 no no none 0 0 0 yes 100 stonefoot 0\n"
+                             "* glass &glasswindow.bmp yes 50 0 no no none 0 0 0 yes 100 icefoot1 0\n"
+                             "* LAVA1 &lava1wall.bmp black 100 0 yes no none 0 0 0 yes 100 rockstep 0\n"
+                             "* smoke &smokeveil.bmp white 100 0 no no none 0 0 0 no 100 squelchfoot 0\n"
+                             "* glow1 &glow1panel.bmp no 100 0 yes no none 0 0 0 yes 100 hardfoot3 0\n"
+                             "* grass &grassfloor.bmp no 100 10 no no none 0 0 0 no 100 woodfoot 0\n"
+                             "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 hardfoot1 0\n";
 
 void gen_textures()
 {

@@ -7,6 +7,7 @@
 #include "game/frame.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/mesh.h"
@@ -21,6 +22,7 @@
 #include "render/pipeline.h"
 #include "render/draw.h"
 #include "render/gametextures.h"
+#include "render/sound.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/visibility.h"
@@ -306,9 +308,14 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
 
     if (gamerunning == 1)
     {
-        // The ambient sounds (one frame in a hundred) and the requested sound play here when the
-        // sound bank lands; the request is used up all the same.
-        soundrequest = 0;
+        const Viewer& v = *localviewer();
+        if (rand() % 100 == 0)
+            SOUND_playat(ambientsounds[rand() & 7], 0, v.position[0], v.position[2], v.position[1], 0.8f);
+        if (soundrequest)
+        {
+            SOUND_playat("data\\sounds\\parso.pcm", 0, v.position[0], v.position[2], v.position[1], 1.0f);
+            soundrequest = 0;
+        }
         for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
             cc[i].saveddirection[2] = cc[i].direction[2];
     }

@@ -11,6 +11,7 @@
 #include "platform/dialog.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "render/sound.h"
 #include "shell/d3denum.h"
 #include "shell/deviceobjects.h"
 #include "shell/environment.h"
@@ -363,7 +364,7 @@ int WinMain(int instance, int previnstance, const char* commandline, int showcom
     PWIN_peekmessage(&lastmessage, false);
     appready = 1;
     appwindow = window;
-    // The sound device is created here when the sound bank lands.
+    Initdirectsound(window);
     INPUT_createdevices();
 
     while (lastmessage.message != PWM_QUIT)
@@ -406,6 +407,8 @@ int WinMain(int instance, int previnstance, const char* commandline, int showcom
     // The network session is shut down here when the session routines land.
     // There is no component system to uninitialise.
     INPUT_releasedevices();
+    // Closing the device lets a file-writing backend finish its file.
+    SOUND_closedevice();
     APP_exitcleanup();
     return (int)lastmessage.wparam;
 }

@@ -556,4 +556,72 @@ TEST_F(Game, LevelEndRewritesTheRoomLightsWithTheSameLights)
     EXPECT_FALSE(fs::exists(lite.string() + ".tmp"));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Sound
+
+// The 16-bit samples of a RIFF wave file's data chunk (empty when it is not 16-bit PCM).
+std::vector<int16_t> wavesamples(const std::string& file)
+{
+    std::vector<int16_t> samples;
+    auto u32 = [&](size_t at)
+    {
+        return (uint32_t)(uint8_t)file[at] | (uint32_t)(uint8_t)file[at + 1] << 8 |
+               (uint32_t)(uint8_t)file[at + 2] << 16 | (uint32_t)(uint8_t)file[at + 3] << 24;
+    };
+    if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0)
+        return samples;
+    int bits = 0;
+    for (size_t at = 12; at + 8 <= file.size();)
+    {
+        std::string id = file.substr(at, 4);
+        size_t size = std::min<size_t>(u32(at + 4), file.size() - at - 8);
+        if (id == "fmt " && size >= 16) bits = (uint8_t)file[at + 8 + 14] | (uint8_t)file[at + 8 + 15] << 8;
+        if (id == "data" && bits == 16)
+            for (size_t i = 0; i + 1 < size; i += 2)
+                samples.push_back((int16_t)((uint8_t)file[at + 8 + i] | (uint8_t)file[at + 8 + i + 1] << 8));
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+TEST_F(Game, PlaySoundsReachTheWaveFileAndASilentRunPlaysTheSame)
+{
+    // Left Ctrl calls the allies in play ("tovstk8"), MusicOnOff asks for "parso".
+    intoplay();
+    tap(100, "lctrl");
+    tap(130, "m");
+    const fs::path wave = dir / "out.wav";
+    writefile(dir / "alsoft.conf", "[general]\nsample-type=int16\n[wave]\nfile=" + wave.string() + "\n");
+    env.push_back("ALSOFT_DRIVERS=wave");
+    env.push_back("ALSOFT_CONF=" + (dir / "alsoft.conf").string());
+    ASSERT_EQ(run(300), 0) << readfile(dir / "stderr.txt");
+    std::string text = log();
+    EXPECT_NE(text.find("\ncool coop for sound"), std::string::npos);
+    EXPECT_NE(text.find("\n primary sound ok"), std::string::npos);
+    const std::string played = readfile(dir / "savestate.txt");
+    EXPECT_EQ(occurrences(played, "\n"), 300);
+
+    // The file holds sound well above the dither of silence: a tenth of a second of it at least.
+    std::vector<int16_t> samples = wavesamples(readfile(wave));
+    ASSERT_FALSE(samples.empty()) << "no 16-bit wave data in " << wave;
+    int loud = 0, peak = 0;
+    for (int16_t v : samples)
+    {
+        loud += std::abs(v) > 1000;
+        peak = std::max(peak, std::abs((int)v));
+    }
+    EXPECT_GT(peak, 8000);
+    EXPECT_GT(loud, 2205);
+
+    // With OpenAL given no backend the device does not open: the game runs silent and the same.
+    fs::remove(wave);
+    env.push_back("ALSOFT_DRIVERS=none");
+    ASSERT_EQ(run(300), 0) << readfile(dir / "stderr.txt");
+    text = log();
+    EXPECT_EQ(text.find("cool coop for sound"), std::string::npos);
+    EXPECT_EQ(text.find("primary sound ok"), std::string::npos);
+    EXPECT_FALSE(fs::exists(wave));
+    EXPECT_EQ(readfile(dir / "savestate.txt"), played);
+}
+
 } // namespace

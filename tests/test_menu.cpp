@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "platform/window.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/menu.h"
@@ -69,6 +70,16 @@ bool recConfig(int item)
     calls.push_back("config" + std::to_string(item));
     return loadconfigresult;
 }
+int soundwindow;
+void recInitSound(int window)
+{
+    calls.push_back("initsound:" + std::to_string(loadingstep));
+    soundwindow = window;
+}
+void recLoadSounds()
+{
+    calls.push_back("loadsounds:" + std::to_string(loadingstep));
+}
 
 int count(const char* name)
 {
@@ -85,8 +96,8 @@ class MenuTest : public ::testing::Test
     void SetUp() override
     {
         saved = menucalls;
-        menucalls = {recA,     recB,       recC,         recD,       recO,     recFree,
-                     recStart, recLoadTex, recDeleteTex, recUnfreed, recClose, recConfig};
+        menucalls = {recA,       recB,         recC,       recD,     recO,      recFree,      recStart,
+                     recLoadTex, recDeleteTex, recUnfreed, recClose, recConfig, recInitSound, recLoadSounds};
         calls.clear();
         reset();
     }
@@ -356,8 +367,10 @@ TEST_F(MenuTest, LoadingRunsOneStageEverySecondFrame)
         frame(SCREEN_LOADING, 0);
         if (nextscreen == SCREEN_PLAY) playframe = f;
     }
-    const std::vector<std::string> expected = {"A:6", "B:8", "C:10", "D:12", "level:14"};
+    const std::vector<std::string> expected = {"A:6",      "B:8",          "C:10",         "D:12",
+                                               "level:14", "initsound:16", "loadsounds:20"};
     EXPECT_EQ(calls, expected);
+    EXPECT_EQ(soundwindow, PWIN_MAINWINDOW);
     EXPECT_EQ(playframe, 22);
 }
 

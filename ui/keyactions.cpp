@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
+#include "render/sound.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/sky.h"
@@ -502,7 +503,8 @@ void KEY_processkeys()
     if (oneshot(fixeddown(KEY_CAPSLOCK), 10)) v.levelpitch = !v.levelpitch;
     if (oneshot(fixeddown(KEY_LCTRL), 10))
     {
-        // The "tovstk8" and "here" sounds play at the viewer here when the sound bank lands.
+        const char* call = alliesattack == 0 ? "data\\sounds\\tovstk8.pcm" : "data\\sounds\\here.pcm";
+        SOUND_playat(call, 0, v.position[0], v.position[2], v.position[1], 1.0f);
         alliesattack = alliesattack == 0 ? 1 : 0;
     }
 }

@@ -14,6 +14,7 @@
 #include "game/start.h"
 #include "platform/window.h"
 #include "render/gametextures.h"
+#include "render/sound.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 
@@ -54,9 +55,9 @@ static bool MENU_loadconfigitem(int item)
 // The routines of other modules the controller runs, as a table so that the
 // order of the loading sequence can be watched.
 MenuCalls menucalls = {
-    START_InitLevelA,       START_InitLevelB,  START_InitLevelC,  START_InitLevelD,
-    OSWIN_InitLevel,        GAME_freelevel,    OSWIN_StartGame,   TEX_loadgametextures,
-    TEX_deletegametextures, oswin_listunfreed, MENU_closeprogram, MENU_loadconfigitem,
+    START_InitLevelA,  START_InitLevelB,    START_InitLevelC,     START_InitLevelD,       OSWIN_InitLevel,
+    GAME_freelevel,    OSWIN_StartGame,     TEX_loadgametextures, TEX_deletegametextures, oswin_listunfreed,
+    MENU_closeprogram, MENU_loadconfigitem, SOUNDInitSound,       SOUNDGAME_loadsounds,
 };
 
 // ---------------------------------------------------------------------------
@@ -73,29 +74,38 @@ static bool MENU_pressed(int code)
     return keydelay == 0 && MENU_down(code);
 }
 
-// The menu sounds play here once the sound bank lands; the delays already hold.
+// The pick sound answers a choice, the cycle sound a move through a list.
+static const char pickopt[] = "data\\panel\\sounds\\pickopt.pcm";
+static const char cycleopt[] = "data\\panel\\sounds\\cycleopt.pcm";
+
 void MENU_picksound10()
 {
+    SOUND_play(pickopt);
     keydelay = 10;
 }
 void MENU_picksound5()
 {
+    SOUND_play(pickopt);
     keydelay = 5;
 }
 void MENU_picksound(int delay)
 {
+    SOUND_play(pickopt);
     keydelay = delay;
 }
 void MENU_cyclesound20()
 {
+    SOUND_play(cycleopt);
     keydelay = 20;
 }
 void MENU_cyclesound10()
 {
+    SOUND_play(cycleopt);
     keydelay = 10;
 }
 void MENU_cyclesound5()
 {
+    SOUND_play(cycleopt);
     keydelay = 5;
 }
 
@@ -463,8 +473,7 @@ static void MENU_mapscreen()
 
 void MENU_loadingframe()
 {
-    // Lighting a label (its alpha to 255) waits for the screen builder; the
-    // three sound stages run here once the sound bank lands.
+    // Lighting a label (its alpha to 255) waits for the screen builder.
     switch (loadingstep)
     {
     case 6:
@@ -481,6 +490,13 @@ void MENU_loadingframe()
         break;
     case 14:
         menucalls.oswininitlevel();
+        break;
+    case 16:
+        menucalls.initsound(PWIN_MAINWINDOW);
+        break;
+    // Step 18 loads the room-object and panel sounds when the mode resources land.
+    case 20:
+        menucalls.loadgamesounds();
         break;
     case 22:
         MENU_goto(SCREEN_PLAY);

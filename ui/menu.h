@@ -71,7 +71,7 @@ extern int rosterpending;                   // mark Enter gives the entry under 
 
 // The routines of other modules the controller runs: the load stages, the
 // level end, the game start, the game texture sets, the unfreed-memory report,
-// closing the program and loading a configuration slot.
+// closing the program, loading a configuration slot and the two sound stages.
 struct MenuCalls
 {
     void (*initlevela)();
@@ -86,6 +86,8 @@ struct MenuCalls
     void (*listunfreed)();
     void (*closeprogram)();
     bool (*loadconfig)(int item);
+    void (*initsound)(int window);
+    void (*loadgamesounds)();
 };
 extern MenuCalls menucalls;
 

@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
+#include "render/sound.h"
 
 namespace
 {
@@ -138,8 +139,11 @@ void ROOM_enterroom(int n)
     for (int r = 0; r < noofrooms && r < ROOM_MAXROOMS; r++) Room[r].lastvisible = Room[r].visible;
     ROOM_markvisiblerooms(Room, &viewer[playerno]);
     TEX_refreshroomtextures();
-    // Entering room 18 plays "data\sounds\parso.pcm" at the local viewer with gain 1.0; wired
-    // when the sound bank's positional play lands.
+    if (n == 18)
+    {
+        const Viewer& v = viewer[playerno];
+        SOUND_playat("data\\sounds\\parso.pcm", 0, v.position[0], v.position[2], v.position[1], 1.0f);
+    }
 }
 
 int ROOM_viewercrossing(RoomRecord* room, const float p[3], const float q[3])
@@ -175,8 +179,11 @@ int ROOM_objectcrossing(int roomno, float p[3], float q[3], int* newroom)
     if (k < 0) return -1;
     float d[3];
     if (!crossingoffset(room, k, d)) return -1;
-    // While the current room is 17 each crossing plays "data\sounds\parso.pcm" at the local
-    // viewer; wired when the sound bank's positional play lands.
+    if (currentroom == 17)
+    {
+        const Viewer& v = viewer[playerno];
+        SOUND_playat("data\\sounds\\parso.pcm", 0, v.position[0], v.position[2], v.position[1], 1.0f);
+    }
     for (int a = 0; a < 3; a++)
     {
         p[a] += d[a];
