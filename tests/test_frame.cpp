@@ -26,6 +26,7 @@
 #include "platform/video.h"
 #include "render/gametextures.h"
 #include "render/textures.h"
+#include "tests/soundfixture.h"
 #include "world/rooms.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +273,58 @@ TEST_F(Frame, PreviewTurnsInMenusAndHeadingsAreSavedInPlay)
     EXPECT_EQ(cc[2].saveddirection[2], 1002);
     EXPECT_EQ(cc[3].saveddirection[2], 5);
     EXPECT_EQ(cc[1].saveddirection[0], 1);
+}
+
+TEST_F(Frame, PlayFramesSoundTheRequestOnceAndNowAndThenAnAmbience)
+{
+    TestDevice dev;
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    SOUNDGAME_loadsounds(); // writes the ambient names; their files are not here
+    SOUNDInitSound(0);
+    const std::string parso = "data\\sounds\\parso.pcm";
+    ASSERT_TRUE(sounds.add(parso.c_str()));
+    std::set<std::string> ambient;
+    for (const char* name : ambientsounds)
+    {
+        ASSERT_TRUE(sounds.add(name));
+        ambient.insert(name);
+    }
+    ASSERT_EQ(ambient.size(), 8u);
+    srand(7);
+
+    // In a menu the request waits.
+    soundrequest = 1;
+    GAME_renderframe(dev.device, 8, 8);
+    EXPECT_TRUE(LoopbackSounds::playing().empty());
+    EXPECT_EQ(soundrequest, 1);
+    // In play it sounds once and is used up.
+    gamerunning = 1;
+    levelstartflag = 0;
+    int requested = 0, ambiences = 0;
+    std::set<std::string> heard;
+    for (int f = 0; f < 500; f++)
+    {
+        GAME_renderframe(dev.device, 8, 8);
+        for (const std::string& name : LoopbackSounds::playing())
+        {
+            if (name == parso)
+                requested++;
+            else
+            {
+                EXPECT_EQ(ambient.count(name), 1u) << name;
+                ambiences++;
+                heard.insert(name);
+            }
+        }
+        LoopbackSounds::finish();
+    }
+    EXPECT_EQ(requested, 1);
+    EXPECT_EQ(soundrequest, 0);
+    // One frame in a hundred, give or take, each an ambient name picked at random.
+    EXPECT_GE(ambiences, 1);
+    EXPECT_LE(ambiences, 15);
+    EXPECT_GE(heard.size(), 2u) << ambiences << " ambiences";
 }
 
 TEST_F(Frame, RoomsDrawFarthestFirstAndPassBDrawsOnlyRooms)

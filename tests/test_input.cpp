@@ -16,6 +16,7 @@
 #include "ui/menu.h"
 #include "world/rooms.h"
 #include "world/sky.h"
+#include "tests/soundfixture.h"
 
 #include <cmath>
 #include <cstring>
@@ -269,6 +270,32 @@ TEST_F(InputTest, OneShotKeysBlockEachOther)
     KEY_processkeys(); // still delayed: nothing toggles back
     EXPECT_EQ(editormode, 1);
     editormode = 0;
+}
+
+TEST_F(InputTest, LeftCtrlCallsTheAlliesAndSendsThemBackWithItsSound)
+{
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    ASSERT_TRUE(sounds.add("data\\sounds\\tovstk8.pcm"));
+    ASSERT_TRUE(sounds.add("data\\sounds\\here.pcm"));
+    alliesattack = 0;
+    struct Step
+    {
+        int attack;
+        const char* sound;
+    } steps[] = {
+        {1, "data\\sounds\\tovstk8.pcm"}, {0, "data\\sounds\\here.pcm"}, {1, "data\\sounds\\tovstk8.pcm"}};
+    for (const Step& s : steps)
+    {
+        keydelay = 0;
+        press("lctrl");
+        KEY_processkeys();
+        EXPECT_EQ(keydelay, 10);
+        EXPECT_EQ(alliesattack, s.attack);
+        EXPECT_EQ(LoopbackSounds::playing(), std::vector<std::string>{s.sound});
+        LoopbackSounds::finish();
+    }
+    alliesattack = 0;
 }
 
 TEST_F(InputTest, HeightKeysAndHeldFov)

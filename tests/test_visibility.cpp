@@ -17,6 +17,7 @@
 #include "core/globals.h"
 #include "game/start.h"
 #include "render/pipeline.h"
+#include "tests/soundfixture.h"
 #include "world/collision.h"
 #include "world/visibility.h"
 
@@ -250,6 +251,33 @@ TEST_F(Chain, EnteringARoomKeepsTheLastClasses)
     EXPECT_EQ(Room[1].lastvisible, 2);
     EXPECT_EQ(Room[2].lastvisible, 3);
     EXPECT_EQ(Room[1].visible, 1);
+}
+
+TEST_F(Chain, RoomEighteenAndCrossingsWhileInSeventeenPlayParso)
+{
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    ASSERT_TRUE(sounds.add("data\\sounds\\parso.pcm"));
+    const std::vector<std::string> none, parso = {"data\\sounds\\parso.pcm"};
+    // Once for each entry into room 18, never for another room.
+    for (int entry = 0; entry < 2; entry++)
+    {
+        ROOM_enterroom(18);
+        EXPECT_EQ(LoopbackSounds::playing(), parso) << "entry " << entry;
+        LoopbackSounds::finish();
+    }
+    ROOM_enterroom(1);
+    EXPECT_EQ(LoopbackSounds::playing(), none);
+    // Each object crossing while the current room is 17, wherever the object is.
+    for (int room : {17, 2})
+    {
+        currentroom = room;
+        float p[3] = {210, 5, 1}, q[3] = {190, 5, 1};
+        int to = -1;
+        EXPECT_EQ(ROOM_objectcrossing(1, p, q, &to), 1);
+        EXPECT_EQ(LoopbackSounds::playing(), room == 17 ? parso : none) << "current room " << room;
+        LoopbackSounds::finish();
+    }
 }
 
 // The sample worlds as generated: their portal files and links load without a warning, every
