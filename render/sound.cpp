@@ -8,9 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/globals.h"
 #include "core/oswin.h"
-#include "game/camera.h"
-#include "game/globals.h"
+#include "core/viewer.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 

@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/globals.h"
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/camera.h"
-#include "game/globals.h"
+#include "core/viewer.h"
 #include "game/start.h"
 #include "platform/sound.h"
 #include "tests/testutil.h"
