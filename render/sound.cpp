@@ -22,15 +22,9 @@ namespace
 // The distance from (x, y, z) to the local viewer.
 double viewerdistance(float x, float z, float y)
 {
-    const Viewer& v = viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 0];
+    const Viewer& v = viewer[playerno];
     double dx = (double)x - v.position[0], dy = (double)y - v.position[1], dz = (double)z - v.position[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// (int)(k x d) for a fall-off k; a far sound stays far below silence instead of overflowing.
-int falloff(double k, double d)
-{
-    return (int)std::max(k * d, -1e9);
 }
 } // namespace
 
@@ -114,7 +108,7 @@ void SOUND_playpositional(const char* name, int ignored, float x, float z, float
                           int nointerrupt)
 {
     (void)ignored;
-    int volume = falloff(-12.5, viewerdistance(x, z, y));
+    int volume = (int)(-12.5 * viewerdistance(x, z, y));
     if (gain < 1.0f)
         volume += (int)(gain * 10000.0f - 10000.0f);
     else if (gain > 1.0f)
@@ -141,7 +135,7 @@ void SOUND_play(const char* name)
 
 void SOUND_playnear(const char* name, float x, float z, float y)
 {
-    int volume = falloff(-25.0, viewerdistance(x, z, y));
+    int volume = (int)(-25.0 * viewerdistance(x, z, y));
     if (volume < -10000) return;
     int slot = SOUND_findslot(name, volume, 1);
     if (slot >= 0) SOUND_playslot(slot, volume);
@@ -221,7 +215,6 @@ void SOUNDGAME_loadsounds()
         std::snprintf(ambientsounds[i], SOUND_NAMELEN, "data\\sounds\\ambient%d.pcm", i + 1);
         SOUND_loadsound(ambientsounds[i]);
     }
-    // Each creature type's animation sounds (all but "data\sounds\none.pcm"), the player
-    // character's sound list and each type's two further sounds, then every blast type's and
-    // every cursor type's sound, load here when the creature, blast and cursor definitions land.
+    // The creature types' animation, list and type sounds, then the blast and cursor types' sounds,
+    // load here when their definition readers land.
 }
