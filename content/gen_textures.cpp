@@ -122,6 +122,15 @@ void palettised(const char* file, uint32_t a, uint32_t b, bool rle)
     gen_bmp8(std::string("data/textures/") + file, SIZE, SIZE, idx, pal, rle);
 }
 
+// Diagonal black and white stripes three texels wide: a reflection that shows every move.
+std::vector<uint32_t> stripes()
+{
+    std::vector<uint32_t> px(SIZE * SIZE);
+    for (int y = 0; y < SIZE; y++)
+        for (int x = 0; x < SIZE; x++) px[(size_t)(y * SIZE + x)] = ((x + y) / 3) % 2 ? 0xFFFFFF : 0x000000;
+    return px;
+}
+
 void writetexture(const char* file)
 {
     std::string path = std::string("data/textures/") + file;
@@ -147,19 +156,31 @@ void writetexture(const char* file)
         palettised(file, 0x104010, 0x60C040, false);
     else if (!std::strcmp(file, "&metalplate.bmp"))
         gen_bmp24(path, SIZE, SIZE, tiles(0x909098, 0x707078));
+    else if (!std::strcmp(file, "&waterpool.bmp"))
+        gen_bmp24(path, SIZE, SIZE, bands(0x103860, 0x3070B0, 16));
+    else if (!std::strcmp(file, "&shinestripes.bmp"))
+        gen_bmp24(path, SIZE, SIZE, stripes());
+    else if (!std::strcmp(file, "&bulgepanel.bmp"))
+        gen_bmp24(path, SIZE, SIZE, tiles(0xB08040, 0x604020));
+    else if (!std::strcmp(file, "&pulsepanel.bmp"))
+        gen_bmp24(path, SIZE, SIZE, tiles(0x8040B0, 0x402060));
 }
 
 // One line per surface type: name texture blend alpha% specular% fullbright reflective
 // animation amount pulsestep (unused) collidable colour% sound (unused). The sounds are footstep
 // sounds the game loads.
-const char* const surfaces = "Surfaces 7\n"
+const char* const surfaces = "Surfaces 11\n"
                              "* stone stone.bmp no 100 20 no no none 0 0 0 yes 100 stonefoot 0\n"
                              "* glass &glasswindow.bmp yes 50 0 no no none 0 0 0 yes 100 icefoot1 0\n"
                              "* LAVA1 &lava1wall.bmp black 100 0 yes no none 0 0 0 yes 100 rockstep 0\n"
                              "* smoke &smokeveil.bmp white 100 0 no no none 0 0 0 no 100 squelchfoot 0\n"
                              "* glow1 &glow1panel.bmp no 100 0 yes no none 0 0 0 yes 100 hardfoot3 0\n"
                              "* grass &grassfloor.bmp no 100 10 no no none 0 0 0 no 100 woodfoot 0\n"
-                             "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 hardfoot1 0\n";
+                             "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 hardfoot1 0\n"
+                             "* water &waterpool.bmp no 100 30 no yes water 0 0 0 yes 100 squelchfoot 0\n"
+                             "* shine &shinestripes.bmp black 100 0 yes no none 0 0 0 no 100 stonefoot 0\n"
+                             "* bulge &bulgepanel.bmp no 100 20 no no out 50 0 0 yes 100 stonefoot 0\n"
+                             "* pulse &pulsepanel.bmp no 100 20 no no pulsein 40 8 0 yes 100 stonefoot 0\n";
 
 void gen_textures()
 {

@@ -23,5 +23,9 @@ static const GenTexture GEN_TEXTURES[] = {
     {"&glow1panel.bmp", "glow1", "opaque full bright (flags 4)"},
     {"&grassfloor.bmp", "grass", "opaque, not collidable"},
     {"&metalplate.bmp", "metal", "opaque, specular darkened by 60%"},
+    {"&waterpool.bmp", "water", "reflective water, tessellated near the eye, collidable"},
+    {"&shinestripes.bmp", "shine", "additive stripes: the water's moving reflection layer"},
+    {"&bulgepanel.bmp", "bulge", "tessellated, midpoints pushed out"},
+    {"&pulsepanel.bmp", "pulse", "tessellated, midpoints pulsing in"},
 };
 static const int GEN_NTEXTURES = sizeof(GEN_TEXTURES) / sizeof(GEN_TEXTURES[0]);

@@ -46,10 +46,17 @@ enum Tex
     TGRASS,
     TGLOW,
     TMETAL,
+    TWATER,
+    TBULGE,
+    TPULSE,
     NTEX
 };
-const char* const texfiles[NTEX] = {"wall1",    "floor1",      "ceiling1",    "tiles16",
-                                    "bricks32", "&grassfloor", "&glow1panel", "&metalplate"};
+const char* const texfiles[NTEX] = {"wall1",       "floor1",      "ceiling1",    "tiles16",
+                                    "bricks32",    "&grassfloor", "&glow1panel", "&metalplate",
+                                    "&waterpool",  "&bulgepanel", "&pulsepanel"};
+// The hall's second texture list repeats the first and adds the water's reflection layer.
+const int TSHINE = NTEX;
+const char* const shinefile = "&shinestripes";
 
 struct Face
 {
@@ -135,11 +142,12 @@ void passage(RoomMesh& m, const Door& d, int floortex, int walltex)
     m.quad(p(d.a1, 0, w0), p(d.a1, 0, w1), p(d.a1, d.top, w1), p(d.a1, d.top, w0), intoa1, walltex);
 }
 
-// A box room x0..x1, z0..z1, floor y = 0 to ceiling y1, with its doorways.
+// A box room x0..x1, z0..z1, floor y = 0 to ceiling y1, with its doorways; a floor texture below
+// 0 leaves the floor to the caller.
 void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1,
              const std::vector<Door>& doors, int walltex, int floortex)
 {
-    m.quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {0, 1, 0}, floortex);
+    if (floortex >= 0) m.quad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}, {0, 1, 0}, floortex);
     m.quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, -1, 0}, TCEIL);
     wall(m, 0, x0, z0, z1, 0, y1, {1, 0, 0}, doors, walltex);
     wall(m, 0, x1, z0, z1, 0, y1, {-1, 0, 0}, doors, walltex);
@@ -239,7 +247,42 @@ void gallerydecor(RoomMesh& m)
     m.quad({301, 50, 590}, {301, 50, 710}, {301, 60, 710}, {301, 60, 590}, {1, 0, 0}, TMETAL);
 }
 
-std::string ascmesh(const char* name, const RoomMesh& m)
+// The hall's floor: 40-unit squares from (-100, -400), with a water pool level with it over
+// x 780..1020, z 80..280 in 20-unit squares (ahead of the viewer's start, on the player's way).
+// Two panels of 20-unit squares stand before the south wall behind the start point, one that
+// bulges out and one that pulses in, both out of the forward view.
+const double POOLX0 = 780, POOLX1 = 1020, POOLZ0 = 80, POOLZ1 = 280;
+void hallfloorandpanels(RoomMesh& m)
+{
+    for (double x = -100; x < 1100; x += 40)
+        for (double z = -400; z < 400; z += 40)
+        {
+            if (x >= POOLX0 && x < POOLX1 && z >= POOLZ0 && z < POOLZ1) continue;
+            m.quad({x, 0, z}, {x + 40, 0, z}, {x + 40, 0, z + 40}, {x, 0, z + 40}, {0, 1, 0}, TFLOOR);
+        }
+    for (double x = POOLX0; x < POOLX1; x += 20)
+        for (double z = POOLZ0; z < POOLZ1; z += 20)
+            m.quad({x, 0, z}, {x + 20, 0, z}, {x + 20, 0, z + 20}, {x, 0, z + 20}, {0, 1, 0}, TWATER);
+    const double panelz = -390;
+    const struct
+    {
+        double x0;
+        int tex;
+    } panels[] = {{760, TBULGE}, {940, TPULSE}};
+    for (const auto& p : panels)
+        for (double x = p.x0; x < p.x0 + 100; x += 20)
+            for (double y = 40; y < 120; y += 20)
+                m.quad({x, y, panelz}, {x + 20, y, panelz}, {x + 20, y + 20, panelz}, {x, y + 20, panelz},
+                       {0, 0, 1}, p.tex);
+}
+
+// The texture id of a face's second layer: its own, but the water's reflection for the pool.
+int secondtexture(const Face& f)
+{
+    return f.tex == TWATER ? TSHINE : f.tex;
+}
+
+std::string ascmesh(const char* name, const RoomMesh& m, int (*texof)(const Face&) = nullptr)
 {
     std::string s = gen_fmt("Named Object: \"%s\"\n", name);
     int nf = (int)m.faces.size();
@@ -273,8 +316,8 @@ std::string ascmesh(const char* name, const RoomMesh& m)
                 uv[c][0] = p.x / 100.0, uv[c][1] = p.y / 100.0;
         }
         // File corner A is stored 0, B stored 2, C stored 1.
-        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, f.tex, uv[0][0], uv[0][1], uv[2][0], uv[2][1],
-                     uv[1][0], uv[1][1]);
+        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, texof ? texof(f) : f.tex, uv[0][0], uv[0][1],
+                     uv[2][0], uv[2][1], uv[1][0], uv[1][1]);
     }
     return s;
 }
@@ -337,7 +380,8 @@ void gen_world()
             {names[w][3], {D23}, {{0, 2, 2, 2}}},
         };
         RoomMesh meshes[4];
-        boxroom(meshes[0], -100, 1100, -400, 400, 200, {D01, D02}, TWALL, TFLOOR);
+        boxroom(meshes[0], -100, 1100, -400, 400, 200, {D01, D02}, TWALL, -1);
+        hallfloorandpanels(meshes[0]);
         boxroom(meshes[1], 1120, 1300, -100, 700, 160, {ownerhole(D01), ownerhole(D12)}, TBRICK, TTILES);
         passage(meshes[1], D01, TTILES, TBRICK);
         passage(meshes[1], D12, TTILES, TBRICK);
@@ -355,6 +399,16 @@ void gen_world()
             for (int t = 0; t < NTEX; t++) tn += gen_fmt("%d %s.bmp\n", t, texfiles[t]);
             gen_text(gen_fmt("data/World/%s/Rooms/room%d/tnames.txt", world, r), tn);
             gen_text(gen_fmt("data/World/%s/ready/%s.asc", world, d.name), ascmesh(d.name, meshes[r]));
+            if (r == 0)
+            {
+                // The hall's companion: the same faces with their second texture ids.
+                std::string tn2 = gen_fmt("Room_name   %s\nTexture_names %d\n", d.name, (int)NTEX + 1);
+                for (int t = 0; t < NTEX; t++) tn2 += gen_fmt("%d %s.bmp\n", t, texfiles[t]);
+                tn2 += gen_fmt("%d %s.bmp\n", TSHINE, shinefile);
+                gen_text(gen_fmt("data/World/%s/Rooms/room%d/tnames_m_.txt", world, r), tn2);
+                gen_text(gen_fmt("data/World/%s/ready/%s_m_.asc", world, d.name),
+                         ascmesh(d.name, meshes[r], secondtexture));
+            }
 
             std::string portals;
             for (size_t p = 0; p < d.portals.size(); p++)

@@ -20,6 +20,7 @@
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
+#include "render/tessellation.h"
 #include "render/draw.h"
 #include "render/gametextures.h"
 #include "render/sound.h"
@@ -117,8 +118,15 @@ void preparemesh(Mesh* mesh, int room, Viewer* v, int cx, int cy)
     LIGHT_applydynamic(mesh, room);
     PIPE_setlitcolours(mesh);
     PIPE_projectwithextras((float)cx, (float)cy, mesh);
-    // Groups with screen tessellation get their tessellated copies tessellated, lit, animated,
-    // transformed and projected here when screen tessellation lands.
+    if (mesh->tessellatedmesh)
+    {
+        MULTI_screentessellation(mesh);
+        PIPE_setblackcolours(mesh);
+        LIGHT_lighttessellation(mesh, room);
+        MULTI_animatereflections(mesh);
+        PIPE_viewtransformtessellated(mesh, v);
+        PIPE_projecttessellated((float)cx, (float)cy, mesh);
+    }
     PIPE_setfogcolours(mesh);
 }
 

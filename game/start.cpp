@@ -21,6 +21,7 @@
 #include "core/globals.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
+#include "render/tessellation.h"
 #include "render/textures.h"
 #include "world/collision.h"
 #include "world/light.h"
@@ -180,8 +181,7 @@ void START_InitLevelA()
             mesh->texflags[g] = SURFACE_texflags(mesh->grouptexnames[g]);
             mesh->texflags2[g] = SURFACE_texflags(mesh->grouptexnames2[g]);
         }
-        // The screen tessellation buffers (scale 100.0) are made here when screen tessellation
-        // lands; the reflective groups are marked for their second pass all the same.
+        MULTI_initialisescreentessellation(mesh, 100.0f);
         for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
         {
             int surface = (mesh->texflags[g] >> 24) & 0xff;
@@ -260,7 +260,7 @@ void START_InitLevelBfree()
     for (int m = 0; m < noofroommeshes && m < MSH_MAXROOMMESHES; m++)
     {
         LOG_printf("MULTI_initialisescreentessellationfree (mesh %d)", m);
-        // The tessellation buffers are freed here when screen tessellation lands.
+        MULTI_initialisescreentessellationfree(&roommesh[m]);
         LOG_printf("MSH_getnormalsfree (mesh %d)", m);
         MSH_getnormalsfree(&roommesh[m]);
         LOG_printf("SHROUD_initialiseshroudfree (mesh %d)", m);
