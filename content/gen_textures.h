@@ -24,7 +24,7 @@ static const GenTexture GEN_TEXTURES[] = {
     {"&grassfloor.bmp", "grass", "opaque, not collidable"},
     {"&metalplate.bmp", "metal", "opaque, specular darkened by 60%"},
     {"&waterpool.bmp", "water", "reflective water, tessellated near the eye, collidable"},
-    {"&shinestripes.bmp", "shine", "additive stripes: the water's moving reflection layer"},
+    {"&shinestripes.bmp", "shine", "alpha-blended stripes: the water's moving reflection layer"},
     {"&bulgepanel.bmp", "bulge", "tessellated, midpoints pushed out"},
     {"&pulsepanel.bmp", "pulse", "tessellated, midpoints pulsing in"},
 };

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -625,3 +626,69 @@ TEST_F(Game, PlaySoundsReachTheWaveFileAndASilentRunPlaysTheSame)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Animated surfaces
+
+TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
+{
+    // GORIKA without creatures or room objects: the free camera stands still at the reset point.
+    for (auto& e : fs::recursive_directory_iterator(dir / "data" / "World" / "GORIKA"))
+        if (e.path().filename() == "creaturestate.txt" || e.path().filename() == "oswinobjects.txt")
+            fs::remove(e.path());
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg3\n");
+    intoplay();
+    env.push_back("GRIMWARD_MEMORYTRACKING=1");
+    env.push_back("PLATFORM_SHOTEVERY=10");
+
+    // The lower middle of the picture, inside the pool.
+    auto pool = [&](int step)
+    {
+        std::vector<uint32_t> px, box;
+        int w = 0, h = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+        for (int y = 300; y < 335 && y < h; y++)
+            for (int x = 250; x < 390 && x < w; x++) box.push_back(px[(size_t)(y * w + x)]);
+        return box;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+        return n;
+    };
+
+    ASSERT_EQ(run(165, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    EXPECT_NE(log().find("mesh->tessfacesbuffer[n]"), std::string::npos);
+    std::vector<uint32_t> moving = pool(150);
+    ASSERT_FALSE(moving.empty());
+    EXPECT_GT(differing(moving, pool(160)), (int)moving.size() / 10) << "the reflection moves";
+    std::vector<StateLine> lines = savestate();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().x, RESETX);
+    EXPECT_EQ(lines.back().z, RESETZ);
+
+    // Every surface still and unreflective: no tessellation buffer, and the pool stands still.
+    std::string surfaces = readfile(dir / "data" / "World" / "GORIKA" / "surfaces.txt"), still;
+    std::istringstream in(surfaces);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (w.size() > 8 && w[0] == "*")
+        {
+            w[7] = "no";
+            w[8] = "none";
+        }
+        for (const std::string& s : w) still += s + " ";
+        still += "\n";
+    }
+    writefile(dir / "data" / "World" / "GORIKA" / "surfaces.txt", still);
+    ASSERT_EQ(run(165, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    EXPECT_EQ(log().find("mesh->tessfacesbuffer[n]"), std::string::npos);
+    std::vector<uint32_t> plain = pool(150);
+    EXPECT_EQ(differing(plain, pool(160)), 0) << "a still pool";
+    EXPECT_GT(differing(plain, moving), (int)plain.size() / 10) << "that looks unlike the reflective one";
+}

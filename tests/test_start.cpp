@@ -390,7 +390,8 @@ TEST_F(WorldLoad, SecondTextureSetAndReflectiveGroups)
     std::string first = names.substr(names.find("Room_name") + 9);
     std::string roomname = first.substr(first.find_first_not_of(" \t"));
     roomname = roomname.substr(0, roomname.find_first_of(" \t\r\n"));
-    fs::copy_file(readydir / (roomname + ".asc"), readydir / (roomname + "_m_.asc"));
+    fs::copy_file(readydir / (roomname + ".asc"), readydir / (roomname + "_m_.asc"),
+                  fs::copy_options::overwrite_existing);
     std::ofstream(world / "Rooms" / "room0" / "tnames_m_.txt", std::ios::binary)
         << names.replace(names.find("0 wall1.bmp"), 11, "0 tiles16.bmp");
 
@@ -408,7 +409,8 @@ TEST_F(WorldLoad, SecondTextureSetAndReflectiveGroups)
             for (int g = 0; g < m->maxtextures; g++)
             {
                 if (m->texfacecount[g] == 0) continue;
-                bool reflective = strcmp(m->grouptexnames[g], "data\\textures\\&metalplate.bmp") == 0;
+                bool reflective = strcmp(m->grouptexnames[g], "data\\textures\\&metalplate.bmp") == 0 ||
+                                  strcmp(m->grouptexnames[g], "data\\textures\\&waterpool.bmp") == 0;
                 bool differs = strcmp(m->grouptexnames[g], m->grouptexnames2[g]) != 0;
                 int want = reflective ? 2 : (m == &multi && differs) ? 1 : -1;
                 EXPECT_EQ(m->multitexmode[g], want) << when << " room " << (m == &multi ? 0 : 1) << " group "
