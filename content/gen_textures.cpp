@@ -179,7 +179,7 @@ const char* const surfaces = "Surfaces 11\n"
                              "* metal &metalplate.bmp no 100 60 no no none 0 0 0 yes 100 hardfoot1 0\n"
                              "* water &waterpool.bmp no 100 30 no yes water 0 0 0 yes 100 squelchfoot 0\n"
                              "* shine &shinestripes.bmp yes 50 0 no no none 0 0 0 no 100 stonefoot 0\n"
-                             "* bulge &bulgepanel.bmp no 100 20 no no out 50 0 0 yes 100 stonefoot 0\n"
+                             "* bulge &bulgepanel.bmp no 100 20 no no out 100 0 0 yes 100 stonefoot 0\n"
                              "* pulse &pulsepanel.bmp no 100 20 no no pulsein 40 8 0 yes 100 stonefoot 0\n";
 
 void gen_textures()
