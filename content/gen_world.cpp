@@ -51,9 +51,9 @@ enum Tex
     TPULSE,
     NTEX
 };
-const char* const texfiles[NTEX] = {"wall1",       "floor1",      "ceiling1",    "tiles16",
-                                    "bricks32",    "&grassfloor", "&glow1panel", "&metalplate",
-                                    "&waterpool",  "&bulgepanel", "&pulsepanel"};
+const char* const texfiles[NTEX] = {"wall1",      "floor1",      "ceiling1",    "tiles16",
+                                    "bricks32",   "&grassfloor", "&glow1panel", "&metalplate",
+                                    "&waterpool", "&bulgepanel", "&pulsepanel"};
 // The hall's second texture list repeats the first and adds the water's reflection layer.
 const int TSHINE = NTEX;
 const char* const shinefile = "&shinestripes";

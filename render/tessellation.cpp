@@ -13,12 +13,19 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/surface.h"
-#include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
-#include "world/sky.h"
+#include "core/creatures.h"
+#include "core/globals.h"
+#include "core/viewer.h"
 
 float multieye[3];
+
+float xwavenormal;
+float zwavenormal;
+float wavenormalstrength;
+float ripplesize;
+float ripplestrength;
+float ripplegrow;
+float rippleshrink;
 
 float ripplelevel = 100.0f;
 float ripplephase = 0.0f;
@@ -130,7 +137,8 @@ int edgeback(const TessGroup& t, int q, int p, int i, int j)
     {
         if (t.adj[q + e] != p) continue;
         int a = t.f[q + e], b = t.f[q + (e + 1) % 3];
-        if ((samevertex(t, a, i) && samevertex(t, b, j)) || (samevertex(t, a, j) && samevertex(t, b, i))) return e;
+        if ((samevertex(t, a, i) && samevertex(t, b, j)) || (samevertex(t, a, j) && samevertex(t, b, i)))
+            return e;
     }
     return -1;
 }
@@ -140,7 +148,8 @@ int edgeback(const TessGroup& t, int q, int p, int i, int j)
 int edgebackat(const TessGroup& t, int q, int p, int v)
 {
     for (int e = 0; e < 3; e++)
-        if (t.adj[q + e] == p && (samevertex(t, t.f[q + e], v) || samevertex(t, t.f[q + (e + 1) % 3], v))) return e;
+        if (t.adj[q + e] == p && (samevertex(t, t.f[q + e], v) || samevertex(t, t.f[q + (e + 1) % 3], v)))
+            return e;
     return -1;
 }
 
@@ -157,13 +166,19 @@ float displacementsign(int animation, float pulse)
 {
     switch (animation)
     {
-    case SANIM_IN: return -1.0f;
-    case SANIM_OUT: return 1.0f;
+    case SANIM_IN:
+        return -1.0f;
+    case SANIM_OUT:
+        return 1.0f;
     case SANIM_RANDOM:
-    case SANIM_WATER: return 0.0f;
-    case SANIM_PULSEOUT: return 1.0f + pulse;
-    case SANIM_PULSEIN: return -1.0f + pulse;
-    default: return animation >= SANIM_PULSEINOUT ? pulse : 0.0f;
+    case SANIM_WATER:
+        return 0.0f;
+    case SANIM_PULSEOUT:
+        return 1.0f + pulse;
+    case SANIM_PULSEIN:
+        return -1.0f + pulse;
+    default:
+        return animation >= SANIM_PULSEINOUT ? pulse : 0.0f;
     }
 }
 
@@ -194,7 +209,8 @@ int MULTI_linkneighbour(const TessGroup& t, int n, int p, int v)
 // from vertex e0 to e1, midpoint vertex m, outer halves h[0] at e0 and h[1] at e1). The new half
 // is written at index position *ic; a seam (the neighbour's edge vertices are not p's) gets a
 // vertex of its own at *vc. Returns that vertex, m when shared, or -1 when n has no edge back.
-int MULTI_stitchneighbour(TessGroup& t, int p, int n, int e0, int e1, int m, const Half h[2], int* ic, int* vc)
+int MULTI_stitchneighbour(TessGroup& t, int p, int n, int e0, int e1, int m, const Half h[2], int* ic,
+                          int* vc)
 {
     int j = edgeback(t, n, p, e0, e1);
     if (j < 0) return -1;
@@ -302,7 +318,8 @@ int MULTI_samepoint(const Float3& a, const Float3& b)
 
 bool MULTI_nearenough(const Float3& a, const Float3& b, const Float3& c, float factor, const float eye[3])
 {
-    float cx = (a.x + b.x + c.x) * 0.3333f, cy = (a.y + b.y + c.y) * 0.3333f, cz = (a.z + b.z + c.z) * 0.3333f;
+    float cx = (a.x + b.x + c.x) * 0.3333f, cy = (a.y + b.y + c.y) * 0.3333f,
+          cz = (a.z + b.z + c.z) * 0.3333f;
     float d = std::fabs(eye[0] - cx) + std::fabs(eye[1] - cy) + std::fabs(eye[2] - cz);
     float edge = std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
     return d < factor * edge;
@@ -325,10 +342,14 @@ void MULTI_initialisescreentessellation(Mesh* mesh, float scale)
         mesh->tesspasses[g] = 1;
         mesh->screentessellation[g] =
             (TLVertex*)oswin_malloc("mesh->screentessellation[n]", sizeof(TLVertex) * 2 * (size_t)v);
-        mesh->tessfacesbuffer[g] = (uint16_t*)oswin_malloc("mesh->tessfacesbuffer[n]", sizeof(uint16_t) * 3 * (size_t)f);
-        mesh->tessrvertices[g] = (Float3*)oswin_malloc("mesh->tessrvertices[n]", sizeof(Float3) * 2 * (size_t)v);
-        mesh->tessrnormals[g] = (Float3*)oswin_malloc("mesh->tessrnormals[n]", sizeof(Float3) * 2 * (size_t)v);
-        mesh->tessadjfaces[g] = (int32_t*)oswin_malloc("mesh->tessadjfaces[n]", sizeof(int32_t) * 3 * (size_t)f);
+        mesh->tessfacesbuffer[g] =
+            (uint16_t*)oswin_malloc("mesh->tessfacesbuffer[n]", sizeof(uint16_t) * 3 * (size_t)f);
+        mesh->tessrvertices[g] =
+            (Float3*)oswin_malloc("mesh->tessrvertices[n]", sizeof(Float3) * 2 * (size_t)v);
+        mesh->tessrnormals[g] =
+            (Float3*)oswin_malloc("mesh->tessrnormals[n]", sizeof(Float3) * 2 * (size_t)v);
+        mesh->tessadjfaces[g] =
+            (int32_t*)oswin_malloc("mesh->tessadjfaces[n]", sizeof(int32_t) * 3 * (size_t)f);
         mesh->tessedface[g] = (uint8_t*)oswin_malloc("mesh->tessedface[n]", 3 * (size_t)f);
         mesh->stitchedface[g] = (uint8_t*)oswin_malloc("mesh->stitchedface[n]", 3 * (size_t)f);
         mesh->tessmaxvertices[g] = v - 3;

@@ -7,6 +7,16 @@
 struct Mesh;
 struct Float3;
 
+// The water values of the rooms' sky settings, read from every room's "sky.txt" in turn (the last
+// room read wins); the wave factors and strength shape the reflections' normals.
+extern float xwavenormal;        // x wave normal ("xwave" on the editor's status line)
+extern float zwavenormal;        // z wave normal ("zwave")
+extern float wavenormalstrength; // wave normal strength
+extern float ripplesize;
+extern float ripplestrength;
+extern float ripplegrow;
+extern float rippleshrink;
+
 // The eye of this frame's tessellation: the local viewer's position.
 extern float multieye[3];
 

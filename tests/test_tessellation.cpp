@@ -15,13 +15,12 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/surface.h"
-#include "game/camera.h"
-#include "game/creatures.h"
-#include "game/globals.h"
+#include "core/viewer.h"
+#include "core/creatures.h"
+#include "core/globals.h"
 #include "render/tessellation.h"
 #include "tests/renderfixture.h"
 #include "world/collision.h"
-#include "world/sky.h"
 
 namespace
 {
@@ -132,8 +131,8 @@ double checkclosed(const TessMesh& tm, float width, float depth, const char* wha
             int r = m.tessadjfaces[0][3 * f + e];
             if (r < 0)
             {
-                bool border = (p.x == 0 && q.x == 0) || (p.z == 0 && q.z == 0) || (p.x == width && q.x == width) ||
-                              (p.z == depth && q.z == depth);
+                bool border = (p.x == 0 && q.x == 0) || (p.z == 0 && q.z == 0) ||
+                              (p.x == width && q.x == width) || (p.z == depth && q.z == depth);
                 EXPECT_TRUE(border) << what << ": face " << f << " edge " << e << " has no neighbour inside";
                 continue;
             }
@@ -165,11 +164,12 @@ TEST(Tessellation, NearEnoughIsAStrictL1TestAgainstTenFirstEdges)
         float eye[3];
         bool near;
     } cases[] = {
-        {{40, 0, 0}, false}, {{39.5f, 0, 0}, true},  {{0, -40, 0}, false},
+        {{40, 0, 0}, false},    {{39.5f, 0, 0}, true},   {{0, -40, 0}, false},
         {{20, 10, -10}, false}, {{20, 10, -9.5f}, true}, {{0, 0, 0}, true},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(MULTI_nearenough(a, b, c, 10.0f, k.eye), k.near) << k.eye[0] << " " << k.eye[1] << " " << k.eye[2];
+        EXPECT_EQ(MULTI_nearenough(a, b, c, 10.0f, k.eye), k.near)
+            << k.eye[0] << " " << k.eye[1] << " " << k.eye[2];
     // A degenerate first edge is never near.
     float eye[3] = {0, 0, 0};
     EXPECT_FALSE(MULTI_nearenough(a, a, c, 10.0f, eye));
@@ -185,7 +185,9 @@ TEST(Tessellation, RandomEyesLeaveNoCrackAndSymmetricReferences)
     {
         int nx, nz, animation;
         bool seam;
-    } cases[] = {{6, 1, SANIM_WATER, false}, {4, 4, SANIM_WATER, true}, {4, 4, SANIM_OUT, false},
+    } cases[] = {{6, 1, SANIM_WATER, false},
+                 {4, 4, SANIM_WATER, true},
+                 {4, 4, SANIM_OUT, false},
                  {4, 4, SANIM_PULSEIN, true}};
     for (const Case& k : cases)
     {
@@ -254,10 +256,11 @@ TEST(Tessellation, MidpointsMoveByTheSurfaceKindAndTakeTheirEdgesMeans)
         int animation, phase;
         float sign;
     } cases[] = {
-        {SANIM_IN, 0, -1.0f},       {SANIM_OUT, 0, 1.0f},       {SANIM_RANDOM, 0, 0.0f},
-        {SANIM_WATER, 1024, 0.0f},  {SANIM_PULSEOUT, 0, 1.0f},  {SANIM_PULSEOUT, 1024, 2.0f},
-        {SANIM_PULSEIN, 0, -1.0f},  {SANIM_PULSEIN, 1024, 0.0f}, {SANIM_PULSEINOUT, 1024, 1.0f},
-        {SANIM_PULSEINOUT, 3072, -1.0f},
+        {SANIM_IN, 0, -1.0f},           {SANIM_OUT, 0, 1.0f},
+        {SANIM_RANDOM, 0, 0.0f},        {SANIM_WATER, 1024, 0.0f},
+        {SANIM_PULSEOUT, 0, 1.0f},      {SANIM_PULSEOUT, 1024, 2.0f},
+        {SANIM_PULSEIN, 0, -1.0f},      {SANIM_PULSEIN, 1024, 0.0f},
+        {SANIM_PULSEINOUT, 1024, 1.0f}, {SANIM_PULSEINOUT, 3072, -1.0f},
     };
     MATHS_buildsintable();
     std::vector<Float3> v = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
@@ -276,7 +279,8 @@ TEST(Tessellation, MidpointsMoveByTheSurfaceKindAndTakeTheirEdgesMeans)
             const TLVertex& t = m.screentessellation[0][i];
             bool diagonal = p.x == p.z;
             float want = diagonal ? k.sign * lift : 0.0f;
-            EXPECT_NEAR(p.y, want, 1e-4f) << "kind " << k.animation << " phase " << k.phase << " vertex " << i;
+            EXPECT_NEAR(p.y, want, 1e-4f)
+                << "kind " << k.animation << " phase " << k.phase << " vertex " << i;
             moved += diagonal;
             // The midpoint's own normal is the one it moved along.
             EXPECT_NEAR(m.tessrnormals[0][i].y, 1.01f / 1.03f, 1e-5f);
@@ -338,7 +342,8 @@ TEST(Tessellation, OnlyAnimatedGroupsGetBuffersAndTheFreeReturnsEveryBlock)
     {
         // Group 0 animates, group 1 (surface 0) does not. The room is never seen: no pass runs, so
         // its counts stay 0, and the free still returns its arrays.
-        TestGroup a({{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {0, 1, 2}), b({{0, 5, 0}, {10, 5, 0}, {0, 5, 10}}, {0, 1, 2});
+        TestGroup a({{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {0, 1, 2}),
+            b({{0, 5, 0}, {10, 5, 0}, {0, 5, 10}}, {0, 1, 2});
         TestMesh t({a, b});
         Mesh& m = t.m;
         noofsurfacestatics = 2;
@@ -428,10 +433,10 @@ TEST_F(Reflective, ReflectVectorMirrorsTheEyeDirection)
     {
         float eye[3], point[3], normal[3], want[3];
     } cases[] = {
-        {{0, 5, 0}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}},      // straight above: back up
-        {{3, 3, 0}, {0, 0, 0}, {0, 1, 0}, {-s, s, 0}},     // 45 degrees: mirrored in x
-        {{1, 1, 7}, {1, 1, 1}, {1, 0, 0}, {0, 0, -1}},     // along the surface: reversed
-        {{2, 0, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}},     // from behind the normal
+        {{0, 5, 0}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}},  // straight above: back up
+        {{3, 3, 0}, {0, 0, 0}, {0, 1, 0}, {-s, s, 0}}, // 45 degrees: mirrored in x
+        {{1, 1, 7}, {1, 1, 1}, {1, 0, 0}, {0, 0, -1}}, // along the surface: reversed
+        {{2, 0, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 0, 0}}, // from behind the normal
     };
     for (const Case& k : cases)
     {

@@ -1,10 +1,2 @@
-// sky.cpp: storage of the rooms' water values.
+// sky.cpp: the rooms' sky settings.
 #include "world/sky.h"
-
-float xwavenormal;
-float zwavenormal;
-float wavenormalstrength;
-float ripplesize;
-float ripplestrength;
-float ripplegrow;
-float rippleshrink;
