@@ -338,7 +338,8 @@ void MULTI_initialisescreentessellation(Mesh* mesh, float scale)
         const Surface* s = groupsurface(mesh, g);
         if (!s || s->animation <= 0 || mesh->texvertcount[g] <= 0 || mesh->texfacecount[g] <= 0) continue;
         int v = (int)((float)mesh->texvertcount[g] * scale), f = (int)((float)mesh->texfacecount[g] * scale);
-        if (v <= 0 || f <= 0) continue;
+        // The copy starts as the whole group, so buffers smaller than it cannot hold one.
+        if (v < mesh->texvertcount[g] || f < mesh->texfacecount[g]) continue;
         mesh->tesspasses[g] = 1;
         mesh->screentessellation[g] =
             (TLVertex*)oswin_malloc("mesh->screentessellation[n]", sizeof(TLVertex) * 2 * (size_t)v);

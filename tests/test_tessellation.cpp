@@ -369,6 +369,13 @@ TEST(Tessellation, OnlyAnimatedGroupsGetBuffersAndTheFreeReturnsEveryBlock)
         // A second free (a later level's teardown) finds nothing left to free.
         MULTI_initialisescreentessellationfree(&m);
         EXPECT_EQ(mallocnum, withmesh);
+        // Buffers too small to hold the group as loaded are not made: the group stays untessellated
+        // and a frame's pass leaves it alone.
+        MULTI_initialisescreentessellation(&m, 0.5f);
+        EXPECT_EQ(mallocnum, withmesh);
+        EXPECT_EQ(m.tessellatedmesh, 0);
+        MULTI_screentessellation(&m);
+        EXPECT_EQ(m.tessvertcount[0], 0);
     }
     EXPECT_EQ(mallocnum, before);
     memorytracking = saved;
