@@ -633,9 +633,13 @@ TEST_F(Game, PlaySoundsReachTheWaveFileAndASilentRunPlaysTheSame)
 TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
 {
     // GORIKA without creatures or room objects: the free camera stands still at the reset point.
+    std::vector<fs::path> gone;
     for (auto& e : fs::recursive_directory_iterator(dir / "data" / "World" / "GORIKA"))
-        if (e.path().filename() == "creaturestate.txt" || e.path().filename() == "oswinobjects.txt")
-            fs::remove(e.path());
+    {
+        std::string name = e.path().filename().string();
+        if (name == "creaturestate.txt" || name == "osw.asc" || name == "oswai.asc") gone.push_back(e.path());
+    }
+    for (const fs::path& p : gone) fs::remove(p);
     writefile(dir / "Config" / "ConfigName.cfg", "cfg3\n");
     intoplay();
     env.push_back("GRIMWARD_MEMORYTRACKING=1");
