@@ -188,7 +188,8 @@ TEST(Tessellation, RandomEyesLeaveNoCrackAndSymmetricReferences)
     } cases[] = {{6, 1, SANIM_WATER, false},
                  {4, 4, SANIM_WATER, true},
                  {4, 4, SANIM_OUT, false},
-                 {4, 4, SANIM_PULSEIN, true}};
+                 {4, 4, SANIM_PULSEIN, true},
+                 {12, 9, SANIM_OUT, true}};
     for (const Case& k : cases)
     {
         TessMesh tm(gridgroups(k.nx, k.nz, 20.0f, k.seam), k.animation);
