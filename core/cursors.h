@@ -1,18 +1,37 @@
 // cursors.h: the cursor type table `cursorstatics`. A cursor type holds its `Mesh` followed by its
-// `meshverts` frame buffer, then the values of "cursors.txt". First version: the fields the mesh
-// and frame routines use; the cursor code completes the record.
+// `meshverts` frame buffer, then the values of "cursors.txt" and its texture paths.
 #pragma once
 #include <cstdint>
 #include "core/mesh.h"
 
 constexpr int CURSOR_MAXTYPES = 50; // cursorstatics entries, types 1 to 49
 
+constexpr int CURSOR_MAXTEXTURES = 10; // textures of one cursor type
+
 struct CursorStatics
 {
     Mesh mesh;         // the draw mesh (the last frame read)
     Float3* meshverts; // every frame's positions, frame k at (k - 1) x noofvertices
-    char name[64];     // base of the frame and texture files
-    int32_t frames;    // frame count
+    // The values of "cursors.txt" (the file's row in brackets).
+    char name[64];        // [2] base of the frame and texture files
+    int32_t frames;       // [3] frame count
+    float blendsteps;     // [4]
+    float speed;          // [5]
+    int32_t framerate;    // [6] 1 or more; creation divides 100 by it
+    int32_t textures;     // [7] texture count
+    float unused8;        // [8]
+    int32_t copyvalue;    // [9] copied into every new cursor
+    int32_t spinrate;     // [10]
+    int32_t colourmode;   // [11] -101: the cursor starts in its own colour
+    int32_t unused12;     // [12]
+    float colour[3];      // [13 to 15]
+    int32_t unused16[2];  // [16, 17]
+    float scale;          // [18]
+    float unused19;       // [19]
+    int32_t fall;         // [20] above 0: a falling type
+    char sound[64];       // [21] "data\sounds\<word>.pcm"
+    float soundgain;      // [22]
+    char texturenames[CURSOR_MAXTEXTURES][64]; // "data\objects\cursors\textures\<name><i>.bmp"
 };
 
 extern CursorStatics cursorstatics[CURSOR_MAXTYPES];

@@ -355,9 +355,10 @@ static bool MSH_readpositions(FILE* f, Float3* out, size_t count)
 // Largest frame buffer an .ms2 may ask for, in positions.
 static const size_t MSH_MAXMS2POSITIONS = 16u * 1024u * 1024u;
 
-int MSH_loadms2(Mesh* mesh, int type, int lod)
+int MSH_loadms2(Mesh* mesh, int type, int lod, int* framesread)
 {
     char path[256];
+    if (framesread) *framesread = 0;
     MSH_emptymesh(mesh);
     if (!MSH_ms2path(type, lod, path, sizeof path))
     {
@@ -461,6 +462,7 @@ int MSH_loadms2(Mesh* mesh, int type, int lod)
     MSH_setvertexbufferuvs(mesh);
     *MSH_ms2vertexslot(type, lod) = vframes;
     *MSH_ms2normalslot(type, lod) = nframes;
+    if (framesread) *framesread = frames;
     return 1;
 }
 

@@ -26,8 +26,9 @@ int MSH_loadmsh(const char* path, Mesh* mesh);
 int MSH_savems2(Mesh* mesh, int frames, int type, int lod);
 // Reads the type's .ms2 into the mesh and into new frame buffers stored in the type's record.
 // Returns 1, or 0 (nothing left allocated) when the file is missing or malformed, or holds more
-// frames than the type's total frame count.
-int MSH_loadms2(Mesh* mesh, int type, int lod);
+// frames than the type's total frame count. framesread (when given) receives the file's frame
+// count, which may be below the type's.
+int MSH_loadms2(Mesh* mesh, int type, int lod, int* framesread = nullptr);
 // Frees everything MSH_loadms2 allocated (mesh, normals and the two frame buffers).
 void MSH_ms2meshfree(Mesh* mesh, int type, int lod);
 

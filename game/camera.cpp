@@ -33,12 +33,26 @@ bool CAMERA_target(int follow, CameraTarget* t)
 {
     *t = CameraTarget{};
     if (follow <= 0 || follow >= CREATURE_MAXCREATURES) return false;
-    t->type = cc[follow].type;
-    if (t->type < 1) return false;
-    // The followed creature's position, angles, bank, drop, animation kinds and
-    // its type's frame extents and flyer flag are read here once the creature
-    // record and the creature definitions hold them; until then nothing is followed.
-    return false;
+    const Creature& c = cc[follow];
+    t->type = c.type;
+    if (t->type < 1 || t->type >= CREATURE_MAXTYPES) return false;
+    const CreatureStatics& s = creaturestatics[t->type];
+    for (int a = 0; a < 3; a++)
+    {
+        t->position[a] = c.position[a];
+        t->direction[a] = c.direction[a];
+    }
+    t->bank = c.bank;
+    t->drop = c.drop;
+    t->anim = c.anim;
+    t->animkind = c.anim >= 1 && c.anim <= s.noofanims && c.anim < CREATURE_MAXANIMS ? s.anims[c.anim].kind : 0;
+    t->nextanimkind =
+        c.nextanim >= 1 && c.nextanim <= s.noofanims && c.nextanim < CREATURE_MAXANIMS ? s.anims[c.nextanim].kind : 0;
+    t->height = s.frameextents[1].y;
+    t->xextent = s.frameextents[1].x;
+    t->zextent = s.frameextents[1].z;
+    t->flyer = s.flyer;
+    return true;
 }
 
 void CAMERA_watchtarget(Viewer* v, const CameraTarget* c)

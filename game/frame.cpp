@@ -17,6 +17,8 @@
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
+#include "game/creatureupdate.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -168,11 +170,29 @@ void updatecreatures()
     for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
     {
         if (cc[i].type > 0)
-        {
-            // CREATURE_update(i) runs here when the creature update lands.
-        }
+            CREATURE_update(i);
         else if (v->follow == i)
             v->follow = cc[1].type > 0 ? 1 : 0;
+    }
+}
+
+// The preview's animation step: a frame length of 2 x the key's rate, as the menus run it.
+void previewstep()
+{
+    Creature& p = cc[0];
+    const int type = p.type;
+    if (type < 1 || type >= CREATURE_MAXTYPES) return;
+    const CreatureStatics& t = creaturestatics[type];
+    p.frametimer += frameticks + tickfraction;
+    p.newframe = 0;
+    const bool valid = p.anim >= 1 && p.anim <= t.noofanims && p.anim < CREATURE_MAXANIMS && p.key >= 1 &&
+                       p.key < CREATURE_MAXKEYS;
+    p.framelength = valid ? 2.0f * (float)t.anims[p.anim].keyrates[p.key] : 0.0f;
+    if (p.frametimer > 0.333f * p.framelength)
+    {
+        p.newframe = 1;
+        p.frametimer = 0.0f;
+        CREATURE_animate(0);
     }
 }
 
@@ -265,9 +285,21 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
     for (int i = 0; i < ROOM_MAXROOMS; i++)
         if (Room[i].visible == 1 && Room[i].mesh) drawroom(device, i, true);
 
-    // Creatures (type drawflags AND creaturedrawmask equal 1) with their shadow blobs, cursors
-    // (while drawcursors is 1), room objects and clouds, and blasts (while drawblasts is 1) are
-    // drawn here when those objects land.
+    // Creatures whose type's drawflags AND the creature draw mask equal 1.
+    for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
+    {
+        const int type = cc[i].type;
+        if (type < 1 || type >= CREATURE_MAXTYPES || cc[i].room < 0 || cc[i].room >= ROOM_MAXROOMS ||
+            Room[cc[i].room].visible <= 0 || (creaturestatics[type].drawflags & creaturedrawmask) != 1)
+            continue;
+        const int lod = CREATURE_draw(i, cx, cy);
+        if (lod < 1 || lod > 3) continue;
+        trace("DRAW_creaturemesh");
+        if (device) DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
+        // The creature's shadow blob is drawn here when shadows land.
+    }
+    // Cursors (while drawcursors is 1), room objects and clouds, and blasts (while drawblasts is
+    // 1) are drawn here when those objects land.
 }
 
 void GAME_renderframe(Device3D* device, int cx, int cy)
@@ -302,12 +334,17 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
         // The menu screen (currentscreen above 0) is drawn here when the menu screens land.
         if (creaturepreview)
         {
-            // The preview's backdrop, its animation step, its drawing and the frame of sixteen
-            // mask quads around it come here when the panel quads and the creature animation and
-            // drawing land; it turns all the same, so it spins on from where it was.
+            // The preview's backdrop is drawn here when the panel quads land.
             trace("creature preview");
+            previewstep();
             cc[0].direction[2] += 4;
             if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
+            CREATURE_drawpreview(cx, cy);
+            const int type = cc[0].type;
+            if (device && type >= 1 && type < CREATURE_MAXTYPES)
+                DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
+            // The frame of sixteen mask quads around the preview is drawn here when the panel
+            // quads land.
         }
     }
     trace("endscene");

@@ -19,6 +19,8 @@
 #include "core/timer.h"
 #include "game/camera.h"
 #include "core/globals.h"
+#include "game/creaturetable.h"
+#include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
 #include "render/tessellation.h"
@@ -230,8 +232,11 @@ void START_InitLevelB()
 
 void START_InitLevelC()
 {
-    // Creature types and meshes, the AI scripts, the creature table, the scenery types and the
-    // moving scenery objects are loaded here when those modules land.
+    OBJECT_initcreaturestatics();
+    // The world's AI scripts are loaded here when AI scripts land.
+    CREATURE_populate();
+    OBJECT_loadscenery();
+    // The moving scenery objects are made here when they land.
 }
 
 void START_InitLevelD()
@@ -271,8 +276,10 @@ void START_InitLevelBfree()
 
 void START_InitLevelCfree()
 {
-    // The AI scripts, the player characters' spell records, the creature statics and the scenery
-    // meshes are freed here when those modules land.
+    // The AI scripts are freed here when AI scripts land.
+    CREATURE_freespells();
+    OBJECT_freecreaturestatics();
+    OBJECT_freescenerymeshes();
 }
 
 void START_InitLevelDfree()

@@ -368,6 +368,14 @@ bool PWIN_headless()
     return headless;
 }
 
+void PWIN_beep()
+{
+    // SDL has no system sound; the terminal bell is the nearest plain beep.
+    if (headless) return;
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+}
+
 bool PWIN_registerclass(const char* name, PwinProc proc)
 {
     if (!name || !proc) return false;

@@ -88,6 +88,8 @@ bool PWIN_startup();
 void PWIN_shutdown();
 // True when there is no real display (SDL's dummy or offscreen driver).
 bool PWIN_headless();
+// The system's simple beep; called once per creature frame built from text. Silent headless.
+void PWIN_beep();
 
 // Registers the window class; called once at start-up before the window is made.
 bool PWIN_registerclass(const char* classname, PwinProc proc);

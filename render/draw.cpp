@@ -6,6 +6,7 @@
 #include "core/blasts.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "core/scenery.h"
 #include "platform/device3d.h"
 #include "render/gametextures.h"
 #include "render/surfacestate.h"
@@ -203,7 +204,9 @@ int DRAW_creaturemesh(Device3D* device, Mesh* mesh, int creaturetype)
 
 int DRAW_scenerymesh(Device3D* device, Mesh* mesh, int scenerytype)
 {
-    (void)scenerytype;
+    SceneryType* type =
+        (scenerytype >= 1 && scenerytype < SCENERY_MAXTYPES) ? &scenerystatics[scenerytype] : nullptr;
+    const int textures = type ? std::min(type->textures, SCENERY_MAXTEXTURES) : 0;
     int result = 0;
     PDEV_setstate(device, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
     PDEV_setstate(device, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
@@ -219,8 +222,15 @@ int DRAW_scenerymesh(Device3D* device, Mesh* mesh, int scenerytype)
         for (int i = 0; i < n; i++)
             mesh->verticesbuffer[g][i].diffuse = withalpha(mesh->verticesbuffer[g][i].diffuse, 0x80);
         if (!hasfaces(mesh, g) || texturing != 1) continue;
-        // The scenery type's texture of the group (or of its current animation frame, stepped once
-        // per group drawn) is wired when the scenery type table lands; the current texture stays.
+        if (type && type->texframe > 0)
+        {
+            // An animated type shows the texture of its current frame, which steps once per group.
+            const int f = type->texframe;
+            if (f < textures && type->texturehandles[f]) settexture(device, type->texturehandles[f]);
+            type->texframe = f + 1 > type->frames ? 1 : f + 1;
+        }
+        else if (type && g < textures && type->texturehandles[g])
+            settexture(device, type->texturehandles[g]);
         result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_setstate(device, PDEV_ZWRITEENABLE, 1);

@@ -10,6 +10,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/creatures.h"
+#include "core/scenery.h"
 #include "render/textures.h"
 #include "core/roomtable.h"
 
@@ -150,7 +151,13 @@ void TEX_loadgametextures()
     TEX_loadvisibleroomtextures();
     TEX_holdtexture(bloodtexture, "data\\objects\\creatures\\explodes\\blood.bmp");
     TEX_loadcreaturetextures();
-    // The scenery and blast types' textures are loaded here when those types land.
+    for (int t = 1; t <= noofscenerystatics && t < SCENERY_MAXTYPES; t++)
+    {
+        SceneryType& s = scenerystatics[t];
+        for (int i = 0; i < s.textures && i < SCENERY_MAXTEXTURES; i++)
+            TEX_holdtexture(s.texturehandles[i], s.texturenames[i]);
+    }
+    // The blast types' textures are loaded here when blast types land.
     TEX_holdtexture(shadowtexture, "data\\objects\\shadow\\textures\\shadow0.bmp");
 }
 
@@ -164,7 +171,9 @@ void TEX_deletegametextures()
         }
     TEX_deletetexture(bloodtexture);
     TEX_deletecreaturetextures();
-    // The scenery and blast types' textures are given back here when those types land.
+    for (int t = 1; t < SCENERY_MAXTYPES; t++)
+        for (int i = 0; i < SCENERY_MAXTEXTURES; i++) TEX_deletetexture(scenerystatics[t].texturehandles[i]);
+    // The blast types' textures are given back here when blast types land.
     TEX_deletetexture(shadowtexture);
     refreshedonce = false;
 }

@@ -10,6 +10,7 @@
 #include "core/creatures.h"
 #include "core/cursors.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
 #include "platform/input.h"
 #include "ui/inputdevices.h"
 #include "ui/keyactions.h"
@@ -269,8 +270,8 @@ bool readkeyboard()
 
 void INPUT_sendgesture(const char* name, int value, int creature)
 {
-    // The creature gesture dispatcher is wired here when it lands.
     if (INPUT_gesturehook) INPUT_gesturehook(name, value, creature);
+    CREATURE_gesture(name, value, creature);
 }
 
 void INPUT_handlemouse(int dx, int dy, int left, int right)
@@ -321,10 +322,10 @@ int INPUT_processinput()
     inputmouse.recentred = 0;
 
     Viewer* v = &viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1];
-    // The kind of the followed creature's current animation comes from the creature animation
-    // tables; it is noted here for the strafe keys when those land.
+    // The kind of the followed creature's current animation, for the strafe keys.
     KEY_followanimkind = 0;
-    (void)v;
+    if (v->follow > 0 && v->follow < CREATURE_MAXCREATURES)
+        KEY_followanimkind = CREATURE_animkind(cc[v->follow].type, cc[v->follow].anim);
 
     waypoint.dragging = 0;
     if (keydelay > 0) keydelay--;

@@ -5,9 +5,13 @@
 #include "core/mesh.h"
 #include "core/settings.h"
 #include "core/surface.h"
+#include "core/typefiles.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
+#include "game/creaturetable.h"
+#include "game/objectstatics.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
 #include "render/sound.h"
@@ -33,6 +37,14 @@ char INPUT_placetypetext[512];
 
 namespace
 {
+// The editor's creature placement is written at once.
+void writecreaturestate()
+{
+    char path[256];
+    CREATURE_statepath(path, sizeof path);
+    CREATURE_writecreaturestate(path);
+}
+
 // Fixed keys.
 constexpr int KEY_ESC = 0x01;
 constexpr int KEY_LCTRL = 0x1D;
@@ -381,7 +393,8 @@ void KEY_processkeys()
     // 9: ResetDemo re-reads the type files on every frame it is held.
     if (down(ACT_RESETDEMO))
     {
-        // The blast and creature type files are re-read here when their readers land.
+        READ_blaststatics();
+        OBJECT_rereadcreaturestatics();
         SURFACE_loadstatics();
         for (int m = 0; m < noofroommeshes && m < MSH_MAXROOMMESHES; m++)
             for (int g = 0; g < MSH_MAXGROUPS; g++)
@@ -394,9 +407,20 @@ void KEY_processkeys()
     // 10-12: strafing and backing a followed creature.
     if (int c = followed())
     {
-        // The creature is accelerated sideways here when creature movement lands.
-        if (down(ACT_LEFT) && KEY_followanimkind != 2) INPUT_sendgesture("leftmove", 1, c);
-        if (down(ACT_RIGHT) && KEY_followanimkind != 2) INPUT_sendgesture("rightmove", 1, c);
+        const int type = cc[c].type;
+        const float speed = type >= 1 && type < CREATURE_MAXTYPES ? creaturestatics[type].maxspeed : 0.0f;
+        if (down(ACT_LEFT))
+        {
+            const int angles[3] = {0, 0, (cc[c].direction[2] + 1024) % 4096};
+            CREATURE_accelerate(c, type, 0.5f * speed, angles, speed);
+            if (KEY_followanimkind != 2) INPUT_sendgesture("leftmove", 1, c);
+        }
+        if (down(ACT_RIGHT))
+        {
+            const int angles[3] = {0, 0, (cc[c].direction[2] + 3072) % 4096};
+            CREATURE_accelerate(c, type, 0.5f * speed, angles, speed);
+            if (KEY_followanimkind != 2) INPUT_sendgesture("rightmove", 1, c);
+        }
         if (down(ACT_BACKWARDS)) INPUT_sendgesture("backmove", 1, c);
     }
     // 13: height of the viewer.
@@ -425,7 +449,13 @@ void KEY_processkeys()
                 LIGHT_addroomlight();
                 LIGHT_editbrightness(roommesh, currentroom, 0.01f);
             }
-            // Creatures (1) and room objects (2) are placed here when they land.
+            else if (placetype == 1)
+            {
+                const Viewer& pv = viewer[playerno];
+                CREATURE_create(pv.position[0], pv.position[1], pv.position[2], objectselect + 1, currentroom);
+                writecreaturestate();
+            }
+            // Room objects (2) are placed here when they land.
             refreshstatus();
         }
         if (oneshot(down(ACT_DELETE)))
@@ -435,6 +465,12 @@ void KEY_processkeys()
                 LIGHT_removeroomlight();
                 LIGHT_editbrightness(roommesh, currentroom, 0.01f);
             }
+            else if (placetype == 1)
+            {
+                CREATURE_removenearest();
+                writecreaturestate();
+            }
+            // Room objects (2) are picked up here when they land.
             refreshstatus();
         }
         if (placetype == 0)

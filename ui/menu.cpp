@@ -629,9 +629,10 @@ static void MENU_updatepreview()
         c->facespeed = 0.0f;
         c->fallspeed = 0.0f;
         c->impulsespeed = 0.0f;
-        c->anim = 1;
-        // The animation fields after the current one are set here once the
-        // creature animation lands.
+        c->anim = c->keyframe = c->key = c->nextanim = c->nextkeyframe = c->nextkey = c->prevanim = 1;
+        c->ability = 0;
+        memset(c->spherepos, 0, sizeof c->spherepos);
+        memset(c->oldspherepos, 0, sizeof c->oldspherepos);
         LOG_printf(">>>>>>>>. loading mesh %i\n", previewwanted);
     }
     previewshown = previewwanted;

@@ -223,22 +223,10 @@ void creaturesize(const Creature* c, float* h, float* d)
 {
     *h = *d = 0.0f;
     if (!c || c->type < 1 || c->type >= CREATURE_MAXTYPES) return;
+    // The bounds of global frame 1, stored when the type's meshes were prepared.
     const CreatureStatics* t = &creaturestatics[c->type];
-    const Float3* v = t->animvertices ? t->animvertices : t->mesh.vertices;
-    int n = t->mesh.noofvertices;
-    if (!v || n <= 0) return;
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (int i = 0; i < n; i++)
-    {
-        const float p[3] = {v[i].x, v[i].y, v[i].z};
-        for (int a = 0; a < 3; a++)
-        {
-            if (p[a] < lo[a]) lo[a] = p[a];
-            if (p[a] > hi[a]) hi[a] = p[a];
-        }
-    }
-    *h = hi[1] - lo[1];
-    *d = hi[2] - lo[2];
+    *h = t->frameextents[1].y;
+    *d = t->frameextents[1].z;
 }
 
 int creatureslot(const Creature* c)
@@ -481,7 +469,10 @@ void COLL_movecreature(Creature* c, int mode)
         }
     }
     c->fallspeed = 0.0f;
-    // A jump (animation kind 4) also loses its impulse speed here; wired when animation kinds land.
+    // A creature landing in a jump (animation kind 4) also loses its impulse speed.
+    const CreatureStatics& type = creaturestatics[c->type >= 1 && c->type < CREATURE_MAXTYPES ? c->type : 0];
+    if (c->anim >= 1 && c->anim <= type.noofanims && c->anim < CREATURE_MAXANIMS && type.anims[c->anim].kind == 4)
+        c->impulsespeed = 0.0f;
     for (int a = 0; a < 3; a++) c->position[a] = top[a];
 }
 

@@ -1,0 +1,334 @@
+// gen_creatures.cpp: the sample creature and scenery types. Two creature types, the player
+// character "tovan" ("600" frames only) and the walker "drudge" (three levels of detail), each a
+// figure of boxes whose limbs swing from frame to frame; their definition files, textures and
+// frame files; per world "creature.txt", "creaturestate.txt" and the scenery type 1.
+// Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gen.h"
+#include "gen_worlds.h"
+
+namespace
+{
+struct P3
+{
+    double x, y, z; // engine axes: y up
+};
+
+struct Tri
+{
+    P3 c[3]; // stored order; (c1 - c0) x (c2 - c0) points out of the figure
+    double uv[3][2];
+    int tex;
+};
+
+// A box from lo to hi, turned by `angle` (radians) about the x axis through `pivot`.
+void box(std::vector<Tri>& out, P3 lo, P3 hi, int tex, P3 pivot = {0, 0, 0}, double angle = 0.0)
+{
+    auto turn = [&](P3 p)
+    {
+        double y = p.y - pivot.y, z = p.z - pivot.z;
+        double c = std::cos(angle), s = std::sin(angle);
+        return P3{p.x, pivot.y + y * c - z * s, pivot.z + y * s + z * c};
+    };
+    P3 v[8];
+    for (int i = 0; i < 8; i++)
+        v[i] = turn({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+    // Faces as corner quads, wound counter-clockwise seen from outside.
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const double uv[4][2] = {{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
+    for (int f = 0; f < 6; f++)
+    {
+        const int* q = quads[f];
+        Tri a{{v[q[0]], v[q[1]], v[q[2]]}, {{uv[0][0], uv[0][1]}, {uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}}, tex};
+        Tri b{{v[q[0]], v[q[2]], v[q[3]]}, {{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[3][0], uv[3][1]}}, tex};
+        out.push_back(a);
+        out.push_back(b);
+    }
+}
+
+std::string ascfile(const char* name, const std::vector<Tri>& tris)
+{
+    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
+    int nf = (int)tris.size();
+    s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\nVertex list:\n", nf * 3, nf);
+    int v = 0;
+    for (const Tri& t : tris)
+        for (int c = 0; c < 3; c++) s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, t.c[c].x, t.c[c].z, t.c[c].y);
+    s += "Face list:\n";
+    // File corner A is stored 0, B stored 2, C stored 1.
+    for (int i = 0; i < nf; i++) s += gen_fmt("Face %d: A: %d B: %d C: %d\n", i, 3 * i, 3 * i + 2, 3 * i + 1);
+    for (int i = 0; i < nf; i++)
+    {
+        const Tri& t = tris[i];
+        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, t.tex, t.uv[0][0], t.uv[0][1], t.uv[2][0], t.uv[2][1],
+                     t.uv[1][0], t.uv[1][1]);
+    }
+    return s;
+}
+
+// The pose of one frame: leg and arm swing, arm lift, body lean and crouch.
+struct Pose
+{
+    double legs = 0, arms = 0, lift = 0, lean = 0, crouch = 0;
+};
+
+// The figure, 40 units tall, its front (the nose) toward -z. Level 1 has legs, arms, body, head
+// and nose; level 2 drops the arms and nose; level 3 is body and head only.
+std::vector<Tri> figure(const Pose& p, int level)
+{
+    std::vector<Tri> t;
+    double c = p.crouch;
+    P3 hip{0, 16 - c, 0};
+    if (level == 3)
+    {
+        box(t, {-6, 0.3, -3}, {6, 32 - c, 3}, 0, hip, p.lean);
+        box(t, {-3.5, 33 - c, -3.5}, {3.5, 40 - c, 3.5}, 1, hip, p.lean);
+        return t;
+    }
+    box(t, {-5.5, 0.3, -2}, {-1.5, 16 - c, 2}, 1, hip, p.legs);
+    box(t, {1.5, 0.3, -2}, {5.5, 16 - c, 2}, 1, hip, -p.legs);
+    box(t, {-6, 16.5 - c, -3}, {6, 32 - c, 3}, 0, hip, p.lean);
+    box(t, {-3.5, 33 - c, -3.5}, {3.5, 40 - c, 3.5}, 1, hip, p.lean);
+    if (level == 2) return t;
+    P3 shoulder{0, 31 - c, 0};
+    box(t, {-9.5, 19 - c, -1.5}, {-6.5, 31 - c, 1.5}, 1, shoulder, -p.arms - p.lift);
+    box(t, {6.5, 19 - c, -1.5}, {9.5, 31 - c, 1.5}, 1, shoulder, p.arms - p.lift);
+    box(t, {-1, 35 - c, -5.5}, {1, 37 - c, -3.6}, 0, hip, p.lean);
+    return t;
+}
+
+struct Anim
+{
+    std::string name;
+    int kind;
+    int frames;
+    int keys;  // keys step through the frames in turn
+    int rate;  // every key's rate
+    int motionkey;
+    double side, lift, forward;
+    int turnrate;
+    std::vector<int> follows; // each hands back to animation 1, key 1
+    const char* gesture;
+    const char* sound;
+    Pose (*pose)(int frame, int frames);
+};
+
+const double PI = 3.14159265358979;
+Pose still(int k, int)
+{
+    Pose p;
+    p.arms = 0.05 * (k - 1);
+    return p;
+}
+Pose walking(int k, int n)
+{
+    Pose p;
+    p.legs = 0.5 * std::sin(2 * PI * (k - 1) / n);
+    p.arms = -p.legs;
+    return p;
+}
+Pose running(int k, int n)
+{
+    Pose p = walking(k, n);
+    p.legs *= 1.5;
+    p.arms *= 1.5;
+    p.lean = -0.15;
+    return p;
+}
+Pose turning(int k, int)
+{
+    Pose p;
+    p.arms = 0.3 * k;
+    return p;
+}
+Pose hit(int k, int)
+{
+    Pose p;
+    p.lean = 0.2 * k;
+    return p;
+}
+Pose falling(int, int)
+{
+    Pose p;
+    p.lift = 2.4;
+    return p;
+}
+Pose jumping(int k, int n)
+{
+    Pose p;
+    p.crouch = 3.0 * std::sin(PI * k / (n + 1));
+    p.lift = 1.0;
+    return p;
+}
+Pose striking(int k, int n)
+{
+    Pose p;
+    p.lift = 2.8 * k / n;
+    p.lean = -0.1 * k;
+    return p;
+}
+Pose casting(int k, int)
+{
+    Pose p;
+    p.lift = k == 1 ? 2.0 : 2.6;
+    p.arms = k == 1 ? 0.2 : -0.2;
+    return p;
+}
+
+std::vector<Anim> tovananims()
+{
+    std::vector<Anim> a = {
+        {"stand", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still},
+        {"walk", 2, 12, 12, 5, 0, 0, 0, 1.0, 0, {1, 2}, "lbutton", "step", walking},
+        {"run", 2, 6, 6, 5, 0, 0, 0, 2.0, 0, {1, 2, 3}, "lbuttontwice", "step", running},
+        {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "silence", turning},
+        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "silence", turning},
+        {"fall", 1, 1, 1, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "intheair", "silence", falling},
+        {"jump", 4, 4, 4, 5, 0, 0, 1.0, 0.5, 0, {1, 2, 3}, "mouseup_quick", "jump", jumping},
+        {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "hurt", hit},
+        {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "hurt", hit},
+    };
+    for (int i = 10; i <= 14; i++) a.push_back({"rest", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
+    a.push_back({"strike", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton", "swing", striking});
+    a.push_back({"strikeup", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "swing", striking});
+    a.push_back({"cast", 12, 2, 13, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cast", casting});
+    a.push_back({"castlong", 13, 2, 37, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cast", casting});
+    for (int i = 19; i <= 24; i++) a.push_back({"idle", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
+    a.push_back({"strikelow", 10, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "swing", striking});
+    // Filler rows would share a name; frame files are named by it, so each gets its number.
+    for (size_t i = 1; i < a.size(); i++)
+        if (a[i].pose == still) a[i].name += gen_fmt("%d", (int)i + 1);
+    return a;
+}
+
+std::vector<Anim> drudgeanims()
+{
+    return {
+        {"stand", 1, 2, 2, 3, 0, 0, 0, 0, 0, {}, "none", "silence", still},
+        {"walk", 2, 8, 8, 5, 0, 0, 0, 0.8, 0, {1, 2}, "lbutton", "step", walking},
+        {"run", 2, 6, 6, 5, 0, 0, 0, 1.6, 0, {1, 2, 3}, "lbuttontwice", "step", running},
+        {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "silence", turning},
+        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "silence", turning},
+        {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "grunt", hit},
+        {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "grunt", hit},
+        {"lunge", 3, 3, 3, 5, 0, 0, 0, 0.4, 0, {1}, "rbutton", "swing", striking},
+        {"slam", 8, 3, 3, 5, 0, 0, 0, 0.3, 0, {1}, "rbutton2", "swing", striking},
+        {"claw", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton3", "swing", striking},
+    };
+}
+
+struct TypeDef
+{
+    const char* name;
+    const char* fullname;
+    const char* kindword;
+    int levels;
+    float speed;
+    int rangedblast;
+    uint32_t colours[2][2]; // two textures, two tones each
+    std::vector<Anim> anims;
+};
+
+std::string definition(const TypeDef& t)
+{
+    std::string s = gen_fmt("\"%s\" \"A sample\" \"creature of\" \"the test\" \"worlds\"\n", t.fullname);
+    s += "hitpoints 100 attack 10 defence 5 aggression 50 intelligence 20\n";
+    s += gen_fmt("hearing 800.0 sight 1500.0 push 1 turnstep 64 speed %f\n", t.speed);
+    s += gen_fmt("class warrior castchance 0 castcost 0 kind %s\n", t.kindword);
+    for (int i = 1; i <= 27; i++)
+    {
+        int v = i == 1 ? 1 : i == 10 ? t.rangedblast : 0;
+        s += gen_fmt("v%d %d%s", i, v, i % 9 == 0 ? "\n" : " ");
+    }
+    s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
+    int total = 0;
+    for (const Anim& a : t.anims) total += a.frames;
+    s += gen_fmt("scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 %sgrunt %shurt\n",
+                 (int)t.anims.size(), t.name, t.name);
+    s += gen_fmt("totalframes %d walk %d stand %d attack 0\n", total, t.anims[1].frames, t.anims[0].frames);
+    s += gen_fmt("sound1 %sdie sound2 %shurt\n", t.name, t.name);
+    s += "name spare kind frames keys keyframes keyrates motion side lift forward damage s1 s2 turn follows "
+         "list next key gesture sound\n";
+    for (const Anim& a : t.anims)
+    {
+        s += gen_fmt("%s 0 %d %d %d", a.name.c_str(), a.kind, a.frames, a.keys);
+        for (int k = 0; k < a.keys; k++) s += gen_fmt(" %d", k % a.frames + 1);
+        for (int k = 0; k < a.keys; k++) s += gen_fmt(" %d", a.rate);
+        s += gen_fmt(" %d %f %f %f 1.0 0 0 %d %d", a.motionkey, a.side, a.lift, a.forward, a.turnrate,
+                     (int)a.follows.size());
+        for (int f : a.follows) s += gen_fmt(" %d", f);
+        for (size_t i = 0; i < a.follows.size(); i++) s += " 1";
+        for (size_t i = 0; i < a.follows.size(); i++) s += " 1";
+        s += gen_fmt(" %s %s\n", a.gesture, a.sound);
+    }
+    return s;
+}
+
+void texture(const std::string& path, uint32_t a, uint32_t b)
+{
+    std::vector<uint32_t> px(16 * 16);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) px[(size_t)(y * 16 + x)] = ((x / 4 + y / 4) & 1) ? a : b;
+    gen_bmp24(path, 16, 16, px);
+}
+
+void gen_creatures()
+{
+    const TypeDef types[2] = {
+        {"tovan", "Tovan the Warden", "PLAYER", 1, 2.0f, 0, {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
+         tovananims()},
+        {"drudge", "Drudge", "ALZ", 3, 1.5f, 1, {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}}, drudgeanims()},
+    };
+    const char* const levels[3] = {"600", "300", "150"};
+    for (const TypeDef& t : types)
+    {
+        gen_text(gen_fmt("data/objects/creatures/%s.txt", t.name), definition(t));
+        texture(gen_fmt("data/objects/creatures/textures/%sskin.bmp", t.name), t.colours[0][0], t.colours[0][1]);
+        texture(gen_fmt("data/objects/creatures/textures/%scloth.bmp", t.name), t.colours[1][0], t.colours[1][1]);
+        for (int l = 0; l < t.levels; l++)
+            for (const Anim& a : t.anims)
+                for (int k = 1; k <= a.frames; k++)
+                {
+                    std::string name = gen_fmt("%s%s%d", t.name, a.name.c_str(), k);
+                    gen_text(gen_fmt("data/objects/creatures/asc/%s%s/%s.asc", t.name, levels[l], name.c_str()),
+                             ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
+                }
+    }
+
+    // The scenery type 1: a faint mark a few units ahead of the camera (its mesh is scaled by
+    // 0.01), living 60 frames.
+    std::vector<Tri> mark;
+    box(mark, {-60, -60, 480}, {60, 60, 500}, 0);
+    texture("data/textures/glint0.bmp", 0xFFFFFF, 0xE0E0FF);
+
+    for (int w = 0; w < GEN_NWORLDS; w++)
+    {
+        const char* world = GEN_WORLDS[w];
+        gen_text(gen_fmt("data/World/%s/creature.txt", world),
+                 "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
+        // The player stands near the viewer's start with open floor ahead (+z); two drudges in
+        // the hall off its line, one in the corridor, out of sight of the start.
+        struct Place
+        {
+            int type, room;
+            double x, y, z;
+        };
+        const Place places[4] = {{1, 0, 900, 0, -100}, {2, 0, 600, 0, 150}, {2, 0, 250, 0, -250},
+                                 {2, 1, 1210, 0, 500}};
+        std::string s = "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n";
+        for (int i = 0; i < 4; i++)
+            s += gen_fmt("CREATURE_%d\n\tcre_no %d\n\troom_no %d\n\tposition %f %f %f\n", i + 1, places[i].type,
+                         places[i].room, places[i].x, places[i].y, places[i].z);
+        gen_text(gen_fmt("data/World/%s/creaturestate.txt", world), s);
+        gen_text(gen_fmt("data/World/%s/scenery/objects.txt", world),
+                 "Scenery_types 1\nno name frames r1 r2 i1 textures r3 life frame\n"
+                 "1 glint 1 0.0 0.0 0 1 0.0 60 0\n");
+        gen_text(gen_fmt("data/World/%s/scenery/asc/glint.asc", world), ascfile("glint", mark));
+    }
+}
+} // namespace
+
+GEN_REGISTER("60creatures", gen_creatures);
