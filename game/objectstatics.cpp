@@ -16,6 +16,7 @@
 #include "game/creatureanim.h"
 #include "core/creatures.h"
 #include "core/scenery.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "render/pipeline.h"
 
@@ -117,9 +118,16 @@ void OBJECT_getcreaturemeshinfo()
     {
         CreatureStatics& t = creaturestatics[n];
         const int levels = levelcount(n);
+        // A missing cache is the first load's case and is built quietly; a refused one warns.
         bool cached = true;
         for (int l = 1; l <= levels && cached; l++)
         {
+            char path[256];
+            if (!MSH_ms2path(n, l, path, sizeof path) || !PSYS_fileexists(path))
+            {
+                cached = false;
+                break;
+            }
             int frames = 0;
             cached = MSH_loadms2(levelmesh(n, l), n, l, &frames) && frames >= t.totalframes;
             if (!cached && frames > 0)

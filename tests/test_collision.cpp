@@ -623,10 +623,7 @@ TEST_F(Collision, CreaturesFollowTheFloor)
     // Type 1: ten high, four deep.
     CreatureStatics& type = creaturestatics[1];
     CreatureStatics saved = type;
-    Float3 verts[2] = {{-1, 0, -2}, {1, 10, 2}};
-    type.animvertices = nullptr;
-    type.mesh.vertices = verts;
-    type.mesh.noofvertices = 2;
+    type.frameextents[1] = {2, 10, 4}; // the bounds of frame 1 that the type's preparation stores
     Creature& c = cc[2]; // not the local player's own creature
     Creature savedc = c;
     struct Case
@@ -733,10 +730,7 @@ TEST_F(Collision, PlayersCreatureStopsShortOfAWall)
     loadbox();
     CreatureStatics& type = creaturestatics[1];
     CreatureStatics saved = type;
-    Float3 verts[2] = {{-1, 0, -2}, {1, 10, 2}}; // ten high, four deep
-    type.animvertices = nullptr;
-    type.mesh.vertices = verts;
-    type.mesh.noofvertices = 2;
+    type.frameextents[1] = {2, 10, 4}; // ten high, four deep
     Creature& c = cc[1]; // the local player's own creature
     Creature savedc = c;
     struct Case

@@ -39,6 +39,9 @@ constexpr int INPLAY = PLAYSTEP + 6;
 
 // The viewer's reset point in room 0.
 constexpr float RESETX = 900.0f, RESETY = 56.0f, RESETZ = -92.0f;
+// The first creature of the sample worlds' "creaturestate.txt" (the player character, facing +z)
+// and the standing height of its type.
+constexpr float PLAYERX = 900.0f, PLAYERY = 0.0f, PLAYERZ = -100.0f, PLAYERH = 40.0f;
 
 struct StateLine
 {
@@ -133,9 +136,13 @@ class Game : public ::testing::Test
         env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
         tap(ENTERSTEP, "enter");
     }
-    // Free camera: a configuration with the editor on and FreeCam on f, pressed once in play.
+    // Free camera: a configuration with the editor on and FreeCam on f, pressed once in play, in
+    // worlds without creatures, so the viewer stays at the reset point until it moves.
     void freecamera(const char* config = "cfg1")
     {
+        for (const char* world : {"OLDMOGALATH", "GORIKA"})
+            writefile(dir / "data" / "World" / world / "creaturestate.txt",
+                      "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 1 \n--Loop_through_NUMBEROFCREATURES \n");
         writefile(dir / "Config" / "ConfigName.cfg", std::string(config) + "\n");
         tap(INPLAY, "f");
     }
@@ -225,12 +232,13 @@ TEST_F(Game, MenusLeadThroughTheLoadingScreenIntoPlayOnTheAcceptedWorld)
     // One line per frame, menus included, and every step of the run was a frame.
     std::vector<StateLine> lines = savestate();
     EXPECT_EQ(lines.size(), 200u);
-    // Before the level the viewer is not yet placed; in play it stands at the reset point.
+    // Before the level the viewer is not yet placed; in play it follows the player's creature,
+    // which stands near the reset point.
     EXPECT_EQ(atstep(lines, 0).x, 0.0f);
     const StateLine last = lines.empty() ? StateLine{} : lines.back();
-    EXPECT_EQ(last.x, RESETX);
-    EXPECT_EQ(last.y, RESETY);
-    EXPECT_EQ(last.z, RESETZ);
+    EXPECT_EQ(last.x, PLAYERX);
+    EXPECT_NEAR(last.y, PLAYERY + 1.1f * PLAYERH, 0.1f);
+    EXPECT_EQ(last.z, PLAYERZ - 2.2f * PLAYERH);
 
     // The accepted map choice is the second sample world: its rooms were loaded (their mesh and
     // collision caches written at the first load), the other world's were not.
@@ -623,6 +631,135 @@ TEST_F(Game, PlaySoundsReachTheWaveFileAndASilentRunPlaysTheSame)
     EXPECT_EQ(text.find("primary sound ok"), std::string::npos);
     EXPECT_FALSE(fs::exists(wave));
     EXPECT_EQ(readfile(dir / "savestate.txt"), played);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creatures
+
+// Counts the lines of the creature-mesh build ("\n frame %d") in a log.
+int framelines(const std::string& log)
+{
+    int n = 0;
+    for (size_t at = 0; (at = log.find("\n frame ", at)) != std::string::npos; at++) n++;
+    return n;
+}
+
+TEST_F(Game, ViewerFollowsThePlayersCreatureAndTheCachedMeshesGiveTheSameRun)
+{
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    at(20, "key enter down");
+    at(24, "key enter up");
+    ASSERT_EQ(run(200), 0) << readfile(dir / "stderr.txt");
+    const std::string first = readfile(dir / "savestate.txt");
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ(lines.size(), 200u);
+    // The first load builds every creature level from its frames and caches it, and writes the
+    // scenery type's mesh.
+    EXPECT_GT(framelines(log()), 0);
+    const fs::path ms2 = dir / "data" / "objects" / "creatures" / "ms2";
+    for (const char* file : {"tovan600.ms2", "drudge600.ms2", "drudge300.ms2", "drudge150.ms2"})
+        EXPECT_TRUE(fs::exists(ms2 / file)) << file;
+    EXPECT_FALSE(fs::exists(ms2 / "tovan300.ms2"));
+    EXPECT_TRUE(fs::exists(dir / "data" / "World" / "GORIKA" / "scenery" / "msh" / "glint.msh"));
+
+    // From the first frame of play the viewer is behind the creature, 1.1 standing heights up
+    // and 2.2 back, level and facing +z; the creature settles onto the floor by 0.1.
+    // (The level's loading frames show the reset point, which has the same x.)
+    int play = 0;
+    while (play < (int)lines.size() && lines[play].z != PLAYERZ - 2.2f * PLAYERH) play++;
+    ASSERT_LT(play, 90);
+    EXPECT_GT(play, 60);
+    EXPECT_EQ(atstep(lines, play - 1).z, RESETZ);
+    for (int i = play; i < (int)lines.size(); i++)
+    {
+        EXPECT_EQ(lines[i].x, PLAYERX) << "step " << i;
+        EXPECT_EQ(lines[i].z, PLAYERZ - 2.2f * PLAYERH) << "step " << i;
+        EXPECT_GE(lines[i].y, PLAYERY + 1.1f * PLAYERH - 0.001f) << "step " << i;
+        EXPECT_LE(lines[i].y, PLAYERY + 0.1f + 1.1f * PLAYERH + 0.001f) << "step " << i;
+        EXPECT_EQ(lines[i].pitch, 0);
+        EXPECT_EQ(lines[i].roll, 0);
+        EXPECT_EQ(lines[i].yaw, 0);
+    }
+
+    // The second run reads the caches: no frame is built and the run is the same.
+    ASSERT_EQ(run(200), 0) << readfile(dir / "stderr.txt");
+    EXPECT_EQ(framelines(log()), 0);
+    EXPECT_EQ(readfile(dir / "savestate.txt"), first);
+}
+
+// The creature run of the animation: into play, walk forward with button 0 held, stand, then
+// turn right with small mouse moves.
+struct WalkRun
+{
+    std::vector<StateLine> lines;
+    std::string log, state;
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+};
+
+TEST_F(Game, PlayersCreatureWalksOnButtonZeroAndTurnsWithTheMouse)
+{
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    env.push_back("GRIMWARD_DEBUGTRACE=1");
+    at(20, "key enter down");
+    at(24, "key enter up");
+    at(150, "button 0 down");
+    at(180, "button 0 up");
+    for (int step = 200; step <= 209; step++) at(step, "mouse 5 0");
+    const int frames = 260;
+    auto walk = [&](WalkRun& r)
+    {
+        ASSERT_EQ(run(frames, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        r.lines = savestate();
+        r.log = log();
+        r.state = readfile(dir / "savestate.txt");
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &r.px, &r.w, &r.h));
+    };
+    WalkRun a;
+    walk(a);
+    ASSERT_EQ((int)a.lines.size(), frames);
+    // Followed from the first frame of play, standing still before the button.
+    const StateLine& before = atstep(a.lines, 149);
+    EXPECT_EQ(before.x, PLAYERX);
+    EXPECT_EQ(before.z, PLAYERZ - 2.2f * PLAYERH);
+    // Forward (z grows) while the button is held, still again by step 195, x unchanged.
+    EXPECT_GT(atstep(a.lines, 180).z, before.z + 5.0f);
+    for (int i = 152; i <= 180; i++) EXPECT_GE(atstep(a.lines, i).z, atstep(a.lines, i - 1).z) << "step " << i;
+    EXPECT_EQ(atstep(a.lines, 195).z, atstep(a.lines, 199).z);
+    EXPECT_EQ(atstep(a.lines, 199).yaw, 0);
+    EXPECT_NEAR(atstep(a.lines, 199).x, PLAYERX, 0.01f);
+    // Then the yaw steps down (modulo 4096) as the creature turns right, and stays.
+    int yaw = 4096;
+    for (int i = 200; i <= 212; i++)
+    {
+        int y = atstep(a.lines, i).yaw == 0 ? 4096 : atstep(a.lines, i).yaw;
+        EXPECT_LE(y, yaw) << "step " << i;
+        yaw = y;
+    }
+    EXPECT_LT(yaw, 4096 - 100);
+    EXPECT_EQ(atstep(a.lines, frames - 1).yaw, atstep(a.lines, 230).yaw);
+    EXPECT_NE(a.log.find("rotation "), std::string::npos);
+
+    // The same run with the creature textures replaced by a room texture: the same path, and a
+    // picture that differs where the creature stands, in the lower middle.
+    for (const char* skin : {"tovanskin.bmp", "tovancloth.bmp"})
+        fs::copy_file(dir / "data" / "textures" / "wall1.bmp", dir / "data" / "objects" / "creatures" / "textures" / skin,
+                      fs::copy_options::overwrite_existing);
+    WalkRun b;
+    walk(b);
+    EXPECT_EQ(b.state, a.state);
+    ASSERT_EQ(a.w, b.w);
+    ASSERT_EQ(a.h, b.h);
+    int middle = 0, outside = 0;
+    for (int y = 0; y < a.h; y++)
+        for (int x = 0; x < a.w; x++)
+        {
+            if (a.px[(size_t)y * a.w + x] == b.px[(size_t)y * a.w + x]) continue;
+            if (x > a.w / 4 && x < a.w * 3 / 4 && y > a.h / 2) middle++;
+            else outside++;
+        }
+    EXPECT_GT(middle, 500);
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace
