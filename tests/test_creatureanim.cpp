@@ -1,0 +1,385 @@
+// test_creatureanim.cpp: the key and blend machine, the gesture dispatcher and the motion of
+// animations, on small creature types built in memory.
+#include "core/creatures.h"
+#include "core/globals.h"
+#include "core/maths.h"
+#include "core/meshnormals.h"
+#include "core/oswin.h"
+#include "core/settings.h"
+#include "core/timer.h"
+#include "core/viewer.h"
+#include "game/creatureanim.h"
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+// One animation of an in-memory type: kind, frames (one key per frame, rate 1), follows.
+struct A
+{
+    const char* gesture;
+    int kind, frames;
+    std::vector<int> follows; // each hands back to animation 1, key 1
+    float forward = 0, side = 0, lift = 0;
+    int turn = 0, motionkey = 0;
+};
+
+struct CreatureAnimTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        MATHS_buildsintable();
+        frameticks = 3.0f;
+        tickfraction = 0.0f;
+        playerno = 1;
+        combo = 0.0f;
+        watchmode = 0;
+        viewer[playerno].follow = 0;
+    }
+    void TearDown() override
+    {
+        std::memset(creaturestatics, 0, sizeof creaturestatics);
+        std::memset(cc, 0, sizeof cc);
+        noofcreaturestatics = 0;
+        frameticks = 0.0f;
+    }
+    // Makes type `type` from the animations.
+    void maketype(int type, const std::vector<A>& anims)
+    {
+        CreatureStatics& t = creaturestatics[type];
+        t.noofanims = (int)anims.size();
+        t.maxspeed = 2.0f;
+        t.blendsteps = 3.0f;
+        int start = 0;
+        for (size_t i = 0; i < anims.size(); i++)
+        {
+            CreatureAnim& a = t.anims[i + 1];
+            const A& d = anims[i];
+            std::strcpy(a.gesture, d.gesture);
+            a.kind = d.kind;
+            a.frames = d.frames;
+            a.keys = d.frames;
+            for (int k = 1; k <= d.frames; k++)
+            {
+                a.keyframes[k] = k;
+                a.keyrates[k] = 1;
+            }
+            a.followcount = (int)d.follows.size();
+            for (size_t f = 0; f < d.follows.size(); f++)
+            {
+                a.follows[f + 1] = d.follows[f];
+                a.thennext[f + 1] = 1;
+                a.thenkey[f + 1] = 1;
+            }
+            a.forwardthrust = d.forward;
+            a.sidethrust = d.side;
+            a.liftthrust = d.lift;
+            a.turnrate = d.turn;
+            a.motionkey = d.motionkey;
+            a.startframe = start;
+            start += d.frames;
+        }
+        t.totalframes = t.bufferframes = start;
+        t.frameextents[1].y = 10.0f;
+        noofcreaturestatics = std::max(noofcreaturestatics, type);
+    }
+    // A creature of the type standing in animation 1, key 1.
+    Creature& make(int slot, int type)
+    {
+        Creature& c = cc[slot];
+        std::memset(&c, 0, sizeof c);
+        c.type = type;
+        c.anim = c.key = c.keyframe = c.nextanim = c.nextkey = c.nextkeyframe = c.prevanim = 1;
+        c.frame = c.nextframe = c.lastframe = 1;
+        c.blend = 0.0f;
+        return c;
+    }
+};
+
+// The walker: 1 stand, 2 walk (kind 2, on lbutton), 3 turn, 4 jump, 5 lunge (kind 3, on rbutton),
+// 6 roll (kind 11), 7 taunt (kind 1), 8 spin (no follow entries), 9 dash (kind 5), 10 back (7).
+std::vector<A> walker()
+{
+    return {
+        {"none", 1, 2, {}},
+        {"lbutton", 2, 3, {1, 2, 4}, 0.5f},
+        {"mouseright_small", 1, 2, {1}, 0, 0, 0, 4},
+        {"jump", 4, 2, {1, 2}},
+        {"rbutton", 3, 2, {1}, 0.5f},
+        {"roll", 11, 2, {1}},
+        {"taunt", 1, 2, {1}},
+        {"spin", 1, 2, {}},
+        {"dash", 5, 2, {1}, 1.0f},
+        {"back", 7, 2, {1}, 1.0f},
+    };
+}
+} // namespace
+
+TEST_F(CreatureAnimTest, KeysEndAnimationsByKind)
+{
+    maketype(2, walker());
+    struct Case
+    {
+        const char* what;
+        int anim, key, repeats;
+        float face, impulse;
+        int nextanim, nextkey, repeatsafter;
+    };
+    const Case cases[] = {
+        {"a walk in its middle goes on", 2, 1, 0, 1.0f, 0.0f, 2, 2, 0},
+        {"a walk ends once facespeed is 0", 2, 1, 0, 0.0f, 0.0f, 1, 1, 0},
+        {"a walk at its last key loops while moving", 2, 3, 0, 0.0f, 1.0f, 2, 1, 0},
+        {"a walk at its last key ends when both speeds are 0", 2, 3, 0, 0.0f, 0.0f, 1, 1, 0},
+        {"a taunt repeats while repeats last", 7, 2, 2, 0.0f, 0.0f, 7, 1, 1},
+        {"then returns to animation 1", 7, 2, 0, 0.0f, 0.0f, 1, 1, 0},
+        {"animation 1 loops", 1, 2, 3, 0.0f, 0.0f, 1, 1, 3},
+        {"a roll loops while fast", 6, 2, 0, 0.0f, 3.0f, 6, 1, 0},
+        {"a roll ends below 1.5 x speed", 6, 2, 0, 0.0f, 2.9f, 1, 1, 0},
+        {"a lunge hands over by its follows", 5, 2, 0, 0.0f, 0.0f, 1, 1, 0},
+        {"no follow entry: back to animation 1", 8, 2, 0, 0.0f, 0.0f, 1, 1, 0},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(1, 2);
+        c.anim = k.anim;
+        c.key = k.key;
+        c.repeats = k.repeats;
+        c.facespeed = k.face;
+        c.impulsespeed = k.impulse;
+        c.nextanim = c.nextkey = 0;
+        CREATURE_nextkey(1);
+        EXPECT_EQ(c.nextanim, k.nextanim) << k.what;
+        EXPECT_EQ(c.nextkey, k.nextkey) << k.what;
+        EXPECT_EQ(c.repeats, k.repeatsafter) << k.what;
+    }
+}
+
+TEST_F(CreatureAnimTest, SubFramesBlendThenTheKeyChanges)
+{
+    maketype(2, walker());
+    Creature& c = make(1, 2);
+    c.anim = 7; // taunt: frames 14 and 15 of the type
+    c.key = c.keyframe = 1;
+    c.nextanim = 7;
+    c.nextkey = c.nextkeyframe = 2;
+    c.frame = 14;
+    c.nextframe = 15;
+    CREATURE_animate(1);
+    EXPECT_FLOAT_EQ(c.blend, 1.0f);
+    CREATURE_animate(1);
+    EXPECT_FLOAT_EQ(c.blend, 2.0f);
+    CREATURE_animate(1);
+    EXPECT_FLOAT_EQ(c.blend, 0.0f) << "the third sub-step shows the next key";
+    EXPECT_EQ(c.key, 2);
+    EXPECT_EQ(c.lastframe, 14);
+    EXPECT_EQ(c.frame, 15);
+    EXPECT_EQ(c.nextanim, 1) << "the taunt's last key hands back to standing";
+    EXPECT_EQ(c.nextframe, 1);
+    // A kind-2 animation without facespeed blends two steps a sub-frame.
+    Creature& w = make(2, 2);
+    w.anim = 2;
+    CREATURE_animate(2);
+    EXPECT_FLOAT_EQ(w.blend, 2.0f);
+}
+
+TEST_F(CreatureAnimTest, GestureDispatcher)
+{
+    maketype(2, walker());
+    // An unknown gesture changes nothing.
+    Creature& c = make(1, 2);
+    Creature before = c;
+    CREATURE_gesture("wave", 5, 1);
+    EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
+
+    // lbutton from standing starts the walk at its first key, blending from 0.
+    CREATURE_gesture("lbutton", 0, 1);
+    EXPECT_EQ(c.nextanim, 2);
+    EXPECT_EQ(c.nextkey, 1);
+    EXPECT_EQ(c.prevanim, 1);
+    EXPECT_EQ(c.nextframe, 3);
+    EXPECT_FLOAT_EQ(c.blend, 0.0f);
+    EXPECT_GT(c.facespeed, 0.0f);
+
+    // The follows decide: a lunge does not follow a walk.
+    Creature& w = make(2, 2);
+    w.anim = w.nextanim = 2;
+    CREATURE_gesture("rbutton", 0, 2);
+    EXPECT_EQ(w.nextanim, 2);
+
+    // A second rbutton while the lunge is under way only applies its motion again.
+    Creature& l = make(3, 2);
+    CREATURE_gesture("rbutton", 0, 3);
+    ASSERT_EQ(l.nextanim, 5);
+    l.blend = 1.0f;
+    const float impulse = l.impulsespeed;
+    CREATURE_gesture("rbutton", 0, 3);
+    EXPECT_EQ(l.nextanim, 5);
+    EXPECT_FLOAT_EQ(l.blend, 1.0f);
+    EXPECT_GT(l.impulsespeed, impulse);
+
+    // An animation started while a jump runs takes over at the next sub-frame: blend 3.0.
+    Creature& j = make(4, 2);
+    j.anim = j.nextanim = 4;
+    CREATURE_gesture("lbutton", 0, 4);
+    EXPECT_EQ(j.nextanim, 2);
+    EXPECT_FLOAT_EQ(j.blend, 3.0f);
+}
+
+TEST_F(CreatureAnimTest, SmallTurnsAreHalvedInAJump)
+{
+    maketype(2, walker());
+    struct Case
+    {
+        const char* what;
+        int anim, value, yaw;
+    };
+    // Turn rate 4: standing, the turn applies at step 1 and again as it starts (2 x 7 x 4).
+    const Case cases[] = {
+        {"standing", 1, 7, 4096 - 56},
+        {"in a jump, 7 becomes 3 and the turn does not start", 4, 7, 4096 - 12},
+        {"during a lunge, -7 becomes -3", 5, -7, 12},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(1, 2);
+        c.anim = c.nextanim = k.anim;
+        CREATURE_gesture("mouseright_small", k.value, 1);
+        EXPECT_EQ(c.direction[2], k.yaw) << k.what;
+    }
+}
+
+TEST_F(CreatureAnimTest, PlayersReadyBlastFiresInsteadOfTheAnimation)
+{
+    maketype(1, {{"none", 1, 2, {}}, {"rbutton", 3, 2, {1}, 0.5f}});
+    SpellState spell{1, 0, -1, -1, 0, 0};
+    Creature& c = make(1, 1);
+    c.spell = &spell;
+    CREATURE_gesture("rbutton", 0, 1);
+    EXPECT_EQ(c.nextanim, 1) << "a ready blast: fired, the animation does not start";
+    spell.state = -1;
+    CREATURE_gesture("rbutton", 0, 1);
+    EXPECT_EQ(c.nextanim, 2) << "nothing selected: it starts";
+    c.spell = nullptr;
+}
+
+TEST_F(CreatureAnimTest, MotionByKind)
+{
+    maketype(2, walker());
+    const float scale = (float)TIMER_scale(1.0f);
+    struct Case
+    {
+        const char* what;
+        int anim, value;
+        float face, impulse; // expected
+        int yaw;             // of impulsedir's direction: 0 +z, 2048 -z, -1 none
+    };
+    const Case cases[] = {
+        {"walk: facespeed by 0.6 x f, scaled", 2, 0, 0.6f * 0.5f * scale, 0.0f, -1},
+        {"lunge, value 0: 0.01 + 6 f", 5, 0, 0.0f, 3.01f, 0},
+        {"lunge, value 2: value x f x 0.6", 5, 2, 0.0f, 0.6f, 0},
+        {"dash: exactly 2.0", 9, 3, 0.0f, 2.0f, 0},
+        {"back, value 1: 1 x f toward yaw + 2048", 10, -1, 0.0f, 1.0f, 2048},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(1, 2);
+        CREATURE_gesturemotion(1, k.value, k.anim);
+        EXPECT_NEAR(c.facespeed, k.face, 1e-5f) << k.what;
+        EXPECT_NEAR(c.impulsespeed, k.impulse, 1e-5f) << k.what;
+        if (k.yaw >= 0)
+        {
+            EXPECT_NEAR(c.impulsedir[2], k.yaw == 0 ? 1.0f : -1.0f, 1e-4f) << k.what;
+        }
+    }
+    // The walk's facespeed stops at speed x f; the lunge's impulse at 4 x speed.
+    Creature& c = make(1, 2);
+    for (int i = 0; i < 100; i++) CREATURE_gesturemotion(1, 0, 2);
+    EXPECT_FLOAT_EQ(c.facespeed, 2.0f * 0.5f);
+    for (int i = 0; i < 10; i++) CREATURE_gesturemotion(1, 0, 5);
+    EXPECT_FLOAT_EQ(c.impulsespeed, 8.0f);
+    // A motion key other than the creature's key: nothing.
+    creaturestatics[2].anims[5].motionkey = 2;
+    Creature& m = make(2, 2);
+    CREATURE_gesturemotion(2, 0, 5);
+    EXPECT_EQ(m.impulsespeed, 0.0f);
+    // Side thrust to the right (yaw + 1024) and lift at key 1, which ignores its size.
+    CreatureAnim& side = creaturestatics[2].anims[7];
+    side.sidethrust = 1.0f;
+    side.liftthrust = -5.0f;
+    Creature& s = make(3, 2);
+    CREATURE_gesturemotion(3, 1, 7);
+    EXPECT_GT(s.impulsedir[1], 0.0f) << "lifted";
+    EXPECT_NEAR(s.impulsespeed, 1.0f + 0.18f * 2.0f, 1e-4f);
+}
+
+TEST_F(CreatureAnimTest, HandOversWithoutAValidEntryGoToAnimationOne)
+{
+    // Animation 2 hands over to an animation the type lacks; the player's 15 with a combo asks
+    // for a 16 the type lacks: neither reaches the empty entry 0 or an unknown frame.
+    maketype(1, {{"none", 1, 2, {}}, {"go", 6, 2, {1}}});
+    creaturestatics[1].anims[2].thennext[1] = 9;
+    Creature& c = make(1, 1);
+    c.anim = 2;
+    c.key = 2;
+    c.prevanim = 1;
+    CREATURE_nextkey(1);
+    EXPECT_EQ(c.nextanim, 1);
+    EXPECT_EQ(c.nextkey, 1);
+    EXPECT_EQ(c.nextkeyframe, 1);
+    CREATURE_startanimation(0, 1, 0);
+    CREATURE_startanimation(12, 1, 0);
+    EXPECT_EQ(c.nextanim, 1);
+    EXPECT_GE(CREATURE_globalframe(c.nextanim, c.nextkeyframe, 1), 1);
+}
+
+TEST_F(CreatureAnimTest, FrameVerticesBlendAndRunAhead)
+{
+    maketype(2, {{"none", 1, 3, {}}});
+    creaturestatics[2].extrapolation = 0.5f;
+    // Three frames of two vertices: frame k at x = 10 k.
+    Float3 frames[3 * 2 + 1] = {};
+    for (int k = 0; k < 3; k++)
+        for (int i = 0; i < 2; i++) frames[k * 2 + i] = {10.0f * (k + 1), (float)i, 0.0f};
+    Float3 out[2];
+    Mesh mesh{};
+    mesh.vertices = out;
+    mesh.noofvertices = 2;
+    creaturestatics[2].frameextents[3].y = 4.0f;
+    struct Case
+    {
+        const char* what;
+        float blend;
+        bool followed;
+        int pitch;
+        float x, y1;
+    };
+    // lastframe 1 (A), frame 2 (B), nextframe 3 (C).
+    const Case cases[] = {
+        {"blend 0 shows frame B", 0.0f, false, 0, 20.0f, 1.0f},
+        {"blend 3 shows frame B", 3.0f, false, 0, 20.0f, 1.0f},
+        {"blend 1 is a third toward C", 1.0f, false, 0, 20.0f + 10.0f * 0.3333f, 1.0f},
+        {"followed: ahead by (B - A + 0.001) x 0.5", 1.0f, true, 0, 20.0f + 3.333f + 10.001f * 0.5f, 1.0005f},
+        {"pitched: lowered by half frame 2's height", 0.0f, false, 100, 20.0f, 1.0f},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(5, 2);
+        c.lastframe = 1;
+        c.frame = 2;
+        c.nextframe = 3;
+        c.blend = k.blend;
+        c.direction[1] = k.pitch;
+        creaturestatics[2].frameextents[2].y = 6.0f;
+        viewer[playerno].follow = k.followed ? 5 : 0;
+        CREATURE_framevertices(&mesh, frames, 5);
+        EXPECT_NEAR(out[0].x, k.x, 1e-3f) << k.what;
+        EXPECT_NEAR(out[1].y, k.pitch ? k.y1 - 3.0f : k.y1, 1e-3f) << k.what;
+    }
+    // A frame number the buffers do not hold shows frame 1.
+    Creature& c = make(5, 2);
+    c.frame = 40;
+    CREATURE_framevertices(&mesh, frames, 5);
+    EXPECT_FLOAT_EQ(out[0].x, 10.0f);
+}

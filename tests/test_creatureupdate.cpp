@@ -1,0 +1,297 @@
+// test_creatureupdate.cpp: the creature update (death, rooms out of sight, timing, speed decay,
+// freezing, angles) and its drawing (levels of detail, the far limit, the frozen tint), on a
+// creature type built in memory and one built from a frame file.
+#include "core/creatures.h"
+#include "core/globals.h"
+#include "core/maths.h"
+#include "core/oswin.h"
+#include "core/roomtable.h"
+#include "core/settings.h"
+#include "core/timer.h"
+#include "core/viewer.h"
+#include "game/creatureanim.h"
+#include "game/creatureupdate.h"
+#include "game/objectstatics.h"
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct CreatureUpdate : ::testing::Test
+{
+    void SetUp() override
+    {
+        MATHS_buildsintable();
+        frameticks = 3.0f;
+        tickfraction = 0.0f;
+        playerno = 1;
+        nextscreen = 0;
+        attackslowdown = 0.5f;
+        attackbeenhitslowdown = 0.25f;
+        viewer[playerno] = Viewer{};
+        // Kinds by animation number: 1 stand, 2 run, 3 attack with impulse, 4 jump, 5 dash,
+        // 6 been hit, 9 attack, 11 roll.
+        CreatureStatics& t = creaturestatics[2];
+        t.noofanims = 11;
+        t.maxspeed = 2.0f;
+        t.blendsteps = 3.0f;
+        for (int a = 1; a <= 11; a++)
+        {
+            t.anims[a].kind = a;
+            t.anims[a].frames = t.anims[a].keys = 1;
+            t.anims[a].keyframes[1] = 1;
+            t.anims[a].keyrates[1] = a == 1 ? 0 : 1;
+            t.anims[a].startframe = a - 1;
+        }
+        t.totalframes = t.bufferframes = 11;
+        t.frameextents[1] = {2.0f, 10.0f, 2.0f};
+        t.framelargest[1] = 10.0f;
+        noofcreaturestatics = 2;
+        Room[0].visible = 1;
+        Room[1].visible = 0;
+    }
+    void TearDown() override
+    {
+        std::memset(creaturestatics, 0, sizeof creaturestatics);
+        std::memset(cc, 0, sizeof cc);
+        Room[0] = RoomRecord{};
+        Room[1] = RoomRecord{};
+        noofcreaturestatics = 0;
+        frameticks = 0.0f;
+        nextscreen = 0;
+    }
+    Creature& make(int slot, int anim = 1, int nextanim = 1)
+    {
+        Creature& c = cc[slot];
+        std::memset(&c, 0, sizeof c);
+        c.type = 2;
+        c.life = 10;
+        c.anim = anim;
+        c.nextanim = nextanim;
+        c.key = c.keyframe = c.nextkey = c.nextkeyframe = c.prevanim = 1;
+        c.frame = c.nextframe = c.lastframe = 1;
+        c.impulsedir[2] = 1.0f;
+        c.floorface = -1;
+        return c;
+    }
+};
+} // namespace
+
+TEST_F(CreatureUpdate, SpeedDecayByKindAndFlyer)
+{
+    frameticks = 0.5f; // a short frame, so no loss reaches 0
+    auto s = [](float v) { return (float)TIMER_scale(v); };
+    const float face = 1.0f, impulse = 2.0f, base = (face + impulse) * 0.4f + 0.05f;
+    struct Case
+    {
+        const char* what;
+        int cur, nxt, flyer;
+        float face, impulse; // after the move
+    };
+    const Case cases[] = {
+        {"standing: facespeed 0, then the impulse turns into facespeed", 1, 1, 0, impulse, 0.0f},
+        {"running on: the impulse turns into facespeed", 2, 2, 0, impulse, 0.0f},
+        {"jump, walker", 4, 1, 0, face - 2 * s(0.01f * base), impulse - s(0.01f * base)},
+        {"next a jump, flyer", 2, 4, 1, face - 2 * s(base), impulse - s(base)},
+        {"attack with impulse", 3, 1, 0, face - 2 * s(0.01f * base), impulse - s(0.01f * base)},
+        {"roll", 11, 1, 0, face - s(base), impulse - s(0.2f * base)},
+        {"dash", 5, 1, 0, face - s(base), impulse - s(0.2f * base)},
+        {"attack", 9, 1, 0, face - s(base), impulse - s(0.5f * base)},
+        {"been hit", 6, 1, 0, face - s(base), impulse - s(0.25f * base)},
+        {"running into standing", 2, 1, 0, face - s(base), impulse - s(base)},
+        {"flyer running into standing", 2, 1, 1, face - 0.2f * s(base), impulse - s(base)},
+    };
+    for (const Case& k : cases)
+    {
+        creaturestatics[2].flyer = k.flyer;
+        Creature& c = make(1, k.cur, k.nxt);
+        c.facespeed = face;
+        c.impulsespeed = impulse;
+        CREATURE_move(1);
+        EXPECT_NEAR(c.facespeed, k.face, 1e-5f) << k.what;
+        EXPECT_NEAR(c.impulsespeed, k.impulse, 1e-5f) << k.what;
+    }
+    // An impulse that falls below 0.1 stops and points up.
+    Creature& c = make(1, 2, 1);
+    c.impulsespeed = 0.1f;
+    CREATURE_move(1);
+    EXPECT_EQ(c.impulsespeed, 0.0f);
+    EXPECT_EQ(c.impulsedir[1], 1.0f);
+}
+
+TEST_F(CreatureUpdate, FrozenCreatureKeepsItsPlace)
+{
+    Creature& c = make(1, 2, 2);
+    c.position[2] = 5.0;
+    c.facespeed = 1.0f;
+    c.impulsespeed = 1.0f;
+    c.frozen = 1;
+    CREATURE_move(1);
+    EXPECT_EQ(c.position[2], 5.0);
+    EXPECT_EQ(c.position[1], 0.0);
+    EXPECT_GT(c.facespeed + c.impulsespeed, 0.0f);
+    c.frozen = 0;
+    CREATURE_move(1);
+    EXPECT_GT(c.position[2], 5.0);
+    EXPECT_LT(c.position[1], 0.0) << "gravity";
+}
+
+TEST_F(CreatureUpdate, RoomOutOfSightHoldsTheCreature)
+{
+    Creature& c = make(1, 2, 2);
+    c.room = 1;
+    c.facespeed = 1.0f;
+    c.frametimer = 100.0f;
+    const Creature before = c;
+    for (int i = 0; i < 5; i++) CREATURE_update(1);
+    EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
+    Room[1].visible = 2; // seen through a portal
+    CREATURE_update(1);
+    EXPECT_NE(c.position[2], before.position[2]);
+    EXPECT_EQ(c.newframe, 1);
+}
+
+TEST_F(CreatureUpdate, KeyRateGivesTheFrameLength)
+{
+    struct Case
+    {
+        int rate;
+        float length;
+    };
+    for (const Case& k : {Case{0, 100.0f}, Case{1, 50.0f}, Case{5, 10.0f}})
+    {
+        creaturestatics[2].anims[1].keyrates[1] = k.rate;
+        make(1);
+        CREATURE_update(1);
+        EXPECT_FLOAT_EQ(cc[1].framelength, k.length) << k.rate;
+    }
+}
+
+TEST_F(CreatureUpdate, DeathOfTheLocalPlayersCreatureEndsTheGame)
+{
+    Creature& other = make(2);
+    other.life = 0;
+    CREATURE_update(2);
+    EXPECT_EQ(other.type, 0);
+    EXPECT_EQ(nextscreen, 0);
+    Creature& own = make(playerno);
+    own.life = -3;
+    CREATURE_update(playerno);
+    EXPECT_EQ(own.type, 0);
+    EXPECT_EQ(nextscreen, 22);
+}
+
+TEST_F(CreatureUpdate, AngleSteps)
+{
+    struct Case
+    {
+        const char* what;
+        int flyer, yaw, yawstep, climb, bank;
+        uint8_t restore;
+        int wantyaw, wantpitch, wantroll, wantclimb, wantbank;
+    };
+    const Case cases[] = {
+        {"restore copies the saved angles", 0, 100, 50, 0, 0, 1, 7, 8, 9, 0, 0},
+        {"yaw step wraps", 0, 4000, 200, 0, 0, 0, 104, 0, 0, 0, 0},
+        {"bank comes 30 toward 0", 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 70},
+        {"and stops at 0", 0, 0, 0, 0, -20, 0, 0, 0, 0, 0, 0},
+        {"bank held within 300", 0, 0, 0, 0, 900, 0, 0, 0, 0, 0, 300},
+        {"flyer: pitch from the climb, roll from the bank", 1, 0, 0, 600, -130, 0, 0, 4096 - 500, 4096 - 100, 500,
+         -100},
+    };
+    for (const Case& k : cases)
+    {
+        creaturestatics[2].flyer = k.flyer;
+        Creature& c = make(1);
+        c.direction[2] = k.yaw;
+        c.yawstep = k.yawstep;
+        c.climb = k.climb;
+        c.bank = k.bank;
+        c.restoredirection = k.restore;
+        c.saveddirection[0] = 9;
+        c.saveddirection[1] = 8;
+        c.saveddirection[2] = 7;
+        CREATURE_updateangles(1);
+        EXPECT_EQ(c.direction[2], k.wantyaw) << k.what;
+        EXPECT_EQ(c.direction[1], k.wantpitch) << k.what;
+        EXPECT_EQ(c.direction[0], k.wantroll) << k.what;
+        EXPECT_EQ(c.climb, k.wantclimb) << k.what;
+        EXPECT_EQ(c.bank, k.wantbank) << k.what;
+        EXPECT_EQ(c.restoredirection, 0) << k.what;
+    }
+}
+
+TEST_F(CreatureUpdate, LevelOfDetailAndTheFarLimit)
+{
+    // L = 10: level 1 up to exactly 50, level 2 up to exactly 80, level 3 beyond.
+    struct Case
+    {
+        float d;
+        int lod;
+    };
+    for (const Case& k : {Case{0, 1}, Case{50.0f, 1}, Case{50.01f, 2}, Case{80.0f, 2}, Case{80.01f, 3}})
+    {
+        Creature& c = make(3);
+        c.position[2] = k.d;
+        EXPECT_EQ(CREATURE_lod(3), k.lod) << k.d;
+    }
+    // Beyond 50 L (500) nothing is drawn, even straight ahead; the followed creature always is.
+    Creature& c = make(3);
+    c.position[2] = 501.0;
+    EXPECT_EQ(CREATURE_onscreen(3, 320, 240), 0);
+    EXPECT_EQ(CREATURE_draw(3, 320, 240), 0);
+    viewer[playerno].follow = 3;
+    EXPECT_EQ(CREATURE_onscreen(3, 320, 240), 1);
+    viewer[playerno].follow = 0;
+    c.position[2] = 100.0;
+    EXPECT_EQ(CREATURE_onscreen(3, 320, 240), 1);
+    c.position[2] = -100.0; // behind the viewer
+    EXPECT_EQ(CREATURE_onscreen(3, 320, 240), 0);
+}
+
+TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
+{
+    // A real mesh: one frame built from a text file.
+    fs::path old = fs::current_path(), dir = fs::temp_directory_path() / ("gw_cupdate_" + std::to_string(getpid()));
+    fs::create_directories(dir / "data/objects/creatures/asc/box600");
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
+        << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
+           "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
+           "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
+    CreatureStatics& t = creaturestatics[2];
+    std::strcpy(t.name, "box");
+    std::strcpy(t.anims[1].name, "a");
+    t.noofanims = 1;
+    t.totalframes = 1;
+    OBJECT_buildcreaturelevel(2, 1);
+    t.bufferframes = 1;
+    ASSERT_GT(t.mesh.noofvertices, 0);
+    t.frameextents[1] = {10.0f, 10.0f, 1.0f};
+    t.framelargest[1] = 10.0f;
+    auto tint = [&](int frozen)
+    {
+        Creature& c = make(3);
+        c.position[2] = 30.0;
+        c.frozen = frozen;
+        EXPECT_EQ(CREATURE_draw(3, 320, 240), 1);
+        uint32_t s = 0;
+        for (int g = 0; g < t.mesh.maxtextures; g++)
+            for (int i = 0; i < t.mesh.texvertcount[g]; i++) s |= t.mesh.verticesbuffer[g][i].specular;
+        return s;
+    };
+    const uint32_t plain = tint(0), blue = tint(300);
+    EXPECT_NE(blue, plain);
+    EXPECT_GT(blue & 0xFF, (blue >> 16) & 0xFF) << std::hex << blue;
+    OBJECT_freecreaturemeshes();
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
