@@ -37,13 +37,18 @@ void box(std::vector<Tri>& out, P3 lo, P3 hi, int tex, P3 pivot = {0, 0, 0}, dou
     for (int i = 0; i < 8; i++)
         v[i] = turn({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
     // Faces as corner quads, wound counter-clockwise seen from outside.
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     const double uv[4][2] = {{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
     for (int f = 0; f < 6; f++)
     {
         const int* q = quads[f];
-        Tri a{{v[q[0]], v[q[1]], v[q[2]]}, {{uv[0][0], uv[0][1]}, {uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}}, tex};
-        Tri b{{v[q[0]], v[q[2]], v[q[3]]}, {{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[3][0], uv[3][1]}}, tex};
+        Tri a{{v[q[0]], v[q[1]], v[q[2]]},
+              {{uv[0][0], uv[0][1]}, {uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}},
+              tex};
+        Tri b{{v[q[0]], v[q[2]], v[q[3]]},
+              {{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[3][0], uv[3][1]}},
+              tex};
         out.push_back(a);
         out.push_back(b);
     }
@@ -56,15 +61,16 @@ std::string ascfile(const char* name, const std::vector<Tri>& tris)
     s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\nVertex list:\n", nf * 3, nf);
     int v = 0;
     for (const Tri& t : tris)
-        for (int c = 0; c < 3; c++) s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, t.c[c].x, t.c[c].z, t.c[c].y);
+        for (int c = 0; c < 3; c++)
+            s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, t.c[c].x, t.c[c].z, t.c[c].y);
     s += "Face list:\n";
     // File corner A is stored 0, B stored 2, C stored 1.
     for (int i = 0; i < nf; i++) s += gen_fmt("Face %d: A: %d B: %d C: %d\n", i, 3 * i, 3 * i + 2, 3 * i + 1);
     for (int i = 0; i < nf; i++)
     {
         const Tri& t = tris[i];
-        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, t.tex, t.uv[0][0], t.uv[0][1], t.uv[2][0], t.uv[2][1],
-                     t.uv[1][0], t.uv[1][1]);
+        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, t.tex, t.uv[0][0], t.uv[0][1], t.uv[2][0],
+                     t.uv[2][1], t.uv[1][0], t.uv[1][1]);
     }
     return s;
 }
@@ -105,8 +111,8 @@ struct Anim
     std::string name;
     int kind;
     int frames;
-    int keys;  // keys step through the frames in turn
-    int rate;  // every key's rate
+    int keys; // keys step through the frames in turn
+    int rate; // every key's rate
     int motionkey;
     double side, lift, forward;
     int turnrate;
@@ -191,12 +197,14 @@ std::vector<Anim> tovananims()
         {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "hurt", hit},
         {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "hurt", hit},
     };
-    for (int i = 10; i <= 14; i++) a.push_back({"rest", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
+    for (int i = 10; i <= 14; i++)
+        a.push_back({"rest", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
     a.push_back({"strike", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton", "swing", striking});
     a.push_back({"strikeup", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "swing", striking});
     a.push_back({"cast", 12, 2, 13, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cast", casting});
     a.push_back({"castlong", 13, 2, 37, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cast", casting});
-    for (int i = 19; i <= 24; i++) a.push_back({"idle", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
+    for (int i = 19; i <= 24; i++)
+        a.push_back({"idle", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
     a.push_back({"strikelow", 10, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "swing", striking});
     // Filler rows would share a name; frame files are named by it, so each gets its number.
     for (size_t i = 1; i < a.size(); i++)
@@ -246,8 +254,9 @@ std::string definition(const TypeDef& t)
     s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
     int total = 0;
     for (const Anim& a : t.anims) total += a.frames;
-    s += gen_fmt("scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 %sgrunt %shurt\n",
-                 (int)t.anims.size(), t.name, t.name);
+    s += gen_fmt(
+        "scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 %sgrunt %shurt\n",
+        (int)t.anims.size(), t.name, t.name);
     s += gen_fmt("totalframes %d walk %d stand %d attack 0\n", total, t.anims[1].frames, t.anims[0].frames);
     s += gen_fmt("sound1 %sdie sound2 %shurt\n", t.name, t.name);
     s += "name spare kind frames keys keyframes keyrates motion side lift forward damage s1 s2 turn follows "
@@ -278,7 +287,13 @@ void texture(const std::string& path, uint32_t a, uint32_t b)
 void gen_creatures()
 {
     const TypeDef types[2] = {
-        {"tovan", "Tovan the Warden", "PLAYER", 1, 2.0f, 0, {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
+        {"tovan",
+         "Tovan the Warden",
+         "PLAYER",
+         1,
+         2.0f,
+         0,
+         {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
          tovananims()},
         {"drudge", "Drudge", "ALZ", 3, 1.5f, 1, {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}}, drudgeanims()},
     };
@@ -286,15 +301,18 @@ void gen_creatures()
     for (const TypeDef& t : types)
     {
         gen_text(gen_fmt("data/objects/creatures/%s.txt", t.name), definition(t));
-        texture(gen_fmt("data/objects/creatures/textures/%sskin.bmp", t.name), t.colours[0][0], t.colours[0][1]);
-        texture(gen_fmt("data/objects/creatures/textures/%scloth.bmp", t.name), t.colours[1][0], t.colours[1][1]);
+        texture(gen_fmt("data/objects/creatures/textures/%sskin.bmp", t.name), t.colours[0][0],
+                t.colours[0][1]);
+        texture(gen_fmt("data/objects/creatures/textures/%scloth.bmp", t.name), t.colours[1][0],
+                t.colours[1][1]);
         for (int l = 0; l < t.levels; l++)
             for (const Anim& a : t.anims)
                 for (int k = 1; k <= a.frames; k++)
                 {
                     std::string name = gen_fmt("%s%s%d", t.name, a.name.c_str(), k);
-                    gen_text(gen_fmt("data/objects/creatures/asc/%s%s/%s.asc", t.name, levels[l], name.c_str()),
-                             ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
+                    gen_text(
+                        gen_fmt("data/objects/creatures/asc/%s%s/%s.asc", t.name, levels[l], name.c_str()),
+                        ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
                 }
     }
 
@@ -316,12 +334,13 @@ void gen_creatures()
             int type, room;
             double x, y, z;
         };
-        const Place places[4] = {{1, 0, 900, 0, -100}, {2, 0, 600, 0, 150}, {2, 0, 250, 0, -250},
-                                 {2, 1, 1210, 0, 500}};
-        std::string s = "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n";
+        const Place places[4] = {
+            {1, 0, 900, 0, -100}, {2, 0, 600, 0, 150}, {2, 0, 250, 0, -250}, {2, 1, 1210, 0, 500}};
+        std::string s =
+            "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n";
         for (int i = 0; i < 4; i++)
-            s += gen_fmt("CREATURE_%d\n\tcre_no %d\n\troom_no %d\n\tposition %f %f %f\n", i + 1, places[i].type,
-                         places[i].room, places[i].x, places[i].y, places[i].z);
+            s += gen_fmt("CREATURE_%d\n\tcre_no %d\n\troom_no %d\n\tposition %f %f %f\n", i + 1,
+                         places[i].type, places[i].room, places[i].x, places[i].y, places[i].z);
         gen_text(gen_fmt("data/World/%s/creaturestate.txt", world), s);
         gen_text(gen_fmt("data/World/%s/scenery/objects.txt", world),
                  "Scenery_types 1\nno name frames r1 r2 i1 textures r3 life frame\n"

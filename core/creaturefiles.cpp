@@ -67,7 +67,8 @@ float labelfloat(Reader& r)
 void buildpath(char (&out)[64], const char* prefix, const char* name, const char* suffix)
 {
     int n = snprintf(out, sizeof out, "%s%s%s", prefix, name, suffix);
-    if (n >= (int)sizeof out) LOG_printf("\n WARNING : path %s%.40s%s longer than 63 characters, cut", prefix, name, suffix);
+    if (n >= (int)sizeof out)
+        LOG_printf("\n WARNING : path %s%.40s%s longer than 63 characters, cut", prefix, name, suffix);
 }
 
 // A count read from the file: below 0 is malformed; above the list's room it is cut (the caller
@@ -81,8 +82,7 @@ int listcount(Reader& r, int value, int limit, const char* what, const char* pat
         r.ok = false;
         return 0;
     }
-    if (value > limit)
-        LOG_printf("\n WARNING : %s: %d %s, only %d kept", path, value, what, limit);
+    if (value > limit) LOG_printf("\n WARNING : %s: %d %s, only %d kept", path, value, what, limit);
     return value;
 }
 
@@ -154,8 +154,8 @@ void checkanimations(CreatureStatics* t, const char* path)
         for (int k = 1; k <= an->keys; k++)
             if (an->keyframes[k] < 1 || an->keyframes[k] > an->frames)
             {
-                LOG_printf("\n WARNING : %s: animation %d key %d shows frame %d of %d, frame 1 shown", path, a,
-                           k, an->keyframes[k], an->frames);
+                LOG_printf("\n WARNING : %s: animation %d key %d shows frame %d of %d, frame 1 shown", path,
+                           a, k, an->keyframes[k], an->frames);
                 an->keyframes[k] = 1;
             }
     }
@@ -167,9 +167,10 @@ void checkanimations(CreatureStatics* t, const char* path)
             int next = an->thennext[i], key = an->thenkey[i];
             bool valid = next >= 1 && next <= t->noofanims && key >= 1 && key <= t->anims[next].keys;
             if (valid) continue;
-            LOG_printf("\n WARNING : %s: animation %d entry %d hands over to animation %d key %d, animation 1 "
-                       "key 1 instead",
-                       path, a, i, next, key);
+            LOG_printf(
+                "\n WARNING : %s: animation %d entry %d hands over to animation %d key %d, animation 1 "
+                "key 1 instead",
+                path, a, i, next, key);
             an->thennext[i] = 1;
             an->thenkey[i] = 1;
         }
@@ -182,7 +183,7 @@ void checkanimations(CreatureStatics* t, const char* path)
 int READ_classword(const char* word)
 {
     static const char* const words[][2] = {{"warrior", "war"}, {"hunter", "hun"}, {"pack", "pak"},
-                                           {"tribe", "trb"},    {"loner", "lon"},  {"hive", "hve"},
+                                           {"tribe", "trb"},   {"loner", "lon"},  {"hive", "hve"},
                                            {"herd", "hrd"}};
     for (int i = 0; i < 7; i++)
         if (strcasecmp(word, words[i][0]) == 0 || strcasecmp(word, words[i][1]) == 0) return i + 1;
@@ -245,7 +246,8 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
     t->drawflags = labelint(r);
     t->framerate = labelint(r);
     int textures = listcount(r, labelint(r), CREATURE_MAXTEXTURES, "textures", path);
-    const char* folder = textures3dfx ? "data\\objects\\creatures\\textures\\3dfx\\" : "data\\objects\\creatures\\textures\\";
+    const char* folder =
+        textures3dfx ? "data\\objects\\creatures\\textures\\3dfx\\" : "data\\objects\\creatures\\textures\\";
     for (int i = 0; i < textures; i++)
     {
         readword(r, word, sizeof word);
@@ -287,8 +289,8 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
         if (!readanimation(r, an, path)) break;
         if (total + an->frames >= CREATURE_MAXFRAMES)
         {
-            LOG_printf("\n WARNING : %s: animation %d takes the frames past %d, the table ends before it", path,
-                       a, CREATURE_MAXFRAMES - 1);
+            LOG_printf("\n WARNING : %s: animation %d takes the frames past %d, the table ends before it",
+                       path, a, CREATURE_MAXFRAMES - 1);
             memset(an, 0, sizeof *an);
             break;
         }
@@ -384,8 +386,8 @@ bool READ_creatureanimascpath(int n, int k, char* path, size_t size, int lod)
         const CreatureAnim* an = &t->anims[a];
         if (k > an->startframe && k <= an->startframe + an->frames)
         {
-            int w = snprintf(path, size, "data\\objects\\creatures\\asc\\%s%s\\%s%s%d.asc", t->name, folders[lod - 1],
-                             t->name, an->name, k - an->startframe);
+            int w = snprintf(path, size, "data\\objects\\creatures\\asc\\%s%s\\%s%s%d.asc", t->name,
+                             folders[lod - 1], t->name, an->name, k - an->startframe);
             if (w >= 0 && (size_t)w < size) return true;
             if (size) path[0] = 0;
             return false;

@@ -13,24 +13,24 @@ struct CursorStatics
     Mesh mesh;         // the draw mesh (the last frame read)
     Float3* meshverts; // every frame's positions, frame k at (k - 1) x noofvertices
     // The values of "cursors.txt" (the file's row in brackets).
-    char name[64];        // [2] base of the frame and texture files
-    int32_t frames;       // [3] frame count
-    float blendsteps;     // [4]
-    float speed;          // [5]
-    int32_t framerate;    // [6] 1 or more; creation divides 100 by it
-    int32_t textures;     // [7] texture count
-    float unused8;        // [8]
-    int32_t copyvalue;    // [9] copied into every new cursor
-    int32_t spinrate;     // [10]
-    int32_t colourmode;   // [11] -101: the cursor starts in its own colour
-    int32_t unused12;     // [12]
-    float colour[3];      // [13 to 15]
-    int32_t unused16[2];  // [16, 17]
-    float scale;          // [18]
-    float unused19;       // [19]
-    int32_t fall;         // [20] above 0: a falling type
-    char sound[64];       // [21] "data\sounds\<word>.pcm"
-    float soundgain;      // [22]
+    char name[64];                             // [2] base of the frame and texture files
+    int32_t frames;                            // [3] frame count
+    float blendsteps;                          // [4]
+    float speed;                               // [5]
+    int32_t framerate;                         // [6] 1 or more; creation divides 100 by it
+    int32_t textures;                          // [7] texture count
+    float unused8;                             // [8]
+    int32_t copyvalue;                         // [9] copied into every new cursor
+    int32_t spinrate;                          // [10]
+    int32_t colourmode;                        // [11] -101: the cursor starts in its own colour
+    int32_t unused12;                          // [12]
+    float colour[3];                           // [13 to 15]
+    int32_t unused16[2];                       // [16, 17]
+    float scale;                               // [18]
+    float unused19;                            // [19]
+    int32_t fall;                              // [20] above 0: a falling type
+    char sound[64];                            // [21] "data\sounds\<word>.pcm"
+    float soundgain;                           // [22]
     char texturenames[CURSOR_MAXTEXTURES][64]; // "data\objects\cursors\textures\<name><i>.bmp"
 };
 

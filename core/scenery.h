@@ -12,15 +12,15 @@ struct SceneryType
 {
     Mesh mesh;
     // The values of the type's row (the column in brackets).
-    char name[64];      // [2] base of the mesh and texture file names
-    int32_t frames;     // [3] the mesh is read when it is at least 1
-    int32_t movevalue;  // [6] kept for the moving scenery objects
-    float unused4;      // [4]
-    float unused5;      // [5]
-    int32_t textures;   // [7] animation texture count
-    float unused8;      // [8]
-    int32_t life;       // [9] frames a moving instance lives
-    int32_t texframe;   // [10] the draw routine's current texture frame; above 0 animates
+    char name[64];     // [2] base of the mesh and texture file names
+    int32_t frames;    // [3] the mesh is read when it is at least 1
+    int32_t movevalue; // [6] kept for the moving scenery objects
+    float unused4;     // [4]
+    float unused5;     // [5]
+    int32_t textures;  // [7] animation texture count
+    float unused8;     // [8]
+    int32_t life;      // [9] frames a moving instance lives
+    int32_t texframe;  // [10] the draw routine's current texture frame; above 0 animates
     char texturenames[SCENERY_MAXTEXTURES][64]; // "data\textures\<name><i>.bmp"
     struct TextureRecord* texturehandles[SCENERY_MAXTEXTURES];
 };

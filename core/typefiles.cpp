@@ -32,8 +32,14 @@ struct Row
     size_t offset; // of the field in the record
 };
 
-#define BROW(kind, field) {kind, offsetof(BlastStatics, field)}
-#define BROWAT(kind, field, i) {kind, offsetof(BlastStatics, field) + (i) * sizeof(float)}
+#define BROW(kind, field)                                                                                    \
+    {                                                                                                        \
+        kind, offsetof(BlastStatics, field)                                                                  \
+    }
+#define BROWAT(kind, field, i)                                                                               \
+    {                                                                                                        \
+        kind, offsetof(BlastStatics, field) + (i) * sizeof(float)                                            \
+    }
 const Row blastrows[45] = {
     {ROW_SKIP, 0},
     BROW(ROW_WORD, name),
@@ -84,8 +90,14 @@ const Row blastrows[45] = {
 #undef BROW
 #undef BROWAT
 
-#define CROW(kind, field) {kind, offsetof(CursorStatics, field)}
-#define CROWAT(kind, field, i, width) {kind, offsetof(CursorStatics, field) + (i) * (width)}
+#define CROW(kind, field)                                                                                    \
+    {                                                                                                        \
+        kind, offsetof(CursorStatics, field)                                                                 \
+    }
+#define CROWAT(kind, field, i, width)                                                                        \
+    {                                                                                                        \
+        kind, offsetof(CursorStatics, field) + (i) * (width)                                                 \
+    }
 const Row cursorrows[22] = {
     {ROW_SKIP, 0},
     CROW(ROW_WORD, name),
@@ -207,7 +219,8 @@ int texturecount(int n, int limit, const char* what, int type)
 void texturepath(char (&out)[64], const char* folder, const char* name, int i)
 {
     int n = snprintf(out, sizeof out, "%s%s%d.bmp", folder, name, i);
-    if (n >= (int)sizeof out) LOG_printf("\n WARNING : texture path of %.40s longer than 63 characters, cut", name);
+    if (n >= (int)sizeof out)
+        LOG_printf("\n WARNING : texture path of %.40s longer than 63 characters, cut", name);
 }
 
 bool fits(int written, size_t size, char* path)
@@ -233,7 +246,8 @@ void READ_blaststaticsfrom(FILE* f, const char* path)
         n = 0;
     }
     noofblaststatics = n;
-    const char* folder = textures3dfx ? "data\\objects\\blasts\\textures\\3dfx\\" : "data\\objects\\blasts\\textures\\";
+    const char* folder =
+        textures3dfx ? "data\\objects\\blasts\\textures\\3dfx\\" : "data\\objects\\blasts\\textures\\";
     for (int t = 1; t <= n; t++)
     {
         BlastStatics* b = &blaststatics[t];
@@ -261,7 +275,8 @@ void READ_blaststatics()
 
 void READ_cursorstaticsfrom(FILE* f, const char* path)
 {
-    auto clearall = [] {
+    auto clearall = []
+    {
         for (int t = 1; t < CURSOR_MAXTYPES; t++)
         {
             CursorStatics* c = &cursorstatics[t];
@@ -282,7 +297,8 @@ void READ_cursorstaticsfrom(FILE* f, const char* path)
     {
         CursorStatics* c = &cursorstatics[t];
         c->textures = texturecount(c->textures, CURSOR_MAXTEXTURES, "cursor", t);
-        for (int i = 0; i < c->textures; i++) texturepath(c->texturenames[i], "data\\objects\\cursors\\textures\\", c->name, i);
+        for (int i = 0; i < c->textures; i++)
+            texturepath(c->texturenames[i], "data\\objects\\cursors\\textures\\", c->name, i);
     }
     if (objecttrace) LOG_printf("\n No.of cursor statics = %d", noofcursorstatics);
 }
@@ -298,7 +314,8 @@ void READ_cursorstatics()
 
 void READ_sceneryobjectsfrom(FILE* f, const char* path)
 {
-    auto clearall = [] {
+    auto clearall = []
+    {
         for (int t = 1; t < SCENERY_MAXTYPES; t++)
         {
             SceneryType* s = &scenerystatics[t];
@@ -323,10 +340,12 @@ void READ_sceneryobjectsfrom(FILE* f, const char* path)
         int name = FILE_readtoken(f, tok) && FILE_readtoken(f, tok);
         ok = name && strlen(tok) < sizeof s->name;
         if (ok) snprintf(s->name, sizeof s->name, "%s", tok);
-        ok = ok && strchr(tok, '\\') == nullptr && strchr(tok, '/') == nullptr && strstr(tok, "..") == nullptr;
+        ok =
+            ok && strchr(tok, '\\') == nullptr && strchr(tok, '/') == nullptr && strstr(tok, "..") == nullptr;
         ok = ok && FILE_readint(f, &s->frames) && FILE_readfloat(f, &s->unused4) &&
-             FILE_readfloat(f, &s->unused5) && FILE_readint(f, &s->movevalue) && FILE_readint(f, &s->textures) &&
-             FILE_readfloat(f, &s->unused8) && FILE_readint(f, &s->life) && FILE_readint(f, &s->texframe);
+             FILE_readfloat(f, &s->unused5) && FILE_readint(f, &s->movevalue) &&
+             FILE_readint(f, &s->textures) && FILE_readfloat(f, &s->unused8) && FILE_readint(f, &s->life) &&
+             FILE_readint(f, &s->texframe);
     }
     if (!ok)
     {
@@ -358,16 +377,18 @@ bool READ_sceneryascpath(int type, int, char* path, size_t size, int)
 {
     if (size) path[0] = 0;
     if (type < 1 || type >= SCENERY_MAXTYPES) return false;
-    return fits(snprintf(path, size, "data\\World\\%s\\scenery\\asc\\%s.asc", worldname, scenerystatics[type].name),
-                size, path);
+    return fits(
+        snprintf(path, size, "data\\World\\%s\\scenery\\asc\\%s.asc", worldname, scenerystatics[type].name),
+        size, path);
 }
 
 bool READ_scenerymshpath(int type, int, char* path, size_t size, int)
 {
     if (size) path[0] = 0;
     if (type < 1 || type >= SCENERY_MAXTYPES) return false;
-    return fits(snprintf(path, size, "data\\World\\%s\\scenery\\msh\\%s.msh", worldname, scenerystatics[type].name),
-                size, path);
+    return fits(
+        snprintf(path, size, "data\\World\\%s\\scenery\\msh\\%s.msh", worldname, scenerystatics[type].name),
+        size, path);
 }
 
 bool READ_blastascpath(int type, int frame, char* path, size_t size, int level, int plain)
@@ -375,10 +396,12 @@ bool READ_blastascpath(int type, int frame, char* path, size_t size, int level, 
     if (size) path[0] = 0;
     if (type < 1 || type >= BLAST_MAXTYPES) return false;
     const char* name = blaststatics[type].name;
-    if (plain == 1) return fits(snprintf(path, size, "data\\objects\\blasts\\asc\\%s%d.asc", name, frame), size, path);
+    if (plain == 1)
+        return fits(snprintf(path, size, "data\\objects\\blasts\\asc\\%s%d.asc", name, frame), size, path);
     static const char* const folders[3] = {"near", "med", "far"};
     if (level < 1 || level > 3) return false;
-    return fits(snprintf(path, size, "data\\objects\\blasts\\asc\\%s%s\\%s%d.asc", name, folders[level - 1], name, frame),
+    return fits(snprintf(path, size, "data\\objects\\blasts\\asc\\%s%s\\%s%d.asc", name, folders[level - 1],
+                         name, frame),
                 size, path);
 }
 
@@ -388,14 +411,15 @@ bool READ_explodeascpath(int type, int frame, char* path, size_t size, int level
     if (size) path[0] = 0;
     if (type < 1 || type >= CREATURE_MAXTYPES) return false;
     const char* name = creaturestatics[type].name;
-    return fits(snprintf(path, size, "data\\objects\\creatures\\explodes\\%s\\%s%d.asc", name, name, frame), size,
-                path);
+    return fits(snprintf(path, size, "data\\objects\\creatures\\explodes\\%s\\%s%d.asc", name, name, frame),
+                size, path);
 }
 
 bool READ_cursorascpath(int type, int frame, char* path, size_t size)
 {
     if (size) path[0] = 0;
     if (type < 1 || type >= CURSOR_MAXTYPES) return false;
-    return fits(snprintf(path, size, "data\\objects\\cursors\\asc\\%s%d.asc", cursorstatics[type].name, frame), size,
-                path);
+    return fits(
+        snprintf(path, size, "data\\objects\\cursors\\asc\\%s%d.asc", cursorstatics[type].name, frame), size,
+        path);
 }

@@ -45,9 +45,11 @@ bool CAMERA_target(int follow, CameraTarget* t)
     t->bank = c.bank;
     t->drop = c.drop;
     t->anim = c.anim;
-    t->animkind = c.anim >= 1 && c.anim <= s.noofanims && c.anim < CREATURE_MAXANIMS ? s.anims[c.anim].kind : 0;
-    t->nextanimkind =
-        c.nextanim >= 1 && c.nextanim <= s.noofanims && c.nextanim < CREATURE_MAXANIMS ? s.anims[c.nextanim].kind : 0;
+    t->animkind =
+        c.anim >= 1 && c.anim <= s.noofanims && c.anim < CREATURE_MAXANIMS ? s.anims[c.anim].kind : 0;
+    t->nextanimkind = c.nextanim >= 1 && c.nextanim <= s.noofanims && c.nextanim < CREATURE_MAXANIMS
+                          ? s.anims[c.nextanim].kind
+                          : 0;
     t->height = s.frameextents[1].y;
     t->xextent = s.frameextents[1].x;
     t->zextent = s.frameextents[1].z;

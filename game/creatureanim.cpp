@@ -78,7 +78,8 @@ namespace
 {
 const CreatureAnim* animof(int type, int a)
 {
-    if (!validtype(type) || a < 1 || a > creaturestatics[type].noofanims || a >= CREATURE_MAXANIMS) return nullptr;
+    if (!validtype(type) || a < 1 || a > creaturestatics[type].noofanims || a >= CREATURE_MAXANIMS)
+        return nullptr;
     return &creaturestatics[type].anims[a];
 }
 
@@ -157,7 +158,8 @@ void CREATURE_gesturemotion(int c, int value, int a)
     if (an->liftthrust != 0.0f && an->kind != 5 && an->kind != 6 && cr.key == 1)
     {
         const float lift = 0.18f * sv;
-        float d[3] = {cr.impulsedir[0] * cr.impulsespeed * 0.7f, cr.impulsedir[1] * cr.impulsespeed * 0.7f + lift,
+        float d[3] = {cr.impulsedir[0] * cr.impulsespeed * 0.7f,
+                      cr.impulsedir[1] * cr.impulsespeed * 0.7f + lift,
                       cr.impulsedir[2] * cr.impulsespeed * 0.7f};
         MATHS_normalise(d);
         for (int i = 0; i < 3; i++) cr.impulsedir[i] = d[i];
@@ -230,7 +232,8 @@ void CREATURE_nextanimation(int c, int a)
         next = an->thennext[j];
         key = an->thenkey[j];
     }
-    if (!startable(cr.type, next) || key < 1 || key > creaturestatics[cr.type].anims[next].keys) next = key = 1;
+    if (!startable(cr.type, next) || key < 1 || key > creaturestatics[cr.type].anims[next].keys)
+        next = key = 1;
     cr.prevanim = cr.anim;
     cr.nextanim = next;
     cr.nextkey = key;
@@ -381,7 +384,8 @@ void CREATURE_gesture(const char* name, int value, int c)
             // COMBAT_startbeenhit(c, k, 0) starts the been-hit here when combat lands.
             continue;
         }
-        if (((curkind == 1 || curkind == 7) && (an.kind == 9 || an.kind == 12 || an.kind == 13)) || an.kind == 10)
+        if (((curkind == 1 || curkind == 7) && (an.kind == 9 || an.kind == 12 || an.kind == 13)) ||
+            an.kind == 10)
         {
             if (nxtkind == 1 || nxtkind == 7)
             {
@@ -434,7 +438,8 @@ void CREATURE_framevertices(Mesh* mesh, const Float3* animvertices, int c)
     if (t.bufferframes < 1 || n <= 0) return;
     const size_t capacity = MSH_framecapacity(animvertices);
     if (capacity && (size_t)t.bufferframes * n >= capacity) return;
-    const int b = frame(cr.frame), cn = frame(cr.nextframe), a = frame(cr.lastframe ? cr.lastframe : cr.nextframe);
+    const int b = frame(cr.frame), cn = frame(cr.nextframe),
+              a = frame(cr.lastframe ? cr.lastframe : cr.nextframe);
     const Float3* pb = animvertices + (size_t)(b - 1) * n;
     const Float3* pc = animvertices + (size_t)(cn - 1) * n;
     const Float3* pa = animvertices + (size_t)(a - 1) * n;

@@ -152,7 +152,8 @@ int CREATURE_readcreaturestate(const char* path, CreatureStateEntry* list, int m
         if (!ok) break;
         if (!livetype(e.type) || e.room < 0 || e.room >= noofrooms || e.room >= ROOM_MAXROOMS)
         {
-            LOG_printf("\n WARNING : %.200s: creature %d of type %d in room %d skipped", path, i, e.type, e.room);
+            LOG_printf("\n WARNING : %.200s: creature %d of type %d in room %d skipped", path, i, e.type,
+                       e.room);
             continue;
         }
         for (int a = 0; a < 3; a++) e.position[a] = p[a];
@@ -172,8 +173,10 @@ void CREATURE_populate()
     for (int i = 0; i < CREATURE_MAXCREATURES; i++) cc[i].type = -1;
     if (networked >= 1)
     {
-        static const float spots[4][3] = {
-            {400.0f, 110.5f, -70.8f}, {410.0f, 110.5f, -70.8f}, {400.0f, 110.5f, -80.8f}, {420.0f, 110.5f, -73.8f}};
+        static const float spots[4][3] = {{400.0f, 110.5f, -70.8f},
+                                          {410.0f, 110.5f, -70.8f},
+                                          {400.0f, 110.5f, -80.8f},
+                                          {420.0f, 110.5f, -73.8f}};
         noofcreatures = networked + 1 < CREATURE_MAXLIVE + 1 ? networked + 1 : CREATURE_MAXLIVE + 1;
         for (int k = 1; k <= networked; k++)
         {

@@ -111,7 +111,8 @@ void CREATURE_move(int c)
             for (int a = 0; a < 3; a++) cr.position[a] += step * cr.movedir[a];
         }
         cr.position[1] -= cr.fallspeed;
-        float d[3] = {(float)(cr.position[0] - cr.oldposition[0]), (float)(cr.position[1] - cr.oldposition[1]),
+        float d[3] = {(float)(cr.position[0] - cr.oldposition[0]),
+                      (float)(cr.position[1] - cr.oldposition[1]),
                       (float)(cr.position[2] - cr.oldposition[2])};
         MATHS_normalise(d);
         memcpy(cr.movedir, d, sizeof d);

@@ -91,8 +91,9 @@ void OBJECT_buildcreaturelevel(int n, int lod)
         PWIN_beep();
         if (k > 1 && !samelayout(&scratch, mesh))
         {
-            LOG_printf("\n WARNING : %.200s has other vertices or groups than frame 1, the previous frame kept",
-                       path);
+            LOG_printf(
+                "\n WARNING : %.200s has other vertices or groups than frame 1, the previous frame kept",
+                path);
             MSH_emptymesh(&scratch);
             repeatframe(n, lod, k, mesh);
             continue;
@@ -131,8 +132,8 @@ void OBJECT_getcreaturemeshinfo()
             int frames = 0;
             cached = MSH_loadms2(levelmesh(n, l), n, l, &frames) && frames >= t.totalframes;
             if (!cached && frames > 0)
-                LOG_printf("\n WARNING : creature %s level %d cache holds %d of %d frames, rebuilt", t.name, l,
-                           frames, t.totalframes);
+                LOG_printf("\n WARNING : creature %s level %d cache holds %d of %d frames, rebuilt", t.name,
+                           l, frames, t.totalframes);
         }
         if (!cached)
             for (int l = 1; l <= levels; l++) OBJECT_buildcreaturelevel(n, l);
@@ -254,8 +255,9 @@ void OBJECT_rereadcreaturestatics()
         CreatureStatics& t = creaturestatics[n];
         if (t.totalframes > saved[n].bufferframes)
         {
-            LOG_printf("\n WARNING : creature %s now has %d frames, its buffers hold %d: the loaded values kept",
-                       t.name, t.totalframes, saved[n].bufferframes);
+            LOG_printf(
+                "\n WARNING : creature %s now has %d frames, its buffers hold %d: the loaded values kept",
+                t.name, t.totalframes, saved[n].bufferframes);
             t = saved[n];
         }
     }

@@ -624,7 +624,7 @@ TEST_F(Collision, CreaturesFollowTheFloor)
     CreatureStatics& type = creaturestatics[1];
     CreatureStatics saved = type;
     type.frameextents[1] = {2, 10, 4}; // the bounds of frame 1 that the type's preparation stores
-    Creature& c = cc[2]; // not the local player's own creature
+    Creature& c = cc[2];               // not the local player's own creature
     Creature savedc = c;
     struct Case
     {
@@ -731,7 +731,7 @@ TEST_F(Collision, PlayersCreatureStopsShortOfAWall)
     CreatureStatics& type = creaturestatics[1];
     CreatureStatics saved = type;
     type.frameextents[1] = {2, 10, 4}; // ten high, four deep
-    Creature& c = cc[1]; // the local player's own creature
+    Creature& c = cc[1];               // the local player's own creature
     Creature savedc = c;
     struct Case
     {

@@ -27,21 +27,25 @@ struct Row
 std::string definition(int textures, int sounds, const std::vector<Row>& rows, const char* cls = "pack",
                        const char* kind = "ALZ", int totalinfile = 99)
 {
-    std::string s = "\"Orc grunt of  the hills\" \"Small and angry\" \"Fights in packs\" \"Hates light\" \"Level one\"\n";
+    std::string s =
+        "\"Orc grunt of  the hills\" \"Small and angry\" \"Fights in packs\" \"Hates light\" \"Level one\"\n";
     s += "hp 100 attack 10 defence 5 aggression 50 intelligence 20\n";
     s += "hearing 800.0 sight 1500.0 push 3 turnstep 64 speed 4.5\n";
     s += std::string("class ") + cls + " castchance 7 castcost 8 kind " + kind + "\n";
     for (int i = 1; i <= 27; i++) s += "v " + std::to_string(100 + i) + " ";
     s += "\naiscript orcai drawflags 1 framerate 10 textures " + std::to_string(textures);
     for (int i = 0; i < textures; i++) s += " tex" + std::to_string(i);
-    s += "\nscale 2.0 extrap 0.5 bodyparts 4 animations " + std::to_string(rows.size()) + " mousefactor 3 sounds " +
-         std::to_string(sounds);
+    s += "\nscale 2.0 extrap 0.5 bodyparts 4 animations " + std::to_string(rows.size()) +
+         " mousefactor 3 sounds " + std::to_string(sounds);
     for (int i = 0; i < sounds; i++) s += " snd" + std::to_string(i);
-    s += "\ntotalframes " + std::to_string(totalinfile) + " walk 2 stand 1 attack 0\nsound1 orcdie sound2 orchurt\n";
-    s += "name spare kind frames keys kf kr motion side lift fwd dmg s1 s2 turn follow fol nxt key gesture sound\n";
+    s += "\ntotalframes " + std::to_string(totalinfile) +
+         " walk 2 stand 1 attack 0\nsound1 orcdie sound2 orchurt\n";
+    s += "name spare kind frames keys kf kr motion side lift fwd dmg s1 s2 turn follow fol nxt key gesture "
+         "sound\n";
     for (const Row& r : rows)
     {
-        s += r.name + " 0 " + std::to_string(r.kind) + " " + std::to_string(r.frames) + " " + std::to_string(r.keys);
+        s += r.name + " 0 " + std::to_string(r.kind) + " " + std::to_string(r.frames) + " " +
+             std::to_string(r.keys);
         for (int k = 0; k < r.keys; k++) s += " " + std::to_string(k % std::max(1, r.frames) + 1);
         for (int k = 0; k < r.keys; k++) s += " " + std::to_string(k + 2);
         s += " 2 0.1 0.2 0.3 1.5 0 0 32 " + std::to_string(r.follows);
@@ -155,8 +159,8 @@ TEST_F(CreatureFiles, ClassAndKindWords)
         const char* word;
         int cls, kind;
     };
-    const Case cases[] = {{"WAR", 1, 0}, {"hunter", 2, 0}, {"Hve", 6, 0}, {"herd", 7, 0}, {"player", 0, 1},
-                          {"St", 0, 12}, {"zzz", 0, 0}};
+    const Case cases[] = {{"WAR", 1, 0},    {"hunter", 2, 0}, {"Hve", 6, 0}, {"herd", 7, 0},
+                          {"player", 0, 1}, {"St", 0, 12},    {"zzz", 0, 0}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(READ_classword(c.word), c.cls) << c.word;
@@ -232,7 +236,8 @@ TEST_F(CreatureFiles, HostileDefinitionsGiveNoType)
     negtex.replace(negtex.find("textures 2"), 10, "textures -2");
     negkeys.replace(negkeys.find("walk 0 2 2 2"), 12, "walk 0 2 2 -5");
     badint.replace(badint.find("hp 100"), 6, "hp ten");
-    for (const Case& c : {Case{"negative textures", negtex}, Case{"negative keys", negkeys}, Case{"word for number", badint}})
+    for (const Case& c :
+         {Case{"negative textures", negtex}, Case{"negative keys", negkeys}, Case{"word for number", badint}})
         EXPECT_EQ(read(2, c.text), -1) << c.what;
     // A huge quoted text is cut to its field.
     std::string longname = good;

@@ -218,7 +218,8 @@ TEST_F(CreatureTable, EditorInsertsAndRemovesTheNearest)
     int made = CREATURE_create(v.position[0], v.position[1], v.position[2], 3, currentroom);
     ASSERT_EQ(made, 4);
     CREATURE_writecreaturestate(statefile().c_str());
-    EXPECT_NE(testutil::readfile(statefile()).find("cre_no 3\n\troom_no 0\n\tposition 100.000000"), std::string::npos);
+    EXPECT_NE(testutil::readfile(statefile()).find("cre_no 3\n\troom_no 0\n\tposition 100.000000"),
+              std::string::npos);
     // Removal takes the nearest of the current room, then the next: a removed creature is never
     // taken again.
     EXPECT_EQ(CREATURE_nearesttoviewer(), 4);

@@ -202,8 +202,8 @@ TEST_F(CreatureUpdate, AngleSteps)
         {"bank comes 30 toward 0", 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 70},
         {"and stops at 0", 0, 0, 0, 0, -20, 0, 0, 0, 0, 0, 0},
         {"bank held within 300", 0, 0, 0, 0, 900, 0, 0, 0, 0, 0, 300},
-        {"flyer: pitch from the climb, roll from the bank", 1, 0, 0, 600, -130, 0, 0, 4096 - 500, 4096 - 100, 500,
-         -100},
+        {"flyer: pitch from the climb, roll from the bank", 1, 0, 0, 600, -130, 0, 0, 4096 - 500, 4096 - 100,
+         500, -100},
     };
     for (const Case& k : cases)
     {
@@ -258,7 +258,8 @@ TEST_F(CreatureUpdate, LevelOfDetailAndTheFarLimit)
 TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
 {
     // A real mesh: one frame built from a text file.
-    fs::path old = fs::current_path(), dir = fs::temp_directory_path() / ("gw_cupdate_" + std::to_string(getpid()));
+    fs::path old = fs::current_path(),
+             dir = fs::temp_directory_path() / ("gw_cupdate_" + std::to_string(getpid()));
     fs::create_directories(dir / "data/objects/creatures/asc/box600");
     fs::current_path(dir);
     LOG_open("debug.log");

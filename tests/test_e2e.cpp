@@ -141,8 +141,9 @@ class Game : public ::testing::Test
     void freecamera(const char* config = "cfg1")
     {
         for (const char* world : {"OLDMOGALATH", "GORIKA"})
-            writefile(dir / "data" / "World" / world / "creaturestate.txt",
-                      "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 1 \n--Loop_through_NUMBEROFCREATURES \n");
+            writefile(
+                dir / "data" / "World" / world / "creaturestate.txt",
+                "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 1 \n--Loop_through_NUMBEROFCREATURES \n");
         writefile(dir / "Config" / "ConfigName.cfg", std::string(config) + "\n");
         tap(INPLAY, "f");
     }
@@ -724,7 +725,8 @@ TEST_F(Game, PlayersCreatureWalksOnButtonZeroAndTurnsWithTheMouse)
     EXPECT_EQ(before.z, PLAYERZ - 2.2f * PLAYERH);
     // Forward (z grows) while the button is held, still again by step 195, x unchanged.
     EXPECT_GT(atstep(a.lines, 180).z, before.z + 5.0f);
-    for (int i = 152; i <= 180; i++) EXPECT_GE(atstep(a.lines, i).z, atstep(a.lines, i - 1).z) << "step " << i;
+    for (int i = 152; i <= 180; i++)
+        EXPECT_GE(atstep(a.lines, i).z, atstep(a.lines, i - 1).z) << "step " << i;
     EXPECT_EQ(atstep(a.lines, 195).z, atstep(a.lines, 199).z);
     EXPECT_EQ(atstep(a.lines, 199).yaw, 0);
     EXPECT_NEAR(atstep(a.lines, 199).x, PLAYERX, 0.01f);
@@ -743,7 +745,8 @@ TEST_F(Game, PlayersCreatureWalksOnButtonZeroAndTurnsWithTheMouse)
     // The same run with the creature textures replaced by a room texture: the same path, and a
     // picture that differs where the creature stands, in the lower middle.
     for (const char* skin : {"tovanskin.bmp", "tovancloth.bmp"})
-        fs::copy_file(dir / "data" / "textures" / "wall1.bmp", dir / "data" / "objects" / "creatures" / "textures" / skin,
+        fs::copy_file(dir / "data" / "textures" / "wall1.bmp",
+                      dir / "data" / "objects" / "creatures" / "textures" / skin,
                       fs::copy_options::overwrite_existing);
     WalkRun b;
     walk(b);
@@ -755,8 +758,10 @@ TEST_F(Game, PlayersCreatureWalksOnButtonZeroAndTurnsWithTheMouse)
         for (int x = 0; x < a.w; x++)
         {
             if (a.px[(size_t)y * a.w + x] == b.px[(size_t)y * a.w + x]) continue;
-            if (x > a.w / 4 && x < a.w * 3 / 4 && y > a.h / 2) middle++;
-            else outside++;
+            if (x > a.w / 4 && x < a.w * 3 / 4 && y > a.h / 2)
+                middle++;
+            else
+                outside++;
         }
     EXPECT_GT(middle, 500);
     EXPECT_EQ(outside, 0);

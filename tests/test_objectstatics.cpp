@@ -43,8 +43,8 @@ std::string asc(float ax, float ay, float az, int pairs = 1)
         int b = 4 * p;
         s += "Face " + std::to_string(2 * p) + ": A: " + std::to_string(b) + " B: " + std::to_string(b + 1) +
              " C: " + std::to_string(b + 2) + "\n";
-        s += "Face " + std::to_string(2 * p + 1) + ": A: " + std::to_string(b) + " B: " + std::to_string(b + 2) +
-             " C: " + std::to_string(b + 3) + "\n";
+        s += "Face " + std::to_string(2 * p + 1) + ": A: " + std::to_string(b) +
+             " B: " + std::to_string(b + 2) + " C: " + std::to_string(b + 3) + "\n";
     }
     for (int f = 0; f < 2 * pairs; f++) s += "Texture " + std::to_string(f) + ": 0 0 0 1 0 1 1\n";
     return s;
@@ -53,8 +53,9 @@ std::string asc(float ax, float ay, float az, int pairs = 1)
 // A definition with animations of the given frame counts (a stand of kind 1, then walks).
 std::string definition(const std::vector<int>& frames)
 {
-    std::string s = "\"F\" \"a\" \"b\" \"c\" \"d\"\nhp 10 at 1 de 1 ag 1 in 1\nhe 100.0 si 100.0 pu 1 tu 64 sp 2.0\n"
-                    "class war cc 0 cc 0 kind ALZ\n";
+    std::string s =
+        "\"F\" \"a\" \"b\" \"c\" \"d\"\nhp 10 at 1 de 1 ag 1 in 1\nhe 100.0 si 100.0 pu 1 tu 64 sp 2.0\n"
+        "class war cc 0 cc 0 kind ALZ\n";
     for (int i = 0; i < 27; i++) s += "v 0 ";
     s += "\nai x df 1 fr 10 tx 0\nsc 1.0 ex 0.0 bp 0 an " + std::to_string(frames.size()) + " mf 1 so 0\n";
     s += "tf 0 wf 0 sf 0 af 0\ns1 a s2 b\n";
@@ -107,8 +108,8 @@ struct ObjectStatics : ::testing::Test
         for (size_t a = 0; a < frames.size(); a++)
             for (int f = 1; f <= frames[a]; f++, k++)
                 for (const char* lod : {"600", "300", "150"})
-                    write("data/objects/creatures/asc/" + name + lod + "/" + name + "a" + std::to_string(a + 1) +
-                              std::to_string(f) + ".asc",
+                    write("data/objects/creatures/asc/" + name + lod + "/" + name + "a" +
+                              std::to_string(a + 1) + std::to_string(f) + ".asc",
                           asc((float)k, 2.0f, 0.0f));
     }
     std::string log()
@@ -151,7 +152,8 @@ TEST_F(ObjectStatics, BuildThenReloadGivesTheSameFrames)
     EXPECT_EQ(noofcreatures, 2);
     ASSERT_EQ(noofcreaturestatics, 2);
     EXPECT_EQ(framelines(), 3 + 3 * 2) << "the player character has one level";
-    for (const char* f : {"hero600.ms2", "orc600.ms2", "orc300.ms2", "orc150.ms2"}) EXPECT_TRUE(cached(f)) << f;
+    for (const char* f : {"hero600.ms2", "orc600.ms2", "orc300.ms2", "orc150.ms2"})
+        EXPECT_TRUE(cached(f)) << f;
     EXPECT_FALSE(cached("hero300.ms2"));
     EXPECT_EQ(creaturestatics[1].mesh2.noofvertices, 0);
     EXPECT_EQ(creaturestatics[1].animvertices2, nullptr);

@@ -452,7 +452,8 @@ void KEY_processkeys()
             else if (placetype == 1)
             {
                 const Viewer& pv = viewer[playerno];
-                CREATURE_create(pv.position[0], pv.position[1], pv.position[2], objectselect + 1, currentroom);
+                CREATURE_create(pv.position[0], pv.position[1], pv.position[2], objectselect + 1,
+                                currentroom);
                 writecreaturestate();
             }
             // Room objects (2) are placed here when they land.

@@ -471,7 +471,8 @@ void COLL_movecreature(Creature* c, int mode)
     c->fallspeed = 0.0f;
     // A creature landing in a jump (animation kind 4) also loses its impulse speed.
     const CreatureStatics& type = creaturestatics[c->type >= 1 && c->type < CREATURE_MAXTYPES ? c->type : 0];
-    if (c->anim >= 1 && c->anim <= type.noofanims && c->anim < CREATURE_MAXANIMS && type.anims[c->anim].kind == 4)
+    if (c->anim >= 1 && c->anim <= type.noofanims && c->anim < CREATURE_MAXANIMS &&
+        type.anims[c->anim].kind == 4)
         c->impulsespeed = 0.0f;
     for (int a = 0; a < 3; a++) c->position[a] = top[a];
 }
