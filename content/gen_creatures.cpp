@@ -284,6 +284,41 @@ void texture(const std::string& path, uint32_t a, uint32_t b)
     gen_bmp24(path, 16, 16, px);
 }
 
+// One collision sphere: its centre (engine axes, in the stored frame, facing +z), radius and group.
+struct Sphere
+{
+    double x, y, z, r;
+    int group;
+};
+
+// "col.txt" and "col.asc" of a type: each sphere is four vertices round its centre, the last at
+// twice the radius, and two faces whose texture lines carry its group.
+void spheres(const char* name, const std::vector<Sphere>& list)
+{
+    const int n = (int)list.size();
+    gen_text(gen_fmt("data/objects/creatures/spheres/%scol.txt", name),
+             gen_fmt("SPHERES \nvertices %d\nspheres %d\nspare 0\n", 4, n));
+    std::string s = gen_fmt("Named Object: \"%scol\"\nTri-mesh, Vertices: %d    Faces: %d\nVertex list:\n",
+                            name, 4 * n, 2 * n);
+    for (int i = 0; i < n; i++)
+    {
+        const Sphere& p = list[(size_t)i];
+        const double d = 2 * p.r;
+        const double off[4][2] = {{d, 0}, {-d, 0}, {0, -d}, {0, d}};
+        for (int v = 0; v < 4; v++)
+            s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", 4 * i + v, p.x + off[v][0], p.z + off[v][1], p.y);
+    }
+    s += "Face list:\n";
+    for (int i = 0; i < n; i++)
+    {
+        s += gen_fmt("Face %d: A: %d B: %d C: %d\n", 2 * i, 4 * i, 4 * i + 1, 4 * i + 2);
+        s += gen_fmt("Face %d: A: %d B: %d C: %d\n", 2 * i + 1, 4 * i, 4 * i + 2, 4 * i + 3);
+    }
+    for (int i = 0; i < 2 * n; i++)
+        s += gen_fmt("Texture %d: %d 0.0 0.0 1.0 0.0 1.0 1.0\n", i, list[(size_t)(i / 2)].group);
+    gen_text(gen_fmt("data/objects/creatures/spheres/%scol.asc", name), s);
+}
+
 void gen_creatures()
 {
     const TypeDef types[2] = {
@@ -315,6 +350,12 @@ void gen_creatures()
                         ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
                 }
     }
+
+    // Collision spheres: one round the middle of the body; the player's hands (spheres 2 and 3,
+    // group 0, above 0.7 of its 40-unit height) and feet; the drudge's claws in front of it.
+    spheres("tovan",
+            {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {-8, 29, 0, 2.5, 0}, {8, 29, 0, 2.5, 0}, {0, 4, 0, 4, 2}});
+    spheres("drudge", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {0, 26, 5, 5, 0}});
 
     // The scenery type 1: a faint mark a few units ahead of the camera (its mesh is scaled by
     // 0.01), living 60 frames.

@@ -360,7 +360,7 @@ void READ_creaturestatics()
             break;
         }
         t->creationcount = 1;
-        snprintf(t->name, sizeof t->name, "%s", name);
+        memcpy(t->name, name, strlen(name) + 1); // its length was checked above
         int total = READ_creaturedefinition(n);
         if (total < 0) r.ok = false;
         t->totalframes = total;

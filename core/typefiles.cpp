@@ -339,7 +339,7 @@ void READ_sceneryobjectsfrom(FILE* f, const char* path)
         SceneryType* s = &scenerystatics[t];
         int name = FILE_readtoken(f, tok) && FILE_readtoken(f, tok);
         ok = name && strlen(tok) < sizeof s->name;
-        if (ok) snprintf(s->name, sizeof s->name, "%s", tok);
+        if (ok) memcpy(s->name, tok, strlen(tok) + 1);
         ok =
             ok && strchr(tok, '\\') == nullptr && strchr(tok, '/') == nullptr && strstr(tok, "..") == nullptr;
         ok = ok && FILE_readint(f, &s->frames) && FILE_readfloat(f, &s->unused4) &&
