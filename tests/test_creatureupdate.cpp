@@ -12,6 +12,8 @@
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
 #include "game/objectstatics.h"
+#include "game/start.h"
+#include "world/visibility.h"
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -295,4 +297,62 @@ TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
     LOG_close();
     fs::current_path(old);
     fs::remove_all(dir);
+}
+
+TEST(CreatureWorld, FollowedCreatureTakesTheViewerThroughADoorway)
+{
+    // The sample world: the player's creature walks west (-x) out of the corridor, through its
+    // passage to the hall (z -50 to 50, x 1100 to 1120), into the hall; the viewer's room and the
+    // current room follow it, and the rooms in sight are marked again from the hall.
+    fs::path old = fs::current_path(),
+             dir = fs::temp_directory_path() / ("gw_cworld_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    MATHS_buildsintable();
+    START_setgamedefaults();
+    std::strcpy(worldname, "OLDMOGALATH");
+    playerno = 1;
+    START_InitLevelA();
+    START_InitLevelB();
+    START_InitLevelC();
+    START_InitLevelD();
+    ASSERT_EQ(cc[1].type, 1);
+    Creature& c = cc[1];
+    c.room = 1;
+    c.position[0] = 1180.0;
+    c.position[1] = 0.0;
+    c.position[2] = 0.0;
+    c.direction[2] = c.saveddirection[2] = 1024; // facing -x
+    Viewer& v = viewer[playerno];
+    v.follow = 1;
+    v.room = currentroom = 1;
+    v.position[0] = 1260.0f;
+    v.position[1] = 44.0f;
+    v.position[2] = 0.0f;
+    ROOM_markvisiblerooms(Room, &v);
+    ASSERT_EQ(Room[1].visible, 1);
+    bool crossed = false;
+    for (int f = 0; f < 200 && !crossed; f++)
+    {
+        frameticks = 3.0f;
+        tickfraction = 0.3f;
+        CREATURE_gesture("lbutton", 0, 1);
+        CREATURE_update(1);
+        c.saveddirection[2] = c.direction[2]; // as the game frame does at its end
+        crossed = c.room == 0;
+    }
+    EXPECT_TRUE(crossed) << "at x " << c.position[0];
+    EXPECT_LT(c.position[0], 1120.0);
+    EXPECT_EQ(currentroom, 0);
+    EXPECT_EQ(v.room, 0);
+    EXPECT_EQ(Room[0].visible, 1);
+    EXPECT_EQ(c.floorface, -1) << "cleared by the crossing";
+    v.follow = 0;
+    GAME_freelevel();
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
+    frameticks = 0.0f;
 }

@@ -426,8 +426,10 @@ void COLL_movecreature(Creature* c, int mode)
     if (found < 0 && player)
     {
         // Standing in a portal the floor may lie only in the next room; the segment is carried into
-        // that room's frame by the portal offset and the floor point back again.
-        for (int k = 0; k < room->mesh->noofportals && k < ROOM_MAXPORTALS; k++)
+        // that room's frame by the portal offset and the floor point back again. The first room
+        // with a floor answers: were a later room's miss to count, a creature could leave a room
+        // through none but its last portal.
+        for (int k = 0; k < room->mesh->noofportals && k < ROOM_MAXPORTALS && found < 0; k++)
         {
             RoomRecord* l = room->linkrecord[k];
             int m = room->linkportal[k];
