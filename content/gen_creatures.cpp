@@ -187,25 +187,25 @@ Pose casting(int k, int)
 std::vector<Anim> tovananims()
 {
     std::vector<Anim> a = {
-        {"stand", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still},
-        {"walk", 2, 12, 12, 5, 0, 0, 0, 1.0, 0, {1, 2}, "lbutton", "step", walking},
-        {"run", 2, 6, 6, 5, 0, 0, 0, 2.0, 0, {1, 2, 3}, "lbuttontwice", "step", running},
-        {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "silence", turning},
-        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "silence", turning},
-        {"fall", 1, 1, 1, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "intheair", "silence", falling},
-        {"jump", 4, 4, 4, 5, 0, 0, 1.0, 0.5, 0, {1, 2, 3}, "mouseup_quick", "jump", jumping},
-        {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "hurt", hit},
-        {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "hurt", hit},
+        {"stand", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "none", still},
+        {"walk", 2, 12, 12, 5, 0, 0, 0, 1.0, 0, {1, 2}, "lbutton", "none", walking},
+        {"run", 2, 6, 6, 5, 0, 0, 0, 2.0, 0, {1, 2, 3}, "lbuttontwice", "none", running},
+        {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "none", turning},
+        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "none", turning},
+        {"fall", 1, 1, 1, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "intheair", "none", falling},
+        {"jump", 4, 4, 4, 5, 0, 0, 1.0, 0.5, 0, {1, 2, 3}, "mouseup_quick", "throw4", jumping},
+        {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "chestbt", hit},
+        {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "chestbt", hit},
     };
     for (int i = 10; i <= 14; i++)
-        a.push_back({"rest", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
-    a.push_back({"strike", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton", "swing", striking});
-    a.push_back({"strikeup", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "swing", striking});
-    a.push_back({"cast", 12, 2, 13, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cast", casting});
-    a.push_back({"castlong", 13, 2, 37, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cast", casting});
+        a.push_back({"rest", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "none", still});
+    a.push_back({"strike", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton", "throw4", striking});
+    a.push_back({"strikeup", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "throw4", striking});
+    a.push_back({"cast", 12, 2, 13, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cheer1", casting});
+    a.push_back({"castlong", 13, 2, 37, 5, 0, 0, 0, 0, 0, {1}, "rbutton", "cheer1", casting});
     for (int i = 19; i <= 24; i++)
-        a.push_back({"idle", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "silence", still});
-    a.push_back({"strikelow", 10, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "swing", striking});
+        a.push_back({"idle", 1, 1, 1, 5, 0, 0, 0, 0, 0, {}, "none", "none", still});
+    a.push_back({"strikelow", 10, 3, 3, 5, 2, 0, 0, 0.5, 0, {1, 15}, "none", "throw4", striking});
     // Filler rows would share a name; frame files are named by it, so each gets its number.
     for (size_t i = 1; i < a.size(); i++)
         if (a[i].pose == still) a[i].name += gen_fmt("%d", (int)i + 1);
@@ -215,16 +215,16 @@ std::vector<Anim> tovananims()
 std::vector<Anim> drudgeanims()
 {
     return {
-        {"stand", 1, 2, 2, 3, 0, 0, 0, 0, 0, {}, "none", "silence", still},
-        {"walk", 2, 8, 8, 5, 0, 0, 0, 0.8, 0, {1, 2}, "lbutton", "step", walking},
-        {"run", 2, 6, 6, 5, 0, 0, 0, 1.6, 0, {1, 2, 3}, "lbuttontwice", "step", running},
-        {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "silence", turning},
-        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "silence", turning},
-        {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "grunt", hit},
-        {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "grunt", hit},
-        {"lunge", 3, 3, 3, 5, 0, 0, 0, 0.4, 0, {1}, "rbutton", "swing", striking},
-        {"slam", 8, 3, 3, 5, 0, 0, 0, 0.3, 0, {1}, "rbutton2", "swing", striking},
-        {"claw", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton3", "swing", striking},
+        {"stand", 1, 2, 2, 3, 0, 0, 0, 0, 0, {}, "none", "none", still},
+        {"walk", 2, 8, 8, 5, 0, 0, 0, 0.8, 0, {1, 2}, "lbutton", "none", walking},
+        {"run", 2, 6, 6, 5, 0, 0, 0, 1.6, 0, {1, 2, 3}, "lbuttontwice", "none", running},
+        {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "none", turning},
+        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "none", turning},
+        {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "roar4", hit},
+        {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "roar4", hit},
+        {"lunge", 3, 3, 3, 5, 0, 0, 0, 0.4, 0, {1}, "rbutton", "throw4", striking},
+        {"slam", 8, 3, 3, 5, 0, 0, 0, 0.3, 0, {1}, "rbutton2", "throw4", striking},
+        {"claw", 9, 3, 3, 5, 2, 0, 0, 0.5, 0, {1}, "rbutton3", "throw4", striking},
     };
 }
 
@@ -254,11 +254,12 @@ std::string definition(const TypeDef& t)
     s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
     int total = 0;
     for (const Anim& a : t.anims) total += a.frames;
-    s += gen_fmt(
-        "scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 %sgrunt %shurt\n",
-        (int)t.anims.size(), t.name, t.name);
+    // The sounds are those of the sample sound bank.
+    s +=
+        gen_fmt("scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 roar4 cheer1\n",
+                (int)t.anims.size());
     s += gen_fmt("totalframes %d walk %d stand %d attack 0\n", total, t.anims[1].frames, t.anims[0].frames);
-    s += gen_fmt("sound1 %sdie sound2 %shurt\n", t.name, t.name);
+    s += "sound1 bodexp sound2 chestbt\n";
     s += "name spare kind frames keys keyframes keyrates motion side lift forward damage s1 s2 turn follows "
          "list next key gesture sound\n";
     for (const Anim& a : t.anims)

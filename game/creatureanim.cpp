@@ -3,6 +3,7 @@
 #include "game/creatureanim.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/maths.h"
@@ -13,6 +14,7 @@
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "render/sound.h"
 
 namespace
 {
@@ -210,7 +212,8 @@ void CREATURE_startanimation(int a, int c, int value)
         CREATURE_gesturemotion(c, value, a);
         return;
     }
-    // The animation's sound plays at the creature here when the sound bank lands.
+    SOUND_playat(creaturestatics[cr.type].anims[a].sound, 0, (float)cr.position[0], (float)cr.position[2],
+                 (float)cr.position[1], 1.0f);
     cr.blend = 0.0f;
     cr.prevanim = cr.anim;
     nextto(cr, a);
@@ -350,8 +353,9 @@ void CREATURE_animate(int c)
     else if (t.flyer < 1)
         cr.direction[1] = 0;
     if (kind != 2) CREATURE_gesturemotion(c, 1, cr.anim);
-    // One time in 100 a sound of the type's list plays at the creature here when the sound bank
-    // lands (a type without sounds plays none).
+    if (rand() % 100 == 0 && t.noofsounds > 0)
+        SOUND_playat(t.soundnames[rand() % std::min(t.noofsounds, CREATURE_MAXSOUNDS)], 0,
+                     (float)cr.position[0], (float)cr.position[2], (float)cr.position[1], 1.0f);
 }
 
 void CREATURE_gesture(const char* name, int value, int c)

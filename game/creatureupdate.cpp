@@ -11,6 +11,7 @@
 #include "core/maths.h"
 #include "core/meshnormals.h"
 #include "core/settings.h"
+#include "core/surface.h"
 #include "core/timer.h"
 #include "game/camera.h"
 #include "game/creatureanim.h"
@@ -19,6 +20,7 @@
 #include "core/globals.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
+#include "render/sound.h"
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
@@ -81,6 +83,30 @@ void crossportal(int c, float half)
     cr.floorface = -1;
     COLL_movecreature(&cr, 0);
     cr.floorface = -1;
+}
+// The player character's step: the sound of the surface of the room face under it. The face's
+// texture group is the first whose running face count passes the face (floorface holds the cell
+// entry, 3 x the face).
+void footstep(const Creature& cr)
+{
+    const Mesh* mesh = Room[cr.room].mesh;
+    if (!mesh) return;
+    const int face = cr.floorface >= 0 ? cr.floorface / 3 : -1;
+    int group = 0;
+    if (face >= 0)
+    {
+        int faces = 0;
+        for (group = 0; group < mesh->maxtextures && group < MSH_MAXGROUPS; group++)
+        {
+            faces += mesh->texfacecount[group];
+            if (faces > face) break;
+        }
+        if (group >= mesh->maxtextures || group >= MSH_MAXGROUPS) return; // a face beyond the mesh
+    }
+    const int surface = (mesh->texflags[group] >> 24) & 0xff;
+    if (surface >= MAXSURFACES) return;
+    SOUND_playnear(surfacestatics[surface].sound, (float)cr.position[0], (float)cr.position[2],
+                   (float)cr.position[1]);
 }
 } // namespace
 
@@ -213,8 +239,7 @@ void CREATURE_update(int c)
     }
     if (!validcreature(c)) return;
     if (cr.room < 0 || cr.room >= ROOM_MAXROOMS || Room[cr.room].visible < 1) return;
-    // The player character's footstep sound of the floor under it (floorface / 3 is the face)
-    // plays here at global frames 10 and 13 when the sound bank lands.
+    if (cr.type == 1 && (cr.frame == 10 || cr.frame == 13) && cr.blend == 1.0f) footstep(cr);
     cr.frametimer += frameticks + tickfraction;
     cr.newframe = 0;
     const CreatureStatics& t = creaturestatics[cr.type];

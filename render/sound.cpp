@@ -8,6 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/blasts.h"
+#include "core/creatures.h"
+#include "core/cursors.h"
 #include "core/globals.h"
 #include "core/oswin.h"
 #include "core/viewer.h"
@@ -215,6 +218,21 @@ void SOUNDGAME_loadsounds()
         std::snprintf(ambientsounds[i], SOUND_NAMELEN, "data\\sounds\\ambient%d.pcm", i + 1);
         SOUND_loadsound(ambientsounds[i]);
     }
-    // The creature types' animation, list and type sounds, then the blast and cursor types' sounds,
-    // load here when their definition readers land.
+    // Every creature type's animation sounds (but "none"), the player character's list of extra
+    // sounds, and each type's two sounds; then the sound of every blast and cursor type.
+    for (int t = 1; t <= noofcreaturestatics && t < CREATURE_MAXTYPES; t++)
+    {
+        const CreatureStatics& type = creaturestatics[t];
+        for (int a = 1; a <= type.noofanims && a < CREATURE_MAXANIMS; a++)
+            if (std::strcmp(type.anims[a].sound, "data\\sounds\\none.pcm") != 0)
+                SOUND_loadsound(type.anims[a].sound);
+        if (t == 1)
+            for (int i = 0; i < type.noofsounds && i < CREATURE_MAXSOUNDS; i++)
+                SOUND_loadsound(type.soundnames[i]);
+        SOUND_loadsound(type.sound1);
+        SOUND_loadsound(type.sound2);
+    }
+    for (int t = 1; t <= noofblaststatics && t < BLAST_MAXTYPES; t++) SOUND_loadsound(blaststatics[t].sound);
+    for (int t = 1; t <= noofcursorstatics && t < CURSOR_MAXTYPES; t++)
+        SOUND_loadsound(cursorstatics[t].sound);
 }
