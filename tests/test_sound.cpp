@@ -506,6 +506,12 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
     for (int copy = 0; copy < 5; copy++)
         for (const char* n : {"chestbt", "cheer1", "roar4", "throw4"}) expected.push_back(n);
     for (int i = 1; i <= 8; i++) expected.push_back("ambient" + std::to_string(i));
+    // The sample creature types: the player character's animation sounds (but "none"), its list
+    // and its two sounds; then the walker's animation sounds and two sounds.
+    for (const char* n :
+         {"throw4", "chestbt", "chestbt", "throw4", "throw4", "cheer1", "cheer1", "throw4", "roar4", "cheer1",
+          "bodexp", "chestbt", "roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"})
+        expected.push_back(n);
     for (std::string& n : expected) n = "data\\sounds\\" + n + ".pcm";
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
