@@ -396,6 +396,7 @@ TEST_F(Collision, DamagedCachesAreRebuilt)
         {"group byte beyond the groups", firstcell("newblock 1\n0 7 ")},
         {"negative count", firstcell("newblock -4\n")},
         {"count beyond the faces", firstcell("newblock 100000\n0 0 ")},
+        {"count of 2^31 - 1", firstcell("newblock 2147483647\n0 0 ")},
         {"truncated", good.substr(0, good.size() / 2)},
         {"wrong header", "NOTCOLLISION \n1 \n1 \n1 \n"},
     };
@@ -403,7 +404,11 @@ TEST_F(Collision, DamagedCachesAreRebuilt)
     {
         COLL_freeblocks(0);
         std::ofstream(blkpath()) << c.blk;
+        // A refused file costs no more than reading it: no count sizes anything before its check.
+        auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(COLL_readblk(blkpath().string().c_str(), &roommesh[0], 0), 0) << c.what;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.5)
+            << c.what;
         for (int x = 0; x < COLL_GRIDX; x++)
             for (int y = 0; y < COLL_GRIDY; y++)
                 for (int z = 0; z < COLL_GRIDZ; z++)

@@ -486,8 +486,10 @@ int COLL_readblk(const char* path, Mesh* mesh, int roomno)
             {
                 int n = 0;
                 ok = FILE_readtoken(f, word) && FILE_readint(f, &n) && n >= 0 && n <= nf;
-                lf.resize(n > 0 ? n : 0);
-                lt.resize(n > 0 ? n : 0);
+                // The count sizes nothing until it has passed the check.
+                if (!ok) break;
+                lf.resize(n);
+                lt.resize(n);
                 for (int i = 0; ok && i < n; i++)
                 {
                     int e = 0, g = 0;
