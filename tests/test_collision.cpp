@@ -398,7 +398,7 @@ TEST_F(Collision, DamagedCachesAreRebuilt)
         {"count beyond the faces", firstcell("newblock 100000\n0 0 ")},
         {"count of 2^31 - 1", firstcell("newblock 2147483647\n0 0 ")},
         {"truncated", good.substr(0, good.size() / 2)},
-        {"wrong header", "NOTCOLLISION \n1 \n1 \n1 \n"},
+        {"a header and no cells", "NOTCOLLISION \n1 \n1 \n1 \n"},
     };
     for (const Case& c : cases)
     {
@@ -430,6 +430,13 @@ TEST_F(Collision, DamagedCachesAreRebuilt)
         COLL_loadroom(0, 0);
         EXPECT_EQ(slurp(colpath()), goodcol) << c;
     }
+    // The label words are read and not compared: another word before good data reads the same.
+    COLL_freeblocks(0);
+    std::ofstream(blkpath()) << "OTHERWORD" << good.substr(good.find(' '));
+    EXPECT_EQ(COLL_readblk(blkpath().string().c_str(), &roommesh[0], 0), 1);
+    std::ofstream(colpath()) << "OTHERWORD" << goodcol.substr(goodcol.find(' '));
+    EXPECT_EQ(COLL_readcol(colpath().string().c_str(), &roommesh[0]), 1);
+
     // A missing cache is built.
     COLL_freeblocks(0);
     fs::remove(colpath());
