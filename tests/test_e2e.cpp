@@ -500,7 +500,7 @@ TEST_F(Game, FrameAtTheResetPointShowsTheStaticLighting)
     int w = 0, h = 0;
     ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &px, &w, &h));
     const std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/e2e_reset_point.png";
-    if (std::getenv("GW_UPDATE_GOLDEN"))
+    if (testutil::updategolden())
     {
         ASSERT_TRUE(PPNG_write(golden.c_str(), px.data(), w, h, w));
     }

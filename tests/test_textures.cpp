@@ -4,7 +4,7 @@
 #include "platform/bitmap.h"
 #include "render/textures.h"
 #include "renderfixture.h"
-#include "testutil.h"
+#include "tests/testutil.h"
 #include <chrono>
 #include <filesystem>
 #include <fstream>
