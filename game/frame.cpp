@@ -118,6 +118,8 @@ void preparemesh(Mesh* mesh, int room, Viewer* v, int cx, int cy)
     PIPE_cullbyheading(mesh);
     PIPE_viewtransformused(mesh, v);
     LIGHT_applydynamic(mesh, room);
+    // The lit colours come from the mesh's own lit and specular colours alone: the room that a
+    // caller could name beside the mesh would change nothing.
     PIPE_setlitcolours(mesh);
     PIPE_projectwithextras((float)cx, (float)cy, mesh);
     if (mesh->tessellatedmesh)

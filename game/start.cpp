@@ -66,8 +66,9 @@ void START_setgamedefaults()
     // The room-object selection value (29) and the room-object and follow-camera flags are set
     // here when the room objects and the follow camera land.
 
-    // The conversion script (in conversion mode), the configuration defaults and the configuration
-    // named by "Config\ConfigName.cfg" are read by the configuration start-up, after the log flush.
+    // The conversion script runs before the flush, so its converter trace is on disk when the
+    // run ends; the configuration defaults and the named configuration follow the flush.
+    if (conversionmode) CONFIG_readconfigfile("Brek\\convert.txt");
     LOG_flush();
     if (START_confighook) START_confighook();
     TEX_cleartexturelist();
@@ -213,6 +214,8 @@ void START_InitLevelB()
 {
     // Cursor types and the cursor and waypoint selection state are loaded here when cursors land.
     ROOM_linkrooms(roommesh, Room);
+    // The dynamic lights are cleared before the room lights are read; the reader leaves the
+    // dynamic table alone, so either order gives the same lights.
     LIGHT_cleardynamic();
     LIGHT_readroomlite(worldpath("\\portal\\roomlite.txt").c_str(), Room);
     roomlightsread = true;

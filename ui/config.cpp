@@ -158,7 +158,6 @@ void CONFIG_readconfigfile(const char* path)
 
 void CONFIG_startup()
 {
-    if (conversionmode) CONFIG_readconfigfile("Brek\\convert.txt");
     CONFIG_setdefaults();
     FILE* f = FILE_opentext("Config\\ConfigName.cfg");
     if (!f)
