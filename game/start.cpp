@@ -31,6 +31,7 @@
 #include "world/visibility.h"
 
 void (*START_confighook)();
+void (*START_scripthook)(const char* path);
 int levelstartflag = 1;
 FILE* savestatefile;
 float aipointlinklimit = 200.0f;
@@ -68,7 +69,7 @@ void START_setgamedefaults()
 
     // The conversion script runs before the flush, so its converter trace is on disk when the
     // run ends; the configuration defaults and the named configuration follow the flush.
-    if (conversionmode) CONFIG_readconfigfile("Brek\\convert.txt");
+    if (conversionmode && START_scripthook) START_scripthook("Brek\\convert.txt");
     LOG_flush();
     if (START_confighook) START_confighook();
     TEX_cleartexturelist();

@@ -350,6 +350,7 @@ void APP_connectlayers()
 {
     GAME_inputhook = INPUT_processinput;
     START_confighook = CONFIG_startup;
+    START_scripthook = CONFIG_readconfigfile;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)
