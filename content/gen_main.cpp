@@ -170,5 +170,8 @@ int main(int argc, char** argv)
     if (fs::exists(out_root / ".stamp", ec)) fs::remove_all(out_root, ec);
     fs::create_directories(out_root);
     for (auto& [name, fn] : registry()) fn();
+    fs::path root = out_root.lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    gen_exports((root.parent_path() / "convert").string());
     return 0;
 }
