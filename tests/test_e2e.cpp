@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -765,6 +766,67 @@ TEST_F(Game, PlayersCreatureWalksOnButtonZeroAndTurnsWithTheMouse)
         }
     EXPECT_GT(middle, 500);
     EXPECT_EQ(outside, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion mode
+
+// The conversion kit over a copy of the content: the conversion script runs at start-up and the
+// program ends before its window, with the outputs worked out by hand and the same bytes on a
+// second run; a world made of the converted room then loads and plays.
+TEST_F(Game, ConversionModeConvertsTheKitAndItsRoomPlays)
+{
+    const fs::path kit = fs::path(GW_CONTENT_DIR) / ".." / "convert";
+    fs::copy(kit, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    env.push_back("GRIMWARD_CONVERSIONMODE=1");
+    ASSERT_EQ(run(50), 0) << readfile(dir / "stderr.txt");
+    EXPECT_TRUE(savestate().empty()) << "no frame ran";
+    const std::string l = log();
+    EXPECT_NE(l.find("found OBJECT: "), std::string::npos);
+    EXPECT_NE(l.find("object tex "), std::string::npos);
+    EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;
+    const std::string report = readfile(dir / "testasc" / "out.asc");
+    ASSERT_GE(report.size(), 14u);
+    EXPECT_EQ(report.substr(report.size() - 14), "\n SNOOP DONE \n");
+
+    // Every output but the scratch material table (the last command's) equals its golden.
+    std::map<fs::path, std::string> outputs;
+    for (const char* command : {"land", "multi", "creature", "explode"})
+    {
+        const fs::path golden = fs::path(GW_SOURCE_DIR) / "tests/golden/convert" / command;
+        for (auto& e : fs::recursive_directory_iterator(golden))
+        {
+            if (!e.is_regular_file()) continue;
+            const fs::path rel = fs::relative(e.path(), golden);
+            outputs[rel] = readfile(dir / rel);
+            if (rel != "testasc/tex.asc")
+            {
+                EXPECT_EQ(outputs[rel], readfile(e.path())) << rel;
+            }
+        }
+    }
+    outputs["testasc/out.asc"] = report;
+    ASSERT_EQ(run(50), 0);
+    for (auto& [rel, bytes] : outputs) EXPECT_EQ(readfile(dir / rel), bytes) << "second run: " << rel;
+
+    // The converted room as the whole of the accepted world.
+    env.pop_back();
+    const fs::path world = dir / "data" / "World" / "GORIKA";
+    for (const char* sub : {"Rooms", "ready", "portal"})
+    {
+        fs::remove_all(world / sub);
+        fs::create_directories(world / sub);
+    }
+    fs::create_directories(world / "Rooms" / "room0");
+    fs::copy_file(dir / "data/World/CONVERTED/Rooms/room0/tnames.txt", world / "Rooms/room0/tnames.txt");
+    fs::copy_file(dir / "testasc/maps/convhall.asc", world / "ready/convhall.asc");
+    fs::copy_file(dir / "testasc/portals/convhallportal.asc", world / "portal/convhallportal.asc");
+    writefile(world / "portal/roomlink.txt",
+              "ROOMLINKS\nRooms 1\nBEGIN\nName convhall\nMesh 0\nLinks 0\nLIST\n");
+    intoplay();
+    ASSERT_EQ(run(PLAYSTEP + 20), 0) << readfile(dir / "stderr.txt");
+    EXPECT_TRUE(fs::exists(world / "ready" / "convhall.msh"));
+    EXPECT_EQ(savestate().size(), (size_t)(PLAYSTEP + 20));
 }
 
 } // namespace
