@@ -109,6 +109,18 @@ const std::string plainuv =
     "  *MESH_NUMTVERTEX 3\n  *MESH_TVERTLIST { *MESH_TVERT 0 0.0 0.0 0.0 *MESH_TVERT 1 "
     "1.0 0.0 0.0 *MESH_TVERT 2 0.0 1.0 0.0 }\n"
     "  *MESH_NUMTVFACES 1 *MESH_TFACELIST { *MESH_TFACE 0 0 1 2 }\n";
+std::string gen(const char* fmt, int a, int b = 0)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    size_t at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
 std::string material(const char* bitmap)
 {
     return std::string("*MATERIAL_LIST {\n *MATERIAL_COUNT 1\n *MATERIAL 0 {\n  *MATERIAL_NAME \"m\"\n"
@@ -249,36 +261,60 @@ TEST_F(Convert, HostileExportsAreRefusedWithWarnings)
         "  *MESH_NUMTVERTEX 3\n  *MESH_TVERTLIST { *MESH_TVERT 0 0.0 0.0 0.0 *MESH_TVERT 7 "
         "1.0 0.0 0.0 *MESH_TVERT 2 0.0 1.0 0.0 }\n"
         "  *MESH_NUMTVFACES 1 *MESH_TFACELIST { *MESH_TFACE 0 0 1 99 }\n";
+    // 31 bitmaps on one room: ids from 30 are past what the mesh reader takes.
+    std::string many = "*MATERIAL_LIST { *MATERIAL_COUNT 1 *MATERIAL 0 { *MATERIAL_NAME \"m\" "
+                       "*MATERIAL_CLASS \"Multi/Sub-Object\" *NUMSUBMTLS 31\n";
+    for (int i = 0; i < 31; i++)
+        many += gen(" *SUBMATERIAL %d { *MAP_DIFFUSE { *BITMAP \"t%d.bmp\" } }\n", i, i);
+    many += "} }\n*GEOMOBJECT { *NODE_NAME \"room\" *NODE_TM {" + plaintm +
+            "} *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 31 *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 "
+            "*MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 }\n";
+    for (int i = 0; i < 31; i++) many += gen(" *MESH_FACE %d: A: 0 B: 1 C: 2 *MESH_MTLID %d\n", i, i);
+    many += " *MESH_NUMTVERTEX 1 *MESH_TVERT 0 0 0 0\n";
+    for (int i = 0; i < 31; i++) many += gen(" *MESH_TFACE %d 0 0 0\n", i);
+    many += "} *MATERIAL_REF 0 }\n";
     struct Case
     {
         const char* what;
         std::string ase;
-        bool warns;
+        const char* warning; // a part of the warning logged, or null for none
     } cases[] = {
-        {"an empty export", "", false},
-        {"keywords missing after the name", "*GEOMOBJECT { *NODE_NAME \"room\" }", true},
+        {"an empty export", "", nullptr},
+        {"31 bitmaps in one room", many, "more than 30 textures"},
+        {"two mesh nodes",
+         exportwith(material("c:\\a\\w.bmp"), "one", plaintm, plainuv) +
+             exportwith("", "two", plaintm, plainuv),
+         "written after the first"},
+        {"a negative face id counts as 0",
+         replaced(exportwith(material("c:\\a\\w.bmp"), "room", plaintm, plainuv), "*MESH_MTLID 0",
+                  "*MESH_MTLID -3"),
+         nullptr},
+        {"keywords missing after the name", "*GEOMOBJECT { *NODE_NAME \"room\" }", "ends before its mesh"},
         {"a huge vertex count",
          "*GEOMOBJECT { *NODE_NAME \"room\" *NODE_TM {" + plaintm +
              "} *MESH { *MESH_NUMVERTEX 2147483647 "
              "*MESH_NUMFACES 1 } }",
-         true},
+         "more vertices or faces"},
         {"a negative face count",
          "*GEOMOBJECT { *NODE_NAME \"room\" *NODE_TM {" + plaintm +
              "} *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES -5 } }",
-         true},
+         "more vertices or faces"},
         {"huge texture vertex count",
-         exportwith(material("c:\\a\\w.bmp"), "room", plaintm, "  *MESH_NUMTVERTEX 99999999\n"), true},
+         exportwith(material("c:\\a\\w.bmp"), "room", plaintm, "  *MESH_NUMTVERTEX 99999999\n"),
+         "more texture vertices"},
         {"texture indices past their table", exportwith(material("c:\\a\\w.bmp"), "room", plaintm, pastuv),
-         true},
+         "index past its table"},
         {"a material reference past the materials",
-         exportwith(material("c:\\a\\w.bmp"), "room", plaintm, plainuv, " *MATERIAL_REF 55\n"), true},
-        {"a material of no sub-materials", exportwith(zerosub, "room", plaintm, plainuv), false},
-        {"a material count beyond 100", "*MATERIAL_LIST { *MATERIAL_COUNT 5000 }", true},
+         exportwith(material("c:\\a\\w.bmp"), "room", plaintm, plainuv, " *MATERIAL_REF 55\n"),
+         "index past its table"},
+        {"a material of no sub-materials", exportwith(zerosub, "room", plaintm, plainuv), nullptr},
+        {"a material count beyond 100", "*MATERIAL_LIST { *MATERIAL_COUNT 5000 }",
+         "materials past the 100th"},
         {"an object name that leaves the folders",
-         exportwith(material("c:\\a\\w.bmp"), "*..\\..\\evil", plaintm, plainuv), true},
+         exportwith(material("c:\\a\\w.bmp"), "*..\\..\\evil", plaintm, plainuv), "refused: its name leaves"},
         {"an object name with a drive", exportwith(material("c:\\a\\w.bmp"), "*c:evil", plaintm, plainuv),
-         true},
-        {"an unclosed quoted name", "*GEOMOBJECT { *NODE_NAME \"room", true},
+         "refused: its name leaves"},
+        {"an unclosed quoted name", "*GEOMOBJECT { *NODE_NAME \"room", "ends before its mesh"},
     };
     fs::create_directories(dir / "data/World/W");
     const std::set<std::string> before = files();
@@ -292,7 +328,14 @@ TEST_F(Convert, HostileExportsAreRefusedWithWarnings)
         auto t0 = std::chrono::steady_clock::now();
         ASE_convertfile("W", "bad", 0, 0);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
-        EXPECT_EQ(log().find("WARNING") != std::string::npos, c.warns) << log();
+        if (c.warning)
+        {
+            EXPECT_NE(log().find(c.warning), std::string::npos) << log();
+        }
+        else
+        {
+            EXPECT_EQ(log().find("WARNING"), std::string::npos) << log();
+        }
     }
     // What the conversions may leave: the scratch files, the room mesh, and the files of the
     // rooms and objects below their folders.
