@@ -472,6 +472,12 @@ void PDLG_enableitem(PwinHandle dialog, int id, bool on)
     if (ItemState* it = item(dialog, id)) it->enabled = on;
 }
 
+bool PDLG_itemenabled(PwinHandle dialog, int id)
+{
+    ItemState* it = item(dialog, id);
+    return it && it->enabled;
+}
+
 void PDLG_setitemtext(PwinHandle dialog, int id, const char* text)
 {
     if (ItemState* it = item(dialog, id)) it->text = text ? text : "";
@@ -520,6 +526,15 @@ void PDLG_killtimer(PwinHandle dialog, int id)
             d->timers.erase(d->timers.begin() + (long)i);
             return;
         }
+}
+
+bool PDLG_timerrunning(PwinHandle dialog, int id)
+{
+    OpenDialog* d = find(dialog);
+    if (!d) return false;
+    for (const Timer& t : d->timers)
+        if (t.id == id) return true;
+    return false;
 }
 
 bool PDLG_postmessage(PwinHandle dialog, unsigned message, uintptr_t wparam, intptr_t lparam)

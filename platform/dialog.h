@@ -96,6 +96,7 @@ intptr_t PDLG_listgetdata(PwinHandle dialog, int id, int index);              //
 void PDLG_setcheck(PwinHandle dialog, int id, bool on);
 bool PDLG_getcheck(PwinHandle dialog, int id);
 void PDLG_enableitem(PwinHandle dialog, int id, bool on);
+bool PDLG_itemenabled(PwinHandle dialog, int id);
 void PDLG_setitemtext(PwinHandle dialog, int id, const char* text);
 // Copies a control's text (at most outsize - 1 characters); returns its whole length.
 int PDLG_getitemtext(PwinHandle dialog, int id, char* out, int outsize);
@@ -106,6 +107,8 @@ void PDLG_appendtext(PwinHandle dialog, int id, const char* text);
 void PDLG_settimer(PwinHandle dialog, int id, int periodms);
 // Stops a timer of the dialog.
 void PDLG_killtimer(PwinHandle dialog, int id);
+// True while the timer runs.
+bool PDLG_timerrunning(PwinHandle dialog, int id);
 // Posts a message to an open dialog from any thread; it reaches the procedure in the dialog's
 // loop. False when the dialog is not open (the message is dropped).
 bool PDLG_postmessage(PwinHandle dialog, unsigned message, uintptr_t wparam, intptr_t lparam);
