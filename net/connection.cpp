@@ -76,7 +76,6 @@ void takeinterface(Connection* info, PsesService* dp, uint32_t id, int host)
 int32_t NET_setupconnection(int instance, Connection* info)
 {
     if (!info) return DPERR_INVALIDPARAMS;
-    PSES_setlog([](const char* line) { LOG_printf("\n%s", line); });
     clear(info);
     info->receiveevent = NET_service.createevent();
     killevent = info->receiveevent ? NET_service.createevent() : nullptr;

@@ -8,7 +8,7 @@
 
 #include "core/oswin.h"
 #include "core/settings.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "net/receive.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/globals.h"
 #include "net/messages.h"
 
 PthrEvent* killevent = nullptr;

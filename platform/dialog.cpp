@@ -205,7 +205,7 @@ void dumplogs(OpenDialog* d)
             {
                 std::string line = text.substr(at, end - at);
                 std::fprintf(stderr, "dialog log: %s\n", line.c_str());
-                LOG_printf("\ndialog log: %s", line.c_str());
+                PSYS_log(("\ndialog log: " + line).c_str());
             }
             at = end + 1;
         }
@@ -740,7 +740,7 @@ int PDLG_questionbox(PwinHandle owner, const char* text, const char* caption, in
         for (char& c : flat)
             if (c == '\n') c = ' ';
         std::fprintf(stderr, "message box (question) %s: %s\n", lastcaption.c_str(), flat.c_str());
-        LOG_printf("\nmessage box (question) %s: %s", lastcaption.c_str(), flat.c_str());
+        PSYS_log(("\nmessage box (question) " + lastcaption + ": " + flat).c_str());
         return answered && e.a == PSCR_ANS_CANCEL ? PID_CANCEL : PID_OK;
     }
     const SDL_MessageBoxButtonData buttons[2] = {

@@ -3,6 +3,7 @@
 // answers listing queries on the host's socket, and files what arrives for the game's receive
 // thread. Packets between machines start with a kind, the sender's id and the addressee's id.
 #include "platform/session.h"
+#include "platform/system.h"
 #include "platform/thread.h"
 
 #include <enet/enet.h>
@@ -56,14 +57,10 @@ enum
 const char querytag[4] = {'G', 'W', 'S', 'Q'};
 const char answertag[4] = {'G', 'W', 'S', 'A'};
 
-void (*logline)(const char*) = nullptr;
-
 void say(const char* text)
 {
-    if (logline)
-        logline(text);
-    else
-        std::fprintf(stderr, "%s\n", text);
+    std::fprintf(stderr, "%s\n", text);
+    PSYS_log((std::string("\n") + text).c_str());
 }
 
 void put32(Bytes& b, uint32_t v)
@@ -1050,9 +1047,4 @@ int32_t PSES_lobbysettings(PsesLobby* out)
         out->port = (int)p;
     }
     return out->host[0] ? DP_OK : DPERR_INVALIDPARAMS;
-}
-
-void PSES_setlog(void (*log)(const char* line))
-{
-    logline = log;
 }

@@ -137,5 +137,3 @@ struct PsesLobby
 };
 // Reads the lobby setting; DPERR_NOTLOBBIED when it is not set, DPERR_INVALIDPARAMS when unreadable.
 int32_t PSES_lobbysettings(PsesLobby* out);
-// Where the service writes its own lines (a peer dropped for flooding); called at set-up.
-void PSES_setlog(void (*log)(const char* line));

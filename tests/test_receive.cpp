@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/globals.h"
+#include "core/globals.h"
 #include "net/messages.h"
 #include "net/receive.h"
 #include "platform/headless.h"
