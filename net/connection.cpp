@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/globals.h"
 #include "core/oswin.h"
 #include "net/receive.h"
 #include "platform/system.h"
@@ -66,6 +67,12 @@ const char* sessionname()
 // service's signal for the first message, so it is signalled once more.
 void takeinterface(Connection* info, PsesService* dp, uint32_t id, int host)
 {
+    // The host is player 1 and counts the players from itself, whatever the settings said.
+    if (host)
+    {
+        playerno = 1;
+        networked = 1;
+    }
     info->dpidPlayer = id;
     info->ishost = host;
     info->dp = dp;

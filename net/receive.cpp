@@ -11,6 +11,7 @@
 
 #include "core/oswin.h"
 #include "core/globals.h"
+#include "net/handshake.h"
 #include "net/messages.h"
 
 PthrEvent* killevent = nullptr;
@@ -97,6 +98,7 @@ void NET_handlesysmessage(Connection* info, const uint8_t* message, uint32_t len
     (void)info;
     if (length < 4) return;
     uint32_t type = word(message);
+    uint32_t id = length >= 8 ? word(message + 4) : 0;
     std::string name;
     if (length >= 8)
         for (uint32_t i = 8; i < length && message[i] && name.size() < PSES_MAXNAME; i++)
@@ -107,10 +109,12 @@ void NET_handlesysmessage(Connection* info, const uint8_t* message, uint32_t len
     case PSES_SYS_CREATEPLAYER:
         if (length < 8) return;
         if (networked < PSES_MAXPLAYERS) networked += 1;
+        NET_playerjoined(id);
         postline("\"" + name + "\" has joined\r\n");
         break;
     case PSES_SYS_DESTROYPLAYER:
         if (length < 8) return;
+        NET_playerleft(id);
         postline("\"" + name + "\" has left\r\n");
         break;
     case PSES_SYS_SESSIONLOST:
@@ -140,6 +144,7 @@ intptr_t NET_chatdialog(PwinHandle dialog, unsigned message, uintptr_t wparam, i
             if (chatinfo && chatinfo->ishost)
             {
                 NET_sendvalue(chatinfo, 1, chatinfo->dpidPlayer, PSES_ALLPLAYERS, networked);
+                NET_startsent();
                 // The start has gone: nobody who joins now could take part.
                 if (PsesService* dp = chatinfo->dp) NET_service.closenewplayers(dp);
             }
