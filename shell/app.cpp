@@ -8,9 +8,11 @@
 #include "core/globals.h"
 #include "game/start.h"
 #include "net/handshake.h"
+#include "net/netframe.h"
 #include "net/receive.h"
 #include "platform/dialog.h"
 #include "platform/system.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "render/sound.h"
 #include "shell/d3denum.h"
@@ -112,11 +114,13 @@ bool startup(int instance, int* window)
         else if (debugtrace)
             LOG_printf("\n bad connection");
         if (debugtrace) LOG_printf("\n do appinit");
-        // A failed set-up plays single: a handshake or a networked frame on a session that does
-        // not exist would never end. The handshake and the networked frame are not built yet, so
-        // a connected game plays single after the chat too, its session open until shut-down.
-        networked = 0;
-        playerno = 1;
+        if (hr < 0)
+        {
+            // A failed set-up plays single: a handshake or a networked frame on a session that
+            // does not exist would never end.
+            networked = 0;
+            playerno = 1;
+        }
     }
     PWIN_registerclass(appclass, APP_wndproc);
     PWIN_showcursor(false);
@@ -356,6 +360,7 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
 void APP_connectlayers()
 {
     GAME_inputhook = INPUT_processinput;
+    GAME_networkedframehook = NET_networkedframe;
     START_confighook = CONFIG_startup;
 }
 
@@ -379,9 +384,9 @@ int WinMain(int instance, int previnstance, const char* commandline, int showcom
         if (menustate == 1)
         {
             NET_waitforplayers();
-            // Only a pass that goes on waiting for players counts as a step; single play leaves
-            // the handshake on its first pass without waiting, so every step is a frame.
-            if (menustate == 1) PSYS_step();
+            // A pass that goes on waiting sleeps a little and counts no step, so a machine's
+            // steps of play do not depend on how long it waited for the others.
+            if (menustate == 1) PTHR_sleep(1);
             continue;
         }
         bool got = appactive ? PWIN_peekmessage(&lastmessage, true) : (PWIN_getmessage(&lastmessage), true);

@@ -45,6 +45,7 @@ struct State
     // Records.
     int created = 0, released = 0, closed = 0, destroyed = 0, events = 0, listings = 0, closednew = 0;
     std::vector<std::array<uint8_t, 16>> joins;
+    std::vector<uint32_t> dropped;
     std::string joinedhost;
     int joinedport = 0;
     bool hosted = false;
@@ -77,6 +78,7 @@ inline void reset()
     s.playerid = 1;
     s.created = s.released = s.closed = s.destroyed = s.events = s.listings = s.closednew = 0;
     s.joins.clear();
+    s.dropped.clear();
     s.joinedhost.clear();
     s.joinedport = 0;
     s.sent.clear();
@@ -177,7 +179,11 @@ inline const NetService service = {
         state().closednew++;
         return DP_OK;
     },
-    [](PsesService*, uint32_t) { return DP_OK; },
+    [](PsesService*, uint32_t id)
+    {
+        state().dropped.push_back(id);
+        return DP_OK;
+    },
     [](PsesService*, uint32_t from, uint32_t to, const void* data, uint32_t size, bool guaranteed)
     {
         State& s = state();

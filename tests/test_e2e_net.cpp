@@ -1,6 +1,7 @@
 // test_e2e_net.cpp: network games of three grimward processes on loopback, each in its own copy
 // of the sample content with `networked 1`: a host and two joiners meet through the connection
-// dialog or through the lobby setting, chat, and the host's close starts the game for all. The
+// dialog or through the lobby setting, chat, the host's close starts the game for all, and the
+// start-up handshake hands out the player numbers before every machine runs its frames. The
 // session port comes from the test's process id, so parallel runs do not meet.
 #include <gtest/gtest.h>
 
@@ -123,13 +124,23 @@ void threepeers(const std::string& hostscript, const std::string& joinerscript, 
     EXPECT_NE(hl.find(">\twordalpha"), std::string::npos);
     EXPECT_NE(hl.find(">\twordbeta"), std::string::npos);
     EXPECT_NE(hl.find("\n i am host"), std::string::npos);
+    // The handshake: numbers 2 and 3 handed out once each, one to each joiner, then all released.
+    EXPECT_EQ(occurrences(hl, "\n giveplayerno is 2"), 1);
+    EXPECT_EQ(occurrences(hl, "\n giveplayerno is 3"), 1);
+    EXPECT_EQ(occurrences(hl, "\n go call startgame2"), 1);
+    std::string numbers;
     for (Peer* p : {&a, &b})
     {
         std::string l = p->log();
         EXPECT_NE(l.find("\n i am not host"), std::string::npos) << p->dir;
         EXPECT_NE(l.find("got app message start game"), std::string::npos) << p->dir;
         EXPECT_NE(l.find("cancelled it"), std::string::npos) << p->dir;
+        EXPECT_EQ(occurrences(l, "\n requesting player no"), 1) << p->dir;
+        EXPECT_EQ(occurrences(l, "\n send ready to run"), 1) << p->dir;
+        for (const char* n : {"2", "3"})
+            if (l.find(std::string("\n player no is ") + n) != std::string::npos) numbers += n;
     }
+    EXPECT_TRUE(numbers == "23" || numbers == "32") << numbers;
     for (Peer* p : {&host, &a, &b}) p->cleanup();
 }
 } // namespace
