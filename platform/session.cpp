@@ -177,7 +177,7 @@ bool enetup = false;
 
 thread_local PsesService* servicing = nullptr; // the interface whose thread is running here
 
-void deliverlocked(PsesService* s, uint32_t from, uint32_t peer, Bytes data);
+void deliverlocked(PsesService* s, uint32_t from, uint32_t peer, Bytes data, bool guaranteed = true);
 
 // Disconnects a connection that floods the queue; the thread drops it at once.
 void overshare(PsesService* s, uint32_t peer)
@@ -188,13 +188,15 @@ void overshare(PsesService* s, uint32_t peer)
     s->todrop.push_back(peer);
 }
 
-// Files a message for the game (lock held) and wakes the receive thread.
-void deliverlocked(PsesService* s, uint32_t from, uint32_t peer, Bytes data)
+// Files a message for the game (lock held) and wakes the receive thread. A connection over its
+// share of the queue loses its unguaranteed messages, which may be lost anyway; one that still
+// sends guaranteed messages is dropped.
+void deliverlocked(PsesService* s, uint32_t from, uint32_t peer, Bytes data, bool guaranteed)
 {
     size_t share = inboxlimit / (size_t)std::max<size_t>(1, s->players.size());
     if (peer && s->inboxshare[peer] + data.size() > share)
     {
-        overshare(s, peer);
+        if (guaranteed) overshare(s, peer);
         return;
     }
     if (s->inboxbytes + data.size() > inboxlimit) return;
@@ -375,10 +377,10 @@ void relay(PsesService* s, ENetPeer* peer, const uint8_t* d, size_t n, bool guar
         {
             for (auto& [other, oid] : s->peerids)
                 if (other != peer && oid) to.push_back(other);
-            deliverlocked(s, id, id, std::move(body));
+            deliverlocked(s, id, id, std::move(body), guaranteed);
         }
         else if (addressee == s->localid || addressee == PSES_SERVERPLAYER)
-            deliverlocked(s, id, id, std::move(body));
+            deliverlocked(s, id, id, std::move(body), guaranteed);
         else if (ENetPeer* p = peerof(s, addressee))
             to.push_back(p);
     }
@@ -389,7 +391,7 @@ void relay(PsesService* s, ENetPeer* peer, const uint8_t* d, size_t n, bool guar
 }
 
 // Joined machine: a packet from the host.
-void fromhost(PsesService* s, const uint8_t* d, size_t n)
+void fromhost(PsesService* s, const uint8_t* d, size_t n, bool guaranteed)
 {
     uint32_t kind = get32(d), from = get32(d + 4), to = get32(d + 8);
     std::lock_guard<std::mutex> hold(s->lock);
@@ -397,7 +399,7 @@ void fromhost(PsesService* s, const uint8_t* d, size_t n)
     {
     case KIND_DATA:
         if (from == 0) return;
-        deliverlocked(s, from, 1, Bytes(d + headerbytes, d + n));
+        deliverlocked(s, from, 1, Bytes(d + headerbytes, d + n), guaranteed);
         break;
     case KIND_WELCOME:
     {
@@ -513,7 +515,7 @@ void onevent(PsesService* s, ENetEvent& e)
             else if (s->mode == 1 && kind == KIND_HELLO)
                 welcome(s, e.peer, d + headerbytes, n - headerbytes);
             else if (s->mode == 2 && e.peer == s->server)
-                fromhost(s, d, n);
+                fromhost(s, d, n, e.channelID == 0);
         }
         enet_packet_destroy(e.packet);
         break;

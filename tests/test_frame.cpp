@@ -166,8 +166,8 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
             EXPECT_EQ(levelstartflag, 0) << c.name;
         }
     }
-    // One savestate line for each frame that was not handed to the network.
-    EXPECT_EQ(lines().size(), 3u);
+    // One savestate line for every frame: the networked frame writes its own.
+    EXPECT_EQ(lines().size(), 4u);
 }
 
 TEST_F(Frame, TakeOverFallAndFollow)
