@@ -14,17 +14,16 @@ struct PthrEvent;
 #define PSES_RESULTS(X)                                                                                      \
     X(DPERR_PENDING, 1)                                                                                      \
     X(DPERR_UNSUPPORTED, 2)                                                                                  \
-    X(DPERR_NOINTERFACE, 3) X(DPERR_GENERIC, 4) X(DPERR_INVALIDPARAMS, 6) X(DPERR_ALREADYINITIALIZED, 7)     \
-        X(DPERR_ACCESSDENIED, 8) X(DPERR_ACTIVEPLAYERS, 9) X(DPERR_BUFFERTOOSMALL, 10)                       \
-            X(DPERR_CANTADDPLAYER, 11) X(DPERR_CANTCREATEGROUP, 12) X(DPERR_CANTCREATEPLAYER, 13) X(         \
-                DPERR_CANTCREATESESSION, 14) X(DPERR_CAPSNOTAVAILABLEYET, 15) X(DPERR_EXCEPTION, 16)         \
-                X(DPERR_INVALIDFLAGS, 17) X(DPERR_INVALIDOBJECT, 18) X(DPERR_INVALIDPLAYER, 19) X(           \
-                    DPERR_INVALIDGROUP, 20) X(DPERR_NOCAPS, 21) X(DPERR_NOCONNECTION, 22)                    \
-                    X(DPERR_NOMESSAGES, 23) X(DPERR_NONAMESERVERFOUND, 24) X(DPERR_NOPLAYERS, 25) X(         \
-                        DPERR_NOSESSIONS, 26) X(DPERR_SENDTOOBIG, 27) X(DPERR_TIMEOUT, 28)                   \
-                        X(DPERR_UNAVAILABLE, 29) X(DPERR_BUSY, 30) X(DPERR_USERCANCEL, 31) X(                \
-                            DPERR_CANNOTCREATESERVER,                                                        \
-                            32) X(DPERR_PLAYERLOST, 33)                                                      \
+    X(DPERR_NOINTERFACE, 3)                                                                                  \
+    X(DPERR_GENERIC, 4) X(DPERR_INVALIDPARAMS, 6) X(DPERR_ALREADYINITIALIZED, 7) X(DPERR_ACCESSDENIED, 8)    \
+        X(DPERR_ACTIVEPLAYERS, 9) X(DPERR_BUFFERTOOSMALL, 10) X(DPERR_CANTADDPLAYER, 11) X(                  \
+            DPERR_CANTCREATEGROUP, 12) X(DPERR_CANTCREATEPLAYER, 13) X(DPERR_CANTCREATESESSION, 14)          \
+            X(DPERR_CAPSNOTAVAILABLEYET, 15) X(DPERR_EXCEPTION, 16) X(DPERR_INVALIDFLAGS, 17) X(             \
+                DPERR_INVALIDOBJECT, 18) X(DPERR_INVALIDPLAYER, 19) X(DPERR_INVALIDGROUP, 20)                \
+                X(DPERR_NOCAPS, 21) X(DPERR_NOCONNECTION, 22) X(DPERR_NOMESSAGES, 23) X(                     \
+                    DPERR_NONAMESERVERFOUND, 24) X(DPERR_NOPLAYERS, 25) X(DPERR_NOSESSIONS, 26)              \
+                    X(DPERR_SENDTOOBIG, 27) X(DPERR_TIMEOUT, 28) X(DPERR_UNAVAILABLE, 29) X(DPERR_BUSY, 30)  \
+                        X(DPERR_USERCANCEL, 31) X(DPERR_CANNOTCREATESERVER, 32) X(DPERR_PLAYERLOST, 33)      \
                             X(DPERR_SESSIONLOST, 34) X(DPERR_UNINITIALIZED, 35) X(DPERR_NONEWPLAYERS, 36) X( \
                                 DPERR_INVALIDPASSWORD, 37) X(DPERR_CONNECTING,                               \
                                                              38) X(DPERR_CONNECTIONLOST,                     \

@@ -100,6 +100,13 @@ inline void deliver(uint32_t from, const std::vector<uint8_t>& data)
     if (e) PTHR_setevent(e);
 }
 
+// True when the receive thread has taken every queued message.
+inline bool inboxempty()
+{
+    std::lock_guard<std::mutex> hold(state().lock);
+    return state().inbox.empty();
+}
+
 inline std::vector<uint8_t> sysmessage(uint32_t type, uint32_t id, const std::string& name, bool ended = true)
 {
     std::vector<uint8_t> b(8);

@@ -160,11 +160,11 @@ TEST_F(Receive, PlayersJoiningAddToTheCountAndLeavingLowersNothing)
     connect();
     for (uint32_t id = 3; id < 6; id++) fake::deliver(0, fake::sysmessage(PSES_SYS_CREATEPLAYER, id, "p"));
     fake::deliver(0, fake::sysmessage(PSES_SYS_DESTROYPLAYER, 3, "p"));
-    for (int i = 0; i < 2000 && (networked != 4 || !fake::state().inbox.empty()); i++) PTHR_sleep(1);
+    for (int i = 0; i < 2000 && (networked != 4 || !fake::inboxempty()); i++) PTHR_sleep(1);
     EXPECT_EQ(networked, 4);
     // No more than the session can hold.
     for (uint32_t id = 6; id < 40; id++) fake::deliver(0, fake::sysmessage(PSES_SYS_CREATEPLAYER, id, "p"));
-    for (int i = 0; i < 2000 && !fake::state().inbox.empty(); i++) PTHR_sleep(1);
+    for (int i = 0; i < 2000 && !fake::inboxempty(); i++) PTHR_sleep(1);
     PTHR_sleep(20);
     EXPECT_EQ(networked, PSES_MAXPLAYERS);
 }
@@ -218,8 +218,8 @@ TEST_F(Receive, ALineAfterTheChatClosedIsDroppedAndTheHostsCloseSendsTheStart)
     EXPECT_EQ(fake::state().closednew, 1);
     // A chat line now goes nowhere.
     fake::deliver(3, chat("too late"));
-    for (int i = 0; i < 2000 && !fake::state().inbox.empty(); i++) PTHR_sleep(1);
-    EXPECT_TRUE(fake::state().inbox.empty());
+    for (int i = 0; i < 2000 && !fake::inboxempty(); i++) PTHR_sleep(1);
+    EXPECT_TRUE(fake::inboxempty());
     EXPECT_FALSE(PDLG_posttext(1000, NET_CHATLINE, "x"));
 }
 
