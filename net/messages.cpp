@@ -180,21 +180,21 @@ void startmessage(Connection* info, const uint8_t* m, uint32_t length, uint32_t 
 void asknumber(Connection* info, uint32_t from)
 {
     if (!info->ishost || from < 2) return;
+    // The number counts as given once its answer is on its way, so the ready signal, which the
+    // main thread sends once every player has a number, cannot overtake it.
+    std::lock_guard<std::mutex> hold(numberlock);
     int number;
+    auto it = numbers.find(from);
+    if (it != numbers.end())
+        number = it->second;
+    else
     {
-        std::lock_guard<std::mutex> hold(numberlock);
-        auto it = numbers.find(from);
-        if (it != numbers.end())
-            number = it->second;
-        else
-        {
-            if (nextplayerno > PSES_MAXPLAYERS) return;
-            number = nextplayerno++;
-            numbers[from] = number;
-        }
+        if (nextplayerno > PSES_MAXPLAYERS) return;
+        number = nextplayerno++;
     }
     if (debugtrace) LOG_printf("\n giveplayerno is %d", number);
     NET_sendvalue(info, NETMSG_NUMBER, PSES_SERVERPLAYER, from, number);
+    numbers[from] = number;
     trace("\n gave player no");
 }
 
