@@ -326,7 +326,7 @@ int CREATURE_draw(int c, int cx, int cy)
     OBJECT_setcreatureframenormals(mesh, lodnormals(cr.type, lod), c);
     LIGHT_lightcreature(c, mesh);
     LIGHT_lightcreaturedynamic(c, mesh);
-    const int own = playerno >= 0 && playerno < CREATURE_MAXCREATURES ? playerno : 1;
+    const int own = playerno >= 0 && playerno < CREATURE_MAXCREATURES ? playerno.load() : 1;
     if (cr.frozen >= 1)
         PIPE_setbluetintcolours(mesh, c);
     else if (c != own && cc[own].type >= 1 && cr.side == cc[own].side)

@@ -35,6 +35,7 @@ PathEntry pathrecord[PATHRECORD_MAX];
 
 void (*GAME_steptrace)(const char* step);
 int (*GAME_inputhook)();
+void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
 
 namespace
 {
@@ -312,8 +313,9 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
     if (GAME_inputhook) GAME_inputhook();
     if (networked >= 1)
     {
-        // The networked frame takes over the rest of the frame here when multiplayer lands.
+        // The networked frame takes over the rest of the frame.
         trace("NET_networkedframe");
+        if (GAME_networkedframehook) GAME_networkedframehook(device, cx, cy);
         return;
     }
 

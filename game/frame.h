@@ -35,6 +35,9 @@ void GAME_recordpath();
 // The input handler's pass, run after the clock tick. The front end sits above the game, so it sets
 // this once at program start (APP_connectlayers); unset, the frame reads no input.
 extern int (*GAME_inputhook)();
+// The rest of the frame in a network game. Multiplayer sits above the game and sets it at program
+// start (APP_connectlayers); unset, a network game's frame ends after the input.
+extern void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
 
 // Test and bench harness: when set, called with the name of each step of GAME_renderframe and
 // each draw of GAME_renderworld as it runs.

@@ -34,6 +34,7 @@ int texturew = 0, textureh = 0;
 bool imguiup = false;
 
 bool exists = false;
+bool dialogonly = false; // the SDL window shows dialogs only; the game window does not exist yet
 bool minimised = false;
 bool fullscreen = false;
 bool focused = true;
@@ -263,7 +264,7 @@ void drawoverlay()
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     bool menuopen = false;
-    if (!fullscreen && ImGui::BeginMainMenuBar())
+    if (!fullscreen && !dialogonly && ImGui::BeginMainMenuBar())
     {
         if (ImGui::BeginMenu("File"))
         {
@@ -349,6 +350,7 @@ bool PWIN_startup()
 void PWIN_shutdown()
 {
     if (exists) PWIN_destroywindow(PWIN_MAINWINDOW);
+    PWIN_internal_dialogwindow(false);
     queue.clear();
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     started = false;
@@ -384,22 +386,10 @@ bool PWIN_registerclass(const char* name, PwinProc proc)
     return true;
 }
 
-PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
+namespace
 {
-    if (!started || exists || !name || classname != name || !classproc) return 0;
-    PwinMinMax mm = {0, 0};
-    classproc(PWIN_MAINWINDOW, PWM_GETMINMAXINFO, 0, (intptr_t)&mm);
-    outerw = w > 0 ? w : 640;
-    outerh = h > 0 ? h : 480;
-    sdlwindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerw,
-                                 outerh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (!sdlwindow)
-    {
-        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
-        return 0;
-    }
-    if (mm.mintrackw > 0 && mm.mintrackh > 0) SDL_SetWindowMinimumSize(sdlwindow, mm.mintrackw, mm.mintrackh);
-    SDL_GetWindowPosition(sdlwindow, &posx, &posy);
+void makerenderer()
+{
     // The frames are finished pixels: the software renderer only copies and scales them, works
     // on every video driver and keeps the window readable by screen grabbers.
     renderer = SDL_CreateRenderer(sdlwindow, -1, SDL_RENDERER_SOFTWARE);
@@ -414,6 +404,50 @@ PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
         ImGui_ImplSDLRenderer_Init(renderer);
         imguiup = true;
     }
+}
+
+void closedialogwindow()
+{
+    if (!dialogonly) return;
+    destroyrenderer();
+    if (sdlwindow) SDL_DestroyWindow(sdlwindow);
+    sdlwindow = nullptr;
+    dialogonly = false;
+}
+} // namespace
+
+void PWIN_internal_dialogwindow(bool open)
+{
+    if (!open)
+    {
+        closedialogwindow();
+        return;
+    }
+    if (!started || headless || exists || sdlwindow) return;
+    sdlwindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 520, 400, 0);
+    if (!sdlwindow) return;
+    dialogonly = true;
+    makerenderer();
+}
+
+PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
+{
+    if (!started || exists || !name || classname != name || !classproc) return 0;
+    closedialogwindow();
+    PwinMinMax mm = {0, 0};
+    classproc(PWIN_MAINWINDOW, PWM_GETMINMAXINFO, 0, (intptr_t)&mm);
+    outerw = w > 0 ? w : 640;
+    outerh = h > 0 ? h : 480;
+    sdlwindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerw,
+                                 outerh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!sdlwindow)
+    {
+        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+        return 0;
+    }
+    if (mm.mintrackw > 0 && mm.mintrackh > 0) SDL_SetWindowMinimumSize(sdlwindow, mm.mintrackw, mm.mintrackh);
+    SDL_GetWindowPosition(sdlwindow, &posx, &posy);
+    makerenderer();
     exists = true;
     minimised = false;
     fullscreen = false;

@@ -150,8 +150,8 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
             EXPECT_EQ(levelstartflag, 0) << c.name;
         }
     }
-    // One savestate line for each frame that was not handed to the network.
-    EXPECT_EQ(lines().size(), 3u);
+    // One savestate line for every frame: the networked frame writes its own.
+    EXPECT_EQ(lines().size(), 4u);
 }
 
 // The step order above compares the labels written beside the calls; here every step of a later

@@ -74,7 +74,7 @@ bool oneshot(bool pressed, int delay = 7)
 
 Viewer& localviewer()
 {
-    return viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1];
+    return viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno.load() : 1];
 }
 
 int followed()
