@@ -62,7 +62,10 @@ void PANEL_setquaddepth(float z)
 void PANEL_drawquad(int x, int y, int w, int h, float ua, float va, float ub, float vb, int blend, int alpha,
                     int specular, int filter, int r, int g, int b, Device3D* device, TextureRecord* texture)
 {
-    if (!device) return;
+    // Every texture comes from the texture list, which hands out the fallback for a missing file;
+    // before any fallback exists (and while a rebuild has released the device's textures) a quad
+    // has nothing to show and is left out rather than drawn as a flat white square.
+    if (!device || !texture || !texture->texture) return;
     const float x0 = (float)x * panelscalex, x1 = (float)(x + w) * panelscalex;
     const float y0 = (float)y * panelscaley, y1 = (float)(y + h) * panelscaley;
     const float u0 = ua / 255.0f, u1 = ub / 255.0f, v0 = va / 255.0f, v1 = vb / 255.0f;
@@ -70,8 +73,7 @@ void PANEL_drawquad(int x, int y, int w, int h, float ua, float va, float ub, fl
     panelquad[1].x = x1, panelquad[1].y = y0, panelquad[1].u1 = u1, panelquad[1].v1 = v0;
     panelquad[2].x = x1, panelquad[2].y = y1, panelquad[2].u1 = u1, panelquad[2].v1 = v1;
     panelquad[3].x = x0, panelquad[3].y = y1, panelquad[3].u1 = u0, panelquad[3].v1 = v1;
-    // A released or missing texture draws untextured rather than with a stale device texture.
-    PDEV_settexture(device, texture ? texture->texture : nullptr);
+    PDEV_settexture(device, texture->texture);
 
     uint32_t diffuse;
     if (alpha == 0)
