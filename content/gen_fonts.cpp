@@ -15,7 +15,8 @@ namespace
 {
 const char* const FONTFILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
-const char* const marks[13] = {"Sw", "Fl", "Sn", "Nv", "Bl", "En", "Ae", "WAR", "HUN", "PAK", "TRB", "LON", "HVE"};
+const char* const marks[13] = {"Sw",  "Fl",  "Sn",  "Nv",  "Bl",  "En", "Ae",
+                               "WAR", "HUN", "PAK", "TRB", "LON", "HVE"};
 
 std::vector<unsigned char> readfont()
 {

@@ -36,7 +36,8 @@ void backgroundset(const char* pattern, int first, int r, int g, int b)
                 const int X = tx + x, Y = ty + y;
                 const float f = (0.30f + 0.45f * (float)X / 640.0f + 0.25f * (float)Y / 512.0f) *
                                 (((X + 2 * Y) / 48) % 2 ? 1.0f : 0.8f);
-                px[(size_t)(y * 128 + x)] = rgb((int)((float)r * f), (int)((float)g * f), (int)((float)b * f));
+                px[(size_t)(y * 128 + x)] =
+                    rgb((int)((float)r * f), (int)((float)g * f), (int)((float)b * f));
             }
         gen_bmp24(gen_fmt(pattern, k + first), 128, 128, px);
     }
@@ -121,22 +122,24 @@ void panel()
         gen_bmp24(gen_fmt("data/Panel/bardm%d.bmp", i), 128, 128, band(128, 16, 24, shade, white));
         gen_bmp24(gen_fmt("data/Panel/baram%d.bmp", i), 128, 128, band(128, 16, 24, shade, white));
         gen_bmp24(gen_fmt("data/Panel/bard%d.bmp", i), 128, 128, band(128, 16, 24, rgb(50, 35, 20), 0));
-        gen_bmp24(gen_fmt("data/Panel/bara%d.bmp", i), 128, 128, band(128, 16, 24, rgb(180, 140, 30 + 10 * i), 0));
+        gen_bmp24(gen_fmt("data/Panel/bara%d.bmp", i), 128, 128,
+                  band(128, 16, 24, rgb(180, 140, 30 + 10 * i), 0));
         gen_bmp24(gen_fmt("data/Panel/NRG%d.bmp", i), 128, 128, band(128, 48, 16, rgb(170, 30, 30), 0));
     }
     for (int i = 1; i <= 6; i++)
     {
         gen_bmp24(gen_fmt("data/Panel/Panel/barm%d.bmp", i), 64, 64, band(64, 8, 12, shade, white));
         gen_bmp24(gen_fmt("data/Panel/Panel/bard%d.bmp", i), 64, 64, band(64, 8, 12, rgb(50, 35, 20), 0));
-        gen_bmp24(gen_fmt("data/Panel/Panel/bara%d.bmp", i), 64, 64, band(64, 8, 12, rgb(180, 140, 30 + 10 * i), 0));
+        gen_bmp24(gen_fmt("data/Panel/Panel/bara%d.bmp", i), 64, 64,
+                  band(64, 8, 12, rgb(180, 140, 30 + 10 * i), 0));
         gen_bmp24(gen_fmt("data/Panel/Panel/NRG%d.bmp", i), 64, 64, band(64, 24, 8, rgb(170, 30, 30), 0));
     }
     // Bar masks in the rows the sparkles read: 160-byte rows of 4 pixels for the big panel's bars
     // (the health mask serves the small panel too, at 2 pixels a row), 96-byte rows for the small
     // panel's energy bar.
-    gen_bytes("data/panel/smaskbar.raw", barmask(160, 32, 4, 9));        // 5,120 bytes
-    gen_bytes("data/panel/smasknrg.raw", barmask(160, 32, 12, 15));      // 5,120 bytes
-    gen_bytes("data/panel/panel/smaskbar.raw", barmask(96, 16, 2, 4));   // 1,536 bytes
+    gen_bytes("data/panel/smaskbar.raw", barmask(160, 32, 4, 9));      // 5,120 bytes
+    gen_bytes("data/panel/smasknrg.raw", barmask(160, 32, 12, 15));    // 5,120 bytes
+    gen_bytes("data/panel/panel/smaskbar.raw", barmask(96, 16, 2, 4)); // 1,536 bytes
 
     const char* const filters[5] = {"YEL", "RED", "GRA", "GRE", "BLU"};
     const uint32_t tints[5] = {rgb(255, 255, 128), rgb(255, 120, 120), rgb(160, 160, 160), rgb(120, 255, 120),
@@ -162,16 +165,16 @@ void lensflares()
     gen_bmp24("data/Panel/LensFlares/ring1.bmp", 32, 32, disc(32, 0.7f, rgb(120, 140, 200)));
     for (int w = 0; w < GEN_NWORLDS; w++)
         gen_text(gen_fmt("data/World/%s/LFlares.txt", GEN_WORLDS[w]), "FlareTextures 2\n"
-                                                                       "FlareSets 2\n"
-                                                                       "* 1 flare1\n"
-                                                                       "* 2 ring1\n"
-                                                                       "* glow 3\n"
-                                                                       "* 1 1 0 200 180 120 48\n"
-                                                                       "* 2 2 100 120 120 200 32\n"
-                                                                       "* 3 1 200 100 200 100 24\n"
-                                                                       "* halo 2\n"
-                                                                       "* 1 2 50 200 100 100 40\n"
-                                                                       "* 2 1 150 100 200 100 20\n");
+                                                                      "FlareSets 2\n"
+                                                                      "* 1 flare1\n"
+                                                                      "* 2 ring1\n"
+                                                                      "* glow 3\n"
+                                                                      "* 1 1 0 200 180 120 48\n"
+                                                                      "* 2 2 100 120 120 200 32\n"
+                                                                      "* 3 1 200 100 200 100 24\n"
+                                                                      "* halo 2\n"
+                                                                      "* 1 2 50 200 100 100 40\n"
+                                                                      "* 2 1 150 100 200 100 20\n");
 }
 
 void gen_panel()

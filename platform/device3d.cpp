@@ -159,21 +159,21 @@ int PDEV_threads()
 // Device and states
 
 static const int defaultstates[PDEV_STATECOUNT] = {
-    1,                 // ZENABLE (only with a z-buffer)
-    1,                 // ZWRITEENABLE
-    0,                 // ALPHABLENDENABLE
-    PDEV_BLEND_ONE,    // SRCBLEND
-    PDEV_BLEND_ZERO,   // DESTBLEND
-    1,                 // TEXTUREPERSPECTIVE
-    0,                 // SPECULARENABLE
-    PDEV_CULL_CCW,     // CULLMODE
-    0,                 // WRAP0
-    0,                 // WRAP1
-    PDEV_FILTER_POINT, // TEXTUREMAG
-    PDEV_FILTER_POINT, // TEXTUREMIN
-    PDEV_ADDRESS_WRAP, // ADDRESSU
-    PDEV_ADDRESS_WRAP, // ADDRESSV
-    0,                 // TEXCOORDINDEX
+    1,                  // ZENABLE (only with a z-buffer)
+    1,                  // ZWRITEENABLE
+    0,                  // ALPHABLENDENABLE
+    PDEV_BLEND_ONE,     // SRCBLEND
+    PDEV_BLEND_ZERO,    // DESTBLEND
+    1,                  // TEXTUREPERSPECTIVE
+    0,                  // SPECULARENABLE
+    PDEV_CULL_CCW,      // CULLMODE
+    0,                  // WRAP0
+    0,                  // WRAP1
+    PDEV_FILTER_POINT,  // TEXTUREMAG
+    PDEV_FILTER_POINT,  // TEXTUREMIN
+    PDEV_ADDRESS_WRAP,  // ADDRESSU
+    PDEV_ADDRESS_WRAP,  // ADDRESSV
+    0,                  // TEXCOORDINDEX
     PDEV_CMP_LESSEQUAL, // ZFUNC
 };
 

@@ -998,7 +998,8 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     {
         SCOPED_TRACE(k);
         PBMP_Image tile{};
-        ASSERT_TRUE(PBMP_load((dir / ("data/panel/Backgrounds/t" + std::to_string(k + 1) + ".bmp")).c_str(), &tile));
+        ASSERT_TRUE(
+            PBMP_load((dir / ("data/panel/Backgrounds/t" + std::to_string(k + 1) + ".bmp")).c_str(), &tile));
         // The pixel at the tile's centre is one of the tile's own texels near its centre, as the
         // 16-bit texture keeps it.
         const uint32_t shown = title.layout(128 * (k % 5) + 64, 128 * (k / 5) + 64);
@@ -1019,7 +1020,7 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     auto startchecks = [](const Picture& p)
     {
         int top = 0;
-        EXPECT_GT(whites(p, 164, 114, 476, 138), 50); // "Single Player", selected
+        EXPECT_GT(whites(p, 164, 114, 476, 138), 50);      // "Single Player", selected
         EXPECT_EQ(whites(p, 176, 154, 464, 178, &top), 0); // "Multi player", grey
         EXPECT_GT(top, 200);
         EXPECT_EQ(whites(p, 0, 140, 640, 152, &top), 0); // the gap between them

@@ -108,7 +108,12 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
         int gamerunning, screen, networked, levelstart;
         std::vector<std::string> expected;
     } cases[] = {
-        {"menu frame", 0, 23, 0, 0, {"TIMER_tick", "INPUT_processinput", "beginscene", "PANEL_drawmenuscreen", "endscene", "record"}},
+        {"menu frame",
+         0,
+         23,
+         0,
+         0,
+         {"TIMER_tick", "INPUT_processinput", "beginscene", "PANEL_drawmenuscreen", "endscene", "record"}},
         {"network game hands the frame over after the input",
          1,
          0,
@@ -121,18 +126,18 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
          0,
          1,
          {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "combo", "creatures",
-          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
-          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "PANEL_drawoverlay", "endscene",
-          "record"}},
+          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms",
+          "prepare rooms", "beginscene", "GAME_renderworld A", "GAME_renderworld B", "PANEL_drawoverlay",
+          "endscene", "record"}},
         {"later frame of a level",
          1,
          0,
          0,
          0,
          {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "combo", "creatures",
-          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
-          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "PANEL_drawoverlay", "endscene",
-          "record"}},
+          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms",
+          "prepare rooms", "beginscene", "GAME_renderworld A", "GAME_renderworld B", "PANEL_drawoverlay",
+          "endscene", "record"}},
     };
     TestDevice dev;
     for (const Case& c : cases)

@@ -32,9 +32,8 @@ class MenuResources : public ::testing::Test
     void SetUp() override
     {
         old = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("gw_menures_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("gw_menures_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -150,9 +149,11 @@ TEST_F(MenuResources, LensFlareTable)
 {
     std::string text = "Textures 22\nSets 11\n";
     for (int t = 1; t <= 22; t++)
-        text += "* " + std::to_string(t) + (t == 2 ? " averyveryverylongflarename" : " tex" + std::to_string(t)) + "\n";
+        text += "* " + std::to_string(t) +
+                (t == 2 ? " averyveryverylongflarename" : " tex" + std::to_string(t)) + "\n";
     text += "* first 16\n";
-    for (int e = 1; e <= 16; e++) text += "* " + std::to_string(e) + " " + std::to_string(e) + " 150 10 20 30 40\n";
+    for (int e = 1; e <= 16; e++)
+        text += "* " + std::to_string(e) + " " + std::to_string(e) + " 150 10 20 30 40\n";
     text += "* second 3\n* 1 0 0 1 1 1 8\n* 2 21 0 1 1 1 8\n* 3 20 50 200 100 0 16\n";
     for (int s = 3; s <= 11; s++) text += "* set" + std::to_string(s) + " 1\n* 1 1 0 1 2 3 4\n";
     write("data/World/FLARES/LFlares.txt", text);

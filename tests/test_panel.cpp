@@ -169,7 +169,8 @@ TEST_F(Panel, MessageTimersAndPlaces)
         const char* text;
         int size, x, y;
     };
-    for (const Case& c : {Case{"ABCD", 16, 288, 232}, Case{"AB\rABCDEF", 16, 272, 224}, Case{"A\rB\rC", 8, 316, 228}})
+    for (const Case& c :
+         {Case{"ABCD", 16, 288, 232}, Case{"AB\rABCDEF", 16, 272, 224}, Case{"A\rB\rC", 8, 316, 228}})
     {
         PANEL_setcentremessage(c.text, 240.0f, c.size);
         EXPECT_EQ(centremessage.x, c.x) << c.text;
@@ -225,7 +226,8 @@ TEST_F(Panel, FadeFromBlackLastsFiftyOneFrames)
 // mask: exact-size buffers let the address checker see any byte past them.
 TEST_F(Panel, SparkleMaskReadsStayInside)
 {
-    std::vector<unsigned char> nrg(SMASKNRG_BYTES, 1), bar(SMASKBAR_BYTES, 1), smallbar(SMASKBAR_SMALL_BYTES, 0);
+    std::vector<unsigned char> nrg(SMASKNRG_BYTES, 1), bar(SMASKBAR_BYTES, 1),
+        smallbar(SMASKBAR_SMALL_BYTES, 0);
     smasknrg = nrg.data();
     struct Case
     {

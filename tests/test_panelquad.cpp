@@ -48,7 +48,8 @@ TEST(PanelQuad, FullLayoutQuadCoversTheViewportAtAnySize)
         PANEL_setlayout(w / 2, h / 2);
         PANEL_resetstatecache();
         PDEV_beginscene(dev.device);
-        PANEL_drawquad(0, 0, 640, 480, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255, 255, dev.device, &white.record);
+        PANEL_drawquad(0, 0, 640, 480, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255, 255, dev.device,
+                       &white.record);
         PDEV_endscene(dev.device);
         EXPECT_EQ(count(dev, 0xFFFFFF), w * h);
     }

@@ -208,7 +208,8 @@ TEST_F(Widgets, GridCellsAndParkedWidgets)
     for (int i = 0; i < 18; i++)
     {
         const std::string img = imageof(MENU_DEMONGRID + 50 + i);
-        EXPECT_EQ(img, gridcell[2][i] == 1 ? "data\\panel\\images\\o_keyh.bmp" : "data\\panel\\images\\o_key.bmp");
+        EXPECT_EQ(img,
+                  gridcell[2][i] == 1 ? "data\\panel\\images\\o_keyh.bmp" : "data\\panel\\images\\o_key.bmp");
     }
 }
 
@@ -237,7 +238,8 @@ TEST_F(Widgets, SlotLabelsFromTheConfigurationFiles)
     MENU_buildscreen(SCREEN_LOADCONFIG);
     fs::current_path(old);
     fs::remove_all(dir);
-    const char* const want[8] = {"UNUSED", "UNUSED", "Not named", "UNUSED", "Mine", "UNUSED", "UNUSED", "UNUSED"};
+    const char* const want[8] = {"UNUSED", "UNUSED", "Not named", "UNUSED",
+                                 "Mine",   "UNUSED", "UNUSED",    "UNUSED"};
     for (int i = 0; i < 8; i++)
     {
         EXPECT_EQ(textof(11 + i), want[i]) << i;
@@ -258,7 +260,8 @@ TEST_F(Widgets, HighlightsOfTheMapAndTheRoster)
         maprow = c.row;
         mapcolumn = c.column;
         MENU_highlightmap(64, 255);
-        for (int w = 5; w <= 31; w++) EXPECT_EQ(widgets[w].alpha, w == c.widget ? 255 : 64) << c.row << c.column;
+        for (int w = 5; w <= 31; w++)
+            EXPECT_EQ(widgets[w].alpha, w == c.widget ? 255 : 64) << c.row << c.column;
     }
     maprow = mapcolumn = 0;
 

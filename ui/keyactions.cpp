@@ -393,12 +393,14 @@ void KEY_processkeys()
         char text[128];
         if (editormode)
         {
-            std::snprintf(text, sizeof text, "EDITOR MODE ON.%cInvisible objects are displayed ( as if by magic ).", 13);
+            std::snprintf(text, sizeof text,
+                          "EDITOR MODE ON.%cInvisible objects are displayed ( as if by magic ).", 13);
             PANEL_setstatusmessage(text, 0.0f);
         }
         else
         {
-            std::snprintf(text, sizeof text, "EDITOR MODE OFF.%cInvisible objects are invisible ( happy now? ).", 13);
+            std::snprintf(text, sizeof text,
+                          "EDITOR MODE OFF.%cInvisible objects are invisible ( happy now? ).", 13);
             PANEL_setstatusmessage(text, 90.0f);
         }
     }

@@ -87,8 +87,8 @@ void PANEL_drawmenuscreen(Device3D* device, int cx, int cy)
     PANEL_setlayout(cx, cy);
     PANEL_resetstatecache();
     for (int k = 0; k < MENU_TILES; k++)
-        PANEL_drawquad(128 * (k % 5), 128 * (k / 5), 128, 128, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255, 255, device,
-                       imagetextures[k]);
+        PANEL_drawquad(128 * (k % 5), 128 * (k / 5), 128, 128, 0, 0, 255, 255, 0, 255, 0, 0, 255, 255, 255,
+                       device, imagetextures[k]);
     for (int i = 0; i < noofwidgets; i++)
     {
         Widget& w = widgets[i];
@@ -98,11 +98,12 @@ void PANEL_drawmenuscreen(Device3D* device, int cx, int cy)
         if (w.imageslot < 0)
         {
             if (w.textslot >= 0 && w.textslot < MENU_MAXTEXTS)
-                PANEL_drawstring(x, y, textslots[w.textslot], (int)((float)w.height * w.scale), device, w.alpha);
+                PANEL_drawstring(x, y, textslots[w.textslot], (int)((float)w.height * w.scale), device,
+                                 w.alpha);
         }
         else if (w.imageslot < MENU_MAXIMAGES)
-            PANEL_drawquad(x, y, (int)((float)w.width * w.scale), (int)((float)w.height * w.scale), 0, 0, 255, 255,
-                           0, 255, 0, 0, w.alpha, w.alpha, w.alpha, device, imagetextures[w.imageslot]);
+            PANEL_drawquad(x, y, (int)((float)w.width * w.scale), (int)((float)w.height * w.scale), 0, 0, 255,
+                           255, 0, 255, 0, 0, w.alpha, w.alpha, w.alpha, device, imagetextures[w.imageslot]);
     }
     for (int i = 0; i < noofwidgets; i++)
     {
@@ -125,8 +126,8 @@ void MENU_loadmodetextures()
     if (currentscreen == 0)
     {
         LOG_printf("\nloading in-game textures");
-        fallbacktexture =
-            TEX_gettexture(textures3dfx ? "data\\textures\\3dfx\\memory.bmp" : "data\\textures\\memory.bmp", 1);
+        fallbacktexture = TEX_gettexture(
+            textures3dfx ? "data\\textures\\3dfx\\memory.bmp" : "data\\textures\\memory.bmp", 1);
         // Each cloud type's own texture (with its pixel lock) and the room-object textures load
         // here when the clouds and the room objects land.
         PANEL_loadtextures();
@@ -138,7 +139,8 @@ void MENU_loadmodetextures()
         // force 1: each slot a texture of its own, even where two slots name one bitmap.
         for (int k = 0; k < MENU_MAXIMAGES; k++)
             if (imagenames[k][0]) imagetextures[k] = TEX_gettexture(imagenames[k], 1);
-        PANEL_loadglyphs(currentscreen == SCREEN_RESOURCE ? "data\\Panel\\font\\%d.bmp" : "data\\Panel\\font\\big\\%d.bmp",
+        PANEL_loadglyphs(currentscreen == SCREEN_RESOURCE ? "data\\Panel\\font\\%d.bmp"
+                                                          : "data\\Panel\\font\\big\\%d.bmp",
                          0);
         TEX_loadcreaturetextures();
     }

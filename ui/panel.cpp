@@ -167,8 +167,8 @@ void drawflares(Device3D* device)
             const FlareElement& el = set.elements[e];
             auto channel = [m](int c) { return c - m < 0 ? 0 : c - m; };
             PANEL_drawquad((int)(el.position * (float)dx) + fx - el.size / 2,
-                           (int)(el.position * (float)dy) + fy - el.size / 2, el.size, el.size, 0, 0, 255, 255, 0, 0,
-                           0, 1, channel(el.red), channel(el.green), channel(el.blue), device,
+                           (int)(el.position * (float)dy) + fy - el.size / 2, el.size, el.size, 0, 0, 255,
+                           255, 0, 0, 0, 1, channel(el.red), channel(el.green), channel(el.blue), device,
                            paneltextures.flares[el.texture]);
         }
     }
@@ -203,8 +203,8 @@ void drawhealthsegment(Device3D* device, int x, int width, int within, int grey,
     if (within >= width)
         PANEL_drawquad(x, 1, width, width, 0, 0, 255, 255, 0, 0, 0, 0, grey, grey, grey, device, image);
     else
-        PANEL_drawquad(x, 1, within, width, 0, 0, perpixel * (float)within, 255, 0, 0, 0, 0, grey, grey, grey, device,
-                       image);
+        PANEL_drawquad(x, 1, within, width, 0, 0, perpixel * (float)within, 255, 0, 0, 0, 0, grey, grey, grey,
+                       device, image);
 }
 
 void drawbars(Device3D* device)
@@ -217,8 +217,8 @@ void drawbars(Device3D* device)
         const int energy = (int)(shownenergy * 6.03f);
         const int health = (int)(7.0f + 5.88f * shownhealth);
         for (int i = 0; i < PANEL_BIGSEGMENTS; i++)
-            drawsegment(device, 16 + 128 * i, 128, energy - 128 * i, t.bigbar[i][BAR_FULLMASK], t.bigbar[i][BAR_FULL],
-                        t.bigbar[i][BAR_EMPTYMASK], t.bigbar[i][BAR_EMPTY]);
+            drawsegment(device, 16 + 128 * i, 128, energy - 128 * i, t.bigbar[i][BAR_FULLMASK],
+                        t.bigbar[i][BAR_FULL], t.bigbar[i][BAR_EMPTYMASK], t.bigbar[i][BAR_EMPTY]);
         for (int i = 0; i < PANEL_BIGSEGMENTS; i++)
             drawhealthsegment(device, 16 + 128 * i, 128, health - 128 * i, grey, t.bigbar[i][BAR_HEALTH]);
         PANEL_barsparkles(false, false, energy);
@@ -285,9 +285,10 @@ void drawring(Device3D* device, CastRing& ring, bool active)
         TextureRecord* mask = casticons[entry.icon][0];
         TextureRecord* colour = casticons[entry.icon][1];
         if (!mask || !colour) continue;
-        PANEL_drawquad(icon.x, icon.y, icon.size, icon.size, 0, 0, 255, 255, 1, 0, q, 1, 255, 255, 255, device, mask);
-        PANEL_drawquad(icon.x, icon.y, icon.size, icon.size, 0, 0, 255, 255, 0, 0, 0, 1, 255 - q, 255 - q, 255 - q,
-                       device, colour);
+        PANEL_drawquad(icon.x, icon.y, icon.size, icon.size, 0, 0, 255, 255, 1, 0, q, 1, 255, 255, 255,
+                       device, mask);
+        PANEL_drawquad(icon.x, icon.y, icon.size, icon.size, 0, 0, 255, 255, 0, 0, 0, 1, 255 - q, 255 - q,
+                       255 - q, device, colour);
     }
 }
 
@@ -338,8 +339,9 @@ void drawfade(Device3D* device)
 {
     if (fadelevel != 0)
     {
-        TextureRecord* t = fadecolour == 1 ? paneltextures.white : fadecolour == 2 ? paneltextures.red
-                                                                                   : paneltextures.black;
+        TextureRecord* t = fadecolour == 1   ? paneltextures.white
+                           : fadecolour == 2 ? paneltextures.red
+                                             : paneltextures.black;
         PANEL_drawquad(0, 0, 640, 480, 0, 0, 255, 255, 0, fadelevel, 0, 1, 255, 255, 255, device, t);
     }
     fadelevel += fadestep;

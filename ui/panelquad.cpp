@@ -24,6 +24,7 @@ TLVertex panelquad[4] = {
     {0, 0, 0.01f, 0.01f, 0, 0, 0, 0, 0, 0},
 };
 TextureRecord* glyphs[PANEL_GLYPHS];
+long panelquads;
 
 namespace
 {
@@ -118,6 +119,7 @@ void PANEL_drawquad(int x, int y, int w, int h, float ua, float va, float ub, fl
         PDEV_setstate(device, PDEV_TEXTUREMIN, f);
     }
     PDEV_drawindexed(device, PDEV_TRIANGLEFAN, panelquad, 4, fan, 4, PDEV_DRAW_WAIT | PDEV_DRAW_DONOTCLIP);
+    panelquads++;
 }
 
 void PANEL_drawstring(int x, int y, const char* text, int size, Device3D* device, int brightness)
@@ -135,8 +137,8 @@ void PANEL_drawstring(int x, int y, const char* text, int size, Device3D* device
         const int side = *c < PANEL_WIDEGLYPH ? size : 2 * size;
         TextureRecord* glyph = (*c >= PANEL_FIRSTGLYPH && *c <= PANEL_LASTGLYPH) ? glyphs[*c] : nullptr;
         if (glyph)
-            PANEL_drawquad(penx, peny, side, side, 0, 0, 255, 255, 0, 0, 0, 0, brightness, brightness, brightness,
-                           device, glyph);
+            PANEL_drawquad(penx, peny, side, side, 0, 0, 255, 255, 0, 0, 0, 0, brightness, brightness,
+                           brightness, device, glyph);
         penx += side;
     }
 }
@@ -181,7 +183,8 @@ void PANEL_loadtextures()
         std::snprintf(name, sizeof name, "data\\Panel\\LensFlares\\%s.bmp", lensflaretextures[i]);
         t.flares[i] = TEX_gettexture(name, 0);
     }
-    for (int i = 0; i < PANEL_SPARKLEFRAMES; i++) t.sparkles[i] = load("data\\Panel\\Sparkles\\s%d.bmp", i + 1);
+    for (int i = 0; i < PANEL_SPARKLEFRAMES; i++)
+        t.sparkles[i] = load("data\\Panel\\Sparkles\\s%d.bmp", i + 1);
     PANEL_loadglyphs("data\\Panel\\font\\%d.bmp", 0);
     for (int i = 0; i < PANEL_FILTERS; i++) t.filters[i] = TEX_gettexture(filternames[i], 0);
     if (optbigpanel)
@@ -261,6 +264,6 @@ void PANEL_drawpreviewframe(Device3D* device)
     if (first < 0 || first + 16 > MENU_MAXIMAGES) return;
     for (int round = 0; round < 2; round++)
         for (int k = 0; k < 8; k++)
-            PANEL_drawquad(places[k][0], places[k][1], 64, 64, 0, 0, 255, 255, round == 0 ? 1 : 0, 0, 0, 0, 255,
-                           255, 255, device, imagetextures[first + round * 8 + k]);
+            PANEL_drawquad(places[k][0], places[k][1], 64, 64, 0, 0, 255, 255, round == 0 ? 1 : 0, 0, 0, 0,
+                           255, 255, 255, device, imagetextures[first + round * 8 + k]);
 }

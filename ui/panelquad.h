@@ -15,6 +15,7 @@ constexpr int PANEL_WIDEGLYPH = 124; // from this code on a glyph is drawn twice
 extern float panelscalex, panelscaley; // layout scale: viewport pixels per layout unit
 extern TLVertex panelquad[4];          // the quad's corners; z and rhw 0.01 except under the preview
 extern TextureRecord* glyphs[PANEL_GLYPHS];
+extern long panelquads; // quads drawn since start, for the statistics and the bench
 
 // Layout scale from the screen centre: the 640 x 480 grid fills the viewport.
 void PANEL_setlayout(int cx, int cy);

@@ -81,16 +81,16 @@ void listscreen(const char* title, const Item* items, int count)
 
 void tiles(const char* pattern, int first)
 {
-    for (int k = 0; k < MENU_TILES; k++)
-        std::snprintf(imagenames[k], MENU_IMAGELEN, pattern, k + first);
+    for (int k = 0; k < MENU_TILES; k++) std::snprintf(imagenames[k], MENU_IMAGELEN, pattern, k + first);
     noofimages = MENU_TILES;
 }
 
 void startscreen()
 {
     static const int alphas[7] = {235, 215, 195, 175, 155, 135, 255};
-    static const char* const items[7] = {"Single Player", "Multi player",        "Load Game",         "Tutorial",
-                                         "Options",       "Harrowing Worldwide", "Quit The Harrowing"};
+    static const char* const items[7] = {"Single Player",     "Multi player", "Load Game",
+                                         "Tutorial",          "Options",      "Harrowing Worldwide",
+                                         "Quit The Harrowing"};
     centred(50, 32, "START SCREEN");
     for (int i = 0; i < 7; i++) centred(114 + 40 * i, 24, items[i], alphas[i]);
     centred(86, 8, "( Game is NOT running )");
@@ -107,10 +107,9 @@ void escapescreen()
 
 void loadingscreen()
 {
-    static const char* const labels[10] = {"removed",         "START_InitLevelA", "START_InitLevelB",
-                                           "START_InitLevelC", "START_InitLevelD", "OSWIN_InitLevel",
-                                           "SOUNDInitSound",  "OSWIN_LoadSound",  "SOUNDGAME_loadsounds",
-                                           "Textures"};
+    static const char* const labels[10] = {
+        "removed",         "START_InitLevelA", "START_InitLevelB", "START_InitLevelC",     "START_InitLevelD",
+        "OSWIN_InitLevel", "SOUNDInitSound",   "OSWIN_LoadSound",  "SOUNDGAME_loadsounds", "Textures"};
     MENU_addtext(0, 180, 180, 24, "LOADING", 255);
     for (int i = 0; i < 10; i++) MENU_addtext(0, 160, 220 + 20 * i, 16, labels[i], 25);
 }
@@ -153,7 +152,8 @@ void mapscreen()
     MENU_addtext(1, 8, rowy[1], 16, worlds[1], 128);
     MENU_addtext(1, 328, rowy[1], 16, worlds[2], 128);
     for (int row = 2; row < 8; row++)
-        for (int k = 0; k < 4; k++) MENU_addtext(1, 8 + 160 * k, rowy[row], 8, worlds[3 + 4 * (row - 2) + k], 128);
+        for (int k = 0; k < 4; k++)
+            MENU_addtext(1, 8 + 160 * k, rowy[row], 8, worlds[3 + 4 * (row - 2) + k], 128);
 }
 
 // One grid of the resource screen: n entries in an s x s square from (40, 112), the rest of its 25
@@ -184,15 +184,18 @@ void grid(int which, int n)
                     gridcell[which][i] = first ? 1 : 2;
                     if (which == 1)
                         std::snprintf(path, sizeof path, "%s",
-                                      first ? "data\\panel\\images\\s_3.bmp" : "data\\panel\\images\\s_0.bmp");
+                                      first ? "data\\panel\\images\\s_3.bmp"
+                                            : "data\\panel\\images\\s_0.bmp");
                     else
                         std::snprintf(path, sizeof path, "%s",
-                                      first ? "data\\panel\\images\\o_keyh.bmp" : "data\\panel\\images\\o_key.bmp");
+                                      first ? "data\\panel\\images\\o_keyh.bmp"
+                                            : "data\\panel\\images\\o_key.bmp");
                 }
             }
             MENU_addimage(0, 40 + k * c, 112 + r * c, c, c, path, 255);
         }
-    for (; made < MENU_GRIDCELLS; made++) MENU_addimage(0, 800, 8, 8, 8, "data\\panel\\images\\inone.bmp", 255);
+    for (; made < MENU_GRIDCELLS; made++)
+        MENU_addimage(0, 800, 8, 8, 8, "data\\panel\\images\\inone.bmp", 255);
 }
 
 void resourcescreen()
@@ -204,7 +207,8 @@ void resourcescreen()
     static const char* const controls[11] = {"CONTROLS", "Home",   "Attack", "Protect", "Guard",   "Patrol",
                                              "Posess",   "Charge", "Type",   "attack",  "(Hunter)"};
     static const int controlsy[11] = {80, 96, 108, 120, 132, 144, 164, 176, 188, 196, 204};
-    static const char* const headers[7] = {"NAME           ", "STATUS", "DIST", "TYPE", "COMMAND", "ABILITY", "Gr"};
+    static const char* const headers[7] = {"NAME           ", "STATUS",  "DIST", "TYPE",
+                                           "COMMAND",         "ABILITY", "Gr"};
     static const int headersx[7] = {32, 128, 184, 224, 264, 328, 392};
     static const char* const tabnames[4] = {"Demons", "Spells", "Items", "Command"};
     static const int tabnamesx[4] = {74, 138, 206, 262};
@@ -213,20 +217,31 @@ void resourcescreen()
         const char* text;
         int x, y;
     };
-    static const Detail details[17] = {
-        {"Pithound", 440, 248},          {"Level 12", 440, 260},           {"Att 000", 448, 276},
-        {"Def 000", 528, 276},           {"Spe 000", 448, 288},            {"Int 000", 528, 288},
-        {"Agr 000", 448, 300},           {"Ht  000", 528, 300},            {"Hearing 000", 448, 316},
-        {"Hp  000/100", 448, 328},       {"Casting Chance 000%", 440, 344}, {"Casting Cost   000", 440, 356},
-        {"SPECIAL ABILITIES", 440, 380}, {"aaaaaaaaaaaaaaaaaaa", 440, 396}, {"aaaaaaaaaaaaaaaaaaa", 440, 408},
-        {"aaaaaaaaaaaaaaaaaaa", 440, 420}, {"aaaaaaaaaaaaaaaaaaa", 440, 432}};
+    static const Detail details[17] = {{"Pithound", 440, 248},
+                                       {"Level 12", 440, 260},
+                                       {"Att 000", 448, 276},
+                                       {"Def 000", 528, 276},
+                                       {"Spe 000", 448, 288},
+                                       {"Int 000", 528, 288},
+                                       {"Agr 000", 448, 300},
+                                       {"Ht  000", 528, 300},
+                                       {"Hearing 000", 448, 316},
+                                       {"Hp  000/100", 448, 328},
+                                       {"Casting Chance 000%", 440, 344},
+                                       {"Casting Cost   000", 440, 356},
+                                       {"SPECIAL ABILITIES", 440, 380},
+                                       {"aaaaaaaaaaaaaaaaaaa", 440, 396},
+                                       {"aaaaaaaaaaaaaaaaaaa", 440, 408},
+                                       {"aaaaaaaaaaaaaaaaaaa", 440, 420},
+                                       {"aaaaaaaaaaaaaaaaaaa", 440, 432}};
     static const int maskx[8] = {416, 480, 544, 416, 544, 416, 480, 544};
     static const int masky[8] = {64, 64, 64, 128, 128, 192, 192, 192};
     char path[MENU_TEXTLEN];
 
     for (int i = 0; i < 13; i++) MENU_addtext(0, 536, groupsy[i], 8, groups[i], 255);
     for (int i = 0; i < 11; i++) MENU_addtext(0, 440, controlsy[i], 8, controls[i], 255);
-    for (int k = 0; k < MENU_ROSTERMAX; k++) MENU_addimage(0, 28, 136 + 8 * k, 384, 8, "data\\panel\\images\\red.bmp", 64);
+    for (int k = 0; k < MENU_ROSTERMAX; k++)
+        MENU_addimage(0, 28, 136 + 8 * k, 384, 8, "data\\panel\\images\\red.bmp", 64);
     for (int i = 0; i < 7; i++) MENU_addtext(0, headersx[i], 112, 8, headers[i], 255);
     // Placeholder lines until the roster fills them.
     for (int k = 0; k < MENU_ROSTERMAX; k++)
@@ -424,10 +439,10 @@ void MENU_buildscreen(int n)
     }
     case SCREEN_VIDEO:
     {
-        static const Item items[] = {{"Driver", 114, 0, -1},         {"Resolution", 154, 0, -1},
-                                     {"Real-time lighting", 194, 0, -1}, {"Shadows", 234, 0, -1},
-                                     {"Texture detail", 274, 0, -1}, {"Distancing", 314, 0, -1},
-                                     {"Back", 354, 0, -1}};
+        static const Item items[] = {
+            {"Driver", 114, 0, -1},  {"Resolution", 154, 0, -1},     {"Real-time lighting", 194, 0, -1},
+            {"Shadows", 234, 0, -1}, {"Texture detail", 274, 0, -1}, {"Distancing", 314, 0, -1},
+            {"Back", 354, 0, -1}};
         listscreen("VIDEO SETUP", items, 7);
         break;
     }
@@ -441,9 +456,12 @@ void MENU_buildscreen(int n)
     }
     case SCREEN_GAMEOPTIONS:
     {
-        static const Item items[] = {{"Crosshair", 114, 0, -1},        {"Gore control", 154, 0, -1},
-                                     {"Hints and tips", 194, 0, -1},   {"Animations / FMV", 234, 0, -1},
-                                     {"Overlays", 274, 0, -1},         {"Resource screen", 314, 0, -1},
+        static const Item items[] = {{"Crosshair", 114, 0, -1},
+                                     {"Gore control", 154, 0, -1},
+                                     {"Hints and tips", 194, 0, -1},
+                                     {"Animations / FMV", 234, 0, -1},
+                                     {"Overlays", 274, 0, -1},
+                                     {"Resource screen", 314, 0, -1},
                                      {"Back", 354, 0, -1}};
         listscreen("GAME OPTIONS", items, 7);
         break;

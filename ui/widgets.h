@@ -15,20 +15,20 @@ constexpr int MENU_TILES = 20; // image slots 0 to 19: the background, 5 columns
 // Widget numbers the controller and the frame address.
 enum
 {
-    MENU_MAPFIRSTWORLD = 5,      // screen 18: the 27 world names 5 to 31
-    MENU_MAPWORLDS = 27,         //
-    MENU_MAPBAR = 1,             // screen 18: the command bar 1 to 4
-    MENU_DIFFICULTYWORD = 6,     // screen 5
-    MENU_GROUPS = 0,             // screen 1: groups column 0 to 12
-    MENU_CONTROLS = 13,          // screen 1: controls column 13 to 23
-    MENU_BARS = 24,              // screen 1: 37 highlight bars 24 to 60
-    MENU_HEADERS = 61,           // screen 1: 7 column headers 61 to 67
-    MENU_ROSTERLINES = 68,       // screen 1: 37 roster lines 68 to 104
-    MENU_ROSTERMAX = 37,         //
-    MENU_TABFRAMES = 105,        // screen 1: 8 frames of each of 4 tabs, 105 to 136
-    MENU_DEMONGRID = 148,        // screen 1: three grids of 25, from 148, 173, 198
-    MENU_GRIDCELLS = 25,         //
-    MENU_RBAR = 240,             // screen 1
+    MENU_MAPFIRSTWORLD = 5,       // screen 18: the 27 world names 5 to 31
+    MENU_MAPWORLDS = 27,          //
+    MENU_MAPBAR = 1,              // screen 18: the command bar 1 to 4
+    MENU_DIFFICULTYWORD = 6,      // screen 5
+    MENU_GROUPS = 0,              // screen 1: groups column 0 to 12
+    MENU_CONTROLS = 13,           // screen 1: controls column 13 to 23
+    MENU_BARS = 24,               // screen 1: 37 highlight bars 24 to 60
+    MENU_HEADERS = 61,            // screen 1: 7 column headers 61 to 67
+    MENU_ROSTERLINES = 68,        // screen 1: 37 roster lines 68 to 104
+    MENU_ROSTERMAX = 37,          //
+    MENU_TABFRAMES = 105,         // screen 1: 8 frames of each of 4 tabs, 105 to 136
+    MENU_DEMONGRID = 148,         // screen 1: three grids of 25, from 148, 173, 198
+    MENU_GRIDCELLS = 25,          //
+    MENU_RBAR = 240,              // screen 1
     MENU_PREVIEWFRAMEWIDGET = 241 // screen 1: 16 masks 241 to 256 around the creature preview
 };
 
