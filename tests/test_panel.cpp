@@ -344,3 +344,41 @@ TEST_F(Panel, OverlayGolden)
     for (size_t i = 0; i < want.size(); i++) differ += (want[i] & 0xFFFFFF) != (dev.pixels[i] & 0xFFFFFF);
     EXPECT_EQ(differ, 0);
 }
+
+// The selected entry's text: count, name and kind at the bottom left for a spell, right-aligned
+// for a creature cast; hidden while the ring turns.
+TEST_F(Panel, RingTextOfTheSelectedEntry)
+{
+    TestDevice dev(640, 480);
+    FlatTexture white(dev.device, 0xFFFFFFFF);
+    for (int c = 32; c <= 126; c++) glyphs[c] = &white.record;
+    casts(CAST_SCASTS, 2);
+    caststatics[CAST_SCASTS][1].type = 1; // a blast
+    casts(CAST_CCASTS, 1);
+    PANEL_addspell(0, 2);
+    PANEL_addspell(1, 2);
+    PANEL_addcreaturecast(0, 1);
+    auto lit = [&](int x, int y) { return (dev.pixels[(size_t)(y * 640 + x)] & 0xFFFFFF) == 0xFFFFFF; };
+    struct Case
+    {
+        int mode, selected, turn;
+        bool at455, at465, right455;
+    };
+    for (const Case& c : {Case{1, 0, 0, true, true, false}, Case{1, 1, 0, false, true, false},
+                          Case{1, 0, 3, false, false, false}, Case{2, 0, 0, false, false, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.mode << c.selected << c.turn);
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0);
+        ringmode = c.mode;
+        spellring.selected = c.selected;
+        spellring.ringturn = c.turn + 1; // the overlay steps it once before the text
+        PDEV_beginscene(dev.device);
+        PANEL_drawoverlay(dev.device, 320, 240);
+        PDEV_endscene(dev.device);
+        EXPECT_EQ(lit(10, 455), c.at455);
+        EXPECT_EQ(lit(10, 465), c.at465);
+        EXPECT_EQ(lit(629, 455), c.right455);
+        EXPECT_FALSE(lit(630, 455));
+    }
+    for (int c = 32; c <= 126; c++) glyphs[c] = nullptr;
+}
