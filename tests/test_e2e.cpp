@@ -1037,11 +1037,14 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     {
         inxvfb = true;
         env.push_back("SDL_VIDEODRIVER=x11");
+        // The X libraries keep a few blocks to the end; the frames are what is compared here.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
         ASSERT_EQ(run(10, "title.png"), 0) << readfile(dir / "stderr.txt");
         expectgolden(picture(dir / "title.png"), "e2e_title.png", dir / "title.png");
         ASSERT_EQ(run(50, "start.png"), 0) << readfile(dir / "stderr.txt");
         expectgolden(picture(dir / "start.png"), "e2e_start.png", dir / "start.png");
         inxvfb = false;
+        env.pop_back();
         env.pop_back();
     }
 
@@ -1089,8 +1092,7 @@ TEST_F(Game, PlayFadesInUnderThePanel)
     intoplay();
     env.push_back("GRIMWARD_TEXTURETRACE=1");
     env.push_back("PLATFORM_SHOTEVERY=1");
-    const int frames = PLAYSTEP + 260;
-    ASSERT_EQ(run(frames, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    ASSERT_EQ(run(PLAYSTEP + 72, "shot.png"), 0) << readfile(dir / "stderr.txt");
     EXPECT_NE(log().find("Loading textures for panel"), std::string::npos);
     // The first frame of play is the fade's opaque black.
     int first = -1;
@@ -1109,10 +1111,18 @@ TEST_F(Game, PlayFadesInUnderThePanel)
         EXPECT_GE((int)(c >> 16 & 255), 170) << x;
         EXPECT_LT((int)(c & 255), 120) << x;
     }
-    // "Gorika" over "The sunken rooms" at size 16, the block centred on the screen.
-    EXPECT_GT(whites(picture(dir / numbered(first + 100)), 192, 224, 288, 240), 20);
-    EXPECT_GT(whites(picture(dir / numbered(first + 238)), 192, 224, 288, 240), 20);
-    EXPECT_EQ(whites(picture(dir / numbered(first + 250)), 192, 224, 288, 240), 0);
+    // "Gorika" over "The sunken rooms" at size 16, the block centred on the screen, for 240 time
+    // units at 0.99 a frame: shown some 243 frames into play, then gone.
+    env.back() = "PLATFORM_SHOTEVERY=4";
+    ASSERT_EQ(run(first + 256, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    auto title = [&](int k)
+    {
+        int n = (first + k) / 4 * 4;
+        return whites(picture(dir / numbered(n)), 192, 224, 288, 240);
+    };
+    EXPECT_GT(title(100), 20);
+    EXPECT_GT(title(240), 20);
+    EXPECT_EQ(title(252), 0);
 
     // The small panel puts other bars in the same band.
     writefile(dir / "Config" / "Default.cfg", readfile(dir / "Config" / "Default.cfg") + "smallpanel\n");
