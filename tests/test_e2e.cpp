@@ -917,6 +917,7 @@ TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
     std::vector<uint32_t> plain = pool(150);
     EXPECT_EQ(differing(plain, pool(160)), 0) << "a still pool";
     EXPECT_GT(differing(plain, moving), (int)plain.size() / 10) << "that looks unlike the reflective one";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Menu screens and the in-game panel

@@ -15,6 +15,7 @@
 #include "render/textures.h"
 #include "shell/deviceobjects.h"
 #include "tests/renderfixture.h"
+#include "tests/soundfixture.h"
 #include "ui/menu.h"
 #include "ui/menuresources.h"
 #include "ui/panelquad.h"
@@ -123,9 +124,12 @@ TEST_F(MenuResources, TextureListHoldsOnlyTheCurrentMode)
     EXPECT_EQ(TEX_liverecords(), 0);
 }
 
-// Offsets halve toward zero every frame: 1 lands in one frame, -3 goes -1 then 0.
+// Offsets halve toward zero every frame: 1 lands in one frame, -3 goes -1 then 0; each widget
+// that lands plays the landing sound once.
 TEST_F(MenuResources, FlyInHalvesTowardZero)
 {
+    LoopbackSounds sounds;
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(sounds.add("data\\panel\\sounds\\tinglands.pcm"));
     MENU_buildscreen(SCREEN_TITLE);
     int a = MENU_addtext(0, 100, 100, 8, "A", 255);
     int b = MENU_addtext(0, 100, 120, 8, "B", 255);
@@ -138,7 +142,9 @@ TEST_F(MenuResources, FlyInHalvesTowardZero)
     EXPECT_EQ(widgets[a].flyx, 0);
     EXPECT_EQ(widgets[b].flyx, -1);
     EXPECT_EQ(widgets[b].flyy, 20);
+    EXPECT_EQ(LoopbackSounds::playing().size(), 1u);
     PANEL_drawmenuscreen(nullptr, 320, 240);
+    EXPECT_EQ(LoopbackSounds::playing().size(), 2u);
     EXPECT_EQ(widgets[b].flyx, 0);
     EXPECT_EQ(widgets[b].flyy, 10);
 }

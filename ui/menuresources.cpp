@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/globals.h"
 #include "render/gametextures.h"
+#include "render/sound.h"
 #include "render/textures.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
@@ -114,9 +115,7 @@ void PANEL_drawmenuscreen(Device3D* device, int cx, int cy)
         w.flyy /= 2;
         // One landing a widget, however many of its offsets reach 0 this frame.
         if ((oldx != 0 && w.flyx == 0) || (oldy != 0 && w.flyy == 0))
-        {
-            // "data\panel\sounds\tinglands.pcm" plays here (SOUND_play) when the sound bank lands.
-        }
+            SOUND_play("data\\panel\\sounds\\tinglands.pcm");
     }
     if (currentscreen == SCREEN_RESOURCE) PANEL_updateshownhealth();
 }
@@ -168,13 +167,16 @@ void MENU_deletemodetextures()
 
 void MENU_loadmenusounds()
 {
-    // "data\panel\sounds\tinglands.pcm", "data\panel\sounds\cycleopt.pcm" and
-    // "data\panel\sounds\pickopt.pcm" load here (SOUND_loadintoslot) when the sound bank lands.
+    SOUND_loadintoslot("data\\panel\\sounds\\tinglands.pcm");
+    SOUND_loadintoslot("data\\panel\\sounds\\cycleopt.pcm");
+    SOUND_loadintoslot("data\\panel\\sounds\\pickopt.pcm");
 }
 
 void OSWIN_LoadSound()
 {
     LOG_printf("\n------------------- loading sounds ----------");
-    // The three sounds of each room-object type load here when the room objects land, and
-    // "data\panel\sounds\iconend.pcm", "iconclik.pcm" and "newatack.pcm" when the sound bank lands.
+    // The three sounds of each room-object type load here when the room objects land.
+    SOUND_loadintoslot("data\\panel\\sounds\\iconend.pcm");
+    SOUND_loadintoslot("data\\panel\\sounds\\iconclik.pcm");
+    SOUND_loadintoslot("data\\panel\\sounds\\newatack.pcm");
 }

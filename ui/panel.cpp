@@ -18,6 +18,7 @@
 #include "game/leveleffects.h"
 #include "game/levelinit.h"
 #include "platform/device3d.h"
+#include "render/sound.h"
 #include "ui/config.h"
 #include "ui/keyactions.h"
 #include "ui/menuresources.h"
@@ -261,14 +262,8 @@ void wobblering(CastRing& ring)
     ring.ringturn += ring.ringturn > 0 ? -1 : 1;
     ringchanged = 1;
     if (ring.ringturn == 2 || ring.ringturn == -2)
-    {
-        // "data\panel\sounds\iconclik.pcm" plays here (SOUND_playat at (0, 0, 0), gain 1) when the
-        // sound bank lands.
-    }
-    if (ring.ringturn == 0)
-    {
-        // "data\panel\sounds\iconend.pcm" plays here the same way when the sound bank lands.
-    }
+        SOUND_playat("data\\panel\\sounds\\iconclik.pcm", 0, 0.0f, 0.0f, 0.0f, 1.0f);
+    if (ring.ringturn == 0) SOUND_playat("data\\panel\\sounds\\iconend.pcm", 0, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void drawring(Device3D* device, CastRing& ring, bool active)
