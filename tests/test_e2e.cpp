@@ -955,11 +955,20 @@ int whites(const Picture& p, int x0, int y0, int x1, int y1, int* brightest = nu
     return n;
 }
 
+// Mean brightness of the hall's back wall and ceiling (a layout rectangle): the part of the first
+// frames of play that nothing but the fade changes (the pool below it moves, the bars above it
+// fill, the title is drawn lower).
 double meanbrightness(const Picture& p)
 {
     double sum = 0;
-    for (uint32_t c : p.px) sum += (double)((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3.0;
-    return p.px.empty() ? 0 : sum / (double)p.px.size();
+    int n = 0;
+    for (int y = 64 * p.h / 480; y < 208 * p.h / 480; y++)
+        for (int x = 100 * p.w / 640; x < 540 * p.w / 640; x++, n++)
+        {
+            uint32_t c = p.at(x, y);
+            sum += (double)((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3.0;
+        }
+    return n ? sum / n : 0;
 }
 
 // Compares a frame with its golden picture in tests/golden (GW_UPDATE_GOLDEN=1 rewrites it).

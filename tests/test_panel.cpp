@@ -145,6 +145,14 @@ TEST_F(Panel, CastsMergeAndAFullRingIgnoresNewOnes)
     EXPECT_EQ(spellring.entries[3].count, 7);
     EXPECT_EQ(spellring.entries[3].fade, 0);
     EXPECT_EQ(spellring.entries[3].icon, 3);
+    // A selection left outside an emptied ring is brought back to its first entry.
+    PANEL_startgame();
+    PANEL_addspell(0, 1);
+    PANEL_addspell(1, 1);
+    spellring.selected = 5;
+    PANEL_layoutrings();
+    EXPECT_EQ(spellring.selected, 0);
+    EXPECT_EQ(spellring.rotation, 0);
     // Ids outside the table add nothing.
     PANEL_startgame();
     PANEL_addspell(-1, 1);

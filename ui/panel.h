@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/equipments.h"
+#include "ui/menuresources.h"
+
 struct Device3D;
 struct TextureRecord;
 
@@ -30,14 +33,14 @@ enum
 
 struct PanelTextures
 {
-    TextureRecord* flares[20];
+    TextureRecord* flares[LENSFLARE_MAXTEXTURES];
     TextureRecord* sparkles[PANEL_SPARKLEFRAMES];
     TextureRecord* filters[PANEL_FILTERS];
     TextureRecord* bigbar[PANEL_BIGSEGMENTS][BAR_IMAGES];
     TextureRecord* smallbar[PANEL_SMALLSEGMENTS][BAR_IMAGES];
     TextureRecord* spikemask;
     TextureRecord* spike;
-    TextureRecord* items[120];
+    TextureRecord* items[EQUIP_MAX];
     TextureRecord* black;
     TextureRecord* white;
     TextureRecord* red;
