@@ -286,6 +286,17 @@ TEST_F(Panel, HealthTargetOfADyingCreature)
     viewer[1].follow = 0;
     PANEL_updatehealthtarget();
     EXPECT_EQ(healthtarget, 0.0f);
+    // A live one: its life over its type's hit points; a type of 0 hit points gives 0.
+    viewer[1].follow = 3;
+    cc[3].type = 2;
+    cc[3].life = 50;
+    for (auto [hitpoints, target] : {std::pair{200, 25.0f}, std::pair{0, 0.0f}})
+    {
+        creaturestatics[2].hitpoints = hitpoints;
+        PANEL_updatehealthtarget();
+        EXPECT_EQ(healthtarget, target) << hitpoints;
+    }
+    creaturestatics[2].hitpoints = 0;
     // The shown value moves halfway each frame.
     shownhealth = 40.0f;
     PANEL_updateshownhealth();
@@ -321,6 +332,8 @@ TEST_F(Panel, OverlayGolden)
     playerno = 1;
     viewer[1].follow = 1;
     cc[1].type = 1;
+    cc[1].life = 50;
+    creaturestatics[1].hitpoints = 100;
     healthtarget = shownhealth = 50.0f;
     energytarget = shownenergy = 50.0f;
     pulsephase = 0;
@@ -337,6 +350,7 @@ TEST_F(Panel, OverlayGolden)
     PDEV_endscene(dev.device);
 
     paneltextures = PanelTextures{};
+    creaturestatics[1].hitpoints = 0;
     for (int c : {'P', 'A', 'N', 'E', 'L'}) glyphs[c] = nullptr;
 
     const std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/panel_overlay.png";

@@ -469,8 +469,8 @@ void PANEL_updatehealthtarget()
         healthtarget = 0.0f;
         return;
     }
-    // life x 100 / the type's hit points (0 for a type of 0 hit points) is set here when the
-    // creature definitions land.
+    const int hitpoints = creaturestatics[cc[f].type].hitpoints;
+    healthtarget = hitpoints > 0 ? (float)cc[f].life * 100.0f / (float)hitpoints : 0.0f;
 }
 
 void PANEL_updateshownhealth()
@@ -521,8 +521,12 @@ void PANEL_drawoverlay(Device3D* device, int cx, int cy)
     drawflares(device);
     PANEL_updateshownhealth();
     shownenergy += (energytarget - shownenergy) * 0.5f;
-    // The red tint of a possessed creature of a marked type is drawn here (the red filter,
-    // multiplied over the layout) when the creature definitions land.
+    // A possessed creature of a type with the red-tint mark (the 9th of its 27 values) tints play.
+    const int f = viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1].follow;
+    if (f >= 1 && f < CREATURE_MAXCREATURES && cc[f].type >= 1 && cc[f].type < CREATURE_MAXTYPES &&
+        creaturestatics[cc[f].type].values8to9[1] == 1)
+        PANEL_drawquad(0, 0, 640, 480, 0, 0, 255, 255, 1, 0, 0, 0, 255, 255, 255, device,
+                       paneltextures.filters[PANEL_REDFILTER]);
     drawbars(device);
     drawsparkles(device);
     wobblering(spellring);
