@@ -209,7 +209,7 @@ void PANEL_loadtextures()
     // The cast icons load here (CAST_loadicons) when the casts land.
     for (int i = 1; i <= noofequipments && i < EQUIP_MAX; i++)
     {
-        char name[TEX_NAMELEN];
+        char name[TEX_NAMELEN + 32]; // cut to the texture list's 63 characters by the look-up
         std::snprintf(name, sizeof name, "data\\Panel\\Items\\%s.bmp", equipments[i].name);
         t.items[i] = TEX_gettexture(name, 0);
     }
