@@ -462,7 +462,7 @@ void PANEL_addsparkle(int x, int y, int frame)
 
 void PANEL_updatehealthtarget()
 {
-    const int f = viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1].follow;
+    const int f = viewer[playerno >= 0 && playerno < MAXVIEWERS ? (int)playerno : 1].follow;
     // A followed slot whose type is already gone (the frame its creature dies) has no health.
     if (f < 1 || f >= CREATURE_MAXCREATURES || cc[f].type < 1 || cc[f].type >= CREATURE_MAXTYPES)
     {
@@ -522,7 +522,7 @@ void PANEL_drawoverlay(Device3D* device, int cx, int cy)
     PANEL_updateshownhealth();
     shownenergy += (energytarget - shownenergy) * 0.5f;
     // A possessed creature of a type with the red-tint mark (the 9th of its 27 values) tints play.
-    const int f = viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1].follow;
+    const int f = viewer[playerno >= 0 && playerno < MAXVIEWERS ? (int)playerno : 1].follow;
     if (f >= 1 && f < CREATURE_MAXCREATURES && cc[f].type >= 1 && cc[f].type < CREATURE_MAXTYPES &&
         creaturestatics[cc[f].type].values8to9[1] == 1)
         PANEL_drawquad(0, 0, 640, 480, 0, 0, 255, 255, 1, 0, 0, 0, 255, 255, 255, device,
