@@ -1,8 +1,8 @@
-// gen_creatures.cpp: the sample creature and scenery types. Two creature types, the player
-// character "tovan" ("600" frames only) and the walker "drudge" (three levels of detail), each a
-// figure of boxes whose limbs swing from frame to frame; their definition files, textures and
-// frame files; per world "creature.txt", "creaturestate.txt" and the scenery type 1.
-// Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
+// gen_creatures.cpp: the sample creature and scenery types. Three creature types, the player
+// character "tovan" ("600" frames only), the walker "drudge" (three levels of detail) and the
+// flyer "wisp" (first world only, none placed), each a figure of boxes whose limbs swing from frame to frame;
+// their definition files, textures and frame files; per world "creature.txt", "creaturestate.txt" and the
+// scenery type 1. Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -228,6 +228,20 @@ std::vector<Anim> drudgeanims()
     };
 }
 
+// What the resource screen shows of a type and nothing else reads (the hit points and hearing
+// aside): its class, level, statistics, casting values and description lines, and the definition
+// values that only mark abilities in the roster (the 6th, 8th, 9th, 12th and 13th; the 9th also
+// tints play red while the viewer possesses a creature of the type).
+struct Shown
+{
+    const char* classword;
+    int level, hitpoints, attack, defence, aggression, intelligence;
+    float hearing;
+    int castchance, castcost;
+    int marks[5]; // the 6th, 8th, 9th, 12th and 13th values
+    const char* description[4];
+};
+
 struct TypeDef
 {
     const char* name;
@@ -235,21 +249,56 @@ struct TypeDef
     const char* kindword;
     int levels;
     float speed;
+    int flyer;
     int rangedblast;
     uint32_t colours[2][2]; // two textures, two tones each
     std::vector<Anim> anims;
+    Shown shown;
 };
 
 std::string definition(const TypeDef& t)
 {
-    std::string s = gen_fmt("\"%s\" \"A sample\" \"creature of\" \"the test\" \"worlds\"\n", t.fullname);
-    s += "hitpoints 100 attack 10 defence 5 aggression 50 intelligence 20\n";
-    s += gen_fmt("hearing 800.0 sight 1500.0 push 1 turnstep 64 speed %f\n", t.speed);
-    s += gen_fmt("class warrior castchance 0 castcost 0 kind %s\n", t.kindword);
+    const Shown& v = t.shown;
+    std::string s = gen_fmt("\"%s\"", t.fullname);
+    for (const char* line : v.description) s += gen_fmt(" \"%s\"", line);
+    s += gen_fmt("\nhitpoints %d attack %d defence %d aggression %d intelligence %d\n", v.hitpoints, v.attack,
+                 v.defence, v.aggression, v.intelligence);
+    s += gen_fmt("hearing %f sight 1500.0 push 1 turnstep 64 speed %f\n", v.hearing, t.speed);
+    s += gen_fmt("class %s castchance %d castcost %d kind %s\n", v.classword, v.castchance, v.castcost,
+                 t.kindword);
     for (int i = 1; i <= 27; i++)
     {
-        int v = i == 1 ? 1 : i == 10 ? t.rangedblast : 0;
-        s += gen_fmt("v%d %d%s", i, v, i % 9 == 0 ? "\n" : " ");
+        int x = 0;
+        switch (i)
+        {
+        case 1:
+            x = v.level;
+            break;
+        case 6:
+            x = v.marks[0];
+            break;
+        case 7:
+            x = t.flyer;
+            break;
+        case 8:
+            x = v.marks[1];
+            break;
+        case 9:
+            x = v.marks[2];
+            break;
+        case 10:
+            x = t.rangedblast;
+            break;
+        case 12:
+            x = v.marks[3];
+            break;
+        case 13:
+            x = v.marks[4];
+            break;
+        default:
+            break;
+        }
+        s += gen_fmt("v%d %d%s", i, x, i % 9 == 0 ? "\n" : " ");
     }
     s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
     int total = 0;
@@ -322,16 +371,73 @@ void spheres(const char* name, const std::vector<Sphere>& list)
 
 void gen_creatures()
 {
-    const TypeDef types[2] = {
+    // The player character, a warrior whose full name is longer than the roster shows; the drudge,
+    // a herd creature with six of the roster's seven ability marks (the red tint among them); the
+    // wisp, of no class, a flyer listed only in the first world, where no creature of it is placed.
+    const TypeDef types[3] = {
         {"tovan",
          "Tovan the Warden",
          "PLAYER",
          1,
          2.0f,
          0,
+         0,
          {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
-         tovananims()},
-        {"drudge", "Drudge", "ALZ", 3, 1.5f, 1, {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}}, drudgeanims()},
+         tovananims(),
+         {"warrior",
+          3,
+          120,
+          14,
+          9,
+          40,
+          60,
+          900.0f,
+          35,
+          12,
+          {0, 0, 0, 0, 0},
+          {"Warden of the", "sunken rooms, who", "takes what he", "cannot defeat"}}},
+        {"drudge",
+         "Drudge",
+         "ALZ",
+         3,
+         1.5f,
+         0,
+         1,
+         {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}},
+         drudgeanims(),
+         {"herd",
+          1,
+          60,
+          8,
+          4,
+          75,
+          10,
+          800.0f,
+          0,
+          0,
+          {1, 1, 1, 1, 1},
+          {"Slow and many,", "it digs and", "carries where", "it is told"}}},
+        {"wisp",
+         "Marsh Wisp",
+         "LL",
+         1,
+         3.0f,
+         1,
+         0,
+         {{0x80FFFF, 0x40C0C0}, {0xC0FFFF, 0x60A0A0}},
+         drudgeanims(),
+         {"none",
+          2,
+          25,
+          3,
+          1,
+          5,
+          90,
+          1500.0f,
+          70,
+          20,
+          {0, 0, 0, 0, 0},
+          {"A light over", "still water that", "leads the lost", "astray"}}},
     };
     const char* const levels[3] = {"600", "300", "150"};
     for (const TypeDef& t : types)
@@ -357,6 +463,7 @@ void gen_creatures()
     spheres("tovan",
             {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {-8, 29, 0, 2.5, 0}, {8, 29, 0, 2.5, 0}, {0, 4, 0, 4, 2}});
     spheres("drudge", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {0, 26, 5, 5, 0}});
+    spheres("wisp", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}});
 
     // The scenery type 1: a faint mark a few units ahead of the camera (its mesh is scaled by
     // 0.01), living 60 frames.
@@ -368,7 +475,8 @@ void gen_creatures()
     {
         const char* world = GEN_WORLDS[w];
         gen_text(gen_fmt("data/World/%s/creature.txt", world),
-                 "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
+                 w == 0 ? "Creature_types 3\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n3 wisp\n"
+                        : "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
         // The player stands near the viewer's start with open floor ahead (+z); two drudges in
         // the hall off its line, one in the corridor, out of sight of the start.
         struct Place
