@@ -649,7 +649,11 @@ void BLAST_orient(int slot)
         b.angles[1] = b.angles[0] = 0;
         return;
     }
-    b.angles[2] = wrap(8192 - (int)MATHS_xzangle(d));
+    // The heading is read from the unit direction in the x-z plane (the angle routine takes the
+    // sine from x), the elevation from the unit direction.
+    float flat[3] = {d[0], 0.0f, d[2]};
+    MATHS_normalise(flat);
+    b.angles[2] = wrap(8192 - (int)MATHS_xzangle(flat));
     MATHS_normalise(d);
     const float e[3] = {0.0f, d[1], sqrtf(d[0] * d[0] + d[2] * d[2])};
     b.angles[1] = wrap(7168 - (int)MATHS_yzangle(e));
