@@ -107,7 +107,7 @@ std::vector<BlastDef> table()
     bolt.trailcount = 1;
     bolt.trailscale = 0.5;
     bolt.trailshrink = 0.1;
-    bolt.sound = "blast1";
+    bolt.sound = "throw4";
     bolt.damage = 6;
     bolt.colour[1] = 0.6;
     bolt.colour[2] = 0.2;
@@ -224,7 +224,7 @@ std::vector<BlastDef> table()
     burst.texturerate = 40;
     burst.lightrange = 100;
     burst.lightdecay = 8;
-    burst.sound = "blast1";
+    burst.sound = "bodexp";
     burst.tint = 0xFFC040;
     add(burst);
     BlastDef frost = effect("frost", 3, 1, 4.0); // 21: the freeze's burst, 30 frames or less

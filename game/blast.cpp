@@ -24,11 +24,20 @@
 #include "game/combat.h"
 #include "game/creatureanim.h"
 #include "game/targets.h"
+#include "render/sound.h"
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/visibility.h"
 
-void (*BLAST_soundhook)(const char* name, float x, float z, float y, float gain);
+namespace
+{
+void playat(const char* name, float x, float z, float y, float gain)
+{
+    SOUND_playat(name, 0, x, z, y, gain);
+}
+} // namespace
+
+void (*BLAST_soundhook)(const char* name, float x, float z, float y, float gain) = playat;
 
 namespace
 {
