@@ -58,8 +58,8 @@ struct BlastDef
     int debriscount = 0;
     int attach = 0;
     int spincount = 0;
-    bool flat = false;  // a viewer-facing square rather than a diamond
-    double size = 2.0;  // half width of the mesh
+    bool flat = false; // a viewer-facing square rather than a diamond
+    double size = 2.0; // half width of the mesh
     uint32_t tint = 0xFFFFFF;
 };
 
@@ -241,7 +241,7 @@ std::vector<BlastDef> table()
     circler.trailblast = 31;
     circler.trailcount = 1;
     add(circler);
-    add(effect("hush", 1, 1, 1.0)); // 24
+    add(effect("hush", 1, 1, 1.0));                  // 24
     BlastDef flash = effect("castflash", 3, 1, 5.0); // 25: the cast flash
     flash.lightrange = 200;
     flash.lightdecay = 20;
@@ -261,7 +261,7 @@ std::vector<BlastDef> table()
     rain.colour[0] = rain.colour[1] = 0.7;
     rain.tint = 0xA0A0FF;
     add(rain);
-    add(effect("hitflash", 2, 1, 3.0)); // 39: the hit flash
+    add(effect("hitflash", 2, 1, 3.0));            // 39: the hit flash
     BlastDef f40 = effect("stepflash", 2, 1, 2.0); // 40: the flash of the player's animation 25
     add(f40);
     BlastDef zs = effect("zsparkle", 2, 1, 1.0); // 41: every absent entry filled in
@@ -312,8 +312,7 @@ std::string frameasc(const std::string& objname, const BlastDef& d, int k, int l
     s += "Face list:\n";
     for (size_t i = 0; i < f.size(); i++)
         s += gen_fmt("Face %d: A: %d B: %d C: %d\n", (int)i, f[i][0], f[i][2], f[i][1]);
-    for (size_t i = 0; i < f.size(); i++)
-        s += gen_fmt("Texture %d: 0 0.0 0.0 1.0 0.0 1.0 1.0\n", (int)i);
+    for (size_t i = 0; i < f.size(); i++) s += gen_fmt("Texture %d: 0 0.0 0.0 1.0 0.0 1.0 1.0\n", (int)i);
     return s;
 }
 
@@ -322,7 +321,8 @@ void gen_blasts()
     const std::vector<BlastDef> t = table();
     const int n = (int)t.size() - 1;
     std::string s = gen_fmt("blasts %d\n", n);
-    auto row = [&](const char* label, auto value) {
+    auto row = [&](const char* label, auto value)
+    {
         s += label;
         for (int i = 1; i <= n; i++) s += " " + value(t[(size_t)i]);
         s += "\n";
@@ -385,9 +385,9 @@ void gen_blasts()
             for (int k = 1; k <= d.frames; k++)
             {
                 const std::string obj = gen_fmt("%s%d", d.name, k);
-                const std::string path =
-                    d.lods == 1 ? gen_fmt("data/objects/blasts/asc/%s.asc", obj.c_str())
-                                : gen_fmt("data/objects/blasts/asc/%s%s/%s.asc", d.name, folders[level - 1], obj.c_str());
+                const std::string path = d.lods == 1 ? gen_fmt("data/objects/blasts/asc/%s.asc", obj.c_str())
+                                                     : gen_fmt("data/objects/blasts/asc/%s%s/%s.asc", d.name,
+                                                               folders[level - 1], obj.c_str());
                 gen_text(path, frameasc(obj, d, k, level));
             }
         for (int x = 0; x < d.textures; x++)

@@ -112,12 +112,12 @@ struct CreatureStatics
     int32_t bufferframes;
     // Collision spheres from "<name>col.txt" and "<name>col.asc": S spheres of V vertices each,
     // every sphere riding on one anchor vertex of the level-1 body mesh.
-    int32_t noofspheres;                         // S, 0 to CREATURE_MAXSPHERES
-    int32_t spherevertices;                      // V
-    int32_t spherespare;                         // the file's third number, not used
-    float sphereradius[CREATURE_MAXSPHERES];     // radius of each sphere
-    int32_t sphereanchor[CREATURE_MAXSPHERES];   // anchor vertex of each sphere
-    int32_t spheregroup[CREATURE_MAXSPHERES];    // group 0: an attack's touch starts the been-hit
+    int32_t noofspheres;                       // S, 0 to CREATURE_MAXSPHERES
+    int32_t spherevertices;                    // V
+    int32_t spherespare;                       // the file's third number, not used
+    float sphereradius[CREATURE_MAXSPHERES];   // radius of each sphere
+    int32_t sphereanchor[CREATURE_MAXSPHERES]; // anchor vertex of each sphere
+    int32_t spheregroup[CREATURE_MAXSPHERES];  // group 0: an attack's touch starts the been-hit
 };
 
 // The player character's cast record, allocated for type-1 creatures only.

@@ -65,8 +65,9 @@ float steps(const BlastStatics& t)
 
 float largest1(int type)
 {
-    return type >= 0 && type < BLAST_MAXTYPES && blaststatics[type].frames >= 1 ? blaststatics[type].framelargest[1]
-                                                                                : 0.0f;
+    return type >= 0 && type < BLAST_MAXTYPES && blaststatics[type].frames >= 1
+               ? blaststatics[type].framelargest[1]
+               : 0.0f;
 }
 
 void playsound(const BlastStatics& t, const float p[3])
@@ -290,8 +291,8 @@ bool move(int slot)
         for (int k = 0; k < 3; k++) b.position[k] += b.heading[k] * step;
         if (t.homing > 0.0f)
         {
-            const int target = CREATURE_nearest(b.position[0], b.position[1], b.position[2], 0.0f, b.owner,
-                                                t.hometype);
+            const int target =
+                CREATURE_nearest(b.position[0], b.position[1], b.position[2], 0.0f, b.owner, t.hometype);
             if (target >= 1)
             {
                 if (target != b.homingtarget)
@@ -307,14 +308,16 @@ bool move(int slot)
                               (float)(c.position[2] - b.position[2])};
                 MATHS_normalise(d);
                 if (b.fallspeed == 0.0f)
-                    for (int k = 0; k < 3; k++) b.position[k] += (float)TIMER_scale(b.speed * b.homingpull * d[k]);
+                    for (int k = 0; k < 3; k++)
+                        b.position[k] += (float)TIMER_scale(b.speed * b.homingpull * d[k]);
             }
         }
         if (t.fall < 2)
             b.position[1] -= (float)TIMER_scale(b.fallspeed);
         else
             b.position[1] += (float)TIMER_scale((float)t.fall * 0.002f);
-        float dir[3] = {b.position[0] - b.previous[0], b.position[1] - b.previous[1], b.position[2] - b.previous[2]};
+        float dir[3] = {b.position[0] - b.previous[0], b.position[1] - b.previous[1],
+                        b.position[2] - b.previous[2]};
         MATHS_normalise(dir);
         for (int k = 0; k < 3; k++) b.direction[k] = dir[k];
         if (t.trailblast > 0) trail(slot);
@@ -398,7 +401,8 @@ Mesh scratch; // frame files are read here and moved into the type's mesh once a
 
 bool samecounts(const Mesh* a, const Mesh* b)
 {
-    if (a->noofvertices != b->noofvertices || a->maxtextures != b->maxtextures || a->nooffaces != b->nooffaces)
+    if (a->noofvertices != b->noofvertices || a->maxtextures != b->maxtextures ||
+        a->nooffaces != b->nooffaces)
         return false;
     for (int g = 0; g < a->maxtextures && g < MSH_MAXGROUPS; g++)
         if (a->texvertcount[g] != b->texvertcount[g]) return false;
@@ -468,7 +472,8 @@ void BLAST_loadtypes()
         BlastStatics& t = blaststatics[type];
         if (t.frames >= BLAST_MAXFRAMES)
         {
-            LOG_printf("\n WARNING : blast %s has %d frames, only %d kept", t.name, t.frames, BLAST_MAXFRAMES - 1);
+            LOG_printf("\n WARNING : blast %s has %d frames, only %d kept", t.name, t.frames,
+                       BLAST_MAXFRAMES - 1);
             t.frames = BLAST_MAXFRAMES - 1;
         }
         if (t.lods > 3)
@@ -488,7 +493,8 @@ void BLAST_loadtypes()
                 READ_loaddata(path, &scratch);
                 if (k > 1 && !samecounts(&scratch, mesh))
                 {
-                    LOG_printf("\n WARNING : %.200s has other counts than frame 1, the previous frame kept", path);
+                    LOG_printf("\n WARNING : %.200s has other counts than frame 1, the previous frame kept",
+                               path);
                     MSH_emptymesh(&scratch);
                     repeatframe(BLAST_lodframes(type, lod), k, mesh->noofvertices);
                     continue;
@@ -578,8 +584,8 @@ int BLAST_create(int type, int room, const float position[3], const int angles[3
     b.attachcreature = b.attachvertex = -1;
     parenttype[slot] = 0;
     if (t.frames > 1) LIGHT_relightall(&blaststatics[type].mesh, 1);
-    b.light = t.lightrange > 0 ? LIGHT_adddynamic(t.colour[0], t.colour[1], t.colour[2], (float)t.lightrange, 0.0f,
-                                                  b.position)
+    b.light = t.lightrange > 0 ? LIGHT_adddynamic(t.colour[0], t.colour[1], t.colour[2], (float)t.lightrange,
+                                                  0.0f, b.position)
                                : -1;
     if (t.trailblast != ABSENT && strcasecmp(t.sound, "none") != 0 &&
         strcasecmp(t.sound, "data\\sounds\\none.pcm") != 0)
@@ -602,7 +608,7 @@ int BLAST_createbyname(const char* name, int room, const float position[3], cons
     {
         const BlastStatics& t = blaststatics[type];
         if (strcasecmp(t.name, name) != 0) continue;
-        const bool fits = variant == 0   ? t.hitblast != ABSENT && t.childblast != ABSENT &&
+        const bool fits = variant == 0 ? t.hitblast != ABSENT && t.childblast != ABSENT &&
                                              t.trailblast != ABSENT && t.trailblast2 != ABSENT
                           : variant == 1 ? t.hitblast == ABSENT
                           : variant == 2 ? t.childblast == ABSENT
@@ -644,7 +650,8 @@ void BLAST_orient(int slot)
         b.angles[0] = wrap(b.spinangle + v.angles[0]);
         return;
     }
-    float d[3] = {b.position[0] - v.position[0], b.position[1] - v.position[1], b.position[2] - v.position[2]};
+    float d[3] = {b.position[0] - v.position[0], b.position[1] - v.position[1],
+                  b.position[2] - v.position[2]};
     const float len = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (len < 10.0f * b.scale && t.trailblast == ABSENT)
     {
@@ -708,7 +715,8 @@ int BLAST_lod(int slot, int room)
     if (slot < 0 || slot >= BLAST_MAXBLASTS || room < 0 || room >= ROOM_MAXROOMS) return 1;
     const float* p = blasts[slot].position;
     const float* v = Room[room].viewerpos;
-    const float d = sqrtf((p[0] - v[0]) * (p[0] - v[0]) + (p[1] - v[1]) * (p[1] - v[1]) + (p[2] - v[2]) * (p[2] - v[2]));
+    const float d =
+        sqrtf((p[0] - v[0]) * (p[0] - v[0]) + (p[1] - v[1]) * (p[1] - v[1]) + (p[2] - v[2]) * (p[2] - v[2]));
     return d <= 500.0f ? 1 : d <= 1000.0f ? 2 : 3;
 }
 
@@ -719,7 +727,8 @@ void BLAST_getvertices(Mesh* drawmesh, const Float3* framebuffer, int slot)
     const BlastStatics& t = statics(b);
     const int n = drawmesh->noofvertices;
     const size_t cap = MSH_framecapacity(framebuffer);
-    auto frameat = [&](int k) -> const Float3* {
+    auto frameat = [&](int k) -> const Float3*
+    {
         if (k < 1 || k > t.frames) k = 1;
         const size_t base = (size_t)(k - 1) * (size_t)n;
         return cap == 0 || base + (size_t)n <= cap ? framebuffer + base : nullptr;
@@ -737,7 +746,8 @@ void BLAST_getvertices(Mesh* drawmesh, const Float3* framebuffer, int slot)
             if (b.blend == 0.0f)
                 o = Float3{a[i].x * b.scale, a[i].y * b.scale, a[i].z * b.scale};
             else
-                o = Float3{(a[i].x - (a[i].x - c[i].x) * f) * b.scale, (a[i].y - (a[i].y - c[i].y) * f) * b.scale,
+                o = Float3{(a[i].x - (a[i].x - c[i].x) * f) * b.scale,
+                           (a[i].y - (a[i].y - c[i].y) * f) * b.scale,
                            (a[i].z - (a[i].z - c[i].z) * f) * b.scale};
         }
         return;

@@ -343,7 +343,8 @@ void CREATURE_animate(int c)
             CREATURE_accelerate(c, cr.type, amount, cr.direction, 4.0f * t.maxspeed);
             if (cr.type == 1 && cr.anim == 25 && noofblaststatics > 39 && rand() % 3 == 0)
             {
-                const float at[3] = {(float)cr.position[0], (float)cr.position[1] + 4.0f, (float)cr.position[2]};
+                const float at[3] = {(float)cr.position[0], (float)cr.position[1] + 4.0f,
+                                     (float)cr.position[2]};
                 const int angles[3] = {0, 0, cr.direction[2]};
                 BLAST_create(40, cr.room, at, angles, 0);
             }

@@ -221,7 +221,8 @@ void updateworld(int cx, int cy)
     for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
     {
         const int t = blasts[i].type;
-        if (t > 0 && t < BLAST_MAXTYPES && blaststatics[t].kind == 1) LIGHT_copystaticcolours(&blaststatics[t].mesh);
+        if (t > 0 && t < BLAST_MAXTYPES && blaststatics[t].kind == 1)
+            LIGHT_copystaticcolours(&blaststatics[t].mesh);
     }
 
     trace("SPHERE_updatespheres");

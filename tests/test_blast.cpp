@@ -75,7 +75,8 @@ void quad(std::vector<Tri>& t, const float p[4][3], const float in[3])
     {
         float e1[3], e2[3];
         for (int i = 0; i < 3; i++) e1[i] = b[i] - a[i], e2[i] = c[i] - a[i];
-        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
         const bool flip = n[0] * in[0] + n[1] * in[1] + n[2] * in[2] < 0;
         Tri r;
         memcpy(r.c[0], a, 12);
@@ -141,7 +142,8 @@ void setframe(double fps)
 
 float length3(const float a[3], const float b[3])
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 } // namespace
 
@@ -152,8 +154,8 @@ class Blasts : public ::testing::Test
     void SetUp() override
     {
         olddir = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("gw_blast_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("gw_blast_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -380,9 +382,9 @@ TEST_F(Blasts, GetVerticesBlendsAndScales)
         float blend, scale;
         float x;
     } cases[] = {
-        {2, 0.0f, 2.0f, 4.0f},   // blend 0: the frame, scaled
-        {2, 1.5f, 1.0f, 3.0f},   // half way (framesteps 3)
-        {1, 1.0f, 0.0f, 2.0f},   // single frame, scale 0: unscaled
+        {2, 0.0f, 2.0f, 4.0f}, // blend 0: the frame, scaled
+        {2, 1.5f, 1.0f, 3.0f}, // half way (framesteps 3)
+        {1, 1.0f, 0.0f, 2.0f}, // single frame, scale 0: unscaled
         {1, 1.0f, 0.5f, 1.0f},
     };
     for (const Case& c : cases)
@@ -758,7 +760,8 @@ TEST_F(Blasts, LoaderReadsFramesAndRefusesAFrameOfOtherCounts)
     {
         std::ofstream f(path);
         f << "Named Object: \"x\"\nTri-mesh, Vertices: " << (extra ? 4 : 3) << "    Faces: 1\nVertex list:\n";
-        f << "Vertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: " << s << " Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: " << 2 * s << "\n";
+        f << "Vertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: " << s << " Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: " << 2 * s
+          << "\n";
         if (extra) f << "Vertex 3: X: 9 Y: 9 Z: 9\n";
         f << "Face list:\nFace 0: A: 0 B: 1 C: 2\nTexture 0: 0 0 0 1 0 1 1\n";
     };

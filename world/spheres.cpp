@@ -133,7 +133,8 @@ void attackcontact(int a, int b, int j)
     B.pendingfacespeed = 0.0f;
     B.pendingimpulse = (factor + ownspeed(A)) * k * attackforce;
     float d[3];
-    for (int q = 0; q < 3; q++) d[q] = (float)((B.oldposition[q] - A.oldposition[q]) + (B.position[q] - B.oldposition[q]));
+    for (int q = 0; q < 3; q++)
+        d[q] = (float)((B.oldposition[q] - A.oldposition[q]) + (B.position[q] - B.oldposition[q]));
     if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f)
     {
         d[1] = 1.0f;
@@ -340,10 +341,11 @@ void SPHERE_updatespheres()
         {
             if (b == a || !livetype(b) || cc[b].room != A.room) continue;
             const Creature& B = cc[b];
-            const double reach = 0.6 * largestextent(A.type) + 0.6 * largestextent(B.type) + ownspeed(A) +
-                                 ownspeed(B);
+            const double reach =
+                0.6 * largestextent(A.type) + 0.6 * largestextent(B.type) + ownspeed(A) + ownspeed(B);
             double d2 = 0.0;
-            for (int q = 0; q < 3; q++) d2 += (A.position[q] - B.position[q]) * (A.position[q] - B.position[q]);
+            for (int q = 0; q < 3; q++)
+                d2 += (A.position[q] - B.position[q]) * (A.position[q] - B.position[q]);
             if (sqrt(d2) <= reach) candidates[found++] = b;
         }
         const bool attack = attacking(A);
