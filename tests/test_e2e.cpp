@@ -900,3 +900,54 @@ TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
     EXPECT_EQ(differing(plain, pool(160)), 0) << "a still pool";
     EXPECT_GT(differing(plain, moving), (int)plain.size() / 10) << "that looks unlike the reflective one";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Blasts
+
+// Into play with the editor configuration and FreeCam moved to f5: at step 150 the free camera
+// (still behind the player's creature), ChangeWeapon at 160 (from the bolt to the freeze), the
+// view tipped 172 down at 162 onto the middle of the creature and, in the first run, button 1 at
+// 170. The freeze blast reaches the creature's spheres: at step 240, the blasts gone, the creature
+// is drawn tinted blue where the run without the button draws it plain.
+TEST_F(Game, FreezeBlastFromTheFreeCameraTintsTheCreatureBlue)
+{
+    std::string cfg = readfile(dir / "Config" / "cfg1.cfg");
+    const std::string from = "setkey FreeCam f\n";
+    const size_t p = cfg.find(from);
+    ASSERT_NE(p, std::string::npos);
+    cfg.replace(p, from.size(), "setkey FreeCam f5\n");
+    writefile(dir / "Config" / "cfgf5.cfg", cfg);
+    writefile(dir / "Config" / "ConfigName.cfg", "cfgf5\n");
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    std::vector<uint32_t> shots[2];
+    int w = 0, h = 0;
+    for (int fire = 1; fire >= 0; fire--)
+    {
+        script.clear();
+        at(20, "key enter down");
+        at(24, "key enter up");
+        tap(150, "f5");
+        tap(160, "space");
+        at(162, "mouse 0 -43");
+        if (fire)
+        {
+            at(170, "button 1 down");
+            at(172, "button 1 up");
+        }
+        ASSERT_EQ(run(241, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &shots[fire], &w, &h));
+    }
+    // Pixels clearly bluer than they are red, in each shot.
+    auto bluish = [&](const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (uint32_t c : px)
+        {
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            n += b > r + 40 && b > g;
+        }
+        return n;
+    };
+    EXPECT_NE(shots[0], shots[1]);
+    EXPECT_GT(bluish(shots[1]), bluish(shots[0]) + 200) << bluish(shots[1]) << " " << bluish(shots[0]);
+}
