@@ -1,6 +1,6 @@
 // gen_blasts.cpp: the sample blast types: "blasts.txt" (one row per property, one column per
-// type), each type's frame meshes (a small diamond for things that fly, a flat square for
-// flashes, puffs and sparkles that face the viewer) and its texture stages.
+// type), each type's frame meshes (a small diamond for things that fly, a flat two-sided square
+// for flashes, puffs and sparkles that face the viewer) and its texture stages.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -220,8 +220,10 @@ std::vector<BlastDef> table()
     freeze.colour[1] = 0.6;
     freeze.tint = 0x60A0FF;
     add(freeze);
-    BlastDef burst = effect("burst", 4, 2, 4.0); // 20: the hit blast of the bolt
-    burst.texturerate = 40;
+    // 20: the hit blast of the bolt, one frame in its own colour (additive, so an animated frame
+    // lit only by the room's lights would hardly show) through three texture stages.
+    BlastDef burst = effect("burst", 1, 3, 6.0);
+    burst.texturerate = 15;
     burst.lightrange = 100;
     burst.lightdecay = 8;
     burst.sound = "bodexp";
@@ -297,7 +299,7 @@ std::string frameasc(const std::string& objname, const BlastDef& d, int k, int l
     if (d.flat)
     {
         v = {{-r, -r, 0}, {r, -r, 0}, {r, r, 0}, {-r, r, 0}};
-        f = {{0, 1, 2}, {0, 2, 3}};
+        f = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}}; // both sides, whichever way it turns
     }
     else
     {

@@ -951,3 +951,39 @@ TEST_F(Game, FreezeBlastFromTheFreeCameraTintsTheCreatureBlue)
     EXPECT_NE(shots[0], shots[1]);
     EXPECT_GT(bluish(shots[1]), bluish(shots[0]) + 200) << bluish(shots[1]) << " " << bluish(shots[0]);
 }
+
+// The free camera turned to face the hall's east wall, 200 away, fires the bolt (the first
+// free-camera blast): the shots show it fly off and burst at the wall (about 25 frames later),
+// and the picture returns to the one before the shot once the burst is over.
+TEST_F(Game, BoltFromTheFreeCameraFliesAndBurstsAtTheWall)
+{
+    intoplay();
+    freecamera();
+    at(INPLAY + 5, "mouse 256 0");
+    at(INPLAY + 10, "button 1 down");
+    at(INPLAY + 12, "button 1 up");
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    ASSERT_EQ(run(INPLAY + 100, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    auto shot = [&](int step)
+    {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+        return px;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+        return n;
+    };
+    const int first = INPLAY + 8 + (INPLAY % 2); // an even step, as the shots are taken
+    const std::vector<uint32_t> before = shot(first);
+    ASSERT_FALSE(before.empty());
+    // In flight (the bolt and its light) and at the wall (the burst) the picture differs from the
+    // one before the shot; once the burst is over it is the same again.
+    for (int s = first + 4; s <= first + 36; s += 4) EXPECT_GT(differing(before, shot(s)), 0) << "step " << s;
+    EXPECT_EQ(differing(before, shot(first + 90)), 0);
+}
