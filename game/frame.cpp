@@ -14,6 +14,8 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
+#include "core/blasts.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -28,6 +30,7 @@
 #include "render/sound.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/spheres.h"
 #include "world/visibility.h"
 
 int pathrecordindex;
@@ -150,7 +153,7 @@ void levelstart()
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = Room[i].visible;
     ROOM_markvisiblerooms(Room, v);
     TEX_refreshroomtextures();
-    // The collision spheres follow their creatures here when creature spheres land.
+    SPHERE_updatespheres();
     levelstartflag = 0;
 }
 
@@ -214,16 +217,27 @@ void updateworld(int cx, int cy)
     trace("LIGHT_copystaticcolours");
     for (int i = 0; i < ROOM_MAXROOMS; i++)
         if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
-    // The moving scenery, waypoint cursor and body-part blast meshes get their colours reset here
-    // when those objects land; the collision spheres follow their creatures when spheres land.
+    // The moving scenery and waypoint cursor meshes get their colours reset here when those
+    // objects land.
+    for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
+    {
+        const int t = blasts[i].type;
+        if (t > 0 && t < BLAST_MAXTYPES && blaststatics[t].kind == 1)
+            LIGHT_copystaticcolours(&blaststatics[t].mesh);
+    }
+
+    trace("SPHERE_updatespheres");
+    SPHERE_updatespheres();
 
     trace("combo");
     combo = GAME_decaycombo(combo, (float)TIMER_scale(1.0f));
 
     trace("creatures");
     updatecreatures();
-    // The moving scenery objects, blasts, cursors and level effects are updated here when they
-    // land.
+    // The moving scenery objects are updated here when they land.
+    trace("BLAST_updateall");
+    BLAST_updateall();
+    // The cursors and level effects are updated here when they land.
 
     trace("CAMERA_update");
     CAMERA_update(v, &viewerstart[playerno]);
@@ -270,6 +284,47 @@ void drawroom(Device3D* device, int room, bool current)
     else
         DRAW_roommesh(device, Room[room].mesh, room);
 }
+
+// The live blasts, last slot first: each in its room's frame, lit or in its own colour, drawn
+// flat in front of everything when it is a viewer-facing flash.
+void drawblastpass(Device3D* device, int cx, int cy)
+{
+    static int list[BLAST_MAXBLASTS];
+    const int n = BLAST_listactive(list, BLAST_MAXBLASTS);
+    const Viewer& v = viewer[playerno];
+    for (int k = n - 1; k >= 0; k--)
+    {
+        const int i = list[k];
+        const Blast& b = blasts[i];
+        if (b.room < 0 || b.room >= ROOM_MAXROOMS || Room[b.room].visible <= 0 || b.type >= BLAST_MAXTYPES)
+            continue;
+        const BlastStatics& t = blaststatics[b.type];
+        const int lod = t.lods > 1 ? BLAST_lod(i, b.room) : 1;
+        // Body-part blasts draw their creature part's mesh here when body parts land.
+        Mesh* mesh = BLAST_lodmesh(b.type, lod);
+        Float3* frames = BLAST_lodframes(b.type, lod);
+        if (!mesh || !frames || mesh->noofvertices <= 0) continue;
+        trace("BLAST_getvertices");
+        BLAST_getvertices(mesh, frames, i);
+        PIPE_rotateverticesyxz(mesh, b.angles);
+        PIPE_translatevertices(mesh, b.position[0], b.position[1], b.position[2]);
+        PIPE_viewtransform(mesh, &v);
+        PIPE_cullbackfaces(mesh);
+        if (t.frames < 2 && t.kind != 1)
+            PIPE_setblastcolours(mesh, i);
+        else
+        {
+            LIGHT_lightblastmesh(mesh, b.room, b.position, b.angles);
+            PIPE_setlitcolours(mesh);
+        }
+        if (t.childblast == -101)
+            PIPE_projectflat((float)cx, (float)cy, mesh);
+        else
+            PIPE_projectvertices((float)cx, (float)cy, mesh);
+        trace("DRAW_blastmesh");
+        if (device) DRAW_blastmesh(device, mesh, b.type, i);
+    }
+}
 } // namespace
 
 void GAME_renderworld(Device3D* device, int cx, int cy)
@@ -301,8 +356,9 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         if (device) DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
         // The creature's shadow blob is drawn here when shadows land.
     }
-    // Cursors (while drawcursors is 1), room objects and clouds, and blasts (while drawblasts is
-    // 1) are drawn here when those objects land.
+    // Cursors (while drawcursors is 1), room objects and clouds are drawn here when those objects
+    // land.
+    if (drawblasts == 1) drawblastpass(device, cx, cy);
 }
 
 void GAME_renderframe(Device3D* device, int cx, int cy)

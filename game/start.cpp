@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
@@ -245,8 +246,10 @@ void START_InitLevelC()
 
 void START_InitLevelD()
 {
-    // Blast types, the blast table, the free-camera blast type and the shadow mesh are loaded here
-    // when blasts and shadows land.
+    BLAST_reset();
+    BLAST_loadtypes();
+    BLAST_nextfreecamtype();
+    // The shadow mesh is loaded here when shadows land.
     ROOM_markvisiblerooms(Room, &viewer[playerno]);
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = 0;
     levelstartflag = 1;
@@ -288,7 +291,8 @@ void START_InitLevelCfree()
 
 void START_InitLevelDfree()
 {
-    // The blast types and the shadow mesh are freed here when blasts and shadows land.
+    BLAST_freetypes();
+    // The shadow mesh is freed here when shadows land.
 }
 
 void GAME_freelevel()

@@ -6,6 +6,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "net/netframe.h"
@@ -24,6 +25,7 @@
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
 #include "world/rooms.h"
+#include "world/spheres.h"
 
 #include <cstdio>
 
@@ -363,6 +365,7 @@ void APP_connectlayers()
     GAME_networkedframehook = NET_networkedframe;
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
+    SPHERE_gesturehook = CREATURE_gesture;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

@@ -900,3 +900,90 @@ TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
     EXPECT_EQ(differing(plain, pool(160)), 0) << "a still pool";
     EXPECT_GT(differing(plain, moving), (int)plain.size() / 10) << "that looks unlike the reflective one";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Blasts
+
+// Into play with the editor configuration and FreeCam moved to f5: at step 150 the free camera
+// (still behind the player's creature), ChangeWeapon at 160 (from the bolt to the freeze), the
+// view tipped 172 down at 162 onto the middle of the creature and, in the first run, button 1 at
+// 170. The freeze blast reaches the creature's spheres: at step 240, the blasts gone, the creature
+// is drawn tinted blue where the run without the button draws it plain.
+TEST_F(Game, FreezeBlastFromTheFreeCameraTintsTheCreatureBlue)
+{
+    std::string cfg = readfile(dir / "Config" / "cfg1.cfg");
+    const std::string from = "setkey FreeCam f\n";
+    const size_t p = cfg.find(from);
+    ASSERT_NE(p, std::string::npos);
+    cfg.replace(p, from.size(), "setkey FreeCam f5\n");
+    writefile(dir / "Config" / "cfgf5.cfg", cfg);
+    writefile(dir / "Config" / "ConfigName.cfg", "cfgf5\n");
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    std::vector<uint32_t> shots[2];
+    int w = 0, h = 0;
+    for (int fire = 1; fire >= 0; fire--)
+    {
+        script.clear();
+        at(20, "key enter down");
+        at(24, "key enter up");
+        tap(150, "f5");
+        tap(160, "space");
+        at(162, "mouse 0 -43");
+        if (fire)
+        {
+            at(170, "button 1 down");
+            at(172, "button 1 up");
+        }
+        ASSERT_EQ(run(241, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &shots[fire], &w, &h));
+    }
+    // Pixels clearly bluer than they are red, in each shot.
+    auto bluish = [&](const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (uint32_t c : px)
+        {
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            n += b > r + 40 && b > g;
+        }
+        return n;
+    };
+    EXPECT_NE(shots[0], shots[1]);
+    EXPECT_GT(bluish(shots[1]), bluish(shots[0]) + 200) << bluish(shots[1]) << " " << bluish(shots[0]);
+}
+
+// The free camera turned to face the hall's east wall, 200 away, fires the bolt (the first
+// free-camera blast): the shots show it fly off and burst at the wall (about 25 frames later),
+// and the picture returns to the one before the shot once the burst is over.
+TEST_F(Game, BoltFromTheFreeCameraFliesAndBurstsAtTheWall)
+{
+    intoplay();
+    freecamera();
+    at(INPLAY + 5, "mouse 256 0");
+    at(INPLAY + 10, "button 1 down");
+    at(INPLAY + 12, "button 1 up");
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    ASSERT_EQ(run(INPLAY + 100, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    auto shot = [&](int step)
+    {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+        return px;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+        return n;
+    };
+    const int first = INPLAY + 8 + (INPLAY % 2); // an even step, as the shots are taken
+    const std::vector<uint32_t> before = shot(first);
+    ASSERT_FALSE(before.empty());
+    // In flight (the bolt and its light) and at the wall (the burst) the picture differs from the
+    // one before the shot; once the burst is over it is the same again.
+    for (int s = first + 4; s <= first + 36; s += 4) EXPECT_GT(differing(before, shot(s)), 0) << "step " << s;
+    EXPECT_EQ(differing(before, shot(first + 90)), 0);
+}
