@@ -6,6 +6,7 @@
 // "savestate.txt" every frame, menus included.
 #include "game/frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,8 +18,11 @@
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "core/scenery.h"
+#include "core/shadow.h"
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
+#include "game/movingscenery.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -213,16 +217,22 @@ void updateworld(int cx, int cy)
     trace("LIGHT_copystaticcolours");
     for (int i = 0; i < ROOM_MAXROOMS; i++)
         if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
-    // The moving scenery, waypoint cursor and body-part blast meshes get their colours reset here
-    // when those objects land; the collision spheres follow their creatures when spheres land.
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
+    }
+    // The waypoint cursor and body-part blast meshes get their colours reset here when those
+    // objects land; the collision spheres follow their creatures when spheres land.
 
     trace("combo");
     combo = GAME_decaycombo(combo, (float)TIMER_scale(1.0f));
 
     trace("creatures");
     updatecreatures();
-    // The moving scenery objects, blasts, cursors and level effects are updated here when they
-    // land.
+    trace("OBJECT_updatemovingobjects");
+    OBJECT_updatemovingobjects();
+    // The blasts, cursors and level effects are updated here when they land.
 
     trace("CAMERA_update");
     CAMERA_update(v, &viewerstart[playerno]);
@@ -271,13 +281,47 @@ void drawroom(Device3D* device, int room, bool current)
 }
 } // namespace
 
+void GAME_emptyhook() {}
+
+namespace
+{
+// The live moving scenery objects, each its type's mesh placed at the local viewer.
+void drawmovingscenery(Device3D* device, int cx, int cy)
+{
+    Viewer* v = localviewer();
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type < 1 || type >= SCENERY_MAXTYPES) continue;
+        Mesh* mesh = &scenerystatics[type].mesh;
+        if (!mesh->vertices) continue;
+        mesh->origin = Float3{v->position[0], v->position[1], v->position[2]};
+        PIPE_viewtransform(mesh, v);
+        // Clearing the face lists empties the group face counts too; they are kept so that the
+        // selection after the hook (the place for a narrower one) can take every face, however the
+        // type's faces are wound.
+        int32_t counts[MSH_MAXGROUPS];
+        std::copy(std::begin(mesh->texfacecount), std::end(mesh->texfacecount), counts);
+        PIPE_cleargroupcounts(mesh);
+        GAME_emptyhook();
+        std::copy(std::begin(counts), std::end(counts), mesh->texfacecount);
+        PIPE_selectallfaces(mesh);
+        if (type == 3)
+            PIPE_setlitcolours(mesh);
+        else
+            PIPE_setwhitecolours(mesh);
+        PIPE_projectwithextras((float)cx, (float)cy, mesh);
+        trace("DRAW_scenerymesh");
+        if (device) DRAW_scenerymesh(device, mesh, type);
+    }
+}
+} // namespace
+
 void GAME_renderworld(Device3D* device, int cx, int cy)
 {
-    (void)cx;
-    (void)cy;
     // The draw routines keep no texture cache of their own, so there is no last texture to forget.
 
-    // The moving scenery objects (while drawmovingobjects is 1) are drawn here when they land.
+    if (drawmovingobjects == 1) drawmovingscenery(device, cx, cy);
 
     // Rooms, farthest class first, so that the current room drawn last covers the others.
     for (int i = 0; i < ROOM_MAXROOMS; i++)
@@ -298,7 +342,11 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         if (lod < 1 || lod > 3) continue;
         trace("DRAW_creaturemesh");
         if (device) DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
-        // The creature's shadow blob is drawn here when shadows land.
+        if (shadows > 0)
+        {
+            trace("DRAW_shadowmesh");
+            if (device) DRAW_shadowmesh(device, &shadowstatic.mesh);
+        }
     }
     // Cursors (while drawcursors is 1), room objects and clouds, and blasts (while drawblasts is
     // 1) are drawn here when those objects land.

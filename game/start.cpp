@@ -20,6 +20,7 @@
 #include "game/camera.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
+#include "game/movingscenery.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
@@ -28,6 +29,7 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
 #include "world/visibility.h"
 
 void (*START_confighook)();
@@ -240,13 +242,13 @@ void START_InitLevelC()
     // The world's AI scripts are loaded here when AI scripts land.
     CREATURE_populate();
     OBJECT_loadscenery();
-    // The moving scenery objects are made here when they land.
+    OBJECT_initmovingobjects();
 }
 
 void START_InitLevelD()
 {
-    // Blast types, the blast table, the free-camera blast type and the shadow mesh are loaded here
-    // when blasts and shadows land.
+    // Blast types, the blast table and the free-camera blast type are loaded here when blasts land.
+    SHADOW_initialiseshadow();
     ROOM_markvisiblerooms(Room, &viewer[playerno]);
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = 0;
     levelstartflag = 1;
@@ -288,7 +290,8 @@ void START_InitLevelCfree()
 
 void START_InitLevelDfree()
 {
-    // The blast types and the shadow mesh are freed here when blasts and shadows land.
+    // The blast types are freed here when blasts land.
+    SHADOW_initialiseshadowfree();
 }
 
 void GAME_freelevel()
