@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "render/draw.h"
+#include "render/gametextures.h"
 #include "render/textures.h"
 #include "shell/app.h"
 
