@@ -6,6 +6,7 @@
 // "savestate.txt" every frame, menus included.
 #include "game/frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,8 +20,11 @@
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "core/scenery.h"
+#include "core/shadow.h"
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
+#include "game/movingscenery.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -217,8 +221,12 @@ void updateworld(int cx, int cy)
     trace("LIGHT_copystaticcolours");
     for (int i = 0; i < ROOM_MAXROOMS; i++)
         if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
-    // The moving scenery and waypoint cursor meshes get their colours reset here when those
-    // objects land.
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
+    }
+    // The waypoint cursor meshes get their colours reset here when those objects land.
     for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
     {
         const int t = blasts[i].type;
@@ -234,7 +242,8 @@ void updateworld(int cx, int cy)
 
     trace("creatures");
     updatecreatures();
-    // The moving scenery objects are updated here when they land.
+    trace("OBJECT_updatemovingobjects");
+    OBJECT_updatemovingobjects();
     trace("BLAST_updateall");
     BLAST_updateall();
     // The cursors and level effects are updated here when they land.
@@ -327,13 +336,47 @@ void drawblastpass(Device3D* device, int cx, int cy)
 }
 } // namespace
 
+void GAME_emptyhook() {}
+
+namespace
+{
+// The live moving scenery objects, each its type's mesh placed at the local viewer.
+void drawmovingscenery(Device3D* device, int cx, int cy)
+{
+    Viewer* v = localviewer();
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type < 1 || type >= SCENERY_MAXTYPES) continue;
+        Mesh* mesh = &scenerystatics[type].mesh;
+        if (!mesh->vertices) continue;
+        mesh->origin = Float3{v->position[0], v->position[1], v->position[2]};
+        PIPE_viewtransform(mesh, v);
+        // Clearing the face lists empties the group face counts too; they are kept so that the
+        // selection after the hook (the place for a narrower one) can take every face, however the
+        // type's faces are wound.
+        int32_t counts[MSH_MAXGROUPS];
+        std::copy(std::begin(mesh->texfacecount), std::end(mesh->texfacecount), counts);
+        PIPE_cleargroupcounts(mesh);
+        GAME_emptyhook();
+        std::copy(std::begin(counts), std::end(counts), mesh->texfacecount);
+        PIPE_selectallfaces(mesh);
+        if (type == 3)
+            PIPE_setlitcolours(mesh);
+        else
+            PIPE_setwhitecolours(mesh);
+        PIPE_projectwithextras((float)cx, (float)cy, mesh);
+        trace("DRAW_scenerymesh");
+        if (device) DRAW_scenerymesh(device, mesh, type);
+    }
+}
+} // namespace
+
 void GAME_renderworld(Device3D* device, int cx, int cy)
 {
-    (void)cx;
-    (void)cy;
     // The draw routines keep no texture cache of their own, so there is no last texture to forget.
 
-    // The moving scenery objects (while drawmovingobjects is 1) are drawn here when they land.
+    if (drawmovingobjects == 1) drawmovingscenery(device, cx, cy);
 
     // Rooms, farthest class first, so that the current room drawn last covers the others.
     for (int i = 0; i < ROOM_MAXROOMS; i++)
@@ -354,7 +397,11 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         if (lod < 1 || lod > 3) continue;
         trace("DRAW_creaturemesh");
         if (device) DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
-        // The creature's shadow blob is drawn here when shadows land.
+        if (shadows > 0)
+        {
+            trace("DRAW_shadowmesh");
+            if (device) DRAW_shadowmesh(device, &shadowstatic.mesh);
+        }
     }
     // Cursors (while drawcursors is 1), room objects and clouds are drawn here when those objects
     // land.

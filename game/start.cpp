@@ -21,6 +21,7 @@
 #include "game/camera.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
+#include "game/movingscenery.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
@@ -29,6 +30,7 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
 #include "world/visibility.h"
 
 void (*START_confighook)();
@@ -241,7 +243,7 @@ void START_InitLevelC()
     // The world's AI scripts are loaded here when AI scripts land.
     CREATURE_populate();
     OBJECT_loadscenery();
-    // The moving scenery objects are made here when they land.
+    OBJECT_initmovingobjects();
 }
 
 void START_InitLevelD()
@@ -249,7 +251,7 @@ void START_InitLevelD()
     BLAST_reset();
     BLAST_loadtypes();
     BLAST_nextfreecamtype();
-    // The shadow mesh is loaded here when shadows land.
+    SHADOW_initialiseshadow();
     ROOM_markvisiblerooms(Room, &viewer[playerno]);
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = 0;
     levelstartflag = 1;
@@ -292,7 +294,7 @@ void START_InitLevelCfree()
 void START_InitLevelDfree()
 {
     BLAST_freetypes();
-    // The shadow mesh is freed here when shadows land.
+    SHADOW_initialiseshadowfree();
 }
 
 void GAME_freelevel()

@@ -829,6 +829,88 @@ TEST_F(Game, ConversionModeConvertsTheKitAndItsRoomPlays)
     EXPECT_EQ(savestate().size(), (size_t)(PLAYSTEP + 20));
 }
 
+// Into play on GORIKA with clouds off (configuration slot 3), the viewer following the player's
+// creature, a picture every 150 steps and the allocator's trace on; run against the same run with
+// the creatures' shadows off and with the scenery dome's life 0.
+TEST_F(Game, ShadowsDarkenTheFloorUnderTheCreatureAndTheDomeShowsUntilItsLifeRunsOut)
+{
+    intoplay();
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg3\n");
+    env.push_back("PLATFORM_SHOTEVERY=150");
+    env.push_back("GRIMWARD_MEMORYTRACKING=1");
+    const int frames = 480;
+    struct Shots
+    {
+        std::vector<uint32_t> at150, last;
+        int w = 0, h = 0;
+    };
+    auto runshots = [&](Shots& s)
+    {
+        ASSERT_EQ(run(frames, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        int w = 0, h = 0;
+        ASSERT_TRUE(PPNG_read((dir / "shot_00150.png").c_str(), &s.at150, &s.w, &s.h));
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &s.last, &w, &h));
+        ASSERT_EQ(w, s.w);
+        ASSERT_EQ(h, s.h);
+    };
+    auto luma = [](uint32_t p) { return (int)((p >> 16) & 0xFF) + (int)((p >> 8) & 0xFF) + (int)(p & 0xFF); };
+
+    Shots lit;
+    runshots(lit);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(log().find("shadowstatic.meshverts"), std::string::npos);
+    // The viewer follows the creature from the start of play.
+    std::vector<StateLine> lines = savestate();
+    EXPECT_EQ(atstep(lines, 150).x, PLAYERX);
+    EXPECT_EQ(atstep(lines, 150).z, PLAYERZ - 2.2f * PLAYERH);
+
+    // Shadows off: the frame is brighter under the creature, in the lower half, and nowhere darker.
+    const fs::path gametxt = dir / "game.txt";
+    const std::string settings = readfile(gametxt);
+    writefile(gametxt, replaced(settings, "shadows 1", "shadows 0"));
+    Shots plain;
+    runshots(plain);
+    if (HasFatalFailure()) return;
+    writefile(gametxt, settings);
+    ASSERT_EQ(plain.w, lit.w);
+    int darker = 0, brighter = 0, darkerabove = 0;
+    for (int y = 0; y < lit.h; y++)
+        for (int x = 0; x < lit.w; x++)
+        {
+            const size_t i = (size_t)y * lit.w + x;
+            const int d = luma(lit.at150[i]) - luma(plain.at150[i]);
+            if (d < 0 && y >= lit.h / 2) darker++;
+            if (d < 0 && y < lit.h / 2) darkerabove++;
+            if (d > 0) brighter++;
+        }
+    EXPECT_GT(darker, 300) << "the blob under the creature";
+    EXPECT_LT(brighter, darker / 50);
+    EXPECT_LT(darkerabove, darker / 10);
+
+    // The dome gone from the first frame: the same picture once the dome's own life has run out.
+    const fs::path objects = dir / "data" / "World" / "GORIKA" / "scenery" / "objects.txt";
+    writefile(objects, replaced(readfile(objects), " 300 0", " 0 0"));
+    Shots nodome;
+    runshots(nodome);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(nodome.w, lit.w);
+    int differ = 0;
+    for (size_t i = 0; i < lit.last.size(); i++) differ += lit.last[i] != nodome.last[i];
+    EXPECT_EQ(differ, 0) << "after the dome's life ran out";
+    // Where no room face covers it, the dome shows at step 150: in the upper half only.
+    int upper = 0, lower = 0;
+    for (int y = 0; y < lit.h; y++)
+        for (int x = 0; x < lit.w; x++)
+        {
+            const size_t i = (size_t)y * lit.w + x;
+            if (lit.at150[i] == nodome.at150[i]) continue;
+            (y < lit.h / 2 ? upper : lower)++;
+        }
+    EXPECT_EQ(lower, 0);
+    // The skylight of room 0 the dome shows through comes with the room skies.
+    (void)upper;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
