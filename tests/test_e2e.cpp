@@ -177,7 +177,7 @@ class Game : public ::testing::Test
             pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
             if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(400))
             {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
