@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "core/blasts.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -23,20 +24,12 @@
 #include "world/spheres.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::since;
 
 namespace
 {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 void frame30()
 {
@@ -92,17 +85,8 @@ double sphereframes(int n)
 
 int main()
 {
-    APP_connectlayers();
-    setenv("PLATFORM_CLOCKSTEP", "33", 1);
-    PSYS_resetsteps();
-    char tmpl[] = "/tmp/gw_benchblasts_XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    fs::path dir = tmpl;
-    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    strcpy(worldname, "OLDMOGALATH");
-    START_initialise();
+    const fs::path dir = bench::intoworld("blasts", "OLDMOGALATH");
+    if (dir.empty()) return 1;
     START_InitLevelA();
     START_InitLevelB();
     START_InitLevelC();

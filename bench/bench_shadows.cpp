@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "core/oswin.h"
@@ -30,20 +31,12 @@
 #include "shell/app.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::since;
 
 namespace
 {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // One draw of every creature as the world pass does it, with or without its blob; ms a frame.
 double drawall(Device3D* device, int withshadows)
@@ -69,17 +62,8 @@ double drawall(Device3D* device, int withshadows)
 
 int main()
 {
-    APP_connectlayers();
-    setenv("PLATFORM_CLOCKSTEP", "33", 1);
-    PSYS_resetsteps();
-    char tmpl[] = "/tmp/gw_benchshadows_XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    fs::path dir = tmpl;
-    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    strcpy(worldname, "OLDMOGALATH");
-    START_initialise();
+    const fs::path dir = bench::intoworld("shadows", "OLDMOGALATH");
+    if (dir.empty()) return 1;
 
     std::vector<uint32_t> pixels(640 * 480);
     std::vector<float> depth(640 * 480);
