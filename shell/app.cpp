@@ -6,6 +6,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "net/netframe.h"
@@ -27,6 +28,7 @@
 #include "ui/panel.h"
 #include "ui/panelquad.h"
 #include "world/rooms.h"
+#include "world/spheres.h"
 
 #include <cstdio>
 
@@ -367,6 +369,7 @@ void APP_connectlayers()
     GAME_networkedframehook = NET_networkedframe;
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
+    SPHERE_gesturehook = CREATURE_gesture;
     GAME_overlayhook = PANEL_drawoverlay;
     GAME_menuscreenhook = PANEL_drawmenuscreen;
     GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
