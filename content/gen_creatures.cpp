@@ -372,8 +372,9 @@ void spheres(const char* name, const std::vector<Sphere>& list)
 void gen_creatures()
 {
     // The player character, a warrior whose full name is longer than the roster shows; the drudge,
-    // a herd creature with six of the roster's seven ability marks (the red tint among them); the
-    // wisp, of no class, a flyer listed only in the first world, where no creature of it is placed.
+    // a herd creature with six of the roster's seven ability marks (the red tint among them), its
+    // values those the worlds' play was made with; the wisp, of no class, a flyer listed only in
+    // the first world, where no creature of it is placed.
     const TypeDef types[3] = {
         {"tovan",
          "Tovan the Warden",
@@ -407,11 +408,11 @@ void gen_creatures()
          drudgeanims(),
          {"herd",
           1,
-          60,
-          8,
-          4,
-          75,
+          100,
           10,
+          5,
+          50,
+          20,
           800.0f,
           0,
           0,
@@ -420,7 +421,7 @@ void gen_creatures()
         {"wisp",
          "Marsh Wisp",
          "LL",
-         1,
+         3,
          3.0f,
          1,
          0,
