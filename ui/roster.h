@@ -87,7 +87,7 @@ void ROSTER_showrowinfo();
 // The block's value lines for a type; life -1 shows the type's hit points.
 void ROSTER_showinfo(int type, int life);
 
-// The text of a row's list line into `out` (at least 64 characters).
+// The text of a row's list line into `out` of `size` characters (a text slot holds any line).
 void ROSTER_linetext(const RosterRow& row, char* out, int size);
 // True while a row's creature is the one the row was made for (its slot still holds a live
 // creature of the row's serial).
