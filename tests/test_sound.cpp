@@ -514,6 +514,8 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
         expected.push_back(n);
     // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing).
     for (const char* n : {"throw4", "bodexp"}) expected.push_back(n);
+    // The two sample cursor types, the light and the waypoint marker.
+    for (const char* n : {"here", "here"}) expected.push_back(n);
     for (std::string& n : expected) n = "data\\sounds\\" + n + ".pcm";
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
