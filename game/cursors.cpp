@@ -281,7 +281,6 @@ int CURSOR_aim()
         sel->room = currentroom;
         for (int k = 0; k < 3; k++) sel->position[k] = (float)hits[chosen][k];
         sel->position[1] += 25.0f;
-        copy3(sel->oldposition, sel->position);
     }
     return chosen;
 }
