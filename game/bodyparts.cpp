@@ -86,6 +86,9 @@ void BODYPARTS_getbodypartsmeshinfo()
             freepart(t, p);
             char path[256];
             if (READ_explodeascpath(t, p, path, sizeof path, 1, 1)) READ_loaddata(path, &part.mesh);
+            // A missing or empty part file leaves the part out: no centre, frame or colours.
+            part.centre[0] = part.centre[1] = part.centre[2] = 0.0f;
+            if (part.mesh.noofvertices <= 0 || !part.mesh.vertices) continue;
             const int halfturn[3] = {0, 0, 2048};
             PIPE_rotateverticesxyz(&part.mesh, halfturn);
             BODYPARTS_centremesh(part.centre, &part.mesh, t);

@@ -82,7 +82,8 @@ void CURSOR_loadmeshes()
             MSH_getnormalsfree(mesh);
             MSH_emptymesh(mesh);
             if (!READ_cursorascpath(t, k, path, sizeof path)) break;
-            READ_loaddata(path, mesh);
+            // A missing or empty frame file stores nothing (the reader has logged it).
+            if (!READ_loaddata(path, mesh) || mesh->noofvertices <= 0) continue;
             if (k == 1) MSH_alloccursorverts(t, mesh);
             MSH_getnormals(mesh);
             MSH_setvertexbufferuvs(mesh);
