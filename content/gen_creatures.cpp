@@ -81,11 +81,20 @@ struct Pose
     double legs = 0, arms = 0, lift = 0, lean = 0, crouch = 0;
 };
 
+// The boxes of the level-1 figure, in the order figure() lays them: two legs, body, head, two
+// arms, nose.
+constexpr int FIGUREBOXES = 7;
+
 // The figure, 40 units tall, its front (the nose) toward -z. Level 1 has legs, arms, body, head
-// and nose; level 2 drops the arms and nose; level 3 is body and head only.
-std::vector<Tri> figure(const Pose& p, int level)
+// and nose; level 2 drops the arms and nose; level 3 is body and head only. With `boxes`, level
+// 1 also hands out the triangles of each box on its own.
+std::vector<Tri> figure(const Pose& p, int level, std::vector<std::vector<Tri>>* boxes = nullptr)
 {
     std::vector<Tri> t;
+    auto mark = [&]
+    {
+        if (boxes) boxes->push_back(std::vector<Tri>(t.end() - 12, t.end()));
+    };
     double c = p.crouch;
     P3 hip{0, 16 - c, 0};
     if (level == 3)
@@ -95,14 +104,21 @@ std::vector<Tri> figure(const Pose& p, int level)
         return t;
     }
     box(t, {-5.5, 0.3, -2}, {-1.5, 16 - c, 2}, 1, hip, p.legs);
+    mark();
     box(t, {1.5, 0.3, -2}, {5.5, 16 - c, 2}, 1, hip, -p.legs);
+    mark();
     box(t, {-6, 16.5 - c, -3}, {6, 32 - c, 3}, 0, hip, p.lean);
+    mark();
     box(t, {-3.5, 33 - c, -3.5}, {3.5, 40 - c, 3.5}, 1, hip, p.lean);
+    mark();
     if (level == 2) return t;
     P3 shoulder{0, 31 - c, 0};
     box(t, {-9.5, 19 - c, -1.5}, {-6.5, 31 - c, 1.5}, 1, shoulder, -p.arms - p.lift);
+    mark();
     box(t, {6.5, 19 - c, -1.5}, {9.5, 31 - c, 1.5}, 1, shoulder, p.arms - p.lift);
+    mark();
     box(t, {-1, 35 - c, -5.5}, {1, 37 - c, -3.6}, 0, hip, p.lean);
+    mark();
     return t;
 }
 
@@ -254,7 +270,17 @@ struct TypeDef
     uint32_t colours[2][2]; // two textures, two tones each
     std::vector<Anim> anims;
     Shown shown;
+    // The body part (from 1) each box of the frame-1 figure flies off in; its part count is the
+    // largest of them.
+    int partofbox[FIGUREBOXES];
 };
+
+int bodypartcount(const TypeDef& t)
+{
+    int n = 0;
+    for (int p : t.partofbox) n = p > n ? p : n;
+    return n;
+}
 
 std::string definition(const TypeDef& t)
 {
@@ -304,9 +330,9 @@ std::string definition(const TypeDef& t)
     int total = 0;
     for (const Anim& a : t.anims) total += a.frames;
     // The sounds are those of the sample sound bank.
-    s +=
-        gen_fmt("scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 roar4 cheer1\n",
-                (int)t.anims.size());
+    s += gen_fmt(
+        "scale 1.0 extrapolation 0.0 bodyparts %d animations %d mousefactor 1 sounds 2 roar4 cheer1\n",
+        bodypartcount(t), (int)t.anims.size());
     s += gen_fmt("totalframes %d walk %d stand %d attack 0\n", total, t.anims[1].frames, t.anims[0].frames);
     s += "sound1 bodexp sound2 chestbt\n";
     s += "name spare kind frames keys keyframes keyrates motion side lift forward damage s1 s2 turn follows "
@@ -396,7 +422,9 @@ void gen_creatures()
           35,
           12,
           {0, 0, 0, 0, 0},
-          {"Warden of the", "sunken rooms, who", "takes what he", "cannot defeat"}}},
+          {"Warden of the", "sunken rooms, who", "takes what he", "cannot defeat"}},
+         // Legs, trunk, head with its nose, and each arm.
+         {5, 6, 2, 1, 3, 4, 1}},
         {"drudge",
          "Drudge",
          "ALZ",
@@ -417,7 +445,9 @@ void gen_creatures()
           0,
           0,
           {1, 1, 1, 1, 1},
-          {"Slow and many,", "it digs and", "carries where", "it is told"}}},
+          {"Slow and many,", "it digs and", "carries where", "it is told"}},
+         // Both legs, trunk, head with its nose, both arms.
+         {4, 4, 2, 1, 3, 3, 1}},
         {"wisp",
          "Marsh Wisp",
          "LL",
@@ -438,7 +468,9 @@ void gen_creatures()
           70,
           20,
           {0, 0, 0, 0, 0},
-          {"A light over", "still water that", "leads the lost", "astray"}}},
+          {"A light over", "still water that", "leads the lost", "astray"}},
+         // The walker's figure, so its parts too.
+         {4, 4, 2, 1, 3, 3, 1}},
     };
     const char* const levels[3] = {"600", "300", "150"};
     for (const TypeDef& t : types)
@@ -457,6 +489,20 @@ void gen_creatures()
                         gen_fmt("data/objects/creatures/asc/%s%s/%s.asc", t.name, levels[l], name.c_str()),
                         ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
                 }
+        // The body parts: the boxes of the first animation's frame 1, as they stand on the figure.
+        std::vector<std::vector<Tri>> boxes;
+        figure(t.anims[0].pose(1, t.anims[0].frames), 1, &boxes);
+        const int parts = bodypartcount(t);
+        for (int part = 1; part <= parts; part++)
+        {
+            std::vector<Tri> tris;
+            for (int b = 0; b < FIGUREBOXES && b < (int)boxes.size(); b++)
+                if (t.partofbox[b] == part)
+                    tris.insert(tris.end(), boxes[(size_t)b].begin(), boxes[(size_t)b].end());
+            std::string name = gen_fmt("%s%d", t.name, part);
+            gen_text(gen_fmt("data/objects/creatures/explodes/%s/%s.asc", t.name, name.c_str()),
+                     ascfile(name.c_str(), tris));
+        }
     }
 
     // Collision spheres: one round the middle of the body; the player's hands (spheres 2 and 3,

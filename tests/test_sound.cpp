@@ -514,8 +514,9 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
         expected.push_back(n);
     // The first world lists a third type, the flyer, whose animations sound as the walker's.
     std::vector<std::string> flyer = {"roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"};
-    // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing).
-    const std::vector<std::string> blasts = {"throw4", "bodexp"};
+    // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing),
+    // and the two sample cursor types, the light and the waypoint marker.
+    const std::vector<std::string> blasts = {"throw4", "bodexp", "here", "here"};
     const std::vector<std::string> common = expected;
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
