@@ -1,7 +1,8 @@
-// gen_creatures.cpp: the sample creature and scenery types. Two creature types, the player
-// character "tovan" ("600" frames only) and the walker "drudge" (three levels of detail), each a
-// figure of boxes whose limbs swing from frame to frame; their definition files, textures and
-// frame files; per world "creature.txt" and "creaturestate.txt".
+// gen_creatures.cpp: the sample creature and scenery types. Three creature types, the player
+// character "tovan" ("600" frames only), the walker "drudge" (three levels of detail) and the
+// "guard" (GORIKA only, "600" frames), each a figure of boxes whose limbs swing from frame to
+// frame; their definition files, textures and frame files; per world "creature.txt" and
+// "creaturestate.txt".
 // Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
 #include <cmath>
 #include <string>
@@ -231,6 +232,7 @@ std::vector<Anim> drudgeanims()
 struct TypeDef
 {
     const char* name;
+    const char* aiscript; // the script of the world's Ai folder (content/gen_ai.cpp)
     const char* fullname;
     const char* kindword;
     int levels;
@@ -251,7 +253,8 @@ std::string definition(const TypeDef& t)
         int v = i == 1 ? 1 : i == 10 ? t.rangedblast : 0;
         s += gen_fmt("v%d %d%s", i, v, i % 9 == 0 ? "\n" : " ");
     }
-    s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
+    s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.aiscript, t.name,
+                 t.name);
     int total = 0;
     for (const Anim& a : t.anims) total += a.frames;
     // The sounds are those of the sample sound bank.
@@ -322,8 +325,9 @@ void spheres(const char* name, const std::vector<Sphere>& list)
 
 void gen_creatures()
 {
-    const TypeDef types[2] = {
+    const TypeDef types[3] = {
         {"tovan",
+         "tovan",
          "Tovan the Warden",
          "PLAYER",
          1,
@@ -331,7 +335,24 @@ void gen_creatures()
          0,
          {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
          tovananims()},
-        {"drudge", "Drudge", "ALZ", 3, 1.5f, 1, {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}}, drudgeanims()},
+        {"drudge",
+         "seeker",
+         "Drudge",
+         "ALZ",
+         3,
+         1.5f,
+         1,
+         {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}},
+         drudgeanims()},
+        {"guard",
+         "sentry",
+         "Guard",
+         "ALZ",
+         1,
+         1.5f,
+         0,
+         {{0x00C0FF, 0x0080C0}, {0x80E0FF, 0x0060A0}},
+         drudgeanims()},
     };
     const char* const levels[3] = {"600", "300", "150"};
     for (const TypeDef& t : types)
@@ -357,21 +378,29 @@ void gen_creatures()
     spheres("tovan",
             {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {-8, 29, 0, 2.5, 0}, {8, 29, 0, 2.5, 0}, {0, 4, 0, 4, 2}});
     spheres("drudge", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {0, 26, 5, 5, 0}});
+    spheres("guard", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}});
 
     for (int w = 0; w < GEN_NWORLDS; w++)
     {
         const char* world = GEN_WORLDS[w];
+        const bool gorika = std::string(world) == "GORIKA";
         gen_text(gen_fmt("data/World/%s/creature.txt", world),
-                 "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
-        // The player stands near the viewer's start with open floor ahead (+z); two drudges in
-        // the hall off its line, one in the corridor, out of sight of the start.
+                 gorika ? "Creature_types 3\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n3 guard\n"
+                        : "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
+        // The player stands near the viewer's start with open floor ahead (+z). OLDMOGALATH: two
+        // drudges in the hall off its line, one in the corridor, out of sight of the start.
+        // GORIKA: the walker 400 units along -x from the player, the guard 300 units ahead of it
+        // (off the walker's way), and a drudge in the corridor.
         struct Place
         {
             int type, room;
             double x, y, z;
         };
-        const Place places[4] = {
+        const Place oldmogalath[4] = {
             {1, 0, 900, 0, -100}, {2, 0, 600, 0, 150}, {2, 0, 250, 0, -250}, {2, 1, 1210, 0, 500}};
+        const Place gorikaplaces[4] = {
+            {1, 0, 900, 0, -100}, {2, 0, 500, 0, -100}, {3, 0, 900, 0, 200}, {2, 1, 1210, 0, 500}};
+        const Place* places = gorika ? gorikaplaces : oldmogalath;
         std::string s =
             "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n";
         for (int i = 0; i < 4; i++)
