@@ -1,6 +1,6 @@
 // gen_creatures.cpp: the sample creature and scenery types. Three creature types, the player
 // character "tovan" ("600" frames only), the walker "drudge" (three levels of detail) and the
-// "guard" (GORIKA only, "600" frames), each a figure of boxes whose limbs swing from frame to
+// "guard" (GORIKA only, three levels), each a figure of boxes whose limbs swing from frame to
 // frame; their definition files, textures and frame files; per world "creature.txt" and
 // "creaturestate.txt".
 // Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
@@ -348,7 +348,7 @@ void gen_creatures()
          "sentry",
          "Guard",
          "ALZ",
-         1,
+         3,
          1.5f,
          0,
          {{0x00C0FF, 0x0080C0}, {0x80E0FF, 0x0060A0}},
