@@ -512,13 +512,21 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
          {"throw4", "chestbt", "chestbt", "throw4", "throw4", "cheer1", "cheer1", "throw4", "roar4", "cheer1",
           "bodexp", "chestbt", "roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"})
         expected.push_back(n);
-    // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing).
-    for (const char* n : {"throw4", "bodexp"}) expected.push_back(n);
     for (std::string& n : expected) n = "data\\sounds\\" + n + ".pcm";
+    // GORIKA's guard has the walker's animations and sounds; then the sample blast types that
+    // name a sound: the bolt and its burst ("none" loads nothing).
+    std::vector<std::string> guard, blasts;
+    for (const char* n : {"roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"})
+        guard.push_back("data\\sounds\\" + std::string(n) + ".pcm");
+    for (const char* n : {"throw4", "bodexp"}) blasts.push_back("data\\sounds\\" + std::string(n) + ".pcm");
+    const std::vector<std::string> types = expected;
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
     {
         SCOPED_TRACE(world);
+        expected = types;
+        if (std::string(world) == "GORIKA") expected.insert(expected.end(), guard.begin(), guard.end());
+        expected.insert(expected.end(), blasts.begin(), blasts.end());
         std::snprintf(worldname, sizeof worldname, "%s", world);
         START_InitLevelA();
         START_InitLevelB();
