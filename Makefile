@@ -1,6 +1,6 @@
 # Build wrapper: `make run` plays the game on the sample content, `make check`
 # builds and runs every test (plain and under ASan+UBSan), `make bench` runs the
-# benchmarks.
+# benchmarks, `make fuzz` runs the AI script fuzzer for a minute.
 PACKAGES := libsdl2-dev libopenal-dev libenet-dev libimgui-dev libstb-dev \
             libgtest-dev libgmock-dev cmake g++ pkg-config xvfb xauth libgl-dev libegl-dev \
             fonts-dejavu-core
@@ -9,7 +9,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 
-.PHONY: deps configure build run check test test-asan bench clean
+.PHONY: deps configure build run check test test-asan bench fuzz clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -45,6 +45,14 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 check: test test-asan
+
+# Mutates the AI script fuzzer's corpus for FUZZ_SECONDS under ASan and UBSan.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGW_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzz_ai
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(ASAN_BUILD)/fuzz_ai tests/fuzz/ai $(FUZZ_SECONDS)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release

@@ -1,7 +1,8 @@
-// gen_creatures.cpp: the sample creature types. Three types, the player character "tovan" ("600"
-// frames only), the walker "drudge" (three levels of detail) and the flyer "wisp" (first world
-// only, none placed), each a figure of boxes whose limbs swing from frame to frame; their
-// definition files, textures and frame files; per world "creature.txt" and "creaturestate.txt".
+// gen_creatures.cpp: the sample creature types. Four types, the player character "tovan" ("600"
+// frames only), the walker "drudge" (three levels of detail), the flyer "wisp" (first world only,
+// none placed) and the "guard" (GORIKA only, three levels), each a figure of boxes whose limbs
+// swing from frame to frame; their definition files, textures and frame files; per world
+// "creature.txt" and "creaturestate.txt".
 // Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
 #include <cmath>
 #include <string>
@@ -261,6 +262,7 @@ struct Shown
 struct TypeDef
 {
     const char* name;
+    const char* aiscript; // the script of the world's Ai folder (content/gen_ai.cpp)
     const char* fullname;
     const char* kindword;
     int levels;
@@ -326,7 +328,8 @@ std::string definition(const TypeDef& t)
         }
         s += gen_fmt("v%d %d%s", i, x, i % 9 == 0 ? "\n" : " ");
     }
-    s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
+    s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.aiscript, t.name,
+                 t.name);
     int total = 0;
     for (const Anim& a : t.anims) total += a.frames;
     // The sounds are those of the sample sound bank.
@@ -400,9 +403,11 @@ void gen_creatures()
     // The player character, a warrior whose full name is longer than the roster shows; the drudge,
     // a herd creature with six of the roster's seven ability marks (the red tint among them), its
     // values those the worlds' play was made with; the wisp, of no class, a flyer listed only in
-    // the first world, where no creature of it is placed.
-    const TypeDef types[3] = {
+    // the first world, where no creature of it is placed; the guard, a warrior of GORIKA
+    // only, with the walker's figure.
+    const TypeDef types[4] = {
         {"tovan",
+         "tovan",
          "Tovan the Warden",
          "PLAYER",
          1,
@@ -426,6 +431,7 @@ void gen_creatures()
          // Legs, trunk, head with its nose, and each arm.
          {5, 6, 2, 1, 3, 4, 1}},
         {"drudge",
+         "seeker",
          "Drudge",
          "ALZ",
          3,
@@ -449,6 +455,7 @@ void gen_creatures()
          // Both legs, trunk, head with its nose, both arms.
          {4, 4, 2, 1, 3, 3, 1}},
         {"wisp",
+         "seeker",
          "Marsh Wisp",
          "LL",
          3,
@@ -469,6 +476,30 @@ void gen_creatures()
           20,
           {0, 0, 0, 0, 0},
           {"A light over", "still water that", "leads the lost", "astray"}},
+         // The walker's figure, so its parts too.
+         {4, 4, 2, 1, 3, 3, 1}},
+        {"guard",
+         "sentry",
+         "Guard",
+         "ALZ",
+         3,
+         1.5f,
+         0,
+         0,
+         {{0x00C0FF, 0x0080C0}, {0x80E0FF, 0x0060A0}},
+         drudgeanims(),
+         {"warrior",
+          1,
+          100,
+          10,
+          5,
+          50,
+          20,
+          800.0f,
+          0,
+          0,
+          {0, 0, 0, 0, 0},
+          {"It keeps its", "post and strikes", "what comes", "too near"}},
          // The walker's figure, so its parts too.
          {4, 4, 2, 1, 3, 3, 1}},
     };
@@ -511,22 +542,29 @@ void gen_creatures()
             {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {-8, 29, 0, 2.5, 0}, {8, 29, 0, 2.5, 0}, {0, 4, 0, 4, 2}});
     spheres("drudge", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {0, 26, 5, 5, 0}});
     spheres("wisp", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}});
+    spheres("guard", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}});
 
     for (int w = 0; w < GEN_NWORLDS; w++)
     {
         const char* world = GEN_WORLDS[w];
+        const bool gorika = std::string(world) == "GORIKA";
         gen_text(gen_fmt("data/World/%s/creature.txt", world),
-                 w == 0 ? "Creature_types 3\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n3 wisp\n"
-                        : "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
-        // The player stands near the viewer's start with open floor ahead (+z); two drudges in
-        // the hall off its line, one in the corridor, out of sight of the start.
+                 gorika ? "Creature_types 3\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n3 guard\n"
+                        : "Creature_types 3\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n3 wisp\n");
+        // The player stands near the viewer's start with open floor ahead (+z). OLDMOGALATH: two
+        // drudges in the hall off its line, one in the corridor, out of sight of the start.
+        // GORIKA: the walker 400 units along -x from the player, the guard 300 units ahead of it
+        // (off the walker's way), and a drudge in the corridor.
         struct Place
         {
             int type, room;
             double x, y, z;
         };
-        const Place places[4] = {
+        const Place oldmogalath[4] = {
             {1, 0, 900, 0, -100}, {2, 0, 600, 0, 150}, {2, 0, 250, 0, -250}, {2, 1, 1210, 0, 500}};
+        const Place gorikaplaces[4] = {
+            {1, 0, 900, 0, -100}, {2, 0, 500, 0, -100}, {3, 0, 900, 0, 200}, {2, 1, 1210, 0, 500}};
+        const Place* places = gorika ? gorikaplaces : oldmogalath;
         std::string s =
             "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n";
         for (int i = 0; i < 4; i++)

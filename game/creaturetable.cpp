@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/oswin.h"
+#include "game/aiscript.h"
 #include "game/camera.h"
 #include "core/globals.h"
 #include "platform/system.h"
@@ -85,8 +86,7 @@ int CREATURE_create(float x, float y, float z, int type, int room)
     }
     c.modeticks = 0;
     c.aimode = 0;
-    // The countdown takes the timer of mode 0 of the type's AI script when AI scripts land.
-    c.aicountdown = 0;
+    c.aicountdown = AI_modetimer(0, type);
     return slot;
 }
 

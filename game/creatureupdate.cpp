@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/aiscript.h"
 #include "game/bodyparts.h"
 #include "game/camera.h"
 #include "game/creatureanim.h"
@@ -264,7 +265,8 @@ void CREATURE_update(int c)
             // The built-in behaviour (CREATURE_builtinai) runs here when it lands.
             if (!CREATURE_playernear(c)) cr.aimode = 0;
         }
-        // With aimode 0 or more the creature's AI script runs here when AI scripts land.
+        else
+            CREATURE_scriptai(c);
         CREATURE_animate(c);
     }
     // The spell state is refreshed and its effects run here when casts land.

@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/aiscript.h"
 #include "game/blast.h"
 #include "game/camera.h"
 #include "core/globals.h"
@@ -244,7 +245,7 @@ void START_InitLevelB()
 void START_InitLevelC()
 {
     OBJECT_initcreaturestatics();
-    // The world's AI scripts are loaded here when AI scripts land.
+    AI_loadscripts();
     CREATURE_populate();
     OBJECT_loadscenery();
     OBJECT_initmovingobjects();
@@ -289,7 +290,7 @@ void START_InitLevelBfree()
 
 void START_InitLevelCfree()
 {
-    // The AI scripts are freed here when AI scripts land.
+    AI_freescripts();
     CREATURE_freespells();
     OBJECT_freecreaturestatics();
     OBJECT_freescenerymeshes();
