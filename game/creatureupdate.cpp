@@ -13,7 +13,9 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/behaviour.h"
 #include "game/camera.h"
+#include "game/casts.h"
 #include "game/creatureanim.h"
 #include "core/creatures.h"
 #include "game/creaturetable.h"
@@ -260,13 +262,14 @@ void CREATURE_update(int c)
         cr.frametimer = std::min(cr.frametimer - third, third);
         if (cr.aimode < 0)
         {
-            // The built-in behaviour (CREATURE_builtinai) runs here when it lands.
+            CREATURE_builtinai(c);
             if (!CREATURE_playernear(c)) cr.aimode = 0;
         }
         // With aimode 0 or more the creature's AI script runs here when AI scripts land.
         CREATURE_animate(c);
     }
-    // The spell state is refreshed and its effects run here when casts land.
+    SPELL_refresh(c);
+    SPELL_updateeffects(c);
 }
 
 int CREATURE_lod(int c)

@@ -19,6 +19,7 @@
 #include "core/timer.h"
 #include "game/blast.h"
 #include "game/camera.h"
+#include "game/casts.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
 #include "game/movingscenery.h"
@@ -87,8 +88,9 @@ void START_setgamedefaults()
 void OSWIN_StartGame()
 {
     LOG_printf("\nExecuting module OSWIN_StartGame().");
-    // The cast tables ("caststatics.txt"), the panel's game state, the ring layout and the three
-    // messages are reset here when casts and the in-game panel land.
+    CAST_readcaststatics();
+    // The panel's game state, the ring layout and the three messages are reset here when the
+    // in-game panel lands.
     morphfactor = 0.0f;
 }
 

@@ -6,6 +6,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/combat.h"
 #include "game/creatureanim.h"
 #include "game/start.h"
 #include "net/handshake.h"
@@ -366,6 +367,10 @@ void APP_connectlayers()
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
     SPHERE_gesturehook = CREATURE_gesture;
+    SPHERE_attackhithook = COMBAT_attackhit;
+    SPHERE_blasthithook = COMBAT_blasthit;
+    // The casts' bottom message and ring layout (CAST_messagehook = PANEL_setbottommessage,
+    // CAST_layouthook = PANEL_layoutrings) are connected here when the in-game panel lands.
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

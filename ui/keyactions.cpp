@@ -30,9 +30,6 @@
 int objectselect;
 int insertdirection = 1;
 int noofplaceable;
-int ringmode;
-CastRingState spellring;
-CastRingState creaturering;
 int KEY_followanimkind;
 char INPUT_placetypetext[512];
 
@@ -111,7 +108,7 @@ void refreshstatus()
 }
 
 // Steps the ring's selection by one, wrapping, only while the ring holds entries.
-void stepring(CastRingState& ring, int step, int turn)
+void stepring(CastRing& ring, int step, int turn)
 {
     if (ring.count <= 0)
     {
@@ -363,12 +360,12 @@ void KEY_processkeys()
     // 3-4: the cast rings.
     if (down(ACT_NEXTSPELL))
     {
-        CastRingState* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
+        CastRing* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
         if (ring && (ring->ringturn == 0 || ring->ringturn == -2)) stepring(*ring, -1, -10);
     }
     if (down(ACT_PREVSPELL))
     {
-        CastRingState* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
+        CastRing* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
         if (ring && (ring->ringturn == 0 || ring->ringturn == 2)) stepring(*ring, 1, 10);
     }
     // 5-6: FillSpell and FillCreature fill the rings from the casts when casts land.
