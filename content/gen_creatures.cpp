@@ -120,6 +120,7 @@ struct Anim
     const char* gesture;
     const char* sound;
     Pose (*pose)(int frame, int frames);
+    double damage = 1.0; // damage factor while it runs
 };
 
 const double PI = 3.14159265358979;
@@ -238,12 +239,14 @@ struct TypeDef
     int rangedblast;
     uint32_t colours[2][2]; // two textures, two tones each
     std::vector<Anim> anims;
+    int hitpoints, attack, defence;
 };
 
 std::string definition(const TypeDef& t)
 {
     std::string s = gen_fmt("\"%s\" \"A sample\" \"creature of\" \"the test\" \"worlds\"\n", t.fullname);
-    s += "hitpoints 100 attack 10 defence 5 aggression 50 intelligence 20\n";
+    s += gen_fmt("hitpoints %d attack %d defence %d aggression 50 intelligence 20\n", t.hitpoints, t.attack,
+                 t.defence);
     s += gen_fmt("hearing 800.0 sight 1500.0 push 1 turnstep 64 speed %f\n", t.speed);
     s += gen_fmt("class warrior castchance 0 castcost 0 kind %s\n", t.kindword);
     for (int i = 1; i <= 27; i++)
@@ -267,8 +270,8 @@ std::string definition(const TypeDef& t)
         s += gen_fmt("%s 0 %d %d %d", a.name.c_str(), a.kind, a.frames, a.keys);
         for (int k = 0; k < a.keys; k++) s += gen_fmt(" %d", k % a.frames + 1);
         for (int k = 0; k < a.keys; k++) s += gen_fmt(" %d", a.rate);
-        s += gen_fmt(" %d %f %f %f 1.0 0 0 %d %d", a.motionkey, a.side, a.lift, a.forward, a.turnrate,
-                     (int)a.follows.size());
+        s += gen_fmt(" %d %f %f %f %f 0 0 %d %d", a.motionkey, a.side, a.lift, a.forward, a.damage,
+                     a.turnrate, (int)a.follows.size());
         for (int f : a.follows) s += gen_fmt(" %d", f);
         for (size_t i = 0; i < a.follows.size(); i++) s += " 1";
         for (size_t i = 0; i < a.follows.size(); i++) s += " 1";
@@ -330,8 +333,22 @@ void gen_creatures()
          2.0f,
          0,
          {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
-         tovananims()},
-        {"drudge", "Drudge", "ALZ", 3, 1.5f, 1, {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}}, drudgeanims()},
+         tovananims(),
+         100,
+         30,
+         5},
+        // Two strikes of the player (1.0 x (30 - 5) each) fell a drudge.
+        {"drudge",
+         "Drudge",
+         "ALZ",
+         3,
+         1.5f,
+         1,
+         {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}},
+         drudgeanims(),
+         40,
+         10,
+         5},
     };
     const char* const levels[3] = {"600", "300", "150"};
     for (const TypeDef& t : types)

@@ -1069,3 +1069,46 @@ TEST_F(Game, BoltFromTheFreeCameraFliesAndBurstsAtTheWall)
     for (int s = first + 4; s <= first + 36; s += 4) EXPECT_GT(differing(before, shot(s)), 0) << "step " << s;
     EXPECT_EQ(differing(before, shot(first + 90)), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Fights
+
+// GORIKA with a drudge 2 units ahead of the player character, in its room. The script turns the
+// creature AI off, holds the right button for 60 frames (the player character strikes; each
+// touch costs the drudge a whole hit), then places a creature with the editor, which writes the
+// creature state file again: the felled drudge is left out of it.
+TEST_F(Game, StrikesFellADrudgeThatTheEditorsCreatureFileThenLeavesOut)
+{
+    auto fight = [&](bool strike)
+    {
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33", "GRIMWARD_MISSINGFILEWARNINGS=1"};
+        writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+        writefile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt",
+                  "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n"
+                  "CREATURE_1\n\tcre_no 1\n\troom_no 0\n\tposition 900.0 0.0 -100.0\n"
+                  "CREATURE_2\n\tcre_no 2\n\troom_no 0\n\tposition 900.0 0.0 -98.0\n"
+                  "CREATURE_3\n\tcre_no 2\n\troom_no 0\n\tposition 250.0 0.0 -250.0\n"
+                  "CREATURE_4\n\tcre_no 2\n\troom_no 1\n\tposition 1210.0 0.0 500.0\n");
+        intoplay();
+        tap(INPLAY, "i");
+        if (strike)
+        {
+            at(INPLAY + 5, "button 1 down");
+            at(INPLAY + 65, "button 1 up");
+        }
+        tap(INPLAY + 75, "e");
+        tap(INPLAY + 87, "tab");
+        tap(INPLAY + 99, "insert");
+        ASSERT_EQ(run(INPLAY + 110), 0) << readfile(dir / "stderr.txt");
+    };
+    fight(true);
+    const std::string struck = readfile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
+    EXPECT_NE(log().find("NoOf static s casts"), std::string::npos);
+    EXPECT_EQ(occurrences(struck, "cre_no 2\n"), 2) << struck;
+    EXPECT_EQ(occurrences(struck, "cre_no 1\n"), 2) << struck; // the player and the one placed
+    fight(false);
+    const std::string spared = readfile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
+    EXPECT_EQ(occurrences(spared, "cre_no 2\n"), 3) << spared;
+}
