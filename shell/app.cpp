@@ -6,6 +6,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/casts.h"
 #include "game/combat.h"
 #include "game/creatureanim.h"
 #include "game/start.h"
@@ -25,6 +26,9 @@
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
+#include "ui/menuresources.h"
+#include "ui/panel.h"
+#include "ui/panelquad.h"
 #include "world/rooms.h"
 #include "world/spheres.h"
 
@@ -128,6 +132,7 @@ bool startup(int instance, int* window)
     PWIN_registerclass(appclass, APP_wndproc);
     PWIN_showcursor(false);
     START_initialise();
+    PANEL_setdefaults();
     if (conversionmode) return false;
 
     *window = PWIN_createwindow(appclass, apptitle, 640, 480);
@@ -369,8 +374,12 @@ void APP_connectlayers()
     SPHERE_gesturehook = CREATURE_gesture;
     SPHERE_attackhithook = COMBAT_attackhit;
     SPHERE_blasthithook = COMBAT_blasthit;
-    // The casts' bottom message and ring layout (CAST_messagehook = PANEL_setbottommessage,
-    // CAST_layouthook = PANEL_layoutrings) are connected here when the in-game panel lands.
+    CAST_messagehook = PANEL_setbottommessage;
+    CAST_layouthook = PANEL_layoutrings;
+    GAME_overlayhook = PANEL_drawoverlay;
+    GAME_menuscreenhook = PANEL_drawmenuscreen;
+    GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
+    GAME_previewframehook = PANEL_drawpreviewframe;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

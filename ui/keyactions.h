@@ -4,6 +4,7 @@
 // `keydelay` is 0 and then set it, blocking every later one-shot action of the frame.
 #pragma once
 #include "core/castrings.h"
+#include "ui/panel.h"
 
 // Editor state kept across levels.
 extern int objectselect;    // what Insert places (creature type - 1, light choice, object)
