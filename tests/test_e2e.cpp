@@ -1367,3 +1367,57 @@ TEST_F(Game, StrikesFellADrudgeThatTheEditorsCreatureFileThenLeavesOut)
     const std::string spared = readfile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
     EXPECT_EQ(occurrences(spared, "cre_no 2\n"), 3) << spared;
 }
+
+// The editor configuration: FillSpell (kp1) for one frame, ChangeWeapon (space) shows the spell
+// ring, whose entry 0 is the rain; the right button casts it with the short casting animation,
+// during which the viewer takes the watch view, and at its end rain drops fall round the player
+// character: the last frame is bluer than the same run's without the button.
+TEST_F(Game, RainSpellCastFromTheSpellRing)
+{
+    std::vector<uint32_t> shots[2];
+    std::vector<StateLine> lines[2];
+    for (int cast = 0; cast < 2; cast++)
+    {
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+        writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+        intoplay();
+        tap(INPLAY, "kp1");
+        tap(INPLAY + 5, "space");
+        if (cast)
+        {
+            at(INPLAY + 12, "button 1 down");
+            at(INPLAY + 14, "button 1 up");
+        }
+        ASSERT_EQ(run(INPLAY + 110, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        int w = 0, h = 0;
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &shots[cast], &w, &h));
+        lines[cast] = savestate();
+        ASSERT_EQ((int)lines[cast].size(), INPLAY + 110);
+    }
+    // The watch view: away from the place behind the player character for the animation's
+    // length (13 keys of three sub-frames), then back behind it.
+    auto behind = [](const StateLine& s) { return s.x == PLAYERX && s.z == PLAYERZ - 2.2f * PLAYERH; };
+    int watched = 0;
+    for (int step = INPLAY + 10; step < INPLAY + 110; step++)
+    {
+        EXPECT_TRUE(behind(atstep(lines[0], step))) << step;
+        watched += behind(atstep(lines[1], step)) ? 0 : 1;
+    }
+    EXPECT_GE(watched, 30);
+    EXPECT_LE(watched, 60);
+    EXPECT_TRUE(behind(atstep(lines[1], INPLAY + 10)));
+    EXPECT_TRUE(behind(atstep(lines[1], INPLAY + 109)));
+    auto bluish = [](const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (uint32_t c : px)
+        {
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            n += b > r + 40 && b > g;
+        }
+        return n;
+    };
+    EXPECT_GT(bluish(shots[1]), bluish(shots[0]) + 20);
+}
