@@ -97,7 +97,7 @@ int CREATURE_turnright(int c)
     if (c < 0 || c >= CREATURE_MAXCREATURES) return 0;
     const Creature& cr = cc[c];
     const int down = wrap(cr.direction[2] - cr.wantyaw); // the turn by decreasing yaw
-    return down > 0 && down <= 2048 ? 1 : 0;
+    return down > 0 && down < 2048 ? 1 : 0;
 }
 
 int CREATURE_checkstuck(int c)
