@@ -279,6 +279,7 @@ std::vector<BlastDef> table()
     fireball.tint = 0xFF4000;
     add(fireball);
     BlastDef spin = def("fireballspin"); // 43: its companion round the caster's hands
+    spin.hitblast = 0; // the cast finds a type by name only among those with every entry present
     spin.attach = 1;
     spin.spincount = 3;
     spin.spin = 80;

@@ -137,6 +137,7 @@ struct Anim
     const char* gesture;
     const char* sound;
     Pose (*pose)(int frame, int frames);
+    double damage = 1.0; // damage factor while it runs
 };
 
 const double PI = 3.14159265358979;
@@ -345,8 +346,8 @@ std::string definition(const TypeDef& t)
         s += gen_fmt("%s 0 %d %d %d", a.name.c_str(), a.kind, a.frames, a.keys);
         for (int k = 0; k < a.keys; k++) s += gen_fmt(" %d", k % a.frames + 1);
         for (int k = 0; k < a.keys; k++) s += gen_fmt(" %d", a.rate);
-        s += gen_fmt(" %d %f %f %f 1.0 0 0 %d %d", a.motionkey, a.side, a.lift, a.forward, a.turnrate,
-                     (int)a.follows.size());
+        s += gen_fmt(" %d %f %f %f %f 0 0 %d %d", a.motionkey, a.side, a.lift, a.forward, a.damage,
+                     a.turnrate, (int)a.follows.size());
         for (int f : a.follows) s += gen_fmt(" %d", f);
         for (size_t i = 0; i < a.follows.size(); i++) s += " 1";
         for (size_t i = 0; i < a.follows.size(); i++) s += " 1";
@@ -401,10 +402,9 @@ void spheres(const char* name, const std::vector<Sphere>& list)
 void gen_creatures()
 {
     // The player character, a warrior whose full name is longer than the roster shows; the drudge,
-    // a herd creature with six of the roster's seven ability marks (the red tint among them), its
-    // values those the worlds' play was made with; the wisp, of no class, a flyer listed only in
-    // the first world, where no creature of it is placed; the guard, a warrior of GORIKA
-    // only, with the walker's figure.
+    // a herd creature with six of the roster's seven ability marks (the red tint among them); the wisp, of no
+    // class, a flyer listed only in the first world, where no creature of it is placed; the guard, a warrior
+    // of GORIKA only, with the walker's figure.
     const TypeDef types[4] = {
         {"tovan",
          "tovan",
@@ -418,9 +418,9 @@ void gen_creatures()
          tovananims(),
          {"warrior",
           3,
-          120,
-          14,
-          9,
+          100,
+          30,
+          5,
           40,
           60,
           900.0f,
@@ -430,6 +430,7 @@ void gen_creatures()
           {"Warden of the", "sunken rooms, who", "takes what he", "cannot defeat"}},
          // Legs, trunk, head with its nose, and each arm.
          {5, 6, 2, 1, 3, 4, 1}},
+        // Two strikes of the player (1.0 x (30 - 5) each) fell a drudge.
         {"drudge",
          "seeker",
          "Drudge",
@@ -442,7 +443,7 @@ void gen_creatures()
          drudgeanims(),
          {"herd",
           1,
-          100,
+          40,
           10,
           5,
           50,

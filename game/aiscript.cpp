@@ -12,6 +12,7 @@
 #include "core/maths.h"
 #include "core/viewer.h"
 #include "game/airoute.h"
+#include "game/behaviour.h"
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
 #include "game/levelinit.h"
@@ -115,12 +116,6 @@ bool holds(int code, int arg, int c)
     }
 }
 
-void giveup(Creature& cr)
-{
-    cr.targetcreature = 0;
-    for (int a = 0; a < 3; a++) cr.target[a] = (float)cr.position[a];
-    cr.targetroom = cr.room;
-}
 } // namespace
 
 void AI_runmode(int mode, int type, int c)
@@ -165,7 +160,7 @@ void AI_runmode(int mode, int type, int c)
                 cr.modeticks = 0;
                 return;
             case K_FIREWEAPON:
-                // CREATURE_fire(c) fires the creature's weapon here when the built-in behaviour lands.
+                CREATURE_fire(c);
                 break;
             case K_TRIGGERON:
             case K_TRIGGEROFF:
@@ -235,105 +230,4 @@ int AI_sees(int c, int t)
     return AIROUTE_lineofsight((float)a.position[0], (float)a.position[1] + 6, (float)a.position[2],
                                (float)b.position[0], (float)b.position[1] + 3, (float)b.position[2], a.room,
                                b.room);
-}
-
-void CREATURE_settarget(int c, double x, double y, double z, int room)
-{
-    if (!validslot(c)) return;
-    Creature& cr = cc[c];
-    cr.target[0] = (float)x;
-    cr.target[1] = (float)y;
-    cr.target[2] = (float)z;
-    cr.targetroom = room;
-    if (room != cr.room && cr.targetcreature > 0 && validslot(cr.targetcreature) &&
-        cc[cr.targetcreature].side != cr.side)
-    {
-        giveup(cr);
-        return;
-    }
-    const double dx = x - cr.position[0], dy = y - cr.position[1], dz = z - cr.position[2];
-    // Straight above or at the creature there is no heading to turn to: it keeps its aim.
-    if (dx == 0 && dz == 0) return;
-    float v[3] = {(float)dx, 0, (float)dz};
-    MATHS_normalise(v);
-    if (v[0] == 0 && v[2] == 0) return;
-    cr.wantyaw = MATHS_wrapangle((int)(4096.0f - MATHS_xzangle(v)));
-    cr.turning = 2;
-    float u[3] = {0, (float)dy, (float)std::sqrt(dx * dx + dz * dz)};
-    MATHS_normalise(u);
-    cr.direction[1] = MATHS_wrapangle((int)(9216.0f - MATHS_yzangle(u)));
-}
-
-int CREATURE_turnright(int c)
-{
-    if (!validslot(c)) return 0;
-    const int d = MATHS_wrapangle(cc[c].wantyaw - cc[c].direction[2]);
-    return d > 2048 ? 1 : 0;
-}
-
-int CREATURE_checkstuck(int c)
-{
-    if (!validslot(c)) return 1;
-    if (cc[c].stuck > 3.0f)
-    {
-        cc[c].stuck = 0;
-        return -1;
-    }
-    return 1;
-}
-
-void AI_steer(int c, int moveanim, int rightanim, int leftanim)
-{
-    if (!validslot(c) || !livetype(cc[c].type) || !aisteers[cc[c].type]) return;
-    Creature& cr = cc[c];
-    const CreatureStatics& t = creaturestatics[cr.type];
-    if (cr.targetcreature > 0 && validslot(cr.targetcreature) && CREATURE_inrange(c, cr.targetcreature))
-    {
-        const Creature& tc = cc[cr.targetcreature];
-        CREATURE_settarget(c, tc.position[0], tc.position[1], tc.position[2], tc.room);
-    }
-    if (cr.turning == 2)
-    {
-        if (CREATURE_angledifference(cr.direction[2], cr.wantyaw) < 200)
-        {
-            CREATURE_startanimation(moveanim, c, 1);
-            cr.direction[2] = cr.wantyaw;
-            cr.turning = 0;
-        }
-        else if (CREATURE_turnright(c))
-            CREATURE_startanimation(rightanim, c, t.turnstep);
-        else
-            CREATURE_startanimation(leftanim, c, -t.turnstep);
-        return;
-    }
-    const double dx = cr.target[0] - cr.position[0], dz = cr.target[2] - cr.position[2];
-    if (std::sqrt(dx * dx + dz * dz) >= 50)
-    {
-        CREATURE_startanimation(moveanim, c, 1);
-        if (rand() % 10 == 0)
-        {
-            if (CREATURE_checkstuck(c) == -1)
-                giveup(cr);
-            else
-                CREATURE_settarget(c, cr.target[0], cr.target[1], cr.target[2], cr.targetroom);
-        }
-        return;
-    }
-    const int playerside = cc[player()].side;
-    if (cr.targetcreature > 0 && validslot(cr.targetcreature))
-    {
-        if (cc[cr.targetcreature].side != playerside)
-            CREATURE_settarget(c, cr.target[0], cr.target[1], cr.target[2], cr.targetroom);
-        else
-            giveup(cr);
-        return;
-    }
-    if (cr.side == playerside && alliesattack == 0) return;
-    const long long i = t.intelligence;
-    if (rand() % (i * i + 1) != 0) return;
-    cr.target[0] = (float)(cr.position[0] + rand() % 150 - 75);
-    cr.target[2] = (float)(cr.position[2] + rand() % 150 - 75);
-    cr.targetroom = cr.room;
-    cr.stuck = 0;
-    CREATURE_settarget(c, cr.target[0], cr.target[1], cr.target[2], cr.targetroom);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/creatures.h"
+#include "game/steering.h"
 
 // A loaded image: the words of the ".dat" from its second word (N) on.
 using AiScript = int32_t;
@@ -67,12 +68,4 @@ void CREATURE_scriptai(int c);
 void AI_runmode(int mode, int type, int c);
 // 1 when creature c sees creature t: within its sight range, in front of it and in line of sight.
 int AI_sees(int c, int t);
-// Steering toward the creature's target with the walk (or run) and the two turn animations.
-void AI_steer(int c, int moveanim, int rightanim, int leftanim);
-// Aims creature c at a point of a room (ends a chase of another side's creature into another
-// room).
-void CREATURE_settarget(int c, double x, double y, double z, int room);
-// 1 when the shorter way from the creature's yaw to its wanted yaw is decreasing yaw.
-int CREATURE_turnright(int c);
-// -1 (and the stuck measure back to 0) when the creature has been stuck too long, else 1.
-int CREATURE_checkstuck(int c);
+// The steering (AI_steer) and the target routines are the shared ones of game/steering.h.

@@ -281,8 +281,9 @@ bool move(int slot)
     for (int k = 0; k < 3; k++) b.previous[k] = b.position[k];
     if (b.attachcreature > 0)
     {
-        // The blast follows its creature's sphere here when attached blasts land.
-        return true;
+        // A stuck blast follows its creature's sphere instead of flying.
+        BLAST_orbitsphere(slot);
+        return live(slot);
     }
     if (b.speed > 0.0f || b.fallspeed > 0.0f)
     {
@@ -541,6 +542,16 @@ int BLAST_nextfreecamtype()
     return 0;
 }
 
+void BLAST_trail(int slot)
+{
+    if (slot >= 1 && slot < BLAST_MAXBLASTS && live(slot)) trail(slot);
+}
+
+void BLAST_trailstages(int slot)
+{
+    if (slot >= 1 && slot < BLAST_MAXBLASTS && live(slot)) trailstages(slot);
+}
+
 int BLAST_create(int type, int room, const float position[3], const int angles[3], int owner)
 {
     if (!validtype(type)) return -1;
@@ -591,10 +602,7 @@ int BLAST_create(int type, int room, const float position[3], const int angles[3
         strcasecmp(t.sound, "data\\sounds\\none.pcm") != 0)
         playsound(t, b.position);
     if (t.childblast > 0) BLAST_create(t.childblast, room, position, angles, 0);
-    if (t.attach != 0 && owner > 0)
-    {
-        // The blast is stuck to a body sphere of its owner here when attached blasts land.
-    }
+    if (t.attach != 0 && owner > 0) BLAST_attachsphere(slot);
     // In a network game the creation is sent to the peers here when the network lands.
     BLAST_orient(slot);
     return slot;

@@ -21,6 +21,9 @@ int BLAST_createbyname(const char* name, int room, const float position[3], cons
                        int variant);
 void BLAST_updateall();
 void BLAST_orient(int slot);
+// The trail particles a flying blast drops along its last move, and its second, staged trail.
+void BLAST_trail(int slot);
+void BLAST_trailstages(int slot);
 void BLAST_remove(int slot);
 // Level of detail by the distance to the local viewer's position in `room`: 1 to 500, 2 to 1,000, 3.
 int BLAST_lod(int slot, int room);

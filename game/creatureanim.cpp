@@ -12,8 +12,11 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "core/blasts.h"
+#include "game/behaviour.h"
 #include "game/blast.h"
 #include "game/camera.h"
+#include "game/casts.h"
+#include "game/combat.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "render/sound.h"
@@ -315,7 +318,7 @@ void CREATURE_animate(int c)
     if (cr.type == 1 && (kind == 12 || kind == 13) && c > 0)
     {
         watchmode = 1;
-        // The casting timeline of the spell state runs here when casts land.
+        SPELL_castanimation(c);
     }
     if ((kind == 2 || kind == 1) && nextkind != 4 && cr.drop > 0.8f * CREATURE_standheight(cr.type))
         CREATURE_gesture("intheair", 0, c);
@@ -392,7 +395,7 @@ void CREATURE_gesture(const char* name, int value, int c)
         }
         if (an.kind == 6)
         {
-            // COMBAT_startbeenhit(c, k, 0) starts the been-hit here when combat lands.
+            COMBAT_startbeenhit(c, k, 0);
             continue;
         }
         if (((curkind == 1 || curkind == 7) && (an.kind == 9 || an.kind == 12 || an.kind == 13)) ||
@@ -407,8 +410,7 @@ void CREATURE_gesture(const char* name, int value, int c)
                     if (combo < -0.1f) start = 25;
                     if (!startable(cr.type, start)) start = k; // a type without the combo animations
                 }
-                (void)start;
-                // COMBAT_startattack(c, start, value) starts the attack here when combat lands.
+                COMBAT_startattack(c, start, value);
             }
             continue;
         }
@@ -419,15 +421,12 @@ void CREATURE_gesture(const char* name, int value, int c)
             {
                 if (cr.spell && cr.spell->state == 1)
                 {
-                    // CREATURE_fire(c) fires the ready blast here when blasts land; the
-                    // animation does not start.
+                    CREATURE_fire(c); // the ready blast; the animation does not start
                     continue;
                 }
             }
             else if (t.rangedblast > 0)
-            {
-                // CREATURE_fire(c) launches the ranged blast here when blasts land.
-            }
+                CREATURE_fire(c);
         }
         CREATURE_gesturemotion(c, value, k);
         cr.blend = (curkind == 4 || nxtkind == 2) ? 3.0f : 0.0f;

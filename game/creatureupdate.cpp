@@ -15,7 +15,9 @@
 #include "core/timer.h"
 #include "game/aiscript.h"
 #include "game/bodyparts.h"
+#include "game/behaviour.h"
 #include "game/camera.h"
+#include "game/casts.h"
 #include "game/creatureanim.h"
 #include "core/creatures.h"
 #include "game/creaturetable.h"
@@ -262,14 +264,15 @@ void CREATURE_update(int c)
         cr.frametimer = std::min(cr.frametimer - third, third);
         if (cr.aimode < 0)
         {
-            // The built-in behaviour (CREATURE_builtinai) runs here when it lands.
+            CREATURE_builtinai(c);
             if (!CREATURE_playernear(c)) cr.aimode = 0;
         }
         else
             CREATURE_scriptai(c);
         CREATURE_animate(c);
     }
-    // The spell state is refreshed and its effects run here when casts land.
+    SPELL_refresh(c);
+    SPELL_updateeffects(c);
 }
 
 int CREATURE_lod(int c)

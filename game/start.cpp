@@ -20,6 +20,7 @@
 #include "game/aiscript.h"
 #include "game/blast.h"
 #include "game/camera.h"
+#include "game/casts.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
 #include "game/cursors.h"
@@ -90,8 +91,9 @@ void START_setgamedefaults()
 void OSWIN_StartGame()
 {
     LOG_printf("\nExecuting module OSWIN_StartGame().");
-    // The cast tables ("caststatics.txt") are read here when the casts land; the panel's game
-    // state (bar targets, rings, messages) is reset by the interface's game start after this.
+    CAST_readcaststatics();
+    // The panel's game state (bar targets, rings, messages) is reset by the interface's game
+    // start after this.
     morphfactor = 0.0f;
 }
 

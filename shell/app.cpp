@@ -6,6 +6,8 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/casts.h"
+#include "game/combat.h"
 #include "game/creatureanim.h"
 #include "game/cursors.h"
 #include "game/start.h"
@@ -374,6 +376,10 @@ void APP_connectlayers()
     SPHERE_gesturehook = CREATURE_gesture;
     LIGHT_cursorcreatehook = CURSOR_create;
     LIGHT_cursorremovehook = CURSOR_remove;
+    SPHERE_attackhithook = COMBAT_attackhit;
+    SPHERE_blasthithook = COMBAT_blasthit;
+    CAST_messagehook = PANEL_setbottommessage;
+    CAST_layouthook = PANEL_layoutrings;
     GAME_overlayhook = PANEL_drawoverlay;
     GAME_menuscreenhook = PANEL_drawmenuscreen;
     GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;

@@ -1401,3 +1401,100 @@ TEST_F(Game, ResourceScreenListsTheLiveCreatures)
     EXPECT_EQ(differ(empty.sorted, empty.shown, 440, 248, 640, 440), 0);
     EXPECT_EQ(whites(empty.shown, 440, 248, 640, 440), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Fights
+
+// GORIKA with a drudge 2 units ahead of the player character, in its room. The script turns the
+// creature AI off, holds the right button for 60 frames (the player character strikes; each
+// touch costs the drudge a whole hit), then places a creature with the editor, which writes the
+// creature state file again: the felled drudge is left out of it.
+TEST_F(Game, StrikesFellADrudgeThatTheEditorsCreatureFileThenLeavesOut)
+{
+    auto fight = [&](bool strike)
+    {
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33", "GRIMWARD_MISSINGFILEWARNINGS=1"};
+        writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+        writefile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt",
+                  "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 5 \n--Loop_through_NUMBEROFCREATURES \n"
+                  "CREATURE_1\n\tcre_no 1\n\troom_no 0\n\tposition 900.0 0.0 -100.0\n"
+                  "CREATURE_2\n\tcre_no 2\n\troom_no 0\n\tposition 900.0 0.0 -98.0\n"
+                  "CREATURE_3\n\tcre_no 2\n\troom_no 0\n\tposition 250.0 0.0 -250.0\n"
+                  "CREATURE_4\n\tcre_no 2\n\troom_no 1\n\tposition 1210.0 0.0 500.0\n");
+        intoplay();
+        tap(INPLAY, "i");
+        if (strike)
+        {
+            at(INPLAY + 5, "button 1 down");
+            at(INPLAY + 65, "button 1 up");
+        }
+        tap(INPLAY + 75, "e");
+        tap(INPLAY + 87, "tab");
+        tap(INPLAY + 99, "insert");
+        ASSERT_EQ(run(INPLAY + 110), 0) << readfile(dir / "stderr.txt");
+    };
+    fight(true);
+    const std::string struck = readfile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
+    EXPECT_NE(log().find("NoOf static s casts"), std::string::npos);
+    EXPECT_EQ(occurrences(struck, "cre_no 2\n"), 2) << struck;
+    EXPECT_EQ(occurrences(struck, "cre_no 1\n"), 2) << struck; // the player and the one placed
+    fight(false);
+    const std::string spared = readfile(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
+    EXPECT_EQ(occurrences(spared, "cre_no 2\n"), 3) << spared;
+}
+
+// The editor configuration: FillSpell (kp1) for one frame, ChangeWeapon (space) shows the spell
+// ring, whose entry 0 is the rain; the right button casts it with the short casting animation,
+// during which the viewer takes the watch view, and at its end rain drops fall round the player
+// character: the last frame is bluer than the same run's without the button.
+TEST_F(Game, RainSpellCastFromTheSpellRing)
+{
+    std::vector<uint32_t> shots[2];
+    std::vector<StateLine> lines[2];
+    for (int cast = 0; cast < 2; cast++)
+    {
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+        writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+        intoplay();
+        tap(INPLAY, "kp1");
+        tap(INPLAY + 5, "space");
+        if (cast)
+        {
+            at(INPLAY + 12, "button 1 down");
+            at(INPLAY + 14, "button 1 up");
+        }
+        ASSERT_EQ(run(INPLAY + 110, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        int w = 0, h = 0;
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &shots[cast], &w, &h));
+        lines[cast] = savestate();
+        ASSERT_EQ((int)lines[cast].size(), INPLAY + 110);
+    }
+    // The watch view: away from the place behind the player character for the animation's
+    // length (13 keys of three sub-frames), then back behind it.
+    auto behind = [](const StateLine& s) { return s.x == PLAYERX && s.z == PLAYERZ - 2.2f * PLAYERH; };
+    int watched = 0;
+    for (int step = INPLAY + 10; step < INPLAY + 110; step++)
+    {
+        EXPECT_TRUE(behind(atstep(lines[0], step))) << step;
+        watched += behind(atstep(lines[1], step)) ? 0 : 1;
+    }
+    EXPECT_GE(watched, 30);
+    EXPECT_LE(watched, 60);
+    EXPECT_TRUE(behind(atstep(lines[1], INPLAY + 10)));
+    EXPECT_TRUE(behind(atstep(lines[1], INPLAY + 109)));
+    auto bluish = [](const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (uint32_t c : px)
+        {
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            n += b > r + 40 && b > g;
+        }
+        return n;
+    };
+    EXPECT_GT(bluish(shots[1]), bluish(shots[0]) + 20);
+}

@@ -33,9 +33,6 @@
 int objectselect;
 int insertdirection = 1;
 int noofplaceable;
-int ringmode;
-CastRing spellring;
-CastRing creaturering;
 int KEY_followanimkind;
 char INPUT_placetypetext[512];
 

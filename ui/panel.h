@@ -3,13 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "core/castrings.h"
 #include "core/equipments.h"
 #include "ui/menuresources.h"
 
 struct Device3D;
 struct TextureRecord;
 
-constexpr int RING_MAX = 25;
 constexpr int WOBBLE_ENTRIES = 85;
 constexpr int PANEL_MESSAGELEN = 500; // 499 characters and the terminator
 constexpr int PANEL_HINTS = 10;
@@ -47,33 +47,7 @@ struct PanelTextures
 };
 extern PanelTextures paneltextures;
 
-// One entry of a ring: a cast the player holds.
-struct CastSlot
-{
-    int32_t castid; // into the s casts (spell ring) or the c casts (creature ring)
-    int32_t count;  // casts held
-    int32_t icon;   // the cast's graphic number
-    int32_t fade;   // 0 when added or refilled, +4 a frame up to 64
-};
-
-// Where an entry's icon is drawn this frame; the records are kept farthest first.
-struct RingIcon
-{
-    int32_t entry;
-    int32_t x, y, size;
-    int32_t base;  // the entry's angle on the wheel
-    int32_t depth; // sort key, largest (farthest) first
-};
-
-struct CastRing
-{
-    CastSlot entries[RING_MAX];
-    int count;
-    int selected;
-    int rotation; // brings the selected entry to the front
-    int ringturn; // wobble step: counts back to 0 a frame at a time
-    RingIcon icons[RING_MAX];
-};
+// The ring records themselves (CastSlot, RingIcon, CastRing) are shared with the casts.
 
 extern int wobble[WOBBLE_ENTRIES];
 extern int ringchanged; // the overlay recomputes the icon records

@@ -9,6 +9,7 @@
 #include "core/globals.h"
 #include "core/oswin.h"
 #include "core/settings.h"
+#include "game/casts.h"
 #include "platform/device3d.h"
 #include "render/textures.h"
 #include "ui/config.h"
@@ -206,7 +207,7 @@ void PANEL_loadtextures()
         }
     t.spikemask = TEX_gettexture("data\\Panel\\panel\\spikem.bmp", 0);
     t.spike = TEX_gettexture("data\\Panel\\panel\\spike.bmp", 0);
-    // The cast icons load here (CAST_loadicons) when the casts land.
+    CAST_loadicons();
     for (int i = 1; i <= noofequipments && i < EQUIP_MAX; i++)
     {
         char name[TEX_NAMELEN + 32]; // cut to the texture list's 63 characters by the look-up
@@ -234,7 +235,7 @@ void PANEL_deletetextures()
         for (TextureRecord*& r : segment) TEX_deletetexture(r);
     TEX_deletetexture(t.spikemask);
     TEX_deletetexture(t.spike);
-    // The cast icons are deleted here (CAST_freeicons) when the casts land.
+    CAST_freeicons();
     for (TextureRecord*& r : t.items) TEX_deletetexture(r);
     TEX_deletetexture(t.black);
     TEX_deletetexture(t.white);

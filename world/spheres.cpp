@@ -18,6 +18,8 @@
 #include "core/timer.h"
 
 void (*SPHERE_gesturehook)(const char* name, int value, int c);
+void (*SPHERE_attackhithook)(int a, int v, int s);
+void (*SPHERE_blasthithook)(int b, int v, int s);
 
 namespace
 {
@@ -117,7 +119,6 @@ void pushcontact(int a, int b)
 
 void attackcontact(int a, int b, int j)
 {
-    (void)j;
     Creature& A = cc[a];
     Creature& B = cc[b];
     const CreatureStatics& ta = creaturestatics[A.type];
@@ -146,8 +147,7 @@ void attackcontact(int a, int b, int j)
         B.impulsedir[q] = d[q];
         A.impulsedir[q] = -d[q];
     }
-    // The blood spray and hit puffs at B's sphere j and the creature damage come here when
-    // combat lands.
+    if (SPHERE_attackhithook) SPHERE_attackhithook(a, b, j);
 }
 
 // The first touching pair of spheres of A and B; applies it and returns 1, else 0.
@@ -404,8 +404,7 @@ int SPHERE_blasthitcreature(int b, int c, const float point[3])
         for (int q = 0; q < 3; q++) bl.direction[q] = bl.heading[q] = h[q];
         if (bt.kind == 0)
         {
-            // The blood spray and hit puffs at sphere s (the creature standing in for the
-            // attacker) and the blast damage come here when combat lands.
+            if (SPHERE_blasthithook) SPHERE_blasthithook(b, c, s);
             beenhit(c, bl.angles[2], cr.direction[2]);
         }
         return 1;
