@@ -541,9 +541,14 @@ int BLAST_nextfreecamtype()
     return 0;
 }
 
+bool (*BLAST_makeshook)();
+int32_t (*BLAST_createdhook)(int slot);
+int32_t (*BLAST_removedhook)(int slot);
+
 int BLAST_create(int type, int room, const float position[3], const int angles[3], int owner)
 {
     if (!validtype(type)) return -1;
+    if (networked > 0 && BLAST_makeshook && !BLAST_makeshook()) return -1;
     int slot = -1;
     for (int i = noofblasts - 1; i >= 1; i--)
         if (blasts[i].type == -1)
@@ -595,7 +600,7 @@ int BLAST_create(int type, int room, const float position[3], const int angles[3
     {
         // The blast is stuck to a body sphere of its owner here when attached blasts land.
     }
-    // In a network game the creation is sent to the peers here when the network lands.
+    if (networked > 0 && BLAST_createdhook) BLAST_createdhook(slot);
     BLAST_orient(slot);
     return slot;
 }
@@ -679,7 +684,7 @@ void BLAST_orient(int slot)
 void BLAST_remove(int slot)
 {
     if (slot < 1 || slot >= BLAST_MAXBLASTS || !live(slot)) return;
-    // In a network game the removal is sent to the peers here when the network lands.
+    if (networked > 0 && BLAST_removedhook) BLAST_removedhook(slot);
     const Blast b = blasts[slot];
     const BlastStatics& t = statics(b);
     blasts[slot].type = -1;

@@ -7,6 +7,7 @@
 #include "platform/thread.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,11 @@ const int headerbytes = 12;
 const size_t inboxlimit = 8u << 20;     // bytes waiting for the game, all senders together
 const size_t waitinglimit = 256u << 10; // bytes one peer may have ENet hold for reassembly
 const int listingexpiryms = 6000;
-const uint32_t peertimeoutms = 4500; // a peer silent this long (plus a ping) is gone
+const uint32_t peertimeoutms = 4500; // ENet's own limit, behind the check below
+// A connected peer acknowledges our pings every half second; one we have heard nothing from for
+// this long is gone. ENet looks at its own limit only when a resend falls due, which can be
+// seconds late, so the network thread checks every pass.
+const uint32_t silentms = 4000;
 
 // Packet kinds between machines.
 enum
@@ -525,6 +530,23 @@ void onevent(PsesService* s, ENetEvent& e)
     }
 }
 
+// Connected peers not heard from within the limit leave as a disconnect would.
+void dropsilent(PsesService* s, ENetHost* h)
+{
+    enet_uint32 now = enet_time_get();
+    for (size_t i = 0; i < h->peerCount; i++)
+    {
+        ENetPeer* p = &h->peers[i];
+        if (p->state != ENET_PEER_STATE_CONNECTED || ENET_TIME_DIFFERENCE(now, p->lastReceiveTime) < silentms)
+            continue;
+        ENetEvent e{};
+        e.type = ENET_EVENT_TYPE_DISCONNECT;
+        e.peer = p;
+        onevent(s, e);
+        enet_peer_reset(p);
+    }
+}
+
 // Sends what the calls queued, in the order they queued it.
 void drainoutbox(PsesService* s)
 {
@@ -633,6 +655,7 @@ void networkthread(PsesService* s)
                 onevent(s, e);
                 r = enet_host_check_events(h, &e);
             }
+            dropsilent(s, h);
         }
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

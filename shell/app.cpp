@@ -6,9 +6,11 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/blast.h"
 #include "game/creatureanim.h"
 #include "game/start.h"
 #include "net/handshake.h"
+#include "net/messages.h"
 #include "net/netframe.h"
 #include "net/receive.h"
 #include "platform/dialog.h"
@@ -366,6 +368,10 @@ void APP_connectlayers()
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
     SPHERE_gesturehook = CREATURE_gesture;
+    CREATURE_networkgesturehook = NET_gesturemade;
+    BLAST_makeshook = NET_makesblasts;
+    BLAST_createdhook = NET_sendblastcreated;
+    BLAST_removedhook = NET_sendblastremoved;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

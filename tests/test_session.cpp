@@ -524,9 +524,7 @@ TEST(Session, ASilentPeerIsNoticedWithinFiveSeconds)
     auto silent = Clock::now();
     ASSERT_TRUE(host->takesys(PSES_SYS_DESTROYPLAYER, &m, 8000));
     double seconds = std::chrono::duration<double>(Clock::now() - silent).count();
-    // ENet looks at a silent peer when its ping is next due for a resend, so the notice comes a
-    // little after the time-out.
-    EXPECT_LT(seconds, 6.0);
+    EXPECT_LT(seconds, 5.0);
     std::printf("noticed after %.2f s\n", seconds);
     EXPECT_EQ(m.sysname(), "quiet");
 }
