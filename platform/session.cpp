@@ -173,6 +173,7 @@ struct PsesService
     ENetPeer* server = nullptr; // a joined machine's connection to the host
     ENetSocket listsocket = ENET_SOCKET_NULL;
     std::map<ENetPeer*, uint32_t> peerids; // host: connection -> player id (0 before its hello)
+    std::map<ENetPeer*, enet_uint32> connectedat; // when each connection came up (ENet's clock)
 };
 
 namespace
@@ -475,6 +476,8 @@ void losthost(PsesService* s, uint32_t reason)
 
 void onevent(PsesService* s, ENetEvent& e)
 {
+    if (e.type == ENET_EVENT_TYPE_CONNECT) s->connectedat[e.peer] = enet_time_get();
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT) s->connectedat.erase(e.peer);
     switch (e.type)
     {
     case ENET_EVENT_TYPE_CONNECT:
@@ -537,8 +540,14 @@ void dropsilent(PsesService* s, ENetHost* h)
     for (size_t i = 0; i < h->peerCount; i++)
     {
         ENetPeer* p = &h->peers[i];
-        if (p->state != ENET_PEER_STATE_CONNECTED || ENET_TIME_DIFFERENCE(now, p->lastReceiveTime) < silentms)
-            continue;
+        auto at = s->connectedat.find(p);
+        if (p->state != ENET_PEER_STATE_CONNECTED || at == s->connectedat.end()) continue;
+        // ENet notes the time of the last acknowledgement; before the first there is none.
+        enet_uint32 heard = p->lastReceiveTime && ENET_TIME_LESS(at->second, p->lastReceiveTime)
+                                ? p->lastReceiveTime
+                                : at->second;
+        if (ENET_TIME_DIFFERENCE(now, heard) < silentms) continue;
+        s->connectedat.erase(at);
         ENetEvent e{};
         e.type = ENET_EVENT_TYPE_DISCONNECT;
         e.peer = p;
@@ -605,6 +614,7 @@ void drainoutbox(PsesService* s)
         s->host = nullptr;
         s->server = nullptr;
         s->peerids.clear();
+        s->connectedat.clear();
         s->mode = 0;
         s->open = false;
         s->tofinish = false;

@@ -509,15 +509,18 @@ TEST(Session, AConnectionWithAnotherApplicationsWordIsRefused)
     EXPECT_FALSE(c.connected);
 }
 
-TEST(Session, ASilentPeerIsNoticedWithinFiveSeconds)
+TEST(Session, ASilentPeerIsNoticedWithinFiveSecondsAndAQuietOneKept)
 {
     int port = 0;
     auto host = hostmachine("h", &port);
+    // A machine that sends nothing of its own but whose interface answers stays in the session.
+    auto idle = joinmachine("idle", port);
+    Message m;
+    ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m));
     RawClient c(port, appword());
     ASSERT_TRUE(c.connected);
     c.send(words({2, 0, 1}, std::string("quiet\0", 6)), 0);
     c.pump(300);
-    Message m;
     ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m));
     EXPECT_EQ(m.sysname(), "quiet");
     // The client stops answering.
@@ -527,6 +530,9 @@ TEST(Session, ASilentPeerIsNoticedWithinFiveSeconds)
     EXPECT_LT(seconds, 5.0);
     std::printf("noticed after %.2f s\n", seconds);
     EXPECT_EQ(m.sysname(), "quiet");
+    // Well past the limit, the idle machine and the host still have each other.
+    EXPECT_FALSE(host->takesys(PSES_SYS_DESTROYPLAYER, &m, 3000));
+    EXPECT_FALSE(idle->takesys(PSES_SYS_SESSIONLOST, &m, 10));
 }
 
 TEST(Session, GarbageFromARawClientLeavesTheHostServingTheOthers)
