@@ -172,7 +172,7 @@ struct PsesService
     ENetHost* host = nullptr;
     ENetPeer* server = nullptr; // a joined machine's connection to the host
     ENetSocket listsocket = ENET_SOCKET_NULL;
-    std::map<ENetPeer*, uint32_t> peerids; // host: connection -> player id (0 before its hello)
+    std::map<ENetPeer*, uint32_t> peerids;        // host: connection -> player id (0 before its hello)
     std::map<ENetPeer*, enet_uint32> connectedat; // when each connection came up (ENet's clock)
 };
 
