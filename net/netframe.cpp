@@ -22,6 +22,7 @@
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
 #include "game/frame.h"
+#include "game/leveleffects.h"
 #include "game/movingscenery.h"
 #include "net/connection.h"
 #include "net/messages.h"
@@ -107,9 +108,10 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
 
     if (inlevel)
     {
-        // 4. Every machine: the moving scenery. The cursors and the level effects (with the room
-        // objects) run here when they land.
+        // 4. Every machine: the moving scenery and the level effects. The cursors, and the room
+        // objects within the level effects, run here when they land.
         OBJECT_updatemovingobjects();
+        GAME_updatelevel();
         // 5. Thrust.
         if (thrust != 0.0f) MOVE_thrust(v, thrust);
         thrust = 0.0f;
@@ -176,7 +178,8 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
         // 15. The level's objects (room objects, clouds) are drawn here when the level effects land.
         // 16. Blasts, last listed first.
         GAME_drawblasts(device, cx, cy);
-        // 17. The panel overlay is drawn here when the panel lands.
+        // 17. The panel.
+        if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
     }
     if (device) PDEV_endscene(device);
 
