@@ -161,7 +161,12 @@ int main()
     blaststatics[1].textures = 1;
     noofcreatures = 499;
     for (int i = 1; i <= 498; i++) cc[i].type = 1, cc[i].life = 10, cc[i].frame = cc[i].nextframe = 1;
-    for (int i = 1; i <= 998; i++) blasts[i].type = 1, blasts[i].texframe = 1;
+    for (int i = 1; i <= 998; i++)
+    {
+        Blast& b = blasts[i];
+        b.type = 1, b.texframe = b.frame = b.nextframe = 1, b.light = -1, b.scale = 1;
+    }
+    noofblasts = 999;
     DPInfo.dp = host.s;
     DPInfo.dpidPlayer = host.id;
     DPInfo.ishost = 1;

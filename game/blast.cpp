@@ -552,9 +552,14 @@ void BLAST_trailstages(int slot)
     if (slot >= 1 && slot < BLAST_MAXBLASTS && live(slot)) trailstages(slot);
 }
 
+bool (*BLAST_makeshook)();
+int32_t (*BLAST_createdhook)(int slot);
+int32_t (*BLAST_removedhook)(int slot);
+
 int BLAST_create(int type, int room, const float position[3], const int angles[3], int owner)
 {
     if (!validtype(type)) return -1;
+    if (networked > 0 && BLAST_makeshook && !BLAST_makeshook()) return -1;
     int slot = -1;
     for (int i = noofblasts - 1; i >= 1; i--)
         if (blasts[i].type == -1)
@@ -603,7 +608,7 @@ int BLAST_create(int type, int room, const float position[3], const int angles[3
         playsound(t, b.position);
     if (t.childblast > 0) BLAST_create(t.childblast, room, position, angles, 0);
     if (t.attach != 0 && owner > 0) BLAST_attachsphere(slot);
-    // In a network game the creation is sent to the peers here when the network lands.
+    if (networked > 0 && BLAST_createdhook) BLAST_createdhook(slot);
     BLAST_orient(slot);
     return slot;
 }
@@ -687,7 +692,7 @@ void BLAST_orient(int slot)
 void BLAST_remove(int slot)
 {
     if (slot < 1 || slot >= BLAST_MAXBLASTS || !live(slot)) return;
-    // In a network game the removal is sent to the peers here when the network lands.
+    if (networked > 0 && BLAST_removedhook) BLAST_removedhook(slot);
     const Blast b = blasts[slot];
     const BlastStatics& t = statics(b);
     blasts[slot].type = -1;

@@ -368,11 +368,13 @@ void CREATURE_animate(int c)
                      (float)cr.position[0], (float)cr.position[2], (float)cr.position[1], 1.0f);
 }
 
+void (*CREATURE_networkgesturehook)(const char* name, int value, int c);
+
 void CREATURE_gesture(const char* name, int value, int c)
 {
     if (!name || c < 0 || c >= CREATURE_MAXCREATURES) return;
-    // In a network game a joined player also sends the gesture to the host here when the
-    // network messages land.
+    // A joined player sends the gesture to the host and applies it here too.
+    if (networked > 0 && CREATURE_networkgesturehook) CREATURE_networkgesturehook(name, value, c);
     Creature& cr = cc[c];
     if (!validtype(cr.type)) return;
     const CreatureStatics& t = creaturestatics[cr.type];

@@ -310,9 +310,11 @@ void drawroom(Device3D* device, int room, bool current)
         DRAW_roommesh(device, Room[room].mesh, room);
 }
 
+} // namespace
+
 // The live blasts, last slot first: each in its room's frame, lit or in its own colour, drawn
 // flat in front of everything when it is a viewer-facing flash.
-void drawblastpass(Device3D* device, int cx, int cy)
+void GAME_drawblasts(Device3D* device, int cx, int cy)
 {
     static int list[BLAST_MAXBLASTS];
     const int n = BLAST_listactive(list, BLAST_MAXBLASTS);
@@ -357,9 +359,21 @@ void drawblastpass(Device3D* device, int cx, int cy)
         if (device) DRAW_blastmesh(device, mesh, b.type, i);
     }
 }
-} // namespace
 
 void GAME_emptyhook() {}
+
+void GAME_selectfaces(Mesh* mesh)
+{
+    // Clearing the face lists empties the group face counts too; they are kept so that the
+    // selection after the hook (the place for a narrower one) can take every face, however the
+    // mesh's faces are wound.
+    int32_t counts[MSH_MAXGROUPS];
+    std::copy(std::begin(mesh->texfacecount), std::end(mesh->texfacecount), counts);
+    PIPE_cleargroupcounts(mesh);
+    GAME_emptyhook();
+    std::copy(std::begin(counts), std::end(counts), mesh->texfacecount);
+    PIPE_selectallfaces(mesh);
+}
 
 namespace
 {
@@ -387,10 +401,8 @@ void drawcursorpass(Device3D* device, int cx, int cy)
 }
 } // namespace
 
-namespace
-{
 // The live moving scenery objects, each its type's mesh placed at the local viewer.
-void drawmovingscenery(Device3D* device, int cx, int cy)
+void GAME_drawmovingscenery(Device3D* device, int cx, int cy)
 {
     Viewer* v = localviewer();
     for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
@@ -401,15 +413,7 @@ void drawmovingscenery(Device3D* device, int cx, int cy)
         if (!mesh->vertices) continue;
         mesh->origin = Float3{v->position[0], v->position[1], v->position[2]};
         PIPE_viewtransform(mesh, v);
-        // Clearing the face lists empties the group face counts too; they are kept so that the
-        // selection after the hook (the place for a narrower one) can take every face, however the
-        // type's faces are wound.
-        int32_t counts[MSH_MAXGROUPS];
-        std::copy(std::begin(mesh->texfacecount), std::end(mesh->texfacecount), counts);
-        PIPE_cleargroupcounts(mesh);
-        GAME_emptyhook();
-        std::copy(std::begin(counts), std::end(counts), mesh->texfacecount);
-        PIPE_selectallfaces(mesh);
+        GAME_selectfaces(mesh);
         if (type == 3)
             PIPE_setlitcolours(mesh);
         else
@@ -419,13 +423,12 @@ void drawmovingscenery(Device3D* device, int cx, int cy)
         if (device) DRAW_scenerymesh(device, mesh, type);
     }
 }
-} // namespace
 
 void GAME_renderworld(Device3D* device, int cx, int cy)
 {
     // The draw routines keep no texture cache of their own, so there is no last texture to forget.
 
-    if (drawmovingobjects == 1) drawmovingscenery(device, cx, cy);
+    if (drawmovingobjects == 1) GAME_drawmovingscenery(device, cx, cy);
 
     // Rooms, farthest class first, so that the current room drawn last covers the others.
     for (int i = 0; i < ROOM_MAXROOMS; i++)
@@ -454,7 +457,29 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
     }
     if (drawcursors == 1 && noofcursors > 1) drawcursorpass(device, cx, cy);
     // Room objects and clouds are drawn here when those objects land.
-    if (drawblasts == 1) drawblastpass(device, cx, cy);
+    if (drawblasts == 1) GAME_drawblasts(device, cx, cy);
+}
+
+void GAME_drawmenuscreen(Device3D* device, int cx, int cy)
+{
+    if (currentscreen > 0)
+    {
+        trace("PANEL_drawmenuscreen");
+        if (GAME_menuscreenhook) GAME_menuscreenhook(device, cx, cy);
+    }
+    if (creaturepreview)
+    {
+        trace("creature preview");
+        if (GAME_previewbackdrophook) GAME_previewbackdrophook(device, cx, cy);
+        previewstep();
+        cc[0].direction[2] += 4;
+        if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
+        CREATURE_drawpreview(cx, cy);
+        const int type = cc[0].type;
+        if (device && type >= 1 && type < CREATURE_MAXTYPES)
+            DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
+        if (GAME_previewframehook) GAME_previewframehook(device);
+    }
 }
 
 void GAME_renderframe(Device3D* device, int cx, int cy)
@@ -487,26 +512,7 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
         if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
     }
     else
-    {
-        if (currentscreen > 0)
-        {
-            trace("PANEL_drawmenuscreen");
-            if (GAME_menuscreenhook) GAME_menuscreenhook(device, cx, cy);
-        }
-        if (creaturepreview)
-        {
-            trace("creature preview");
-            if (GAME_previewbackdrophook) GAME_previewbackdrophook(device, cx, cy);
-            previewstep();
-            cc[0].direction[2] += 4;
-            if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
-            CREATURE_drawpreview(cx, cy);
-            const int type = cc[0].type;
-            if (device && type >= 1 && type < CREATURE_MAXTYPES)
-                DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
-            if (GAME_previewframehook) GAME_previewframehook(device);
-        }
-    }
+        GAME_drawmenuscreen(device, cx, cy);
     trace("endscene");
     if (device) PDEV_endscene(device);
     if (debugtrace) LOG_printf("\n set render frame ");

@@ -24,8 +24,16 @@ void GAME_setpassB();
 void GAME_renderframe(Device3D* device, int cx, int cy);
 // One world draw pass with the current pass switches.
 void GAME_renderworld(Device3D* device, int cx, int cy);
+// Parts of the draw that the network game's frame shares: the live moving scenery objects, the
+// live blasts (last slot first), and the current menu screen with the resource screen's creature
+// preview.
+void GAME_drawmovingscenery(Device3D* device, int cx, int cy);
+void GAME_drawblasts(Device3D* device, int cx, int cy);
+void GAME_drawmenuscreen(Device3D* device, int cx, int cy);
 // Has no effect; the frame calls it where an extension would go.
 void GAME_emptyhook();
+// A mesh's draw lists cleared, the empty hook, then every face of its groups selected.
+void GAME_selectfaces(Mesh* mesh);
 
 // The combo decay of one frame with k = the scaled step of 1.0: grows by k below -2k, shrinks by
 // k above 2k, else becomes 0.

@@ -16,6 +16,7 @@
 #include "core/oswin.h"
 #include "core/roomtable.h"
 #include "core/settings.h"
+#include "game/creatureanim.h"
 #include "net/receive.h"
 #include "world/light.h"
 
@@ -99,28 +100,15 @@ bool angle(int32_t a)
     return a >= 0 && a <= 4095;
 }
 
-// The blast table keeps no count of its own yet: one past the highest live slot.
-int blastcount()
-{
-    int n = 1;
-    for (int i = 1; i <= MAXLIVEBLAST; i++)
-        if (blasts[i].type >= 1) n = i + 1;
-    return n;
-}
-
 // A blast record's fields as sent: room, frame, nextframe, tooclose, texframe, three angles,
-// light; then scale, blend and the position. The blast record has no frames, angles, light,
-// scale or blend of its own yet; until it does they go as a blast starts: frames 1, angles 0, no
-// light, scale 1, blend 0.
+// light; then scale, blend and the position.
 void putblast(uint8_t* ints, uint8_t* floats, const Blast& b)
 {
-    putint(ints + 0, b.room);
-    putint(ints + 4, 1);
-    putint(ints + 8, 1);
-    putint(ints + 16, b.texframe);
-    putint(ints + 32, -1);
-    putfloat(floats + 0, 1.0f);
-    for (int k = 0; k < 3; k++) putfloat(floats + 8 + 4 * k, b.position[k]);
+    const int32_t w[NET_BLASTINTS - 1] = {b.room,      b.frame,     b.nextframe, b.tooclose, b.texframe,
+                                          b.angles[0], b.angles[1], b.angles[2], b.light};
+    for (int k = 0; k < NET_BLASTINTS - 1; k++) putint(ints + 4 * k, w[k]);
+    const float f[NET_BLASTFLOATS] = {b.scale, b.blend, b.position[0], b.position[1], b.position[2]};
+    for (int k = 0; k < NET_BLASTFLOATS; k++) putfloat(floats + 4 * k, f[k]);
 }
 
 // A sent blast's fields are usable: type (given), room, frames, texture stage, angles, light and
@@ -141,13 +129,19 @@ bool blastvalid(int type, const uint8_t* ints, const uint8_t* floats)
     return true;
 }
 
-// Writes a checked blast's fields into its slot (the fields the record has).
+// Writes a checked blast's fields into its slot.
 void setblast(Blast& b, const uint8_t* ints, const uint8_t* floats)
 {
     b.room = getint(ints);
+    b.frame = getint(ints + 4);
+    b.nextframe = getint(ints + 8);
+    b.tooclose = getint(ints + 12);
     b.texframe = getint(ints + 16);
+    for (int k = 0; k < 3; k++) b.angles[k] = getint(ints + 20 + 4 * k);
+    b.light = getint(ints + 32);
+    b.scale = getfloat(floats);
+    b.blend = getfloat(floats + 4);
     for (int k = 0; k < 3; k++) b.position[k] = getfloat(floats + 8 + 4 * k);
-    // The frames, tooclose, angles, light, scale and blend go into the record when it has them.
 }
 
 // Type 0: the text runs to its zero or to the end of the message, whichever comes first.
@@ -258,6 +252,16 @@ int32_t NET_sendgesture(const char* name, int32_t value, int32_t creature)
     return sendbody(&DPInfo, PSES_SERVERPLAYER, body, true);
 }
 
+void NET_gesturemade(const char* name, int value, int creature)
+{
+    if (networked > 0 && !DPInfo.ishost && DPInfo.dp.load()) NET_sendgesture(name, value, creature);
+}
+
+bool NET_makesblasts()
+{
+    return networked <= 0 || DPInfo.ishost;
+}
+
 int32_t NET_sendblastcreated(int slot)
 {
     // A joined machine shows the host's blasts and makes none of its own.
@@ -266,7 +270,7 @@ int32_t NET_sendblastcreated(int slot)
     std::vector<uint8_t> body(80, 0);
     putint(body.data(), NETMSG_BLASTEVENT);
     putint(body.data() + 4, 2);
-    putint(body.data() + 8, blastcount());
+    putint(body.data() + 8, noofblasts);
     putint(body.data() + 12, slot);
     putint(body.data() + 16, b.type);
     putblast(body.data() + 20, body.data() + 56, b);
@@ -299,10 +303,9 @@ int32_t NET_sendcreaturestates()
     for (size_t r = 0; r < n; r++)
     {
         const Creature& c = cc[slots[r]];
-        // The creature record has no bank yet; it goes as 0.
         const int32_t w[NET_CREATUREINTS] = {
             slots[r],    c.type,         c.room,         c.selected,     c.life, c.frame, c.nextframe,
-            c.lastframe, c.direction[0], c.direction[1], c.direction[2], 0,      c.climb};
+            c.lastframe, c.direction[0], c.direction[1], c.direction[2], c.bank, c.climb};
         for (int k = 0; k < NET_CREATUREINTS; k++) putint(ints + 52 * r + 4 * k, w[k]);
         putfloat(floats + 16 * r, c.blend);
         for (int k = 0; k < 3; k++) putfloat(floats + 16 * r + 4 + 4 * k, (float)c.position[k]);
@@ -313,7 +316,7 @@ int32_t NET_sendcreaturestates()
 int32_t NET_sendblaststates()
 {
     std::vector<int> slots;
-    for (int i = 1; i <= MAXLIVEBLAST; i++)
+    for (int i = 1; i < noofblasts && i <= MAXLIVEBLAST; i++)
         if (blasts[i].type >= 1) slots.push_back(i);
     if (slots.empty()) return DP_OK;
     size_t n = slots.size();
@@ -450,8 +453,10 @@ void NET_applyblastevents()
             int slot = getint(e + 4);
             if (slot >= 1 && slot <= MAXLIVEBLAST)
             {
-                blasts[slot].type = -1;
-                // Its dynamic light is freed here when the blast record keeps its light.
+                Blast& b = blasts[slot];
+                b.type = -1;
+                if (b.light >= 0 && b.light < MAXDYNLIGHTS) dynlight[b.light].slot = -1;
+                b.light = -1;
             }
             at += REMOVALBYTES;
             continue;
@@ -461,9 +466,9 @@ void NET_applyblastevents()
         if (slot >= 1 && slot <= MAXLIVEBLAST && count >= slot + 1 && count <= MAXLIVEBLAST + 1 &&
             blastvalid(type, e + 16, e + 52))
         {
+            noofblasts = count;
             blasts[slot].type = type;
             setblast(blasts[slot], e + 16, e + 52);
-            // The count becomes the blast table's when the table keeps one.
         }
         at += CREATIONBYTES;
     }
@@ -508,7 +513,7 @@ void NET_applycreaturestates()
         c.blend = getfloat(f);
         for (int k = 0; k < 3; k++) c.position[k] = getfloat(f + 4 + 4 * k);
         for (int k = 0; k < 3; k++) c.direction[k] = getint(w + 32 + 4 * k);
-        // The bank goes into the record when it has one.
+        c.bank = getint(w + 44);
         c.climb = getint(w + 48);
         if (slot >= noofcreatures) noofcreatures = slot + 1;
     }
@@ -566,7 +571,7 @@ int NET_applygesture()
     for (const NetGesture& g : todo)
     {
         if (!NET_gestureallowed(g)) continue;
-        // CREATURE_gesture(g.name, g.value, g.slot) runs here when the gesture dispatcher lands.
+        CREATURE_gesture(g.name, g.value, g.slot);
         applied++;
     }
     return applied;

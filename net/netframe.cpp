@@ -7,14 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/blasts.h"
 #include "core/creatures.h"
+#include "core/cursors.h"
 #include "core/globals.h"
 #include "core/oswin.h"
 #include "core/roomtable.h"
 #include "core/timer.h"
 #include "core/viewer.h"
+#include "core/scenery.h"
+#include "core/settings.h"
+#include "core/shadow.h"
+#include "game/blast.h"
 #include "game/camera.h"
+#include "game/creatureanim.h"
+#include "game/creatureupdate.h"
+#include "game/cursors.h"
 #include "game/frame.h"
+#include "game/leveleffects.h"
+#include "game/movingscenery.h"
 #include "net/connection.h"
 #include "net/messages.h"
 #include "platform/device3d.h"
@@ -22,8 +33,10 @@
 #include "render/draw.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
+#include "render/sound.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/spheres.h"
 #include "world/visibility.h"
 
 namespace
@@ -67,38 +80,59 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
     Viewer* v = localviewer();
     int p = playerno >= 0 && playerno < MAXVIEWERS ? (int)playerno : 1;
     bool inlevel = gamerunning == 1;
+    bool host = DPInfo.ishost;
 
     // 1. A joined machine shows what the host sent.
-    if (!DPInfo.ishost)
+    if (!host)
     {
         NET_applyblastevents();
         NET_applycreaturestates();
         NET_applyblaststates();
     }
-    // 2. Every blast turns to the viewer here when the blast routines land.
+    // 2. Every blast turns to the viewer.
+    for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
+        if (blasts[i].type >= 0) BLAST_orient(i);
 
-    // 3. The host runs the world and tells the others.
-    if (DPInfo.ishost && inlevel)
+    // 3. The host runs the world and tells the others: the gestures the others sent first.
+    if (host && inlevel)
     {
         NET_applygesture();
-        // The collision spheres follow their creatures, every live creature is updated and the
-        // blasts move here when those routines land.
+        SPHERE_updatespheres();
+        for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
+            if (cc[i].type > 0) CREATURE_update(i);
+        BLAST_updateall();
         LIGHT_agedynamic();
         NET_sendcreaturestates();
         NET_sendblaststates();
         NET_sendlightstates();
     }
     dumpstates();
-    // 4. The moving scenery, the cursors and the level effects run here when they land.
 
     if (inlevel)
     {
+        // 4. Every machine: the moving scenery, the cursors and the level effects. The room
+        // objects within the level effects run there when they land.
+        OBJECT_updatemovingobjects();
+        CURSOR_updateall();
+        GAME_updatelevel();
         // 5. Thrust.
         if (thrust != 0.0f) MOVE_thrust(v, thrust);
         thrust = 0.0f;
-        // 6. Static colours of the rooms in sight (and of moving scenery and cursors, when they land).
+        // 6. Static colours of the rooms in sight, of the live moving scenery's types and, while
+        // the cursors are shown (waypoint mode, as in the single-player frame), of their types.
         for (int i = 0; i < ROOM_MAXROOMS; i++)
             if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
+        for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+        {
+            const int type = sceneryobjects[i].type;
+            if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
+        }
+        if (waypointmode)
+            for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
+            {
+                const int type = cursors[i].type;
+                if (type > 0 && type < CURSOR_MAXTYPES) LIGHT_copystaticcolours(&cursorstatics[type].mesh);
+            }
         // 7. The camera.
         CAMERA_update(v, &viewerstart[p]);
     }
@@ -117,34 +151,57 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
             Mesh* mesh = Room[i].mesh;
             if (Room[i].visible <= 0 || !mesh) continue;
             PIPE_viewtransform(mesh, v);
-            PIPE_cleargroupcounts(mesh);
+            GAME_selectfaces(mesh);
             LIGHT_applydynamic(mesh, i);
             PIPE_setlitcolours(mesh);
             PIPE_projectwithextras((float)cx, (float)cy, mesh);
         }
     }
 
-    // 11 to 18. The scene: the menu screen while one is up, else the world and the panel.
+    // 11 to 18. The scene: the menu screen while one is up, else the world and the panel, in one
+    // pass of the opaque faces and every object.
     if (device) PDEV_beginscene(device);
     if (currentscreen > 0)
+        GAME_drawmenuscreen(device, cx, cy);
+    else if (inlevel)
     {
-        // The menu screen is drawn here as the single-player frame draws it, when the menu
-        // screens' drawing lands.
-    }
-    else if (inlevel && device)
-    {
-        // 12. Moving scenery objects are drawn here when they land.
+        GAME_setpassA();
+        // 12. Moving scenery objects.
+        GAME_drawmovingscenery(device, cx, cy);
         // 13. Rooms, farthest class first.
         for (int vis = 3; vis >= 1; vis--)
             for (int i = 0; i < ROOM_MAXROOMS; i++)
-                if (Room[i].visible == vis && Room[i].mesh) DRAW_roommesh(device, Room[i].mesh, i);
-        // 14 to 17. Creatures with their shadows, the level's objects, blasts and the panel are
-        // drawn here when they land.
+                if (Room[i].visible == vis && Room[i].mesh && device) DRAW_roommesh(device, Room[i].mesh, i);
+        // 14. Creatures in the rooms in sight, with their shadows.
+        for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
+        {
+            const int type = cc[i].type, room = cc[i].room;
+            if (type < 1 || type >= CREATURE_MAXTYPES || room < 0 || room >= ROOM_MAXROOMS ||
+                Room[room].visible <= 0)
+                continue;
+            const int lod = CREATURE_draw(i, cx, cy);
+            if (lod < 1 || lod > 3 || !device) continue;
+            DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
+            if (shadows > 0) DRAW_shadowmesh(device, &shadowstatic.mesh);
+        }
+        // 15. The level's objects (room objects, clouds) are drawn here when the level effects land.
+        // 16. Blasts, last listed first.
+        GAME_drawblasts(device, cx, cy);
+        // 17. The panel.
+        if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
     }
     if (device) PDEV_endscene(device);
 
-    // 19 to 21. The cursor sounds, the ambient sounds and the requested sound play here when the
-    // sound bank lands; the request is used up all the same.
+    if (inlevel)
+    {
+        // 19. The cursor sounds: the cursor routines have none to play (a type's sound is read
+        // and kept).
+        // 20. Now and then an ambient sound, and 21. the requested sound, at the local viewer.
+        if (rand() % 100 == 0)
+            SOUND_playat(ambientsounds[rand() & 7], 0, v->position[0], v->position[2], v->position[1], 0.8f);
+        if (soundrequest)
+            SOUND_playat("data\\sounds\\parso.pcm", 0, v->position[0], v->position[2], v->position[1], 1.0f);
+    }
     soundrequest = 0;
     // 22. Saved yaws.
     for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)

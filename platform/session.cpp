@@ -7,6 +7,7 @@
 #include "platform/thread.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,11 @@ const int headerbytes = 12;
 const size_t inboxlimit = 8u << 20;     // bytes waiting for the game, all senders together
 const size_t waitinglimit = 256u << 10; // bytes one peer may have ENet hold for reassembly
 const int listingexpiryms = 6000;
-const uint32_t peertimeoutms = 4500; // a peer silent this long (plus a ping) is gone
+const uint32_t peertimeoutms = 4500; // ENet's own limit, behind the check below
+// A connected peer acknowledges our pings every half second; one we have heard nothing from for
+// this long is gone. ENet looks at its own limit only when a resend falls due, which can be
+// seconds late, so the network thread checks every pass.
+const uint32_t silentms = 4000;
 
 // Packet kinds between machines.
 enum
@@ -167,7 +172,8 @@ struct PsesService
     ENetHost* host = nullptr;
     ENetPeer* server = nullptr; // a joined machine's connection to the host
     ENetSocket listsocket = ENET_SOCKET_NULL;
-    std::map<ENetPeer*, uint32_t> peerids; // host: connection -> player id (0 before its hello)
+    std::map<ENetPeer*, uint32_t> peerids;        // host: connection -> player id (0 before its hello)
+    std::map<ENetPeer*, enet_uint32> connectedat; // when each connection came up (ENet's clock)
 };
 
 namespace
@@ -470,6 +476,8 @@ void losthost(PsesService* s, uint32_t reason)
 
 void onevent(PsesService* s, ENetEvent& e)
 {
+    if (e.type == ENET_EVENT_TYPE_CONNECT) s->connectedat[e.peer] = enet_time_get();
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT) s->connectedat.erase(e.peer);
     switch (e.type)
     {
     case ENET_EVENT_TYPE_CONNECT:
@@ -522,6 +530,29 @@ void onevent(PsesService* s, ENetEvent& e)
     }
     default:
         break;
+    }
+}
+
+// Connected peers not heard from within the limit leave as a disconnect would.
+void dropsilent(PsesService* s, ENetHost* h)
+{
+    enet_uint32 now = enet_time_get();
+    for (size_t i = 0; i < h->peerCount; i++)
+    {
+        ENetPeer* p = &h->peers[i];
+        auto at = s->connectedat.find(p);
+        if (p->state != ENET_PEER_STATE_CONNECTED || at == s->connectedat.end()) continue;
+        // ENet notes the time of the last acknowledgement; before the first there is none.
+        enet_uint32 heard = p->lastReceiveTime && ENET_TIME_LESS(at->second, p->lastReceiveTime)
+                                ? p->lastReceiveTime
+                                : at->second;
+        if (ENET_TIME_DIFFERENCE(now, heard) < silentms) continue;
+        s->connectedat.erase(at);
+        ENetEvent e{};
+        e.type = ENET_EVENT_TYPE_DISCONNECT;
+        e.peer = p;
+        onevent(s, e);
+        enet_peer_reset(p);
     }
 }
 
@@ -583,6 +614,7 @@ void drainoutbox(PsesService* s)
         s->host = nullptr;
         s->server = nullptr;
         s->peerids.clear();
+        s->connectedat.clear();
         s->mode = 0;
         s->open = false;
         s->tofinish = false;
@@ -633,6 +665,7 @@ void networkthread(PsesService* s)
                 onevent(s, e);
                 r = enet_host_check_events(h, &e);
             }
+            dropsilent(s, h);
         }
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,10 +8,12 @@
 #include "core/globals.h"
 #include "game/casts.h"
 #include "game/combat.h"
+#include "game/blast.h"
 #include "game/creatureanim.h"
 #include "game/cursors.h"
 #include "game/start.h"
 #include "net/handshake.h"
+#include "net/messages.h"
 #include "net/netframe.h"
 #include "net/receive.h"
 #include "platform/dialog.h"
@@ -380,6 +382,10 @@ void APP_connectlayers()
     SPHERE_blasthithook = COMBAT_blasthit;
     CAST_messagehook = PANEL_setbottommessage;
     CAST_layouthook = PANEL_layoutrings;
+    CREATURE_networkgesturehook = NET_gesturemade;
+    BLAST_makeshook = NET_makesblasts;
+    BLAST_createdhook = NET_sendblastcreated;
+    BLAST_removedhook = NET_sendblastremoved;
     GAME_overlayhook = PANEL_drawoverlay;
     GAME_menuscreenhook = PANEL_drawmenuscreen;
     GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;

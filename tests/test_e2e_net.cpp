@@ -12,8 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +95,15 @@ struct Peer
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string log() const { return readfile(dir / "debug.log"); }
+    // The highest step of the state dump so far, -1 before its first line.
+    int laststep() const
+    {
+        std::istringstream in(readfile(dir / "dump.txt"));
+        int last = -1;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) last = std::max(last, std::atoi(line.c_str()));
+        return last;
+    }
     void cleanup()
     {
         if (!::testing::Test::HasFailure()) fs::remove_all(dir);
@@ -157,4 +170,112 @@ TEST(NetworkGame, ThreePeersMeetThroughTheLobbySetting)
     int port = testport(1);
     threepeers("0 dialog wait 1000 wordalpha\n0 dialog wait 1000 wordbeta\n0 dialog cancel\n", "", port,
                {"PLATFORM_LOBBY=host"}, {"PLATFORM_LOBBY=join:127.0.0.1:" + std::to_string(port)});
+}
+
+namespace
+{
+// One line of a state dump: the step, then where a creature stands.
+struct DumpLine
+{
+    int step, slot, type, room;
+    float x, y, z;
+    std::string where; // every field but the step, as written
+};
+
+std::vector<DumpLine> readdump(const fs::path& path)
+{
+    std::vector<DumpLine> out;
+    std::istringstream in(readfile(path));
+    for (std::string line; std::getline(in, line);)
+    {
+        DumpLine d;
+        std::istringstream l(line);
+        if (!(l >> d.step >> d.slot >> d.type >> d.room >> d.x >> d.y >> d.z)) continue;
+        d.where = line.substr(line.find(' ') + 1);
+        out.push_back(d);
+    }
+    return out;
+}
+
+int playernumber(const std::string& log)
+{
+    const std::string said = "\n player no is ";
+    size_t at = log.find(said);
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + said.size());
+}
+} // namespace
+
+// Play: through the lobby setting and the accepting menus into the first world. One joiner holds
+// the left button (its creature walks forward on the host, which runs the world) and is then
+// killed; the host and the other joiner play on to their frame limit. The other joiner shows only
+// what the host sent.
+TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
+{
+    const int port = testport(2), frames = 420, killstep = 230;
+    const std::string play = "20 key enter down\n24 key enter up\n";
+    Peer host("host", "0 dialog wait 1000 wordalpha\n0 dialog wait 1000 wordbeta\n0 dialog cancel\n" + play,
+              port);
+    Peer a("a", "0 dialog text 1001 wordalpha\n0 dialog 1002\n" + play + "120 button 0 down\n", port);
+    Peer b("b", "0 dialog text 1001 wordbeta\n0 dialog 1002\n" + play, port);
+    const std::string join = "PLATFORM_LOBBY=join:127.0.0.1:" + std::to_string(port);
+    for (Peer* p : {&host, &a, &b})
+    {
+        p->env.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
+        p->env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+        p->env.push_back("GW_STATEDUMP=dump.txt");
+        p->env.push_back(p == &host ? "PLATFORM_LOBBY=host" : join);
+    }
+    host.start();
+    a.start();
+    b.start();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (a.laststep() < killstep && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(a.laststep(), killstep);
+    kill(a.pid, SIGKILL);
+    waitpid(a.pid, nullptr, 0);
+    EXPECT_EQ(host.wait(until), 0);
+    EXPECT_EQ(b.wait(until), 0);
+
+    std::string hl = host.log(), al = a.log(), bl = b.log();
+    EXPECT_EQ(occurrences(hl, "\n giveplayerno is 2"), 1);
+    EXPECT_EQ(occurrences(hl, "\n giveplayerno is 3"), 1);
+    const int na = playernumber(al), nb = playernumber(bl);
+    EXPECT_TRUE((na == 2 && nb == 3) || (na == 3 && nb == 2)) << na << " " << nb;
+
+    // Every creature of the other joiner's last dumped frame stands where the host had it at one
+    // of the host's frames.
+    std::vector<DumpLine> hd = readdump(host.dir / "dump.txt"), bd = readdump(b.dir / "dump.txt");
+    ASSERT_FALSE(hd.empty());
+    ASSERT_FALSE(bd.empty());
+    std::map<std::string, int> hostplaces;
+    for (const DumpLine& d : hd) hostplaces[d.where]++;
+    const int last = bd.back().step;
+    int shown = 0;
+    for (const DumpLine& d : bd)
+        if (d.step == last)
+        {
+            shown++;
+            EXPECT_TRUE(hostplaces.count(d.where)) << "creature " << d.where << " at step " << last;
+        }
+    EXPECT_GE(shown, 3);
+
+    // In the other joiner's dump, the vanished joiner's creature walked forward, well beyond any
+    // shift of the others across the floor.
+    std::map<int, DumpLine> first, lastseen;
+    for (const DumpLine& d : bd)
+    {
+        if (!first.count(d.slot)) first[d.slot] = d;
+        lastseen[d.slot] = d;
+    }
+    ASSERT_TRUE(first.count(na));
+    const float walked = lastseen[na].z - first[na].z;
+    float othershift = 0;
+    for (auto& [slot, d] : first)
+        if (slot != na)
+            othershift = std::max(othershift, std::hypot(lastseen[slot].x - d.x, lastseen[slot].z - d.z));
+    std::printf("walked %.1f; the others shifted at most %.1f\n", walked, othershift);
+    EXPECT_GT(walked, 30.0f);
+    EXPECT_GT(walked, 2.0f * othershift) << othershift;
+    for (Peer* p : {&host, &a, &b}) p->cleanup();
 }

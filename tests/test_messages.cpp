@@ -66,6 +66,7 @@ class Messages : public ::testing::Test
         noofcreatures = 1;
         for (Blast& b : blasts) b = Blast{};
         for (Blast& b : blasts) b.type = -1;
+        noofblasts = 1;
         for (DynamicLight& l : dynlight) l = DynamicLight{};
     }
     void TearDown() override
@@ -143,13 +144,13 @@ TEST_F(Messages, TheBytesOfEveryTypeThatIsSent)
     cc[1] = Creature{};
     cc[1].type = 1, cc[1].room = 1, cc[1].selected = 1, cc[1].life = 9, cc[1].frame = 4, cc[1].nextframe = 5;
     cc[1].lastframe = 3, cc[1].direction[0] = 10, cc[1].direction[1] = 20, cc[1].direction[2] = 30;
-    cc[1].climb = -5, cc[1].blend = 2.0f, cc[1].position[0] = 1.5, cc[1].position[1] = 2.5,
+    cc[1].climb = -5, cc[1].bank = -40, cc[1].blend = 2.0f, cc[1].position[0] = 1.5, cc[1].position[1] = 2.5,
     cc[1].position[2] = -3;
     cc[2].type = 0;
     cc[3].type = 2, cc[3].life = -4; // killed below 0, not yet dead
     cc[5].type = 2, cc[5].life = 0;
     NET_sendcreaturestates();
-    std::vector<uint8_t> want = words({6, 3, 1, 1, 1, 1, 9, 4, 5, 3, 10, 20, 30, 0, -5});
+    std::vector<uint8_t> want = words({6, 3, 1, 1, 1, 1, 9, 4, 5, 3, 10, 20, 30, -40, -5});
     auto r2 = words({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     auto r5 = words({5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     want.insert(want.end(), r2.begin(), r2.end());
@@ -165,15 +166,18 @@ TEST_F(Messages, TheBytesOfEveryTypeThatIsSent)
     EXPECT_FALSE(fake::state().sent.back().guaranteed);
 
     // Blast states and the two blast events.
-    blasts[4].type = 2, blasts[4].room = 1, blasts[4].texframe = 2;
-    blasts[4].position[0] = 1, blasts[4].position[1] = 2, blasts[4].position[2] = 3;
+    noofblasts = 7;
+    Blast& b = blasts[4];
+    b.type = 2, b.room = 1, b.frame = 3, b.nextframe = 4, b.tooclose = 1, b.texframe = 2;
+    b.angles[0] = 11, b.angles[1] = 22, b.angles[2] = 33, b.light = 6, b.scale = 0.5f, b.blend = 0.25f;
+    b.position[0] = 1, b.position[1] = 2, b.position[2] = 3;
     NET_sendblaststates();
-    want = words(
-        {8, 1, 4, 1, 1, 1, 0, 2, 0, 0, 0, -1, fbits(1.0f), 0, fbits(1.0f), fbits(2.0f), fbits(3.0f), 0});
+    want = words({8, 1, 4, 1, 3, 4, 1, 2, 11, 22, 33, 6, fbits(0.5f), fbits(.25f), fbits(1.0f), fbits(2.0f),
+                  fbits(3.0f), 0});
     EXPECT_EQ(lastsent(), want);
     NET_sendblastcreated(4);
-    want = words({9, 2, 5, 4,  2,           1, 1,           1,           0,           2,
-                  0, 0, 0, -1, fbits(1.0f), 0, fbits(1.0f), fbits(2.0f), fbits(3.0f), 0});
+    want = words({9,  2,  7,  4, 2,           1,           3,           4,           1,           2,
+                  11, 22, 33, 6, fbits(0.5f), fbits(.25f), fbits(1.0f), fbits(2.0f), fbits(3.0f), 0});
     EXPECT_EQ(lastsent(), want);
     NET_sendblastremoved(4);
     EXPECT_EQ(lastsent(), words({9, 1, 4, 0}));
@@ -205,7 +209,12 @@ TEST_F(Messages, StatesRoundTripThroughStoreAndApply)
     cc[3].lastframe = 6;
     cc[3].direction[2] = 4095, cc[3].blend = 1.0f, cc[3].position[0] = 12.25, cc[3].selected = 1,
     cc[3].climb = 3;
-    blasts[9].type = 1, blasts[9].room = 1, blasts[9].texframe = 3, blasts[9].position[1] = 4.5f;
+    cc[3].bank = -120;
+    noofblasts = 12;
+    Blast& b = blasts[9];
+    b.type = 1, b.room = 1, b.frame = 2, b.nextframe = 3, b.tooclose = 1, b.texframe = 3, b.light = 4;
+    b.angles[0] = 100, b.angles[1] = 2000, b.angles[2] = 4095, b.scale = 1.5f, b.blend = 0.75f;
+    b.position[0] = -8.5f, b.position[1] = 4.5f, b.position[2] = 1e4f;
     NET_sendcreaturestates();
     std::vector<uint8_t> creatures = lastsent();
     NET_sendblastcreated(9);
@@ -234,10 +243,23 @@ TEST_F(Messages, StatesRoundTripThroughStoreAndApply)
     EXPECT_DOUBLE_EQ(cc[3].position[0], sent.position[0]);
     EXPECT_FLOAT_EQ(cc[3].blend, 1.0f);
     EXPECT_GE(noofcreatures, 4);
-    EXPECT_EQ(blasts[9].type, 1);
-    EXPECT_EQ(blasts[9].room, 1);
-    EXPECT_EQ(blasts[9].texframe, 3);
-    EXPECT_FLOAT_EQ(blasts[9].position[1], sentblast.position[1]);
+    EXPECT_EQ(cc[3].bank, -120);
+    EXPECT_EQ(noofblasts, 12);
+    const Blast& got = blasts[9];
+    EXPECT_EQ(got.type, 1);
+    EXPECT_EQ(got.room, 1);
+    EXPECT_EQ(got.frame, 2);
+    EXPECT_EQ(got.nextframe, 3);
+    EXPECT_EQ(got.tooclose, 1);
+    EXPECT_EQ(got.texframe, 3);
+    EXPECT_EQ(got.light, 4);
+    for (int k = 0; k < 3; k++)
+    {
+        EXPECT_EQ(got.angles[k], sentblast.angles[k]);
+        EXPECT_FLOAT_EQ(got.position[k], sentblast.position[k]);
+    }
+    EXPECT_FLOAT_EQ(got.scale, 1.5f);
+    EXPECT_FLOAT_EQ(got.blend, 0.75f);
 }
 
 TEST_F(Messages, StorageRules)
@@ -435,20 +457,21 @@ TEST_F(Messages, EachBadFieldSkipsItsRecordWhileTheGoodOnesApply)
 TEST_F(Messages, BlastEventsApplyInOrderWithTheirChecks)
 {
     joined();
-    auto creation = [](int32_t count, int32_t slot, int32_t type, int32_t texframe = 1)
+    auto creation = [](int32_t count, int32_t slot, int32_t type, int32_t texframe = 1, int32_t light = -1)
     {
         return words(
-            {9, 2, count, slot, type, 1, 1, 1, 0, texframe, 0, 0, 0, -1, fbits(1), 0, 0, fbits(7), 0, 0});
+            {9, 2, count, slot, type, 1, 1, 1, 0, texframe, 0, 0, 0, light, fbits(1), 0, 0, fbits(7), 0, 0});
     };
     auto removal = [](int32_t slot) { return words({9, 1, slot, 0}); };
+    dynlight[3].slot = 5;
     std::vector<std::vector<uint8_t>> events = {
-        creation(6, 5, 1),      // made
-        creation(11, 10, 2),    // made
-        removal(5),             // and 5 goes again
-        creation(5, 5, 1),      // a count that does not reach past the slot
-        creation(1000, 7, 1),   // a count past the table
-        creation(9, 8, 3),      // type 3 is not loaded
-        creation(20, 12, 1, 9), // a texture stage the type lacks
+        creation(6, 5, 1, 1, 3), // made, with its light
+        creation(11, 10, 2),     // made
+        removal(5),              // and 5 goes again
+        creation(5, 5, 1),       // a count that does not reach past the slot
+        creation(1000, 7, 1),    // a count past the table
+        creation(9, 8, 3),       // type 3 is not loaded
+        creation(20, 12, 1, 9),  // a texture stage the type lacks
         removal(0),
         removal(999),
         creation(10, 0, 1),
@@ -457,7 +480,9 @@ TEST_F(Messages, BlastEventsApplyInOrderWithTheirChecks)
     for (auto& e : events) NET_handleappmessage(&DPInfo, e.data(), (uint32_t)e.size(), 1);
     NET_applyblastevents();
     EXPECT_EQ(blasts[5].type, -1);
+    EXPECT_EQ(dynlight[3].slot, -1); // its light went with it
     EXPECT_EQ(blasts[10].type, 2);
+    EXPECT_EQ(noofblasts, 11); // the last creation applied brought its count
     EXPECT_FLOAT_EQ(blasts[10].position[1], 7.0f);
     for (int s : {7, 8, 12, 999}) EXPECT_EQ(blasts[s].type, -1) << s;
     // The list was used up.
@@ -595,7 +620,8 @@ TEST_F(Messages, FuzzedMessagesLeaveEveryLiveRecordValid)
     noofcreatures = 4;
     for (int s = 1; s < 4; s++) cc[s].type = 1, cc[s].frame = cc[s].nextframe = 1;
     NET_sendcreaturestates();
-    blasts[3].type = 1, blasts[3].texframe = 1;
+    noofblasts = 4;
+    blasts[3].type = 1, blasts[3].texframe = blasts[3].frame = blasts[3].nextframe = 1, blasts[3].light = -1;
     NET_sendblaststates();
     NET_sendblastcreated(3);
     NET_sendblastremoved(3);
@@ -652,7 +678,12 @@ TEST_F(Messages, FuzzedMessagesLeaveEveryLiveRecordValid)
         ASSERT_TRUE(b.type >= 1 && b.type <= noofblaststatics) << s;
         ASSERT_TRUE(b.room >= 0 && b.room < noofrooms) << s;
         ASSERT_TRUE(b.texframe >= 1 && b.texframe <= 3) << s;
+        ASSERT_TRUE(b.frame >= 1 && b.frame <= 4 && b.nextframe >= 1 && b.nextframe <= 4) << s;
+        for (int k = 0; k < 3; k++) ASSERT_TRUE(b.angles[k] >= 0 && b.angles[k] <= 4095) << s;
+        ASSERT_TRUE(b.light >= -1 && b.light <= 999) << s;
+        ASSERT_TRUE(std::isfinite(b.scale) && std::isfinite(b.blend)) << s;
     }
+    ASSERT_TRUE(noofblasts >= 1 && noofblasts <= 999);
     EXPECT_TRUE(playerno >= 1 && playerno <= 15);
     EXPECT_TRUE(networked >= 0 && networked <= 15);
     playerno = 1;

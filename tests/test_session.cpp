@@ -509,26 +509,30 @@ TEST(Session, AConnectionWithAnotherApplicationsWordIsRefused)
     EXPECT_FALSE(c.connected);
 }
 
-TEST(Session, ASilentPeerIsNoticedWithinFiveSeconds)
+TEST(Session, ASilentPeerIsNoticedWithinFiveSecondsAndAQuietOneKept)
 {
     int port = 0;
     auto host = hostmachine("h", &port);
+    // A machine that sends nothing of its own but whose interface answers stays in the session.
+    auto idle = joinmachine("idle", port);
+    Message m;
+    ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m));
     RawClient c(port, appword());
     ASSERT_TRUE(c.connected);
     c.send(words({2, 0, 1}, std::string("quiet\0", 6)), 0);
     c.pump(300);
-    Message m;
     ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m));
     EXPECT_EQ(m.sysname(), "quiet");
     // The client stops answering.
     auto silent = Clock::now();
     ASSERT_TRUE(host->takesys(PSES_SYS_DESTROYPLAYER, &m, 8000));
     double seconds = std::chrono::duration<double>(Clock::now() - silent).count();
-    // ENet looks at a silent peer when its ping is next due for a resend, so the notice comes a
-    // little after the time-out.
-    EXPECT_LT(seconds, 6.0);
+    EXPECT_LT(seconds, 5.0);
     std::printf("noticed after %.2f s\n", seconds);
     EXPECT_EQ(m.sysname(), "quiet");
+    // Well past the limit, the idle machine and the host still have each other.
+    EXPECT_FALSE(host->takesys(PSES_SYS_DESTROYPLAYER, &m, 3000));
+    EXPECT_FALSE(idle->takesys(PSES_SYS_SESSIONLOST, &m, 10));
 }
 
 TEST(Session, GarbageFromARawClientLeavesTheHostServingTheOthers)

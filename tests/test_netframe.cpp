@@ -1,0 +1,329 @@
+// test_netframe.cpp: the network game's frame on a scripted service: the host runs the world and
+// sends its states, a joined machine runs no creature or blast logic and shows what it received
+// (its blasts still turning to its viewer), the dead reach the peers, empty tables send nothing,
+// the menus and the panel are drawn, and the game's gestures and blasts reach the session through
+// their hooks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/blasts.h"
+#include "core/creatures.h"
+#include "core/globals.h"
+#include "core/maths.h"
+#include "core/roomtable.h"
+#include "core/settings.h"
+#include "core/viewer.h"
+#include "game/blast.h"
+#include "game/creatureanim.h"
+#include "game/frame.h"
+#include "game/start.h"
+#include "net/messages.h"
+#include "net/netframe.h"
+#include "net/receive.h"
+#include "renderfixture.h"
+#include "tests/fakeservice.h"
+#include "world/light.h"
+
+namespace
+{
+int32_t word(const std::vector<uint8_t>& m, size_t at)
+{
+    int32_t v = 0;
+    if (at + 4 <= m.size()) std::memcpy(&v, m.data() + at, 4);
+    return v;
+}
+
+// The messages of one type that went out, oldest first.
+std::vector<std::vector<uint8_t>> sentof(int type)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (const fake::Sent& s : fake::state().sent)
+        if (word(s.data, 0) == type) out.push_back(s.data);
+    return out;
+}
+
+struct Gesture
+{
+    std::string name;
+    int value, creature;
+};
+std::vector<Gesture> gestures;
+void recordgesture(const char* name, int value, int c)
+{
+    gestures.push_back({name, value, c});
+}
+
+int menudraws, overlaydraws;
+void menuscreen(Device3D*, int, int)
+{
+    menudraws++;
+}
+void overlay(Device3D*, int, int)
+{
+    overlaydraws++;
+}
+
+// A level of one room (room 0, in sight), creature type 1 of 10 frames and blast type 1 of 4
+// frames that faces the viewer's way; three network players, this machine number 3 of them.
+class NetFrame : public ::testing::Test
+{
+  protected:
+    TestMesh room{{TestGroup({{0, 0, 10}, {1, 0, 10}, {0, 1, 10}}, {0, 1, 2})}};
+
+    void SetUp() override
+    {
+        MATHS_buildsintable();
+        fake::reset();
+        NET_service = fake::service;
+        NET_resetmessages();
+        DPInfo.dp = fake::cookie(1);
+        for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
+        Room[0].mesh = &room.m;
+        Room[0].visible = 1;
+        noofrooms = 1;
+        currentroom = 0;
+        noofcreaturestatics = 1;
+        creaturestatics[1].totalframes = 10;
+        noofblaststatics = 1;
+        blaststatics[1].frames = 4;
+        blaststatics[1].textures = 3;
+        blaststatics[1].life = 50;
+        blaststatics[1].facing = 2;
+        blaststatics[1].scale = 1.0f;
+        for (Creature& c : cc) c = Creature{}, c.type = -1;
+        noofcreatures = 1;
+        for (Blast& b : blasts) b = Blast{}, b.type = -1;
+        noofblasts = 1;
+        for (DynamicLight& l : dynlight) l = DynamicLight{};
+        networked = 3;
+        playerno = 3;
+        gamerunning = 1;
+        levelstartflag = 0;
+        currentscreen = nextscreen = 0;
+        viewer[3] = Viewer{};
+        viewer[3].follow = 0; // the free camera: the viewer stays where it is
+        viewer[3].angles[2] = 100;
+        viewer[3].position[2] = -50;
+        gestures.clear();
+        menudraws = overlaydraws = 0;
+        role(true);
+    }
+    void TearDown() override
+    {
+        DPInfo.dp = nullptr;
+        DPInfo.ishost = 0;
+        DPInfo.dpidPlayer = 0;
+        NET_service = NET_sessionservice;
+        NET_resetmessages();
+        CREATURE_networkgesturehook = nullptr;
+        BLAST_makeshook = nullptr;
+        BLAST_createdhook = BLAST_removedhook = nullptr;
+        GAME_menuscreenhook = GAME_overlayhook = nullptr;
+        GAME_networkedframehook = nullptr;
+        for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
+        noofrooms = 0;
+        noofcreaturestatics = noofblaststatics = 0;
+        blaststatics[1] = BlastStatics{};
+        creaturestatics[1].totalframes = 0;
+        for (Creature& c : cc) c = Creature{};
+        noofcreatures = 1;
+        for (Blast& b : blasts) b = Blast{}, b.type = -1;
+        noofblasts = 1;
+        networked = 0;
+        playerno = 1;
+        gamerunning = 0;
+        levelstartflag = 1;
+        viewer[3] = Viewer{};
+    }
+    static void role(bool host)
+    {
+        DPInfo.ishost = host ? 1 : 0;
+        DPInfo.dpidPlayer = host ? 1 : 5;
+    }
+    // A live creature in slot 2 and a flying blast in slot 3, as the host would have them.
+    static void world()
+    {
+        noofcreatures = 3;
+        Creature& c = cc[2];
+        c.type = 1, c.room = 0, c.life = 50, c.frame = c.nextframe = 1, c.lastframe = 1;
+        c.position[2] = 40;
+        c.framelength = 0;
+        noofblasts = 4;
+        Blast& b = blasts[3];
+        b.type = 1, b.room = 0, b.life = 50, b.frame = b.nextframe = 1, b.texframe = 1, b.light = -1;
+        b.scale = 1, b.speed = 5, b.heading[2] = 1, b.position[2] = 20;
+    }
+    static void frame() { NET_networkedframe(nullptr, 8, 8); }
+};
+} // namespace
+
+TEST_F(NetFrame, OnlyTheHostRunsTheWorldAndEveryMachineTurnsItsBlastsToItsViewer)
+{
+    for (bool host : {true, false})
+    {
+        SetUp();
+        role(host);
+        world();
+        frame();
+        // The creature update sets the frame length of the creature's key; the blast update ages it.
+        EXPECT_EQ(cc[2].framelength > 0.0f, host) << host;
+        EXPECT_EQ(blasts[3].life, host ? 49 : 50) << host;
+        // A blast of the facing kind takes the viewer's heading, turned half round.
+        EXPECT_EQ(blasts[3].angles[2], 100 + 2048) << host;
+        // Only the host sends states.
+        EXPECT_EQ(sentof(NETMSG_CREATURESTATES).size(), host ? 1u : 0u) << host;
+        EXPECT_EQ(sentof(NETMSG_BLASTSTATES).size(), host ? 1u : 0u) << host;
+        TearDown();
+    }
+}
+
+TEST_F(NetFrame, AJoinedMachineShowsWhatTheHostSent)
+{
+    // The host's frame: its creature and a new blast, then their states.
+    world();
+    cc[2].position[0] = 7;
+    const float at[3] = {3, 4, 25};
+    const int angles[3] = {0, 0, 0};
+    BLAST_createdhook = NET_sendblastcreated;
+    const int made = BLAST_create(1, 0, at, angles, 0);
+    ASSERT_GE(made, 1);
+    frame();
+    std::vector<std::vector<uint8_t>> out;
+    for (int type : {NETMSG_BLASTEVENT, NETMSG_CREATURESTATES, NETMSG_BLASTSTATES})
+        for (auto& m : sentof(type)) out.push_back(m);
+    ASSERT_EQ(out.size(), 3u);
+    const Creature hostcreature = cc[2];
+    const Blast hostblast = blasts[made];
+
+    // A joined machine that has none of it yet.
+    SetUp();
+    role(false);
+    for (auto& m : out) NET_handleappmessage(&DPInfo, m.data(), (uint32_t)m.size(), PSES_SERVERPLAYER);
+    viewer[3].angles[2] = 300;
+    frame();
+    EXPECT_EQ(cc[2].type, 1);
+    EXPECT_EQ(noofcreatures, 3);
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ((float)cc[2].position[k], (float)hostcreature.position[k]) << k;
+    EXPECT_EQ(blasts[made].type, 1);
+    for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(blasts[made].position[k], hostblast.position[k]) << k;
+    EXPECT_EQ(blasts[made].angles[2], 300 + 2048); // turned to this machine's viewer
+    EXPECT_TRUE(fake::state().sent.empty());       // and nothing of the world goes out
+}
+
+TEST_F(NetFrame, AHostWithEmptyTablesSendsNoStatesAndTheDeadReachThePeers)
+{
+    frame();
+    EXPECT_TRUE(sentof(NETMSG_CREATURESTATES).empty());
+    EXPECT_TRUE(sentof(NETMSG_BLASTSTATES).empty());
+
+    // Damage took the creature below 0 life; the host's update makes it dead (type 0).
+    world();
+    cc[2].life = -5;
+    frame();
+    auto states = sentof(NETMSG_CREATURESTATES);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(word(states[0], 4), 1);  // one record
+    EXPECT_EQ(word(states[0], 8), 2);  // slot 2
+    EXPECT_EQ(word(states[0], 12), 0); // dead
+
+    SetUp();
+    role(false);
+    world();
+    NET_handleappmessage(&DPInfo, states[0].data(), (uint32_t)states[0].size(), PSES_SERVERPLAYER);
+    frame();
+    EXPECT_EQ(cc[2].type, 0);
+}
+
+TEST_F(NetFrame, ANetworkGamesMenusAndPanelAreDrawn)
+{
+    GAME_networkedframehook = NET_networkedframe;
+    GAME_menuscreenhook = menuscreen;
+    GAME_overlayhook = overlay;
+    TestDevice dev;
+    struct Case
+    {
+        int screen, running, menus, overlays;
+    } cases[] = {{2, 0, 1, 0}, {23, 1, 1, 0}, {0, 1, 0, 1}};
+    for (const Case& c : cases)
+    {
+        menudraws = overlaydraws = 0;
+        currentscreen = nextscreen = c.screen;
+        gamerunning = c.running;
+        GAME_renderframe(dev.device, 8, 8);
+        EXPECT_EQ(menudraws, c.menus) << c.screen;
+        EXPECT_EQ(overlaydraws, c.overlays) << c.screen;
+    }
+}
+
+TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)
+{
+    CREATURE_networkgesturehook = NET_gesturemade;
+    BLAST_makeshook = NET_makesblasts;
+    BLAST_createdhook = NET_sendblastcreated;
+    BLAST_removedhook = NET_sendblastremoved;
+    world();
+    const float at[3] = {0, 0, 0};
+    const int angles[3] = {0, 0, 0};
+    struct Case
+    {
+        const char* name;
+        int networked;
+        bool host;
+        int gestures, made, removed; // messages of each kind sent
+        bool makes;                  // a blast is made
+    } cases[] = {
+        {"single play", 0, true, 0, 0, 0, true},
+        {"host", 3, true, 0, 1, 1, true},
+        {"joined", 3, false, 1, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        fake::state().sent.clear();
+        networked = c.networked;
+        role(c.host);
+        CREATURE_gesture("lbutton", 12, 2);
+        const int slot = BLAST_create(1, 0, at, angles, 0);
+        EXPECT_EQ(slot >= 1, c.makes) << c.name;
+        if (slot >= 1) BLAST_remove(slot);
+        EXPECT_EQ((int)sentof(NETMSG_GESTURE).size(), c.gestures) << c.name;
+        EXPECT_EQ((int)sentof(NETMSG_BLASTEVENT).size(), c.made + c.removed) << c.name;
+        if (c.gestures)
+        {
+            auto g = sentof(NETMSG_GESTURE)[0];
+            EXPECT_STREQ((const char*)g.data() + 4, "lbutton");
+            EXPECT_EQ(word(g, 68), 12);
+            EXPECT_EQ(word(g, 72), 2);
+            EXPECT_EQ(fake::state().sent[0].to, PSES_SERVERPLAYER);
+        }
+        if (c.made)
+        {
+            auto e = sentof(NETMSG_BLASTEVENT);
+            EXPECT_EQ(word(e[0], 4), 2); // made, then
+            EXPECT_EQ(word(e[1], 4), 1); // removed
+            EXPECT_EQ(word(e[0], 12), word(e[1], 8));
+        }
+    }
+
+    // The host applies a joined player's gesture to its creature through the dispatcher, before
+    // its world update of the frame.
+    networked = 3;
+    role(true);
+    std::vector<uint8_t> ask = {2, 0, 0, 0, 'a', 0, 0, 0, 0};
+    NET_handleappmessage(&DPInfo, ask.data(), (uint32_t)ask.size(), 5); // player 5 gets number 2
+    std::vector<uint8_t> g(80, 0);
+    g[0] = NETMSG_GESTURE;
+    std::memcpy(g.data() + 4, "lbutton", 7);
+    g[68] = 9;
+    g[72] = 2;
+    NET_handleappmessage(&DPInfo, g.data(), (uint32_t)g.size(), 5);
+    CREATURE_networkgesturehook = recordgesture;
+    frame();
+    ASSERT_FALSE(gestures.empty()); // the first, before the creatures' own
+    EXPECT_EQ(gestures[0].name, "lbutton");
+    EXPECT_EQ(gestures[0].value, 9);
+    EXPECT_EQ(gestures[0].creature, 2);
+}
