@@ -57,6 +57,11 @@ std::vector<uint8_t> bmp_header(int w, int h, int bpp, uint32_t datasize, uint32
 }
 } // namespace
 
+void gen_setroot(const std::string& root)
+{
+    out_root = root;
+}
+
 GenRegistrar::GenRegistrar(const char* name, GenFn fn)
 {
     registry()[name] = fn;
@@ -170,5 +175,9 @@ int main(int argc, char** argv)
     if (fs::exists(out_root / ".stamp", ec)) fs::remove_all(out_root, ec);
     fs::create_directories(out_root);
     for (auto& [name, fn] : registry()) fn();
+    // The demo's flat tree goes beside the game's, replaced whole as the game's is.
+    fs::path demo = out_root.parent_path() / "democontent";
+    fs::remove_all(demo, ec);
+    gen_demo(demo.string());
     return 0;
 }

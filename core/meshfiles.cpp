@@ -630,6 +630,18 @@ int MSH_readymshexists(const char* roomname)
     return MSH_readyexists(roomname, ".msh");
 }
 
+int MSH_readymshexists(const char* folder, const char* roomname)
+{
+    char path[256];
+    if (!folder || !roomname) return 0;
+    int n = snprintf(path, sizeof path, "%s%s.msh", folder, roomname);
+    if (n < 0 || n >= (int)sizeof path) return 0;
+    FILE* f = FILE_opentext(path);
+    if (!f) return 0;
+    fclose(f);
+    return 1;
+}
+
 int MSH_readymultiascexists(const char* roomname)
 {
     return MSH_readyexists(roomname, "_m_.asc");

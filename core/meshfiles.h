@@ -43,4 +43,6 @@ int MSH_loadtnamesmulti(Mesh* mesh, int room);
 
 // 1 when the room's .msh (or "_m_.asc") in the world's ready folder can be opened, else 0.
 int MSH_readymshexists(const char* roomname);
+// The same for a ready folder given as a path prefix ending in a separator ("data\ready\").
+int MSH_readymshexists(const char* folder, const char* roomname);
 int MSH_readymultiascexists(const char* roomname);

@@ -1,0 +1,243 @@
+// gen_demo.cpp: the engine demo's sample content tree (a flat "data\" tree beside "game.txt"):
+// seven rooms in a chain, side by side in one shared frame so that every portal lies at the same
+// place in both rooms it joins. Room 0 is a hall of 800 x 1200 x 300 around the origin whose far
+// wall (z = 800, straight ahead of the camera start (0, 100, 0)) is red and has no doorway; its
+// floor is a grid of 100-unit squares and the bottom row of its walls is split as the floor's
+// edge is. In every room texture 0 is the floor and the floor faces come first. Every face is
+// wound so its normal (stored corners) points into the room.
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gen.h"
+
+namespace
+{
+struct V3
+{
+    double x, y, z; // engine axes: y is up
+};
+
+V3 sub(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Texture numbers of every room's list: the floor first, then one per surface direction.
+enum Tex
+{
+    TFLOOR,
+    TCEIL,
+    TFAR,  // the wall at the room's greatest z
+    TNEAR, // least z
+    TWEST, // least x
+    TEAST, // greatest x
+    NTEX
+};
+const char* const texnames[NTEX] = {"floor", "ceiling", "farwall", "nearwall", "westwall", "eastwall"};
+
+// Flat texture colours, every channel within 64 to 224; the hall's far wall is red by at least
+// 120 over green and blue.
+const uint32_t hallcolours[NTEX] = {0x8C8C8C, 0x646478, 0xD24646, 0x5050BE, 0x50B450, 0xBEBE50};
+const uint32_t roomcolours[NTEX] = {0x967850, 0x707070, 0xA0A0C8, 0xC8A0A0, 0xA0C8A0, 0xC8C8A0};
+
+struct Face
+{
+    V3 c[3];
+    int tex;
+};
+
+struct Mesh
+{
+    std::vector<Face> faces;
+    void tri(V3 a, V3 b, V3 c, V3 inward, int tex)
+    {
+        V3 n = cross(sub(b, a), sub(c, a));
+        if (dot(n, n) < 1e-9) return;
+        if (dot(n, inward) < 0) std::swap(b, c);
+        faces.push_back({{a, b, c}, tex});
+    }
+    void quad(V3 p0, V3 p1, V3 p2, V3 p3, V3 inward, int tex)
+    {
+        tri(p0, p1, p2, inward, tex);
+        tri(p0, p2, p3, inward, tex);
+    }
+};
+
+// A doorway in a wall x = at, from z0 to z1 and from the floor to `top`.
+struct Door
+{
+    double at, z0, z1, top;
+};
+
+struct Box
+{
+    double x0, x1, z0, z1, height;
+};
+
+// A box room: the floor as a grid of `step` squares, the ceiling, and walls split along the floor
+// at the same step and at height `row`, with holes for the doorways in its x walls.
+void boxroom(Mesh& m, const Box& b, double step, double row, const std::vector<Door>& doors)
+{
+    for (double x = b.x0; x < b.x1; x += step)
+        for (double z = b.z0; z < b.z1; z += step)
+            m.quad({x, 0, z}, {x + step, 0, z}, {x + step, 0, z + step}, {x, 0, z + step}, {0, 1, 0}, TFLOOR);
+    m.quad({b.x0, b.height, b.z0}, {b.x1, b.height, b.z0}, {b.x1, b.height, b.z1}, {b.x0, b.height, b.z1},
+           {0, -1, 0}, TCEIL);
+    const double rows[3] = {0, row, b.height};
+    for (int r = 0; r < 2; r++)
+    {
+        double y0 = rows[r], y1 = rows[r + 1];
+        for (double x = b.x0; x < b.x1; x += step)
+        {
+            m.quad({x, y0, b.z1}, {x + step, y0, b.z1}, {x + step, y1, b.z1}, {x, y1, b.z1}, {0, 0, -1}, TFAR);
+            m.quad({x, y0, b.z0}, {x + step, y0, b.z0}, {x + step, y1, b.z0}, {x, y1, b.z0}, {0, 0, 1}, TNEAR);
+        }
+        for (double z = b.z0; z < b.z1; z += step)
+            for (int side = 0; side < 2; side++)
+            {
+                double at = side ? b.x1 : b.x0;
+                bool hole = false;
+                for (const Door& d : doors)
+                    if (d.at == at && z >= d.z0 && z + step <= d.z1 && y1 <= d.top) hole = true;
+                if (hole) continue;
+                double ty0 = y0;
+                for (const Door& d : doors)
+                    if (d.at == at && z >= d.z0 && z + step <= d.z1 && y0 < d.top) ty0 = d.top; // above the door
+                m.quad({at, ty0, z}, {at, ty0, z + step}, {at, y1, z + step}, {at, y1, z}, {side ? -1.0 : 1.0, 0, 0},
+                       side ? TEAST : TWEST);
+            }
+    }
+}
+
+std::string ascmesh(const char* name, const Mesh& m)
+{
+    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
+    int nf = (int)m.faces.size();
+    s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\n", nf * 3, nf);
+    s += "Vertex list:\n";
+    int v = 0;
+    for (const Face& f : m.faces)
+        for (const V3& p : f.c) s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, p.x, p.z, p.y);
+    s += "Face list:\n";
+    // Stored order is (A, C, B): file A = stored 0, file B = stored 2, file C = stored 1.
+    for (int i = 0; i < nf; i++) s += gen_fmt("Face %d: A:%d B:%d C:%d\n", i, 3 * i, 3 * i + 2, 3 * i + 1);
+    for (int i = 0; i < nf; i++)
+    {
+        const Face& f = m.faces[i];
+        V3 n = cross(sub(f.c[1], f.c[0]), sub(f.c[2], f.c[0]));
+        double uv[3][2];
+        for (int c = 0; c < 3; c++)
+        {
+            const V3& p = f.c[c];
+            if (std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z))
+                uv[c][0] = p.x / 100.0, uv[c][1] = p.z / 100.0;
+            else if (std::fabs(n.x) >= std::fabs(n.z))
+                uv[c][0] = p.z / 100.0, uv[c][1] = p.y / 100.0;
+            else
+                uv[c][0] = p.x / 100.0, uv[c][1] = p.y / 100.0;
+        }
+        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, f.tex, uv[0][0], uv[0][1], uv[2][0], uv[2][1],
+                     uv[1][0], uv[1][1]);
+    }
+    return s;
+}
+
+// All portals of a room as one object; portal p's corners are vertices 4p to 4p + 3.
+std::string portalfile(const char* name, const std::vector<Door>& portals)
+{
+    int np = (int)portals.size();
+    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
+    s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\nVertex list:\n", 4 * np, 2 * np);
+    for (int p = 0; p < np; p++)
+    {
+        const Door& d = portals[p];
+        const V3 c[4] = {{d.at, 0, d.z0}, {d.at, 0, d.z1}, {d.at, d.top, d.z1}, {d.at, d.top, d.z0}};
+        for (int i = 0; i < 4; i++)
+            s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", 4 * p + i, c[i].x, c[i].z, c[i].y);
+    }
+    s += "Face list:\n";
+    for (int p = 0; p < np; p++)
+    {
+        s += gen_fmt("Face %d: A:%d B:%d C:%d\n", 2 * p, 4 * p, 4 * p + 1, 4 * p + 2);
+        s += gen_fmt("Face %d: A:%d B:%d C:%d\n", 2 * p + 1, 4 * p, 4 * p + 2, 4 * p + 3);
+    }
+    return s;
+}
+
+// A 16 x 16 texture of one colour with a faint border, so the texturing shows.
+std::vector<uint32_t> flat(uint32_t c)
+{
+    std::vector<uint32_t> px(256, c);
+    uint32_t edge = c - 0x101010; // every channel stays at 64 or more
+    for (int i = 0; i < 16; i++) px[i] = px[i * 16] = edge;
+    return px;
+}
+
+const char* const roomnames[7] = {"hall", "antechamber", "vault", "crypt", "gallery", "ossuary", "sanctum"};
+constexpr int NROOMS = 7;
+} // namespace
+
+void gen_demo(const std::string& root)
+{
+    gen_setroot(root);
+    gen_text("game.txt", "GAME_INFORMATION \nshroud 0\nshadows 1\n");
+
+    // Room 0 spans x -400 to 400, z -400 to 800; room k >= 1 spans x 400k to 400k + 400, z -200 to
+    // 200. Doorway k joins room k - 1 and room k in the plane x = 400k.
+    Box boxes[NROOMS];
+    boxes[0] = {-400, 400, -400, 800, 300};
+    for (int k = 1; k < NROOMS; k++) boxes[k] = {400.0 * k, 400.0 * k + 400, -200, 200, 250};
+    std::vector<Door> doors;
+    for (int k = 1; k < NROOMS; k++) doors.push_back({400.0 * k, 0, 100, 150});
+
+    std::string link = gen_fmt("ROOMLINK\nrooms %d\nLIST\n", NROOMS);
+    std::string lite = "ROOM LIGHT FILE\nambient 0.5 0.5 0.5\n";
+    lite += gen_fmt("rooms %d\nLIST\n", NROOMS);
+    for (int r = 0; r < NROOMS; r++)
+    {
+        std::vector<Door> mine; // in portal order: the door back, then the door on
+        if (r > 0) mine.push_back(doors[r - 1]);
+        if (r + 1 < NROOMS) mine.push_back(doors[r]);
+        Mesh m;
+        boxroom(m, boxes[r], 100, 150, mine);
+        gen_text(gen_fmt("data/%s.asc", roomnames[r]), ascmesh(roomnames[r], m));
+        gen_text(gen_fmt("data/portal/%sportal.asc", roomnames[r]),
+                 portalfile(gen_fmt("%sportal", roomnames[r]).c_str(), mine));
+
+        std::string tn = gen_fmt("Texture_names %d\n", (int)NTEX);
+        for (int t = 0; t < NTEX; t++)
+        {
+            tn += gen_fmt("%d %s.bmp\n", t, texnames[t]);
+            gen_bmp24(gen_fmt("data/textures/room%d/%s.bmp", r, texnames[t]), 16, 16,
+                      flat(r == 0 ? hallcolours[t] : roomcolours[t]));
+        }
+        gen_text(gen_fmt("data/textures/room%d/tnames.txt", r), tn);
+
+        std::vector<std::pair<int, int>> links; // (linked room, its portal)
+        if (r > 0) links.push_back({r - 1, r - 1 == 0 ? 0 : 1});
+        if (r + 1 < NROOMS) links.push_back({r + 1, 0});
+        link += gen_fmt("name %s\nmesh %d\nlinks %d\nLINKS\n", roomnames[r], r, (int)links.size());
+        for (size_t s = 0; s < links.size(); s++)
+            link += gen_fmt("slot %d\nroom %d\nportal %d\n", (int)s, links[s].first, links[s].second);
+
+        // One warm light under each ceiling, reaching every corner of the room's floor.
+        const Box& b = boxes[r];
+        double cx = (b.x0 + b.x1) / 2, cz = (b.z0 + b.z1) / 2;
+        double range = (b.x1 - b.x0) / 2 + (b.z1 - b.z0) / 2 + b.height + 100;
+        lite += gen_fmt("ROOM\nlights 1\nLIGHTS\nslot 0\ncolour 1.0 0.9 0.8\nposition %f %f %f\nrange %f \ntype 0 \n",
+                        cx, b.height - 50, cz, range);
+    }
+    gen_text("data/portal/roomlink.txt", link);
+    gen_text("data/portal/roomlite.txt", lite);
+    gen_bmp24("data/objects/shadow/textures/shadow0.bmp", 16, 16, flat(0x808080));
+}

@@ -1,0 +1,227 @@
+// demo.h: the engine demo's records and shared state, and the routines of its modules. The demo
+// shows one world from a flat content tree under "data\": its rooms keep the engine's room table
+// and mesh records for the routines it shares with the game, and every older form of a routine
+// lives here in namespace demo, so both programs link whatever the names.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/mesh.h"
+#include "core/roomtable.h"
+#include "core/viewer.h"
+
+struct Device3D;
+struct Texture3D;
+struct PVID_Surface;
+struct PVID_Palette;
+
+namespace demo
+{
+constexpr int MAXROOMS = 100;       // room records, and room meshes
+constexpr int MAXROOMTEXTURES = 100; // texture names and objects of one room
+constexpr int NAMELEN = 64;          // every name and path field, terminator included
+constexpr int MAXKINDTEXTURES = 100; // shared texture objects of the models, of the scenery, of the blasts
+constexpr int MAXLIGHTLIST = 700;    // lights of one gathered list
+constexpr int MAXROOMLIGHTS = 100;   // lights one room of "roomlite.txt" may hold
+constexpr int SORTSIZE = 50000;      // buckets of the projectile depth sort
+constexpr int MAXPROJECTILES = 500;  // projectile records
+constexpr float VIEWRANGE = 10000.0f;
+
+// --- Texture object ---------------------------------------------------------------------------
+// One bitmap loaded into the device. Loaded while the source surface is present; the handle is
+// the device texture the draw routines set (null when not loaded).
+struct TexObject
+{
+    uint32_t* source; // a copy of the bitmap's pixels (0xFFRRGGBB), width x height
+    int width, height;
+    Texture3D* device;     // the device's texture
+    PVID_Palette* palette; // only for formats of 8 bits or fewer (the device offers none)
+    Texture3D* handle;     // what the draws set: the device's texture, null when not loaded
+};
+
+// A texture format a device offers, as the format choice sees it.
+struct TexFormat
+{
+    int bits;
+    bool alpha;
+    bool rgb;
+    bool palette; // palette-indexed (4 or 8 bits)
+    int deviceformat;
+};
+
+int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name);
+void TEX_releasetexture(TexObject* t);
+// One step of the format enumeration: chooses `f` over `chosen` as the rule for bit count `wanted`
+// says; returns 1 always (the enumeration goes on). `chosen->bits` 0 means none chosen yet.
+int TEX_matchformat(const TexFormat* f, int wanted, TexFormat* chosen);
+// The device's format for a bitmap depth (bits 0 when none was chosen).
+TexFormat TEX_findformat(Device3D* device, int bits);
+
+// --- Rooms ------------------------------------------------------------------------------------
+// What a demo room holds beside its engine room record (`Room[n]`, with the mesh, the links, the
+// draw mark in `visible` and the placement): its 100 texture names and their texture objects.
+struct RoomTextures
+{
+    int count;
+    char names[MAXROOMTEXTURES][NAMELEN];
+    TexObject objects[MAXROOMTEXTURES];
+};
+
+// A room light of "roomlite.txt" (the demo's 14 floats).
+struct RoomLight
+{
+    float slot;
+    float rgb[3];
+    float pos[3];
+    float work[3]; // the position in a character's frame
+    float range;
+    float falloff;
+    float type;
+    float specular;
+};
+struct RoomLights
+{
+    int count;
+    RoomLight* lights; // a block of count lights, null when none
+};
+struct LightList
+{
+    int count;
+    RoomLight light[MAXLIGHTLIST];
+};
+
+extern ::Mesh roommeshes[MAXROOMS];
+extern RoomTextures roomtextures[MAXROOMS];
+extern RoomLights roomlights[MAXROOMS];
+extern int roomlinkcount; // rooms listed by "roomlink.txt"
+extern int roomcount;     // the working room count every later pass uses
+extern float ambient[3];
+extern int shroud;  // "game.txt": above 0 the shroud is on
+extern int shadows; // "game.txt": non-zero draws creature shadows
+
+// --- Camera -----------------------------------------------------------------------------------
+struct Camera
+{
+    int angles[3]; // roll, pitch, yaw
+    float position[3];
+    float previous[3];
+    float viewrange;
+    float speed;
+    float direction[3];
+    float sidespeed;
+    float deflect[3];
+    int follow; // 0: the free camera
+    int floorface;
+};
+extern Camera camera;
+extern Camera framestart; // the camera as the frame's camera update began
+
+void CAMERA_init(Camera* c);
+// The engine's viewer record for a room: the camera's position and angles carried into that
+// room's frame (the placement of the room), for the shared pipeline routines.
+void CAMERA_roomviewer(int room, ::Viewer* out);
+
+// --- Collision --------------------------------------------------------------------------------
+int MATHS_segmenttriangledouble(const double p[3], const double q[3], const double a[3], const double b[3],
+                                const double c[3], double hit[3]);
+void COLL_buildadjacency(::Mesh* mesh);
+// The face under a point in a room (the first hit of a vertical segment of 10000 up and down, in
+// face order); the point takes the hit. -1 (point unchanged) when none.
+int COLL_floorroom(int room, float point[3]);
+// Mesh-wide corners of face f (positions), false when the face is out of range.
+bool COLL_facecorners(const ::Mesh* mesh, int f, double a[3], double b[3], double c[3]);
+
+// --- Lighting ---------------------------------------------------------------------------------
+// Reads "data\portal\roomlite.txt" into roomlights and ambient; returns the rooms read.
+int LIGHT_readroomlite(const char* path);
+void LIGHT_freeroomlights();
+void LIGHT_gatherstatic(int room, LightList* list);
+// Adds the static light of the list at one vertex into its base colour.
+void LIGHT_lightvertex(const float p[3], const float n[3], const LightList* list, float rgb[3]);
+void LIGHT_relightall(::Mesh* meshes, int count);
+void LIGHT_copystaticcolours(::Mesh* mesh);
+
+// --- World load -------------------------------------------------------------------------------
+void DEMO_loadworld();
+int READ_loadgameinformation(const char* path);
+int ROOM_readroomlink(const char* path);
+void ROOM_readportals(int room);
+int READ_loadroomtexturenames();
+int READ_loaddata(const char* path, ::Mesh* mesh);
+int READ_groupbytexture(::Mesh* mesh);
+// Frees every room mesh and light block (end of the run, and tests).
+void DEMO_freeworld();
+
+// --- Frame ------------------------------------------------------------------------------------
+extern float perspective;
+extern int texturing;
+extern float framedelta;
+extern int viewdepth;
+
+// One cut polygon corner: view-space position and six attributes (r, g, b, specular, u, v).
+struct CutVertex
+{
+    float p[3];
+    float a[6];
+};
+constexpr float CUT_NEAR = 0.0000001f;
+constexpr float CUT_FAR = 5000.0f;
+
+void DEMO_frame(Device3D* device, int cx, int cy);
+void ROOM_markvisiblerooms();
+void PIPE_cullviewvolume(::Mesh* mesh);
+void PIPE_splitnearplane(::Mesh* mesh);
+int PIPE_cutpolygonz(const CutVertex* in, int n, CutVertex* out);
+void PIPE_setlitcolours(::Mesh* mesh);
+void MATHS_project(TLVertex& t, float cx, float cy, float x, float y, float z);
+void TIMER_framedelta();
+int DRAW_roommesh(Device3D* device, int room);
+// The depth order of the projectiles: types and distances in, slots out (see frame.cpp).
+struct SortItem
+{
+    int type;       // -1 free
+    bool sprite;    // drawn flat and last
+    bool hidden;    // too near the camera this frame
+    float distance; // from the camera
+};
+int BLAST_depthsort(const SortItem* items, int count, int* slots, float* keys);
+// The volume of a positional sound in hundredths of a decibel (-10000 to 0).
+int SOUND_positionalvolume(float distance, float gain);
+// The first of the 256 sound slots named `name` in its first 63 characters, case-blind; -1 none.
+int SOUND_findslot(const char* name);
+
+// --- Shell ------------------------------------------------------------------------------------
+extern int active;
+extern int paused;
+extern int screenwidth, screenheight;
+extern char devicename[128];
+extern char renderer[8];
+extern int framerate;
+
+int DEMO_winmain();
+int DEMO_initapp();
+intptr_t DEMO_windowproc(int window, unsigned message, uintptr_t wparam, intptr_t lparam);
+int DEMO_initdirectdraw(const char* name);
+int DEMO_setdisplaymode(int width, int height, int bpp);
+int DEMO_initdevice();
+int DEMO_loadalltextures();
+void DEMO_swaproomtextures();
+void DEMO_releaseroomtextures();
+void DEMO_releaseall(int full);
+void DEMO_pause(int on);
+int DEMO_idle();
+void DEMO_present();
+void DEMO_initmenupopup(int popup);
+void DEMO_closelog();
+// The "&Modes" item data of a mode, and its parts back.
+uint32_t DEMO_modecode(int width, int height, int bpp);
+// 1 when a wanted device name picks a driver: equal, ignoring case, to its name alone or to
+// "description (name)".
+int DEMO_matchname(const char* wanted, const char* description, const char* name);
+// The frame rate after `frames` frames over `ms` milliseconds (integer division).
+int DEMO_framespersecond(int frames, unsigned ms);
+// Rows of a popup of client height h with entries of height e (e 0: the bar's height), and
+// whether entry i starts a new column.
+int DEMO_menurows(int clientheight, int entryheight);
+bool DEMO_newcolumn(int item, int rows);
+} // namespace demo

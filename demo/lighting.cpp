@@ -1,0 +1,199 @@
+// lighting.cpp: the demo's static room lighting: "roomlite.txt", the lights gathered for a room
+// (its own and those of its linked rooms carried through the portals), the per-vertex fall-off,
+// linear in the Manhattan distance, and the per-frame copy of the base colours.
+#include "demo/demo.h"
+#include "core/files.h"
+#include "core/oswin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace demo
+{
+RoomLights roomlights[MAXROOMS];
+float ambient[3] = {0, 0, 0};
+
+namespace
+{
+bool skip(FILE* f, int n)
+{
+    char w[FILE_TOKENSIZE];
+    for (int i = 0; i < n; i++)
+        if (!FILE_readtoken(f, w)) return false;
+    return true;
+}
+
+bool label3(FILE* f, float* v)
+{
+    return skip(f, 1) && FILE_readfloat(f, &v[0]) && FILE_readfloat(f, &v[1]) && FILE_readfloat(f, &v[2]);
+}
+
+bool labelint(FILE* f, int* v)
+{
+    return skip(f, 1) && FILE_readint(f, v);
+}
+
+int groupcount(const ::Mesh* m)
+{
+    return std::clamp(m->maxtextures, 0, MSH_MAXGROUPS);
+}
+} // namespace
+
+void LIGHT_freeroomlights()
+{
+    for (RoomLights& r : roomlights)
+    {
+        if (r.lights) oswin_free(r.lights);
+        r.lights = nullptr;
+        r.count = 0;
+    }
+}
+
+int LIGHT_readroomlite(const char* path)
+{
+    LIGHT_freeroomlights();
+    FILE* f = FILE_opentext(path);
+    if (!f) return 0;
+    int n = 0;
+    bool ok = skip(f, 3) && label3(f, ambient) && labelint(f, &n) && skip(f, 1);
+    if (ok && (n < 0 || n > MAXROOMS))
+    {
+        LOG_printf("\n WARNING : %s lists %d rooms, more than the %d rooms of the world; none are read", path, n,
+                   MAXROOMS);
+        ok = false;
+    }
+    int rooms = 0;
+    for (int r = 0; ok && r < n; r++)
+    {
+        int count = 0;
+        ok = skip(f, 1) && labelint(f, &count) && skip(f, 1);
+        if (!ok) break;
+        if (count < 0 || count > MAXROOMLIGHTS)
+        {
+            LOG_printf("\n WARNING : %s: room %d has %d lights (0 to %d are allowed); the rest of the file is "
+                       "skipped",
+                       path, r, count, MAXROOMLIGHTS);
+            ok = false;
+            break;
+        }
+        RoomLights& rl = roomlights[r];
+        if (count > 0)
+        {
+            rl.lights = (RoomLight*)oswin_malloc("room lights", sizeof(RoomLight) * count);
+            if (!rl.lights) break;
+            std::memset(rl.lights, 0, sizeof(RoomLight) * count);
+            rl.count = count;
+        }
+        for (int k = 0; k < count && ok; k++)
+        {
+            int slot = 0, type = 0;
+            RoomLight l{};
+            ok = labelint(f, &slot) && label3(f, l.rgb) && label3(f, l.pos) && skip(f, 1) &&
+                 FILE_readfloat(f, &l.range) && labelint(f, &type);
+            if (!ok) break;
+            if (slot < 0 || slot >= count)
+            {
+                LOG_printf("\n WARNING : %s: room %d names light slot %d of its %d; the light is skipped", path, r,
+                           slot, count);
+                continue;
+            }
+            l.slot = (float)slot;
+            l.type = (float)type;
+            rl.lights[slot] = l;
+        }
+        if (ok) rooms++;
+    }
+    fclose(f);
+    return rooms;
+}
+
+void LIGHT_gatherstatic(int room, LightList* list)
+{
+    list->count = 0;
+    if (room < 0 || room >= MAXROOMS) return;
+    auto add = [&](const RoomLight& l, const float shift[3])
+    {
+        if (list->count >= MAXLIGHTLIST) return false;
+        RoomLight& o = list->light[list->count++];
+        o = l;
+        for (int a = 0; a < 3; a++) o.pos[a] += shift[a];
+        return true;
+    };
+    const float none[3] = {0, 0, 0};
+    bool room_left = true;
+    for (int i = 0; i < roomlights[room].count && room_left; i++) room_left = add(roomlights[room].lights[i], none);
+    // A linked room's lights, carried through the joining portals into this room's frame.
+    const ::RoomRecord& r = ::Room[room];
+    for (int s = 0; s < ROOM_MAXPORTALS && room_left; s++)
+    {
+        int l = r.linkroom[s], m = r.linkportal[s];
+        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS || m < 0 || m >= ROOM_MAXPORTALS || !r.mesh ||
+            !::Room[l].mesh || s >= r.mesh->noofportals || m >= ::Room[l].mesh->noofportals)
+            continue;
+        float shift[3];
+        for (int a = 0; a < 3; a++) shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
+        for (int i = 0; i < roomlights[l].count && room_left; i++) room_left = add(roomlights[l].lights[i], shift);
+    }
+    if (!room_left) LOG_printf("\n WARNING : room %d gathers more than %d lights; the rest are left out", room, MAXLIGHTLIST);
+}
+
+void LIGHT_lightvertex(const float p[3], const float n[3], const LightList* list, float rgb[3])
+{
+    for (int i = 0; i < list->count; i++)
+    {
+        const RoomLight& l = list->light[i];
+        if (!(l.range > 0)) continue;
+        float d[3] = {l.pos[0] - p[0], l.pos[1] - p[1], l.pos[2] - p[2]};
+        float dist = (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2])) / l.range;
+        if (dist > 1.0f) continue;
+        float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (len <= 0) continue;
+        float c = (d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / len;
+        if (c < 0 || c > 1) continue;
+        for (int k = 0; k < 3; k++) rgb[k] = std::min(1.0f, rgb[k] + c * (1.0f - dist) * l.rgb[k]);
+    }
+}
+
+void LIGHT_relightall(::Mesh* meshes, int count)
+{
+    static LightList list;
+    for (int m = 0; m < count; m++)
+    {
+        ::Mesh* mesh = &meshes[m];
+        for (int g = 0; g < groupcount(mesh); g++)
+            for (int i = 0; mesh->rgb[g] && i < mesh->texvertcount[g]; i++)
+                mesh->rgb[g][i] = {ambient[0], ambient[1], ambient[2]};
+    }
+    for (int m = 0; m < count; m++)
+    {
+        ::Mesh* mesh = &meshes[m];
+        LIGHT_gatherstatic(m, &list);
+        for (int g = 0; g < groupcount(mesh); g++)
+        {
+            if (!mesh->rgb[g] || !mesh->normal[g]) continue;
+            for (int i = 0; i < mesh->texvertcount[g]; i++)
+            {
+                int v = mesh->firstvertex[g] + i;
+                if (v < 0 || v >= mesh->noofvertices) break;
+                float rgb[3] = {mesh->rgb[g][i].x, mesh->rgb[g][i].y, mesh->rgb[g][i].z};
+                LIGHT_lightvertex(&mesh->vertices[v].x, &mesh->normal[g][i].x, &list, rgb);
+                mesh->rgb[g][i] = {rgb[0], rgb[1], rgb[2]};
+            }
+        }
+    }
+}
+
+void LIGHT_copystaticcolours(::Mesh* mesh)
+{
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        if (!mesh->rgb[g] || !mesh->rrgb[g]) continue;
+        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        {
+            mesh->rrgb[g][i] = mesh->rgb[g][i];
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {0, 0, 0};
+        }
+    }
+}
+} // namespace demo
