@@ -99,8 +99,10 @@ void boxroom(Mesh& m, const Box& b, double step, double row, const std::vector<D
         double y0 = rows[r], y1 = rows[r + 1];
         for (double x = b.x0; x < b.x1; x += step)
         {
-            m.quad({x, y0, b.z1}, {x + step, y0, b.z1}, {x + step, y1, b.z1}, {x, y1, b.z1}, {0, 0, -1}, TFAR);
-            m.quad({x, y0, b.z0}, {x + step, y0, b.z0}, {x + step, y1, b.z0}, {x, y1, b.z0}, {0, 0, 1}, TNEAR);
+            m.quad({x, y0, b.z1}, {x + step, y0, b.z1}, {x + step, y1, b.z1}, {x, y1, b.z1}, {0, 0, -1},
+                   TFAR);
+            m.quad({x, y0, b.z0}, {x + step, y0, b.z0}, {x + step, y1, b.z0}, {x, y1, b.z0}, {0, 0, 1},
+                   TNEAR);
         }
         for (double z = b.z0; z < b.z1; z += step)
             for (int side = 0; side < 2; side++)
@@ -112,9 +114,10 @@ void boxroom(Mesh& m, const Box& b, double step, double row, const std::vector<D
                 if (hole) continue;
                 double ty0 = y0;
                 for (const Door& d : doors)
-                    if (d.at == at && z >= d.z0 && z + step <= d.z1 && y0 < d.top) ty0 = d.top; // above the door
-                m.quad({at, ty0, z}, {at, ty0, z + step}, {at, y1, z + step}, {at, y1, z}, {side ? -1.0 : 1.0, 0, 0},
-                       side ? TEAST : TWEST);
+                    if (d.at == at && z >= d.z0 && z + step <= d.z1 && y0 < d.top)
+                        ty0 = d.top; // above the door
+                m.quad({at, ty0, z}, {at, ty0, z + step}, {at, y1, z + step}, {at, y1, z},
+                       {side ? -1.0 : 1.0, 0, 0}, side ? TEAST : TWEST);
             }
     }
 }
@@ -234,8 +237,9 @@ void gen_demo(const std::string& root)
         const Box& b = boxes[r];
         double cx = (b.x0 + b.x1) / 2, cz = (b.z0 + b.z1) / 2;
         double range = (b.x1 - b.x0) / 2 + (b.z1 - b.z0) / 2 + b.height + 100;
-        lite += gen_fmt("ROOM\nlights 1\nLIGHTS\nslot 0\ncolour 1.0 0.9 0.8\nposition %f %f %f\nrange %f \ntype 0 \n",
-                        cx, b.height - 50, cz, range);
+        lite += gen_fmt(
+            "ROOM\nlights 1\nLIGHTS\nslot 0\ncolour 1.0 0.9 0.8\nposition %f %f %f\nrange %f \ntype 0 \n", cx,
+            b.height - 50, cz, range);
     }
     gen_text("data/portal/roomlink.txt", link);
     gen_text("data/portal/roomlite.txt", lite);

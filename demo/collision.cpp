@@ -2,6 +2,7 @@
 // angle sums, the face adjacency it caches in ".col" files, and the floor queries. There is no
 // block grid: every query walks the faces of one room mesh in face order.
 #include "demo/demo.h"
+#include "core/oswin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,8 @@ void COLL_buildadjacency(::Mesh* mesh)
         uint32_t v = mesh->truefaces[3 * f + k];
         return v < (uint32_t)mesh->noofvertices ? &mesh->vertices[v] : nullptr;
     };
-    auto same = [](const Float3* a, const Float3* b) { return a && b && a->x == b->x && a->y == b->y && a->z == b->z; };
+    auto same = [](const Float3* a, const Float3* b)
+    { return a && b && a->x == b->x && a->y == b->y && a->z == b->z; };
     // Edges A-B, B-C and A-C; the neighbour is the first other face, in face order and across
     // every group, with two corners at exactly the edge's two positions.
     static const int ends[3][2] = {{0, 1}, {1, 2}, {0, 2}};
@@ -126,7 +128,7 @@ int COLL_floorroom(int room, float point[3])
     for (int f = 0; f < mesh->nooffaces; f++)
     {
         if (!COLL_facecorners(mesh, f, a, b, c)) continue;
-        if (MATHS_segmenttriangledouble(p, q, a, b, c, h))
+        if (demo::MATHS_segmenttriangledouble(p, q, a, b, c, h))
         {
             for (int i = 0; i < 3; i++) point[i] = (float)h[i];
             return f;

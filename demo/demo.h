@@ -17,7 +17,7 @@ struct PVID_Palette;
 
 namespace demo
 {
-constexpr int MAXROOMS = 100;       // room records, and room meshes
+constexpr int MAXROOMS = 100;        // room records, and room meshes
 constexpr int MAXROOMTEXTURES = 100; // texture names and objects of one room
 constexpr int NAMELEN = 64;          // every name and path field, terminator included
 constexpr int MAXKINDTEXTURES = 100; // shared texture objects of the models, of the scenery, of the blasts

@@ -42,7 +42,7 @@ uint32_t pack(float r, float g, float b)
 // pipeline's depth and reciprocal depth.
 void projectpoint(TLVertex& t, float cx, float cy, float x, float y, float z)
 {
-    MATHS_project(t, cx, cy, x, y, z);
+    demo::MATHS_project(t, cx, cy, x, y, z);
 }
 
 // One plane of the polygon cutter (Sutherland-Hodgman); `near` keeps z >= plane, else z < plane.
@@ -121,7 +121,8 @@ void PIPE_cullviewvolume(::Mesh* mesh)
             const uint16_t* c = &mesh->rfaces[g][3 * f];
             const Float3& p = rv[c[0]];
             // Only the first corner is tested against the box.
-            if (p.z < -A / 4 || p.z > A || p.x < -A / 2 || p.x > A / 2 || p.y < -A / 2 || p.y > A / 2) continue;
+            if (p.z < -A / 4 || p.z > A || p.x < -A / 2 || p.x > A / 2 || p.y < -A / 2 || p.y > A / 2)
+                continue;
             if (rv[c[0]].z < 0 && rv[c[1]].z < 0 && rv[c[2]].z < 0) continue;
             for (int k = 0; k < 3; k++)
             {
@@ -316,7 +317,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
 {
     // Steps 1 to 8 (characters, moving objects, projectiles, world objects, the camera update,
     // the dynamic lights and the pending thrust) come here with the demo's play.
-    TIMER_framedelta();
+    demo::TIMER_framedelta();
 
     ::Viewer view{};
     for (int a = 0; a < 3; a++)
@@ -325,11 +326,11 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         view.position[a] = camera.position[a];
     }
     view.room = currentroom;
-    ROOM_markvisiblerooms();
+    demo::ROOM_markvisiblerooms();
     ROOM_placeneighbours(::Room, &view);
 
     for (int r = 0; r < roomcount; r++)
-        if (::Room[r].visible > 0 && ::Room[r].mesh) LIGHT_copystaticcolours(::Room[r].mesh);
+        if (::Room[r].visible > 0 && ::Room[r].mesh) demo::LIGHT_copystaticcolours(::Room[r].mesh);
 
     for (int r = 0; r < roomcount; r++)
     {
@@ -340,7 +341,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         PIPE_viewtransform(mesh, &rv);
         PIPE_cullviewvolume(mesh);
         PIPE_splitnearplane(mesh);
-        PIPE_setlitcolours(mesh);
+        demo::PIPE_setlitcolours(mesh);
         PIPE_projectwithextras((float)cx, (float)cy, mesh, projectpoint);
     }
 
@@ -348,7 +349,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
     {
         for (int mark = 3; mark >= 1; mark--)
             for (int r = 0; r < roomcount; r++)
-                if (::Room[r].visible == mark) DRAW_roommesh(device, r);
+                if (::Room[r].visible == mark) demo::DRAW_roommesh(device, r);
         // Characters, moving objects, world objects and projectiles are drawn here with the
         // demo's play.
         PDEV_endscene(device);

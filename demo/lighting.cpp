@@ -52,15 +52,15 @@ void LIGHT_freeroomlights()
 
 int LIGHT_readroomlite(const char* path)
 {
-    LIGHT_freeroomlights();
+    demo::LIGHT_freeroomlights();
     FILE* f = FILE_opentext(path);
     if (!f) return 0;
     int n = 0;
     bool ok = skip(f, 3) && label3(f, ambient) && labelint(f, &n) && skip(f, 1);
     if (ok && (n < 0 || n > MAXROOMS))
     {
-        LOG_printf("\n WARNING : %s lists %d rooms, more than the %d rooms of the world; none are read", path, n,
-                   MAXROOMS);
+        LOG_printf("\n WARNING : %s lists %d rooms, more than the %d rooms of the world; none are read", path,
+                   n, MAXROOMS);
         ok = false;
     }
     int rooms = 0;
@@ -71,9 +71,10 @@ int LIGHT_readroomlite(const char* path)
         if (!ok) break;
         if (count < 0 || count > MAXROOMLIGHTS)
         {
-            LOG_printf("\n WARNING : %s: room %d has %d lights (0 to %d are allowed); the rest of the file is "
-                       "skipped",
-                       path, r, count, MAXROOMLIGHTS);
+            LOG_printf(
+                "\n WARNING : %s: room %d has %d lights (0 to %d are allowed); the rest of the file is "
+                "skipped",
+                path, r, count, MAXROOMLIGHTS);
             ok = false;
             break;
         }
@@ -94,8 +95,8 @@ int LIGHT_readroomlite(const char* path)
             if (!ok) break;
             if (slot < 0 || slot >= count)
             {
-                LOG_printf("\n WARNING : %s: room %d names light slot %d of its %d; the light is skipped", path, r,
-                           slot, count);
+                LOG_printf("\n WARNING : %s: room %d names light slot %d of its %d; the light is skipped",
+                           path, r, slot, count);
                 continue;
             }
             l.slot = (float)slot;
@@ -122,7 +123,8 @@ void LIGHT_gatherstatic(int room, LightList* list)
     };
     const float none[3] = {0, 0, 0};
     bool room_left = true;
-    for (int i = 0; i < roomlights[room].count && room_left; i++) room_left = add(roomlights[room].lights[i], none);
+    for (int i = 0; i < roomlights[room].count && room_left; i++)
+        room_left = add(roomlights[room].lights[i], none);
     // A linked room's lights, carried through the joining portals into this room's frame.
     const ::RoomRecord& r = ::Room[room];
     for (int s = 0; s < ROOM_MAXPORTALS && room_left; s++)
@@ -132,10 +134,14 @@ void LIGHT_gatherstatic(int room, LightList* list)
             !::Room[l].mesh || s >= r.mesh->noofportals || m >= ::Room[l].mesh->noofportals)
             continue;
         float shift[3];
-        for (int a = 0; a < 3; a++) shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
-        for (int i = 0; i < roomlights[l].count && room_left; i++) room_left = add(roomlights[l].lights[i], shift);
+        for (int a = 0; a < 3; a++)
+            shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
+        for (int i = 0; i < roomlights[l].count && room_left; i++)
+            room_left = add(roomlights[l].lights[i], shift);
     }
-    if (!room_left) LOG_printf("\n WARNING : room %d gathers more than %d lights; the rest are left out", room, MAXLIGHTLIST);
+    if (!room_left)
+        LOG_printf("\n WARNING : room %d gathers more than %d lights; the rest are left out", room,
+                   MAXLIGHTLIST);
 }
 
 void LIGHT_lightvertex(const float p[3], const float n[3], const LightList* list, float rgb[3])
@@ -168,7 +174,7 @@ void LIGHT_relightall(::Mesh* meshes, int count)
     for (int m = 0; m < count; m++)
     {
         ::Mesh* mesh = &meshes[m];
-        LIGHT_gatherstatic(m, &list);
+        demo::LIGHT_gatherstatic(m, &list);
         for (int g = 0; g < groupcount(mesh); g++)
         {
             if (!mesh->rgb[g] || !mesh->normal[g]) continue;
@@ -177,7 +183,7 @@ void LIGHT_relightall(::Mesh* meshes, int count)
                 int v = mesh->firstvertex[g] + i;
                 if (v < 0 || v >= mesh->noofvertices) break;
                 float rgb[3] = {mesh->rgb[g][i].x, mesh->rgb[g][i].y, mesh->rgb[g][i].z};
-                LIGHT_lightvertex(&mesh->vertices[v].x, &mesh->normal[g][i].x, &list, rgb);
+                demo::LIGHT_lightvertex(&mesh->vertices[v].x, &mesh->normal[g][i].x, &list, rgb);
                 mesh->rgb[g][i] = {rgb[0], rgb[1], rgb[2]};
             }
         }

@@ -108,7 +108,7 @@ void buildmodesmenu()
 
 void releasekind(TexObject* table)
 {
-    for (int i = 0; i < MAXKINDTEXTURES; i++) TEX_releasetexture(&table[i]);
+    for (int i = 0; i < MAXKINDTEXTURES; i++) demo::TEX_releasetexture(&table[i]);
 }
 
 // The 8-bit modes' palette: the system colours at both ends and ramps of red, green and blue.
@@ -215,20 +215,20 @@ void DEMO_closelog()
 void DEMO_releaseroomtextures()
 {
     for (RoomTextures& r : roomtextures)
-        for (TexObject& t : r.objects) TEX_releasetexture(&t);
+        for (TexObject& t : r.objects) demo::TEX_releasetexture(&t);
 }
 
 void DEMO_swaproomtextures()
 {
     for (int r = 0; r < MAXROOMS; r++)
         if (::Room[r].visible == 0)
-            for (TexObject& t : roomtextures[r].objects) TEX_releasetexture(&t);
+            for (TexObject& t : roomtextures[r].objects) demo::TEX_releasetexture(&t);
     for (int r = 0; r < MAXROOMS; r++)
     {
         if (::Room[r].visible <= 0) continue;
         RoomTextures& rt = roomtextures[r];
         for (int j = 0; j < rt.count; j++)
-            if (!rt.objects[j].source) TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
+            if (!rt.objects[j].source) demo::TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
     }
 }
 
@@ -239,10 +239,10 @@ int DEMO_loadalltextures()
     {
         if (::Room[r].visible <= 0) continue;
         RoomTextures& rt = roomtextures[r];
-        for (int j = 0; j < rt.count; j++) TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
+        for (int j = 0; j < rt.count; j++) demo::TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
     }
     // The creature models', scenery types' and blast types' textures load here with their types.
-    TEX_loadbitmap(&shadowtextures[0], device, "data\\objects\\shadow\\textures\\shadow0.bmp");
+    demo::TEX_loadbitmap(&shadowtextures[0], device, "data\\objects\\shadow\\textures\\shadow0.bmp");
     DEMO_swaproomtextures();
     return 1;
 }
@@ -280,7 +280,8 @@ int DEMO_initdevice()
     {
         const PVID_Guid* guid;
         const char* name;
-    } ladder[3] = {{&PVID_GUID_HALDEVICE, "HAL"}, {&PVID_GUID_RGBDEVICE, "RGB"}, {&PVID_GUID_RAMPDEVICE, "RAMP"}};
+    } ladder[3] = {
+        {&PVID_GUID_HALDEVICE, "HAL"}, {&PVID_GUID_RGBDEVICE, "RGB"}, {&PVID_GUID_RAMPDEVICE, "RAMP"}};
     device = nullptr;
     for (const auto& rung : ladder)
     {
@@ -309,7 +310,8 @@ int DEMO_setdisplaymode(int width, int height, int bpp)
     DEMO_releaseall(0);
     modereleased = true;
     PVID_SurfaceDesc d{};
-    d.caps = PVID_SURF_PRIMARY | PVID_SURF_FLIP | PVID_SURF_COMPLEX | PVID_SURF_3DDEVICE | PVID_SURF_VIDEOMEMORY;
+    d.caps =
+        PVID_SURF_PRIMARY | PVID_SURF_FLIP | PVID_SURF_COMPLEX | PVID_SURF_3DDEVICE | PVID_SURF_VIDEOMEMORY;
     d.backbuffers = 1;
     if (PVID_createsurface(directdraw, &d, &primary) != PVID_OK)
     {
@@ -375,8 +377,8 @@ int DEMO_initdirectdraw(const char* name)
             return 0;
         }
     }
-    if (PVID_setcooperativelevel(directdraw, window,
-                                 PVID_COOP_FULLSCREEN | PVID_COOP_EXCLUSIVE | PVID_COOP_ALLOWMODEX) != PVID_OK)
+    if (PVID_setcooperativelevel(
+            directdraw, window, PVID_COOP_FULLSCREEN | PVID_COOP_EXCLUSIVE | PVID_COOP_ALLOWMODEX) != PVID_OK)
         return 0;
     if (PVID_create3d(directdraw, &direct3d) != PVID_OK)
     {

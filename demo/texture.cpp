@@ -24,7 +24,7 @@ bool formatcallback(PDEV_TextureFormat format, int bits, bool alpha, void* conte
 {
     FormatSearch* s = (FormatSearch*)context;
     TexFormat f{bits, alpha, bits > 8, bits <= 8, (int)format};
-    return TEX_matchformat(&f, s->wanted, &s->chosen) != 0;
+    return demo::TEX_matchformat(&f, s->wanted, &s->chosen) != 0;
 }
 
 // The bits per pixel a BMP file's header gives (0 when it cannot be read).
@@ -82,13 +82,12 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
     if (!t || !device || !name || !name[0]) return 0;
     PBMP_Image image{};
     if (!PBMP_load(name, &image)) return 0;
-    TEX_releasetexture(t);
+    demo::TEX_releasetexture(t);
     int depth = bitmapdepth(name);
-    TexFormat format = TEX_findformat(device, depth > 0 ? depth : 24);
+    TexFormat format = demo::TEX_findformat(device, depth > 0 ? depth : 24);
     Texture3D* tex = nullptr;
-    bool ok = format.bits > 8 &&
-              PDEV_createtexture(device, image.width, image.height, (PDEV_TextureFormat)format.deviceformat, &tex) ==
-                  PDEV_OK;
+    bool ok = format.bits > 8 && PDEV_createtexture(device, image.width, image.height,
+                                                    (PDEV_TextureFormat)format.deviceformat, &tex) == PDEV_OK;
     void* pixels = nullptr;
     int pitch = 0;
     ok = ok && PDEV_locktexture(tex, &pixels, &pitch) == PDEV_OK;

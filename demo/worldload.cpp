@@ -12,9 +12,11 @@
 #include "core/oswin.h"
 #include "core/globals.h"
 #include "core/timer.h"
+#include "platform/system.h"
 #include "world/collision.h"
 #include "world/rooms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,12 +52,20 @@ bool makepath(char* out, const char* what, const char* a, const char* b, const c
     int n = std::snprintf(out, NAMELEN, "%s%s%s", a, b, c);
     if (n < 0 || n >= NAMELEN)
     {
-        LOG_printf("\n WARNING : the %s path %.80s%.80s%.80s is longer than %d characters and is refused", what, a,
-                   b, c, NAMELEN - 1);
+        LOG_printf("\n WARNING : the %s path %.80s%.80s%.80s is longer than %d characters and is refused",
+                   what, a, b, c, NAMELEN - 1);
         out[0] = 0;
         return false;
     }
     return true;
+}
+
+// Copies a token into a field, cut to the field's size.
+void cutcopy(char* out, size_t size, const char* in)
+{
+    size_t n = std::min(std::strlen(in), size - 1);
+    std::memcpy(out, in, n);
+    out[n] = 0;
 }
 
 // A corner of a face line: "A:0" as one token, or "A:" followed by the number.
@@ -118,11 +128,11 @@ void loadroommesh(int r)
                  makepath(asc, "room mesh", "data\\", room.name, ".asc");
     if (!paths) return;
     if (loadcaches(r, msh, col)) return;
-    if (!READ_loaddata(asc, room.mesh)) return;
+    if (!demo::READ_loaddata(asc, room.mesh)) return;
     PSYS_makedirs("data\\ready");
     MSH_savemsh(msh, room.mesh);
     MSH_buildtruefaces(room.mesh);
-    COLL_writecol(col, room.mesh, COLL_buildadjacency);
+    COLL_writecol(col, room.mesh, demo::COLL_buildadjacency);
 }
 } // namespace
 
@@ -159,7 +169,7 @@ int ROOM_readroomlink(const char* path)
         int mesh = -1, links = 0;
         ok = skip(f, 1) && FILE_readtoken(f, name) && labelint(f, &mesh) && labelint(f, &links) && skip(f, 1);
         if (!ok) break;
-        std::snprintf(room.name, sizeof room.name, "%s", name);
+        cutcopy(room.name, sizeof room.name, name);
         makepath(room.portalfile, "portal file", "data\\portal\\", room.name, "portal.asc");
         if (mesh >= 0 && mesh < MAXROOMS)
         {
@@ -167,10 +177,12 @@ int ROOM_readroomlink(const char* path)
             room.mesh = &roommeshes[mesh];
         }
         else if (mesh >= 0)
-            LOG_printf("\n WARNING : %s: room %d names mesh %d of %d; it has no mesh", path, r, mesh, MAXROOMS);
+            LOG_printf("\n WARNING : %s: room %d names mesh %d of %d; it has no mesh", path, r, mesh,
+                       MAXROOMS);
         if (links < 0 || links > 1000)
         {
-            LOG_printf("\n WARNING : %s: room %d has %d links; the rest of the file is skipped", path, r, links);
+            LOG_printf("\n WARNING : %s: room %d has %d links; the rest of the file is skipped", path, r,
+                       links);
             ok = false;
             break;
         }
@@ -181,14 +193,14 @@ int ROOM_readroomlink(const char* path)
             if (!ok) break;
             if (slot < 0 || slot >= ROOM_MAXPORTALS)
             {
-                LOG_printf("\n WARNING : %s: room %d link slot %d is not 0 to %d; the link is skipped", path, r, slot,
-                           ROOM_MAXPORTALS - 1);
+                LOG_printf("\n WARNING : %s: room %d link slot %d is not 0 to %d; the link is skipped", path,
+                           r, slot, ROOM_MAXPORTALS - 1);
                 continue;
             }
             if (linked >= count)
             {
-                LOG_printf("\n WARNING : %s: room %d links room %d of its %d rooms; the link is skipped", path, r,
-                           linked, count);
+                LOG_printf("\n WARNING : %s: room %d links room %d of its %d rooms; the link is skipped",
+                           path, r, linked, count);
                 continue;
             }
             room.linkroom[slot] = linked;
@@ -214,11 +226,12 @@ void ROOM_readportals(int r)
     FILE* f = FILE_opentext(room.portalfile);
     if (!f) return;
     int nv = 0, nf = 0;
-    bool ok = skip(f, 3) && skip(f, 2) && FILE_readint(f, &nv) && skip(f, 1) && FILE_readint(f, &nf) && skip(f, 2);
+    bool ok =
+        skip(f, 3) && skip(f, 2) && FILE_readint(f, &nv) && skip(f, 1) && FILE_readint(f, &nf) && skip(f, 2);
     if (ok && (nv < 0 || nv > 4 * ROOM_MAXPORTALS || nf < 0))
     {
-        LOG_printf("\n WARNING : %s holds %d vertices (at most %d) and %d faces; it is refused", room.portalfile, nv,
-                   4 * ROOM_MAXPORTALS, nf);
+        LOG_printf("\n WARNING : %s holds %d vertices (at most %d) and %d faces; it is refused",
+                   room.portalfile, nv, 4 * ROOM_MAXPORTALS, nf);
         ok = false;
     }
     float verts[4 * ROOM_MAXPORTALS][3] = {};
@@ -248,8 +261,9 @@ void ROOM_readportals(int r)
             ok = skip(f, 2) && readcorner(f, &a) && readcorner(f, &b) && readcorner(f, &c);
             if (ok && (a >= nv || b >= nv || c >= nv))
             {
-                LOG_printf("\n WARNING : %s: a portal face names a corner beyond its %d vertices; it is refused",
-                           room.portalfile, nv);
+                LOG_printf(
+                    "\n WARNING : %s: a portal face names a corner beyond its %d vertices; it is refused",
+                    room.portalfile, nv);
                 ok = false;
             }
             const int stored[3] = {a, c, b};
@@ -263,7 +277,8 @@ void ROOM_readportals(int r)
         if (!ok) break;
         for (int ax = 0; ax < 3; ax++)
             port.centre[ax] =
-                (port.corners[0][ax] + port.corners[1][ax] + port.corners[2][ax] + port.corners[3][ax]) * 0.25f;
+                (port.corners[0][ax] + port.corners[1][ax] + port.corners[2][ax] + port.corners[3][ax]) *
+                0.25f;
         float tri[9];
         for (int k = 0; k < 3; k++)
             for (int ax = 0; ax < 3; ax++) tri[3 * k + ax] = port.corners[port.triangles[0][k]][ax];
@@ -297,7 +312,8 @@ int READ_loadroomtexturenames()
         }
         if (count < 0 || count > MAXROOMTEXTURES)
         {
-            LOG_printf("\n WARNING : %s lists %d textures; the first %d are read", path, count, MAXROOMTEXTURES);
+            LOG_printf("\n WARNING : %s lists %d textures; the first %d are read", path, count,
+                       MAXROOMTEXTURES);
             count = count < 0 ? 0 : MAXROOMTEXTURES;
         }
         for (int j = 0; j < count; j++)
@@ -374,8 +390,8 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
         if (!ok) break;
         if (id < 0 || id >= MSH_MAXGROUPS)
         {
-            LOG_printf("\n WARNING : mesh file %.200s: face %d names texture %d (0 to %d are drawn); refused", path,
-                       i, id, MSH_MAXGROUPS - 1);
+            LOG_printf("\n WARNING : mesh file %.200s: face %d names texture %d (0 to %d are drawn); refused",
+                       path, i, id, MSH_MAXGROUPS - 1);
             ok = false;
             break;
         }
@@ -400,7 +416,7 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
     READ_weldvertices(mesh);
     READ_compactvertices(mesh);
     READ_trimmesharrays(mesh);
-    if (!READ_groupbytexture(mesh))
+    if (!demo::READ_groupbytexture(mesh))
     {
         MSH_emptymesh(mesh);
         return 0;
@@ -409,7 +425,8 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
     LOG_write("\n faces %d", mesh->nooffaces);
     for (int g = 0; g < mesh->maxtextures; g++)
         if (mesh->texfacecount[g] > 0)
-            LOG_write("\n tex n %d  has faces:%d  vertices:%d", g, mesh->texfacecount[g], mesh->texvertcount[g]);
+            LOG_write("\n tex n %d  has faces:%d  vertices:%d", g, mesh->texfacecount[g],
+                      mesh->texvertcount[g]);
     LOG_flush();
     return 1;
 }
@@ -430,31 +447,31 @@ void DEMO_freeworld()
         MSH_adjfacesfree(&m);
         MSH_emptymesh(&m);
     }
-    LIGHT_freeroomlights();
+    demo::LIGHT_freeroomlights();
 }
 
 void DEMO_loadworld()
 {
     LOG_open("debug.log", true);
     DEMO_freeworld();
-    READ_loadgameinformation("game.txt");
+    demo::READ_loadgameinformation("game.txt");
     emptyrooms();
-    ROOM_readroomlink("data\\portal\\roomlink.txt");
+    demo::ROOM_readroomlink("data\\portal\\roomlink.txt");
     roomcount = roomlinkcount;
     MATHS_buildsintable();
     MATHS_scaledidentity(identitymatrix, 1.0f);
-    if (!READ_loadroomtexturenames())
+    if (!demo::READ_loadroomtexturenames())
     {
         LOG_printf("\n reading the room textures failed");
         LOG_flush();
     }
     for (int r = 0; r < roomcount; r++) loadroommesh(r);
-    for (int r = 0; r < roomcount; r++) ROOM_readportals(r);
+    for (int r = 0; r < roomcount; r++) demo::ROOM_readportals(r);
     for (int r = 0; r < roomcount; r++)
         if (::Room[r].mesh) MSH_clearplacement(::Room[r].mesh);
     ROOM_placeportalinfo(::Room);
-    LIGHT_readroomlite("data\\portal\\roomlite.txt");
-    CAMERA_init(&camera);
+    demo::LIGHT_readroomlite("data\\portal\\roomlite.txt");
+    demo::CAMERA_init(&camera);
     for (int r = 0; r < roomcount; r++)
     {
         ::Mesh* m = ::Room[r].mesh;
@@ -464,7 +481,7 @@ void DEMO_loadworld()
         MSH_smoothnormalsentire(m);
         MSH_getextents(m);
     }
-    LIGHT_relightall(roommeshes, roomcount);
-    ROOM_markvisiblerooms();
+    demo::LIGHT_relightall(roommeshes, roomcount);
+    demo::ROOM_markvisiblerooms();
 }
 } // namespace demo

@@ -627,7 +627,7 @@ void PIPE_projectwithextras(float cx, float cy, Mesh* mesh, PipeProjector proj)
             {
                 if (i < mesh->texvertcount[g])
                     proj(t, cx, cy, mesh->rvertices[g][i].x, mesh->rvertices[g][i].y,
-                            mesh->rvertices[g][i].z);
+                         mesh->rvertices[g][i].z);
             }
             else if (i >= mesh->drawvertcount[g])
                 proj(t, cx, cy, t.x, t.y, t.z); // an added vertex holds its view-space position
