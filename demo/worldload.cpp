@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace demo
 {
@@ -340,7 +341,9 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
     if (!f) return 0;
     int nv = 0, nf = 0;
     bool ok = skip(f, 5) && FILE_readint(f, &nv) && skip(f, 1) && FILE_readint(f, &nf);
-    if (ok && (nf < 1 || nf > READ_MAXASCFACES || nv < 1 || nv > 3 * nf))
+    if (!ok)
+        LOG_printf("\n WARNING : mesh file %.200s has no readable header; refused", path);
+    else if (nf < 1 || nf > READ_MAXASCFACES || nv < 1 || nv > 3 * nf)
     {
         LOG_printf("\n WARNING : mesh file %.200s refused: %d vertices and %d faces", path, nv, nf);
         ok = false;
@@ -433,10 +436,64 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
 
 int READ_groupbytexture(::Mesh* mesh)
 {
-    // With one texture set the grouping goes by texture number alone: the engine's grouping of
-    // texture pairs gives exactly that.
-    mesh->secondtex = 0;
-    return ::READ_groupbytexture(mesh);
+    // A face goes to the group of its first corner's texture number; a vertex is copied into
+    // every group whose faces use it, so corners of one face may carry different numbers.
+    const int nv = mesh->noofvertices, nf = mesh->nooffaces;
+    if (nv <= 0 || nf <= 0 || !mesh->vertices || !mesh->faces || !mesh->tex) return 0;
+    int groups = 0;
+    std::vector<int> facegroup(nf);
+    for (int f = 0; f < nf; f++)
+    {
+        int v = mesh->faces[3 * f];
+        int t = v < nv ? mesh->tex[v].texid : 0;
+        if (t < 0 || t >= MSH_MAXGROUPS) t = 0;
+        facegroup[f] = t;
+        groups = std::max(groups, t + 1);
+    }
+    std::vector<Float3> vertices;
+    std::vector<VertexTex> tex;
+    std::vector<uint16_t> faces;
+    std::vector<int> local(nv);
+    for (int g = 0; g < MSH_MAXGROUPS; g++) mesh->texvertcount[g] = mesh->texfacecount[g] = 0;
+    for (int g = 0; g < groups; g++)
+    {
+        std::fill(local.begin(), local.end(), -1);
+        for (int f = 0; f < nf; f++)
+        {
+            if (facegroup[f] != g) continue;
+            for (int c = 0; c < 3; c++)
+            {
+                int v = mesh->faces[3 * f + c];
+                if (v >= nv) return 0;
+                if (local[v] < 0)
+                {
+                    local[v] = mesh->texvertcount[g]++;
+                    vertices.push_back(mesh->vertices[v]);
+                    tex.push_back(mesh->tex[v]);
+                    tex.back().texid = g;
+                }
+                faces.push_back((uint16_t)local[v]);
+            }
+            mesh->texfacecount[g]++;
+        }
+        if (mesh->texvertcount[g] > 65535) return 0;
+    }
+    oswin_free(mesh->vertices);
+    oswin_free(mesh->tex);
+    oswin_free(mesh->faces);
+    mesh->noofvertices = (int)vertices.size();
+    mesh->vertices = (Float3*)oswin_malloc("mesh->vertices", sizeof(Float3) * vertices.size());
+    mesh->tex = (VertexTex*)oswin_malloc("mesh->tex", sizeof(VertexTex) * tex.size());
+    mesh->faces = (uint16_t*)oswin_malloc("mesh->faces", sizeof(uint16_t) * faces.size());
+    if (!mesh->vertices || !mesh->tex || !mesh->faces) return 0;
+    std::copy(vertices.begin(), vertices.end(), mesh->vertices);
+    std::copy(tex.begin(), tex.end(), mesh->tex);
+    std::copy(faces.begin(), faces.end(), mesh->faces);
+    mesh->maxtextures = groups;
+    for (int g = 0; g < MSH_MAXGROUPS; g++) mesh->multitexmode[g] = -1;
+    MSH_allocgroupbuffers(mesh, MSH_BUFFERS_GROUPING);
+    READ_findsharedvertices(mesh);
+    return 1;
 }
 
 void DEMO_freeworld()
