@@ -1,6 +1,11 @@
-// camera.cpp: the demo's one camera: its start, and its view of each room for the pipeline.
+// camera.cpp: the demo's one camera: its start, its view of each room for the pipeline, and the
+// free camera's thrust, glide, wall contacts and room changes through the portals.
 #include "demo/demo.h"
 #include "core/globals.h"
+#include "game/camera.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace demo
 {
@@ -28,5 +33,90 @@ void CAMERA_roomviewer(int room, ::Viewer* out)
         out->angles[a] = r.viewerangles[a];
         out->position[a] = r.viewerpos[a];
     }
+}
+} // namespace demo
+
+namespace demo
+{
+float pendingthrust = 0.0f;
+
+void CAMERA_move(Camera* c)
+{
+    float s = std::fabs(c->speed + c->sidespeed);
+    for (int i = 0; i < 3; i++)
+    {
+        c->previous[i] = c->position[i];
+        c->position[i] += s * c->direction[i];
+    }
+}
+
+void MOVE_thrust(Camera* c, float thrust)
+{
+    c->speed = std::clamp(c->speed + thrust, -20.0f, 20.0f);
+    MOVE_viewervelocity(c);
+}
+
+namespace
+{
+float towardzero(float v)
+{
+    return v > 1 ? v - 1 : v < -1 ? v + 1 : 0;
+}
+
+// The camera against the current room: room 0 by its floor face's neighbourhood, the others by
+// every face. Returns 1 on a contact.
+int collide(Camera* c)
+{
+    if (currentroom == 0) return demo::COLL_cameraresponse(0, c->floorface);
+    return demo::COLL_cameraagainstroom(currentroom, c->position, framestart.position);
+}
+} // namespace
+
+void MOVE_moveviewer(Camera* c)
+{
+    c->speed = towardzero(c->speed);
+    c->sidespeed = towardzero(c->sidespeed);
+    if (c->speed == 0 && c->sidespeed == 0) return;
+    MOVE_viewervelocity(c);
+    CAMERA_move(c);
+    // A contact in room 0 plays blast type 1's sound when the sound bank lands.
+    collide(c);
+    int from = currentroom;
+    int slot = demo::ROOM_viewercrossing(currentroom, c->position, framestart.position);
+    if (slot < 0) return;
+    c->floorface = demo::COLL_floorroom(currentroom, c->position);
+    if (!collide(c)) return;
+    // A wall just behind the portal: back through it into the room it came from.
+    int to = currentroom;
+    int portal = ::Room[from].linkportal[slot];
+    demo::ROOM_movethroughportal(from, slot, to, portal);
+    c->floorface = demo::COLL_floorroom(currentroom, c->position);
+}
+
+void CAMERA_update(Camera* c)
+{
+    for (int i = 0; i < 3; i++)
+    {
+        framestart.angles[i] = c->angles[i];
+        framestart.position[i] = c->position[i];
+    }
+    // The views behind and at the eyes of a character come here with the demo's characters; the
+    // shroud is lifted around the free camera when the shroud routines land.
+    if (c->follow == 0) demo::MOVE_moveviewer(c);
+}
+
+void ROOM_movethroughportal(int x, int a, int y, int b)
+{
+    if (x < 0 || x >= MAXROOMS || y < 0 || y >= MAXROOMS || !::Room[x].mesh || !::Room[y].mesh) return;
+    if (a < 0 || a >= ::Room[x].mesh->noofportals || b < 0 || b >= ::Room[y].mesh->noofportals) return;
+    currentroom = x;
+    for (int i = 0; i < 3; i++)
+    {
+        float d = ::Room[x].mesh->portals[a].centre[i] - ::Room[y].mesh->portals[b].centre[i];
+        camera.position[i] += d;
+        framestart.position[i] += d;
+    }
+    demo::ROOM_markvisiblerooms();
+    DEMO_swaproomtextures();
 }
 } // namespace demo

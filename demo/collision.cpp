@@ -3,9 +3,12 @@
 // block grid: every query walks the faces of one room mesh in face order.
 #include "demo/demo.h"
 #include "core/oswin.h"
+#include "world/collision.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "core/maths.h"
 
 namespace demo
 {
@@ -132,6 +135,164 @@ int COLL_floorroom(int room, float point[3])
         {
             for (int i = 0; i < 3; i++) point[i] = (float)h[i];
             return f;
+        }
+    }
+    return -1;
+}
+
+namespace
+{
+// A segment against face f of a mesh; the hit point goes to h.
+bool segmentface(const ::Mesh* mesh, int f, const float p[3], const float q[3], double h[3])
+{
+    double a[3], b[3], c[3];
+    if (!COLL_facecorners(mesh, f, a, b, c)) return false;
+    const double pd[3] = {p[0], p[1], p[2]}, qd[3] = {q[0], q[1], q[2]};
+    return demo::MATHS_segmenttriangledouble(pd, qd, a, b, c, h) != 0;
+}
+
+// A wall contact of the free camera in room 0: back to where it was, gliding along the face.
+void cameracontact(int room, const ::Mesh* mesh, int f)
+{
+    double a[3], b[3], c[3];
+    for (int i = 0; i < 3; i++) camera.position[i] = camera.previous[i];
+    if (COLL_facecorners(mesh, f, a, b, c))
+        demo::MATHS_reflectoffface(camera.deflect, camera.direction, a, b, c, room);
+    camera.sidespeed = (camera.speed + camera.sidespeed) * 0.5f;
+    camera.speed = 0;
+}
+} // namespace
+
+void MATHS_reflectoffface(float out[3], const float v[3], const double a[3], const double b[3],
+                          const double c[3], int room)
+{
+    // The corners in the room's frame (its orientation undone), then the mirror image of the
+    // direction in the face's plane.
+    int inv[3] = {0, 0, 0};
+    if (room >= 0 && room < MAXROOMS)
+        for (int k = 0; k < 3; k++) inv[k] = (4096 - ::Room[room].angles[k]) & 4095;
+    float m[3][3];
+    MATHS_rotmatrixxyz(m, inv);
+    float t[9];
+    const double* corner[3] = {a, b, c};
+    for (int k = 0; k < 3; k++)
+    {
+        float p[3] = {(float)corner[k][0], (float)corner[k][1], (float)corner[k][2]};
+        MATHS_matrixvector(p, m);
+        for (int i = 0; i < 3; i++) t[3 * k + i] = p[i];
+    }
+    float n[3];
+    MATHS_facenormal(n, t);
+    double d = (double)v[0] * n[0] + (double)v[1] * n[1] + (double)v[2] * n[2];
+    for (int i = 0; i < 3; i++) out[i] = (float)(v[i] - 2.0 * d * n[i]);
+    MATHS_normalise(out);
+}
+
+int COLL_cameraresponse(int room, int f)
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return 0;
+    const ::Mesh* mesh = ::Room[room].mesh;
+    if (f < 0 || f >= mesh->nooffaces || !mesh->adjfaces)
+    {
+        camera.floorface = demo::COLL_floorroom(room, camera.position);
+        return 0;
+    }
+    const float entry[3] = {camera.position[0], camera.position[1], camera.position[2]};
+    const float below[3] = {entry[0], entry[1] - 1000.0f, entry[2]};
+    double h[3];
+    if (segmentface(mesh, f, camera.previous, camera.position, h))
+    {
+        cameracontact(room, mesh, f);
+        return 1;
+    }
+    int contact = 0;
+    for (int e = 0; e < 3 && !contact; e++)
+    {
+        int n = mesh->adjfaces[3 * f + e];
+        if (n >= 0 && segmentface(mesh, n, camera.previous, camera.position, h))
+        {
+            cameracontact(room, mesh, n);
+            camera.floorface = n;
+            contact = 1;
+        }
+    }
+    if (segmentface(mesh, f, entry, below, h)) return contact;
+    for (int e = 0; e < 3; e++)
+    {
+        int n = mesh->adjfaces[3 * f + e];
+        if (n >= 0 && segmentface(mesh, n, entry, below, h))
+        {
+            camera.floorface = n;
+            return contact;
+        }
+    }
+    int count = COLL_getnearfaces(f, const_cast<::Mesh*>(mesh), 8);
+    for (int i = 0; i < count; i++)
+        if (segmentface(mesh, nearfaces[i], camera.previous, camera.position, h))
+        {
+            int n = nearfaces[i];
+            cameracontact(room, mesh, n);
+            camera.floorface = n;
+            return 1;
+        }
+    for (int i = 0; i < count; i++)
+        if (segmentface(mesh, nearfaces[i], entry, below, h))
+        {
+            camera.floorface = nearfaces[i];
+            return contact;
+        }
+    camera.floorface = demo::COLL_floorroom(room, camera.position);
+    return contact;
+}
+
+int COLL_cameraagainstroom(int room, float position[3], const float start[3])
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return 0;
+    const ::Mesh* mesh = ::Room[room].mesh;
+    // The segment reaches 3 units past the new position along the move.
+    float dir[3] = {position[0] - start[0], position[1] - start[1], position[2] - start[2]};
+    MATHS_normalise(dir);
+    const float end[3] = {position[0] + 3 * dir[0], position[1] + 3 * dir[1], position[2] + 3 * dir[2]};
+    int hit = 0;
+    double h[3];
+    for (int f = 0; f < mesh->nooffaces; f++)
+    {
+        if (!segmentface(mesh, f, start, end, h)) continue;
+        for (int i = 0; i < 3; i++) position[i] = (float)h[i];
+        double a[3], b[3], c[3];
+        COLL_facecorners(mesh, f, a, b, c);
+        demo::MATHS_reflectoffface(camera.deflect, camera.direction, a, b, c, room);
+        camera.sidespeed = std::fabs(0.6666667f * camera.speed + 0.1f);
+        camera.speed = 0;
+        hit = 1;
+    }
+    return hit;
+}
+
+int ROOM_viewercrossing(int room, float position[3], const float start[3])
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+    const ::RoomRecord& r = ::Room[room];
+    const ::Mesh* mesh = r.mesh;
+    const double p[3] = {start[0], start[1], start[2]}, q[3] = {position[0], position[1], position[2]};
+    for (int s = 0; s < ROOM_MAXPORTALS && s < mesh->noofportals; s++)
+    {
+        int l = r.linkroom[s], m = r.linkportal[s];
+        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS || m < 0 || m >= ROOM_MAXPORTALS || !::Room[l].mesh ||
+            m >= ::Room[l].mesh->noofportals)
+            continue;
+        const Portal& port = mesh->portals[s];
+        for (int t = 0; t < 2; t++)
+        {
+            double c[3][3], h[3];
+            for (int k = 0; k < 3; k++)
+            {
+                int v = port.triangles[t][k] & 3;
+                for (int i = 0; i < 3; i++) c[k][i] = port.corners[v][i];
+            }
+            if (!demo::MATHS_segmenttriangledouble(p, q, c[0], c[1], c[2], h)) continue;
+            demo::ROOM_movethroughportal(l, m, room, s);
+            return s;
         }
     }
     return -1;

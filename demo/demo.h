@@ -117,6 +117,16 @@ extern Camera camera;
 extern Camera framestart; // the camera as the frame's camera update began
 
 void CAMERA_init(Camera* c);
+// Per frame: the frame-start copy, then the free camera's movement.
+void CAMERA_update(Camera* c);
+// The pending thrust added to the forward speed (kept in -20 to 20).
+void MOVE_thrust(Camera* c, float thrust);
+void MOVE_moveviewer(Camera* c);
+void CAMERA_move(Camera* c);
+// The camera's room change: X becomes current and both camera positions move by (X's portal a
+// centre - Y's portal b centre); the rooms to draw are marked again and their textures swapped.
+void ROOM_movethroughportal(int x, int a, int y, int b);
+extern float pendingthrust; // set by the input, applied by the frame
 // The engine's viewer record for a room: the camera's position and angles carried into that
 // room's frame (the placement of the room), for the shared pipeline routines.
 void CAMERA_roomviewer(int room, ::Viewer* out);
@@ -130,6 +140,16 @@ void COLL_buildadjacency(::Mesh* mesh);
 int COLL_floorroom(int room, float point[3]);
 // Mesh-wide corners of face f (positions), false when the face is out of range.
 bool COLL_facecorners(const ::Mesh* mesh, int f, double a[3], double b[3], double c[3]);
+// The reflection of a direction off face f of a room (a unit direction).
+void MATHS_reflectoffface(float out[3], const float v[3], const double a[3], const double b[3],
+                          const double c[3], int room);
+// The free camera in room 0 against its floor face's neighbourhood: 1 on a wall contact.
+int COLL_cameraresponse(int room, int floorface);
+// The free camera in any other room against every face: 1 when anything was hit.
+int COLL_cameraagainstroom(int room, float position[3], const float start[3]);
+// The camera's move from `start` to `position` through a linked portal of `room`: the slot
+// crossed (the linked room is then current), -1 none.
+int ROOM_viewercrossing(int room, float position[3], const float start[3]);
 
 // --- Lighting ---------------------------------------------------------------------------------
 // Reads "data\portal\roomlite.txt" into roomlights and ambient; returns the rooms read.
@@ -140,6 +160,9 @@ void LIGHT_gatherstatic(int room, LightList* list);
 void LIGHT_lightvertex(const float p[3], const float n[3], const LightList* list, float rgb[3]);
 void LIGHT_relightall(::Mesh* meshes, int count);
 void LIGHT_copystaticcolours(::Mesh* mesh);
+// Every light of a room gets range + step (a negative step spares lights of range at most its
+// size), at least 1.0; then every room is lit again.
+void LIGHT_changerange(int room, float step);
 
 // --- World load -------------------------------------------------------------------------------
 void DEMO_loadworld();
@@ -189,6 +212,20 @@ int BLAST_depthsort(const SortItem* items, int count, int* slots, float* keys);
 int SOUND_positionalvolume(float distance, float gain);
 // The first of the 256 sound slots named `name` in its first 63 characters, case-blind; -1 none.
 int SOUND_findslot(const char* name);
+
+// --- Input -------------------------------------------------------------------------------------
+extern int debounce;     // passes until the next one-shot key may act
+extern int controlled;   // the character under control, 0 the free camera
+extern int worldobjects; // world-object mode
+extern int lookmode;
+extern int invertpitch;
+extern int soundkey;
+// One pass of input: the mouse and the keys. Returns 0.
+int INPUT_processinput();
+// The keys of one pass read from a keyboard state (256 bytes by scan code), as the pass does.
+void INPUT_keys(const uint8_t* keys);
+// The free camera's turn and thrust from one mouse reading.
+void INPUT_freecamera(int mx, int my, bool left, bool right);
 
 // --- Shell ------------------------------------------------------------------------------------
 extern int active;

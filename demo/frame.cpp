@@ -315,8 +315,12 @@ int SOUND_positionalvolume(float distance, float gain)
 
 void DEMO_frame(Device3D* device, int cx, int cy)
 {
-    // Steps 1 to 8 (characters, moving objects, projectiles, world objects, the camera update,
-    // the dynamic lights and the pending thrust) come here with the demo's play.
+    // The characters' spheres and updates, the moving objects, the projectiles and the world
+    // objects come here with the demo's play.
+    demo::CAMERA_update(&camera);
+    // The dynamic lights age here with the projectiles that make them.
+    if (pendingthrust != 0) demo::MOVE_thrust(&camera, pendingthrust);
+    pendingthrust = 0;
     demo::TIMER_framedelta();
 
     ::Viewer view{};

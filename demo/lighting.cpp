@@ -203,3 +203,19 @@ void LIGHT_copystaticcolours(::Mesh* mesh)
     }
 }
 } // namespace demo
+
+namespace demo
+{
+void LIGHT_changerange(int room, float step)
+{
+    if (room < 0 || room >= MAXROOMS) return;
+    RoomLights& r = roomlights[room];
+    for (int i = 0; i < r.count; i++)
+    {
+        float& range = r.lights[i].range;
+        if (!(step < 0 && range <= -step)) range += step;
+        if (range < 1.0f) range = 1.0f;
+    }
+    demo::LIGHT_relightall(roommeshes, roomcount);
+}
+} // namespace demo

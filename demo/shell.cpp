@@ -555,7 +555,7 @@ int DEMO_winmain()
         }
         else if (DEMO_idle())
             PWIN_waitmessage();
-        // The per-pass input step comes here with the demo's input.
+        demo::INPUT_processinput();
     }
 }
 } // namespace demo

@@ -1,0 +1,141 @@
+// input.cpp: the demo's input, read once for every pass of the message loop (so the debounce
+// counts passes, not frames): the mouse flies the free camera, and the keys turn, lift and thrust
+// it, change the light range of the current room, the projection factor and the switches.
+#include "demo/demo.h"
+#include "core/globals.h"
+#include "core/oswin.h"
+#include "platform/input.h"
+#include "ui/inputdevices.h"
+
+#include <cstring>
+
+namespace demo
+{
+int debounce = 0;
+int controlled = 0;
+int worldobjects = 0;
+int lookmode = 0;
+int invertpitch = 0;
+int soundkey = 0;
+
+namespace
+{
+// Scan codes of the keys the demo reads.
+enum Key
+{
+    KEY_EQUALS = 0x0D,
+    KEY_MINUS = 0x0C,
+    KEY_W = 0x11,
+    KEY_T = 0x14,
+    KEY_U = 0x16,
+    KEY_LBRACKET = 0x1A,
+    KEY_RBRACKET = 0x1B,
+    KEY_RETURN = 0x1C,
+    KEY_A = 0x1E,
+    KEY_F = 0x21,
+    KEY_Z = 0x2C,
+    KEY_M = 0x32,
+    KEY_UP = 0xC8,
+    KEY_LEFT = 0xCB,
+    KEY_RIGHT = 0xCD,
+    KEY_DOWN = 0xD0,
+    KEY_INSERT = 0xD2,
+    KEY_DELETE = 0xD3,
+};
+
+// A lost device is acquired and read again a few times at most.
+constexpr int MAXREACQUIRE = 3;
+
+int wrap(int a)
+{
+    return a & 4095;
+}
+
+void turnpitch(int my)
+{
+    camera.angles[1] = wrap(camera.angles[1] + (invertpitch ? 5 : -5) * my);
+}
+
+// A one-shot key: acts only while the debounce is 0, and then sets it.
+bool oneshot(const uint8_t* keys, int code)
+{
+    if (!keys[code] || debounce != 0) return false;
+    debounce = 7;
+    return true;
+}
+} // namespace
+
+void INPUT_freecamera(int mx, int my, bool left, bool right)
+{
+    camera.angles[2] = wrap(camera.angles[2] - 5 * mx);
+    turnpitch(my);
+    if (left) pendingthrust = currentroom == 0 ? 5.0f : 1.6666666f;
+    // The right button fires the current projectile type from the camera with the demo's
+    // projectiles.
+    if (right && debounce == 0) debounce = 7;
+}
+
+void INPUT_keys(const uint8_t* keys)
+{
+    const float lift = currentroom == 0 ? 5.0f : 0.625f;
+    if (keys[KEY_INSERT]) camera.angles[1] = wrap(camera.angles[1] + 5);
+    if (keys[KEY_DELETE]) camera.angles[1] = wrap(camera.angles[1] - 5);
+    if (keys[KEY_LEFT]) camera.angles[2] = wrap(camera.angles[2] + 5);
+    if (keys[KEY_RIGHT]) camera.angles[2] = wrap(camera.angles[2] - 5);
+    if (keys[KEY_UP]) pendingthrust = 5;
+    if (keys[KEY_DOWN]) pendingthrust = -5;
+    if (keys[KEY_A]) camera.position[1] += lift;
+    if (keys[KEY_Z]) camera.position[1] -= lift;
+    if (keys[KEY_LBRACKET]) demo::LIGHT_changerange(currentroom, -100);
+    if (keys[KEY_RBRACKET]) demo::LIGHT_changerange(currentroom, 100);
+    // L, C, Space, Left Shift, I, O and Left Ctrl (projectiles, characters and world objects)
+    // come here with the demo's play.
+    if (keys[KEY_F]) controlled = 0;
+    if (oneshot(keys, KEY_T)) texturing = !texturing;
+    if (oneshot(keys, KEY_U)) invertpitch = !invertpitch;
+    if (oneshot(keys, KEY_M)) soundkey = !soundkey;
+    oneshot(keys, KEY_RETURN);
+    if (oneshot(keys, KEY_W)) lookmode = !lookmode;
+    if (keys[KEY_EQUALS]) perspective += 10;
+    if (keys[KEY_MINUS]) perspective -= 10;
+}
+
+int INPUT_processinput()
+{
+    if (debounce > 0) debounce--;
+    if (mousedevice)
+    {
+        if (PIN_acquire(mousedevice) != PIN_OK)
+        {
+            LOG_write("\n aquire mouse duff, returning");
+            return 0;
+        }
+        PinMouseState m{};
+        int r = PIN_getstate(mousedevice, &m, sizeof m);
+        for (int tries = 0; r == PIN_INPUTLOST && tries < MAXREACQUIRE && PIN_acquire(mousedevice) == PIN_OK;
+             tries++)
+            r = PIN_getstate(mousedevice, &m, sizeof m);
+        if (r == PIN_OK && controlled == 0 && !worldobjects)
+        {
+            INPUT_freecamera(m.x, m.y, m.buttons[0] != 0, m.buttons[1] != 0);
+            PIN_recentre(m.x, m.y);
+        }
+    }
+    if (!keyboarddevice) return 0;
+    if (PIN_acquire(keyboarddevice) != PIN_OK)
+    {
+        LOG_printf("\n aquire keyboard duff, returning");
+        return 0;
+    }
+    uint8_t keys[256];
+    int r = PIN_getstate(keyboarddevice, keys, sizeof keys);
+    if (r == PIN_INPUTLOST)
+    {
+        LOG_printf("\n aquire keyboard can't get device, returning");
+        return 0;
+    }
+    if (r != PIN_OK || !INPUT_anykeydown(keys)) return 0;
+    INPUT_keys(keys);
+    return 0;
+}
+} // namespace demo
