@@ -207,6 +207,53 @@ TEST_F(DemoRun, AMissingCollisionCacheIsRebuiltFromTheSource)
     EXPECT_NE(log().find("hall.col is missing or unreadable"), std::string::npos);
 }
 
+TEST_F(DemoRun, UpHeldFliesTheCameraToTheRedFarWall)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(150, "key cursorup down");
+    at(180, "key cursorup up");
+    ASSERT_EQ(run(240), 0);
+    Picture before, last = shot();
+    char name[64];
+    std::snprintf(name, sizeof name, "shot_%05d.png", 148);
+    ASSERT_TRUE(PPNG_read((dir / name).c_str(), &before.px, &before.w, &before.h));
+    auto redshare = [](const Picture& p)
+    {
+        size_t red = 0;
+        for (uint32_t c : p.px)
+        {
+            int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+            if (r > g + 60 && r > b + 60) red++;
+        }
+        return (double)red / p.px.size();
+    };
+    EXPECT_GE(redshare(last), 2 * redshare(before));
+    EXPECT_GE(redshare(last), 0.25);
+}
+
+TEST_F(DemoRun, TheBracketKeysDarkenAndBrightenTheRoom)
+{
+    env.push_back("PLATFORM_SHOTEVERY=10");
+    at(20, "key [ down");
+    at(30, "key [ up");
+    at(60, "key ] down");
+    at(80, "key ] up");
+    ASSERT_EQ(run(100), 0);
+    auto brightness = [&](int n)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", n);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        double sum = 0;
+        for (uint32_t c : p.px) sum += ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255);
+        return p.px.empty() ? 0 : sum / p.px.size();
+    };
+    double start = brightness(10), dark = brightness(50), bright = brightness(100);
+    EXPECT_LT(dark, start * 0.8);
+    EXPECT_GT(bright, start);
+}
+
 // A tree whose files overflow every field and index they can: the run still ends normally, each
 // refusal is logged, and (in the sanitizer build) nothing reads or writes out of bounds.
 TEST_F(DemoRun, AHostileTreeIsRefusedPieceByPiece)
