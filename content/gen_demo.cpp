@@ -186,6 +186,88 @@ std::vector<uint32_t> flat(uint32_t c)
     return px;
 }
 
+// The demo's creature models: "creature.txt" with a row per model and the definition file of
+// model 1, whose animation table answers the demo's gestures.
+void creatures()
+{
+    struct Row
+    {
+        const char* name;
+        int total, walk, idle, attack;
+        float framelength, maxspeed;
+        int rate, textures, flyer;
+        float scale;
+        int anims;
+        uint32_t colour;
+    } rows[4] = {
+        {"hero", 40, 6, 4, 8, 3, 10, 10, 1, 0, 1.0f, 25, 0x3C64B4},
+        {"brute", 40, 6, 8, 20, 3, 6, 10, 1, 0, 1.0f, 0, 0x6E5A3C},
+        {"imp", 18, 6, 4, 8, 3, 8, 10, 1, 1, 0.8f, 0, 0x508C50},
+        {"rat", 18, 6, 4, 8, 3, 12, 10, 1, 0, 0.5f, 0, 0x787878},
+    };
+    std::string c = "models 4\ncharacters 6\nmodel 0\n";
+    for (const char* h : {"num", "name", "frames", "walk", "idle", "attack", "flen", "speed", "rate", "tex",
+                          "fly", "scale", "idlesnd", "attacksnd", "gain", "anims"})
+        c += gen_fmt("%s ", h);
+    c += "\n";
+    for (int n = 0; n < 4; n++)
+    {
+        const Row& r = rows[n];
+        c += gen_fmt("%d %s %d %d %d %d %f %f %d %d \n%d \n%f \nparso \nparso \n1.0 \n%d \n", n + 1, r.name,
+                     r.total, r.walk, r.idle, r.attack, r.framelength, r.maxspeed, r.rate, r.textures,
+                     r.flyer, r.scale, r.anims);
+        for (int k = 0; k < r.textures; k++)
+            gen_bmp24(gen_fmt("data/objects/creatures/textures/%s%d.bmp", r.name, k), 16, 16, flat(r.colour));
+    }
+    gen_text("data/objects/creatures/creature.txt", c);
+
+    // Model 1's table: name, kind, frames, gesture, forward thrust, turn rate, motion key and the
+    // animations it follows from (stand, walk, attack, turns, the fall, a jump, the other kinds).
+    struct Anim
+    {
+        const char* name;
+        int kind, frames;
+        const char* gesture;
+        float forward;
+        int turn, motionkey;
+        std::vector<int> follows;
+    };
+    std::vector<Anim> anims = {
+        {"stand", 1, 2, "none", 0, 0, 0, {2, 3, 4, 5, 6}},
+        {"walk", 2, 2, "lbutton", 1.0f, 0, 0, {1}},
+        {"attack", 3, 2, "rbutton", 0, 0, 0, {1, 2}},
+        {"turnright", 1, 1, "mouseright_small", 0, 2, 0, {1}},
+        {"turnleft", 1, 1, "mouseleft_small", 0, 2, 0, {1}},
+        {"fall", 1, 2, "intheair", 0, 0, 0, {1, 2}},
+        {"jump", 4, 2, "mouseup", 0, 0, 0, {1, 2}},
+        {"push", 5, 2, "mouseright_rbutton", 0.5f, 0, 0, {1}},
+        {"lunge", 8, 2, "mousedown_rbutton", 0.5f, 0, 0, {1}},
+        {"charge", 9, 2, "mouseup_rbutton", 0.5f, 0, 2, {1}},
+    };
+    for (int i = 11; i <= 16; i++) anims.push_back({"idle", 1, 1, "none", 0, 0, 0, {}});
+    anims.push_back({"cast", 1, 2, "mousedown", 0, 0, 0, {1}});      // 17
+    anims.push_back({"release", 1, 2, "rbutton1", 0, 0, 0, {17}});   // 18: follows 17, so its start fires
+    anims.push_back({"beenhit", 6, 2, "beenhit1", 0, 0, 0, {1, 2}}); // 19
+    anims.push_back({"crouch", 1, 2, "lctrl", 0, 0, 0, {1}});        // 20
+    while (anims.size() < 25) anims.push_back({"idle", 1, 1, "none", 0, 0, 0, {}});
+    std::string d =
+        gen_fmt("DEFINITION \nanimations %d\nsensitivity 1\nsounds 1 parso \n", (int)anims.size());
+    for (int i = 0; i < 21; i++) d += gen_fmt("h%d ", i);
+    d += "\n";
+    for (const Anim& a : anims)
+    {
+        d += gen_fmt("%s 0 %d %d %d ", a.name, a.kind, a.frames, a.frames);
+        for (int k = 0; k < a.frames; k++) d += gen_fmt("%d ", k + 1);
+        for (int k = 0; k < a.frames; k++) d += "5 ";
+        d += gen_fmt("%d 0.0 0.0 %f 1.0 0 0 %d %d ", a.motionkey, a.forward, a.turn, (int)a.follows.size());
+        for (int f : a.follows) d += gen_fmt("%d ", f);
+        for (size_t k = 0; k < a.follows.size(); k++) d += "0 ";
+        for (size_t k = 0; k < a.follows.size(); k++) d += "1 ";
+        d += gen_fmt("%s parso \n", a.gesture);
+    }
+    gen_text("data/objects/creatures/hero.txt", d);
+}
+
 const char* const roomnames[7] = {"hall", "antechamber", "vault", "crypt", "gallery", "ossuary", "sanctum"};
 constexpr int NROOMS = 7;
 } // namespace
@@ -244,4 +326,5 @@ void gen_demo(const std::string& root)
     gen_text("data/portal/roomlink.txt", link);
     gen_text("data/portal/roomlite.txt", lite);
     gen_bmp24("data/objects/shadow/textures/shadow0.bmp", 16, 16, flat(0x808080));
+    creatures();
 }

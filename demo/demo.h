@@ -99,6 +99,61 @@ extern float ambient[3];
 extern int shroud;  // "game.txt": above 0 the shroud is on
 extern int shadows; // "game.txt": non-zero draws creature shadows
 
+// --- Creature models --------------------------------------------------------------------------
+constexpr int MAXMODELS = 20;      // model records, models 1 to 19
+constexpr int MAXCHARACTERS = 500; // character records
+constexpr int MAXANIMS = 50;       // animations of model 1's table, 1 to 49
+constexpr int MAXKEYS = 40;        // keys and follow entries of one animation, 1 to 39
+constexpr int MAXMODELSOUNDS = 20; // sounds of a definition file
+
+// One animation of model 1's definition file (the older form of the game's animation record).
+struct Anim
+{
+    char name[NAMELEN];
+    int kind, frames, keys;
+    int keyframes[MAXKEYS], keyrates[MAXKEYS];
+    int motionkey;
+    float sidethrust, liftthrust, forwardthrust, damagefactor;
+    int turnrate;
+    int followcount;
+    int follows[MAXKEYS], thennext[MAXKEYS], thenkey[MAXKEYS];
+    char gesture[NAMELEN];
+    char sound[NAMELEN];
+    int startframe;
+};
+
+// A creature model: its row of "creature.txt", its texture names (and the shared texture objects
+// they were loaded into), and for a model with a definition file its animation table.
+struct Model
+{
+    char name[NAMELEN];
+    int totalframes, walkframes, idleframes, attackframes;
+    float framelength, maxspeed;
+    int framerate, texturecount, flyer;
+    float scale;
+    char idlesound[NAMELEN], attacksound[NAMELEN];
+    float soundgain;
+    int animcount;
+    char texnames[MAXKINDTEXTURES][NAMELEN];
+    int textures[MAXKINDTEXTURES]; // element of the models' shared texture table, -1 none
+    int mousesensitivity;
+    int soundcount;
+    char sounds[MAXMODELSOUNDS][NAMELEN];
+    Anim anims[MAXANIMS];
+};
+extern Model models[MAXMODELS];
+extern int modelcount;
+extern int charactercount;
+extern int extramodel; // the model of every further character, 0 a random one
+
+// Reads "data\objects\creatures\creature.txt" and the definition files; returns the models read.
+int READ_creaturestatics(const char* path);
+// Reads model n's definition file; returns the sum of its animations' frame counts (-1 refused).
+int READ_creaturedefinition(int n);
+// Loads every model's textures into the next free elements of the models' shared table of 100;
+// the rest are left untextured with a warning. Returns the elements used.
+int DEMO_loadmodeltextures(Device3D* device, TexObject* table);
+
 // --- Camera -----------------------------------------------------------------------------------
 struct Camera
 {

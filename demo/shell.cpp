@@ -241,7 +241,8 @@ int DEMO_loadalltextures()
         RoomTextures& rt = roomtextures[r];
         for (int j = 0; j < rt.count; j++) demo::TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
     }
-    // The creature models', scenery types' and blast types' textures load here with their types.
+    DEMO_loadmodeltextures(device, modeltextures);
+    // The scenery types' and blast types' textures load here with their types.
     demo::TEX_loadbitmap(&shadowtextures[0], device, "data\\objects\\shadow\\textures\\shadow0.bmp");
     DEMO_swaproomtextures();
     return 1;

@@ -539,6 +539,9 @@ void DEMO_loadworld()
         MSH_getextents(m);
     }
     demo::LIGHT_relightall(roommeshes, roomcount);
+    // The models' rows and animation tables; their meshes, the spheres of model 1, the start
+    // characters, scenery, projectile and world-object types and the shadow load here with them.
+    demo::READ_creaturestatics("data\\objects\\creatures\\creature.txt");
     demo::ROOM_markvisiblerooms();
 }
 } // namespace demo
