@@ -327,4 +327,14 @@ void gen_demo(const std::string& root)
     gen_text("data/portal/roomlite.txt", lite);
     gen_bmp24("data/objects/shadow/textures/shadow0.bmp", 16, 16, flat(0x808080));
     creatures();
+    // The sounds: raw 8-bit unsigned mono at 22,050 Hz, a short tone each, pitched apart.
+    const char* const sounds[9] = {"parso",    "ambient1", "ambient2", "ambient3", "ambient4",
+                                   "ambient5", "ambient6", "ambient7", "ambient8"};
+    for (int i = 0; i < 9; i++)
+    {
+        std::vector<uint8_t> pcm(2205);
+        for (size_t k = 0; k < pcm.size(); k++)
+            pcm[k] = (uint8_t)(128 + 60 * std::sin(2 * M_PI * (220.0 + 55.0 * i) * (double)k / 22050.0));
+        gen_bytes(gen_fmt("data/sounds/%s.pcm", sounds[i]), pcm);
+    }
 }

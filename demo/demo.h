@@ -267,6 +267,11 @@ int BLAST_depthsort(const SortItem* items, int count, int* slots, float* keys);
 int SOUND_positionalvolume(float distance, float gain);
 // The first of the 256 sound slots named `name` in its first 63 characters, case-blind; -1 none.
 int SOUND_findslot(const char* name);
+// Plays a sound from its start at a point, its volume falling with the distance from the camera.
+void SOUND_playpositional(const char* name, float x, float height, float z, float gain);
+// Loads the demo's sound list into the sound bank (after the sound device starts).
+void SOUNDGAME_loadsounds();
+extern char ambientnames[8][NAMELEN];
 
 // --- Input -------------------------------------------------------------------------------------
 extern int debounce;     // passes until the next one-shot key may act

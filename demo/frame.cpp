@@ -9,12 +9,14 @@
 #include "platform/device3d.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
+#include "render/sound.h"
 #include "world/rooms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace demo
 {
@@ -313,6 +315,47 @@ int SOUND_positionalvolume(float distance, float gain)
     return std::max(volume, -10000);
 }
 
+char ambientnames[8][NAMELEN] = {};
+
+int SOUND_findslot(const char* name)
+{
+    for (int i = 0; i < SOUND_MAXSLOTS; i++)
+        if (soundbank[i].buffer && !strncasecmp(soundbank[i].name, name, 63)) return i;
+    return -1;
+}
+
+void SOUND_playpositional(const char* name, float x, float height, float z, float gain)
+{
+    float d[3] = {x - camera.position[0], height - camera.position[1], z - camera.position[2]};
+    float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    int volume = demo::SOUND_positionalvolume(distance, gain);
+    int slot = demo::SOUND_findslot(name);
+    if (slot >= 0) SOUND_playslot(slot, volume < 0 ? volume : -1);
+}
+
+void SOUNDGAME_loadsounds()
+{
+    SOUND_loadsound("data\\sounds\\parso.pcm");
+    for (int i = 0; i < 8; i++)
+    {
+        std::snprintf(ambientnames[i], NAMELEN, "data\\sounds\\ambient%d.pcm", i + 1);
+        if (i < 7) SOUND_loadsound(ambientnames[i]);
+    }
+    SOUND_loadsound(ambientnames[7]);
+    if (modelcount >= 1)
+    {
+        const Model& m = models[1];
+        for (int a = 1; a <= m.animcount; a++) SOUND_loadsound(m.anims[a].sound);
+        for (int s = 0; s < m.soundcount; s++) SOUND_loadsound(m.sounds[s]);
+    }
+    for (int n = 1; n <= modelcount; n++)
+    {
+        SOUND_loadsound(models[n].idlesound);
+        SOUND_loadsound(models[n].attacksound);
+    }
+    // The projectile types' and world-object types' sounds load here with their types.
+}
+
 void DEMO_frame(Device3D* device, int cx, int cy)
 {
     // The characters' spheres and updates, the moving objects, the projectiles and the world
@@ -359,9 +402,17 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         PDEV_endscene(device);
     }
 
-    // One frame in a hundred an ambient sound; the sounds play through the sound bank when it
-    // lands.
-    if (std::rand() % 100 == 0) (void)(std::rand() % 8);
+    // The carried world object's and the selection markers' sounds play here with the world
+    // objects.
+    if (std::rand() % 100 == 0)
+        demo::SOUND_playpositional(ambientnames[std::rand() % 8], camera.position[0], camera.position[1],
+                                   camera.position[2], 0.8f);
+    if (soundkey)
+    {
+        demo::SOUND_playpositional("data\\sounds\\parso.pcm", camera.position[0], camera.position[1],
+                                   camera.position[2], 1.0f);
+        soundkey = 0;
+    }
     LOG_flush();
 }
 } // namespace demo

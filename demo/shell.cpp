@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window.h"
+#include "render/sound.h"
 #include "ui/inputdevices.h"
 
 #include <cstring>
@@ -530,7 +531,9 @@ int DEMO_initapp()
     builddevicemenu();
     PPRO_getstring(APPNAME, "Device", "", devicename, sizeof devicename);
     DEMO_loadworld();
-    // Sound starts here (the sound bank, then the demo's sound list) when the bank lands.
+    Initdirectsound(window);
+    SOUNDInitSound(window);
+    demo::SOUNDGAME_loadsounds();
     if (!DEMO_initdirectdraw(devicename)) return 0;
     INPUT_createdevices(window, "DirectInput stuff");
     return 1;
@@ -547,6 +550,7 @@ int DEMO_winmain()
             if (msg.message == PWM_QUIT)
             {
                 INPUT_releasedevices();
+                SOUND_closedevice();
                 DEMO_closelog();
                 DEMO_releaseall(1);
                 DEMO_freeworld();

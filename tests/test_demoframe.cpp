@@ -5,9 +5,12 @@
 
 #include "demo/demo.h"
 #include "core/maths.h"
+#include "render/sound.h"
 #include "tests/renderfixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -260,6 +263,22 @@ TEST(DemoSound, PositionalVolumeFallsWithDistanceAndGain)
     };
     for (const Case& c : cases)
         EXPECT_EQ(demo::SOUND_positionalvolume(c.distance, c.gain), c.volume) << c.distance << " " << c.gain;
+}
+
+TEST(DemoSound, ASlotIsFoundByItsFirst63CharactersIgnoringCase)
+{
+    SoundSlot saved[3] = {soundbank[0], soundbank[1], soundbank[2]};
+    PsndBuffer* fake = reinterpret_cast<PsndBuffer*>(&saved); // only compared with null here
+    soundbank[0] = {"data\\sounds\\parso.pcm", nullptr};      // named but not loaded
+    soundbank[1] = {"DATA\\SOUNDS\\PARSO.PCM", fake};
+    std::string longname(62, 'a');
+    std::snprintf(soundbank[2].name, SOUND_NAMELEN, "%sX", longname.c_str());
+    soundbank[2].buffer = fake;
+    EXPECT_EQ(demo::SOUND_findslot("data\\sounds\\parso.pcm"), 1);
+    EXPECT_EQ(demo::SOUND_findslot((longname + "XYZ").c_str()), 2)
+        << "characters past the 63rd are not compared";
+    EXPECT_EQ(demo::SOUND_findslot("data\\sounds\\other.pcm"), -1);
+    for (int i = 0; i < 3; i++) soundbank[i] = saved[i];
 }
 
 TEST(DemoProjection, UsesThePerspectiveFactorWithoutScreenScaling)
