@@ -63,5 +63,6 @@ TEST(DemoCamera, InRoomZeroAWallStepsTheCameraBackAndDeflectsIt)
     EXPECT_LT(demo::camera.deflect[2], 0) << "the deflection leads away from the wall";
     EXPECT_NEAR(demo::camera.deflect[0], demo::camera.direction[0], 1e-5) << "and keeps the sideways part";
     ::Room[0].mesh = saved;
+    MSH_adjfacesfree(&m.m);
 }
 } // namespace

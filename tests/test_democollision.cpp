@@ -59,6 +59,7 @@ struct Adjacency
         MSH_buildtruefaces(&mesh.m);
         demo::COLL_buildadjacency(&mesh.m);
     }
+    ~Adjacency() { MSH_adjfacesfree(&mesh.m); }
     int at(int f, int e) const { return mesh.m.adjfaces[3 * f + e]; }
 };
 
