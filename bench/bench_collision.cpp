@@ -1,6 +1,7 @@
 // bench_collision.cpp: floor-height and segment queries against the sample cavern room (about
-// 2,000 faces), answered through the block grid and by a brute-force scan of every face. Prints
-// queries per second for both and their ratio (medians of five runs).
+// 2,000 faces): the game's floor query and its blast segment query through the block grid, and
+// a brute-force scan of every face for comparison. Queries per second (medians of five runs) and
+// the grid's speed-up as a ratio.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/ascmesh.h"
+#include "core/blasts.h"
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/meshnormals.h"
@@ -69,33 +71,19 @@ bool facetri(const Mesh& m, int f, float tri[9])
     return true;
 }
 
-// Nearest hit to q among the faces listed in the cells of both ends.
-int gridquery(RoomRecord& r, const Query& k)
+// The game's segment query: a blast moving from q to p, stopped by the nearest face listed in the
+// cell of q, else in that of p. The blast is set afresh for every query.
+int gridquery(const Query& k)
 {
-    int cp[3], cq[3];
-    COLL_segmentcells(&r, k.p, k.q, cp, cq);
-    const int* cells[2] = {cq, cp};
-    int n = (cp[0] == cq[0] && cp[1] == cq[1] && cp[2] == cq[2]) ? 1 : 2;
-    int best = -1;
-    float bestd = 1e30f;
-    for (int c = 0; c < n; c++)
-    {
-        const int* cell = cells[c];
-        const int32_t* list = r.collisionfaces[cell[0]][cell[1]][cell[2]];
-        for (int i = 0; i < r.collisioncount[cell[0]][cell[1]][cell[2]]; i++)
-        {
-            float tri[9], hit[3];
-            facetri(*r.mesh, list[i] / 3, tri);
-            if (!MATHS_segmenttriangle(k.q, k.p, tri, tri + 3, tri + 6, hit)) continue;
-            float d = (hit[0] - k.q[0]) * (hit[0] - k.q[0]) + (hit[1] - k.q[1]) * (hit[1] - k.q[1]) +
-                      (hit[2] - k.q[2]) * (hit[2] - k.q[2]);
-            if (d < bestd) bestd = d, best = list[i] / 3;
-        }
-        if (best >= 0) break;
-    }
-    return best;
+    Blast b{};
+    b.room = 0;
+    memcpy(b.previous, k.q, sizeof b.previous);
+    memcpy(b.position, k.p, sizeof b.position);
+    for (int a = 0; a < 3; a++) b.direction[a] = k.p[a] - k.q[a];
+    return COLL_blasthitroom(&b);
 }
 
+// Nearest hit to q among all faces of the room.
 int brutequery(RoomRecord& r, const Query& k)
 {
     int best = -1;
@@ -158,27 +146,27 @@ int main()
     std::vector<Query> qs = makequeries(r);
     // Floor heights start from a floor face found through the grid.
     int start = -1;
-    for (int i = 0; i < QUERIES && start < 0; i += 2) start = gridquery(r, qs[i]);
+    for (int i = 0; i < QUERIES && start < 0; i += 2) start = gridquery(qs[i]);
     double floorrate = rate(QUERIES,
                             [&](int i)
                             {
                                 const Query& k = qs[i];
                                 return (int)COLL_floorheight(3 * start, 0, k.q[0], k.q[1], k.q[2], 0.0f);
                             });
-    double gridrate = rate(QUERIES, [&](int i) { return gridquery(r, qs[i]); });
+    double gridrate = rate(QUERIES, [&](int i) { return gridquery(qs[i]); });
     // The brute-force scan is far slower; a tenth of the queries give its rate.
     double bruterate = rate(QUERIES / 10, [&](int i) { return brutequery(r, qs[i]); });
 
     int agree = 0;
-    for (int i = 0; i < 2000; i++) agree += gridquery(r, qs[i]) == brutequery(r, qs[i]);
+    for (int i = 0; i < 2000; i++) agree += gridquery(qs[i]) == brutequery(r, qs[i]);
 
     printf("BENCH collision_faces %d faces\n", mesh->nooffaces);
     printf("BENCH collision_grid_cells %d cells\n", r.griddim[0] * r.griddim[1] * r.griddim[2]);
     printf("BENCH collision_floorheight %.0f queries/s\n", floorrate);
-    printf("BENCH collision_segment_grid %.0f queries/s\n", gridrate);
+    printf("BENCH collision_segment_blasthitroom %.0f queries/s\n", gridrate);
     printf("BENCH collision_segment_bruteforce %.0f queries/s\n", bruterate);
-    printf("BENCH collision_grid_speedup %.2f ratio\n", gridrate / bruterate);
-    printf("BENCH collision_grid_agreement %.1f percent\n", agree / 20.0);
+    printf("BENCH collision_blasthitroom_over_bruteforce %.2f ratio\n", gridrate / bruterate);
+    printf("BENCH collision_blasthitroom_agreement %.1f percent\n", agree / 20.0);
 
     COLL_freeblocks(0);
     MSH_adjfacesfree(mesh);

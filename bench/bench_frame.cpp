@@ -1,5 +1,7 @@
-// bench_frame.cpp: frames per second of the sample world in play at 640 x 480 on the headless
-// software device with a fixed clock, split into the game update, the vertex pipeline (room
+// bench_frame.cpp: frames per second of the sample world in play in the shell's 640 x 480 window
+// on the headless software device with a fixed clock, without and with the present (the copy of
+// the back buffer to the window through the platform layer), measured in one run and given as a
+// ratio; the frame without the present is split into the game update, the vertex pipeline (room
 // preparation) and the rasterisation of the two world passes. Medians of several runs.
 #include <algorithm>
 #include <chrono>
@@ -11,16 +13,20 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/oswin.h"
-#include "shell/app.h"
-#include "game/frame.h"
 #include "core/globals.h"
+#include "core/timer.h"
+#include "core/oswin.h"
+#include "game/frame.h"
 #include "game/start.h"
-#include "platform/device3d.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "platform/window.h"
 #include "render/gametextures.h"
-#include "render/textures.h"
+#include "shell/app.h"
+#include "shell/d3denum.h"
+#include "shell/deviceobjects.h"
+#include "shell/environment.h"
+#include "shell/framehook.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -84,28 +90,19 @@ int main()
     LOG_open("debug.log");
     strcpy(worldname, "OLDMOGALATH");
 
-    std::vector<uint32_t> pixels(640 * 480);
-    std::vector<float> depth(640 * 480);
-    PVID_Surface zbuffer{};
-    zbuffer.refs = 1;
-    zbuffer.width = 640;
-    zbuffer.height = 480;
-    zbuffer.depth = depth.data();
-    PVID_Surface target{};
-    target.refs = 1;
-    target.width = 640;
-    target.height = 480;
-    target.bpp = 16;
-    target.pixels = pixels.data();
-    target.attached = &zbuffer;
-    Device3D* device = nullptr;
-    Viewport3D* viewport = nullptr;
-    if (PDEV_createdevice(&target, &device) != PDEV_OK || PDEV_createviewport(device, &viewport) != PDEV_OK)
+    // The shell's own window and 3D environment, so that the present is the game's present.
+    if (!PWIN_startup()) return 1;
+    PWIN_registerclass("Render Window", APP_wndproc);
+    int window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
+    if (!window) return 1;
+    PWIN_showwindow(window);
+    PWIN_getwindowrect(window, appwindowrect);
+    if (D3DENUM_enumeratedevices(APP_restoresurfaces) != 0 || APP_init(window) != 0 || !framework ||
+        !framework->device)
+    {
+        fprintf(stderr, "bench_frame: no 3D environment\n");
         return 1;
-    PDEV_ViewportDesc vd{0, 0, 640, 480, 0.0f, 1.0f};
-    PDEV_setviewportdesc(viewport, &vd);
-    PDEV_setcurrentviewport(device, viewport);
-    d3ddevice = device;
+    }
 
     START_initialise();
     START_InitLevelA();
@@ -116,39 +113,52 @@ int main()
     gamerunning = 1;
     currentscreen = nextscreen = 0;
     TEX_loadgametextures();
-    GAME_steptrace = onstep;
 
     const int runs = 5, frames = 100;
-    std::vector<double> fps, upd, pipe, rast;
+    std::vector<double> fps, fpspresent, ratio, upd, pipe, rast;
     for (int r = 0; r < runs; r++)
     {
+        // The frame as the frame hook renders it, without the present; the platform step that
+        // the present would take is taken here, so both loops see the same clock.
+        GAME_steptrace = onstep;
         updatems = pipelinems = rasterms = 0;
         auto t0 = Clock::now();
         for (int f = 0; f < frames; f++)
         {
-            PDEV_clear(viewport, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0, 1.0f);
             phase = NONE;
             mark = Clock::now();
-            GAME_renderframe(device, 320, 240);
+            APP_render(framework->device, framework->viewport, framework->viewportrect);
             PSYS_step();
+            apptime = PSYS_milliseconds() * 0.001f;
         }
         double total = std::chrono::duration<double>(Clock::now() - t0).count();
         fps.push_back(frames / total);
         upd.push_back(updatems / frames);
         pipe.push_back(pipelinems / frames);
         rast.push_back(rasterms / frames);
+        GAME_steptrace = nullptr;
+
+        // The shell's whole frame: render, present to the window, restore, clock.
+        t0 = Clock::now();
+        for (int f = 0; f < frames; f++) APP_renderenvironment();
+        total = std::chrono::duration<double>(Clock::now() - t0).count();
+        fpspresent.push_back(frames / total);
+        ratio.push_back(fps.back() / fpspresent.back());
     }
-    GAME_steptrace = nullptr;
-    printf("BENCH frame_fps %.1f fps\n", median(fps));
+    printf("BENCH frame_fps_without_present %.1f fps\n", median(fps));
+    printf("BENCH frame_fps_with_present %.1f fps\n", median(fpspresent));
+    printf("BENCH frame_without_over_with_present %.3f ratio\n", median(ratio));
+    printf("BENCH frame_presents %d frames\n", PVID_presentcount());
     printf("BENCH frame_update %.3f ms\n", median(upd));
     printf("BENCH frame_pipeline %.3f ms\n", median(pipe));
     printf("BENCH frame_raster %.3f ms\n", median(rast));
 
     TEX_deletegametextures();
     GAME_freelevel();
-    d3ddevice = nullptr;
-    PDEV_releaseviewport(viewport);
-    PDEV_release(device);
+    APP_finalcleanup();
+    D3DENUM_destroyobjects();
+    delete framework;
+    framework = nullptr;
     LOG_close();
     fs::current_path("/");
     fs::remove_all(dir);

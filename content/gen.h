@@ -22,6 +22,10 @@ void gen_demo(const std::string& root);
 // printf-style formatting into a std::string ("C" locale).
 std::string gen_fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes the conversion kit (scene exports, conversion script, output folders) into its own
+// folder beside the content tree; called once by contentgen after the generators.
+void gen_exports(const std::string& folder);
+
 using GenFn = void (*)();
 struct GenRegistrar
 {

@@ -175,9 +175,12 @@ int main(int argc, char** argv)
     if (fs::exists(out_root / ".stamp", ec)) fs::remove_all(out_root, ec);
     fs::create_directories(out_root);
     for (auto& [name, fn] : registry()) fn();
+    fs::path root = out_root.lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
     // The demo's flat tree goes beside the game's, replaced whole as the game's is.
-    fs::path demo = out_root.parent_path() / "democontent";
+    fs::path demo = root.parent_path() / "democontent";
     fs::remove_all(demo, ec);
     gen_demo(demo.string());
+    gen_exports((root.parent_path() / "convert").string());
     return 0;
 }

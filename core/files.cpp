@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <type_traits>
 
 FILE* FILE_opentext(const char* path)
@@ -221,4 +222,12 @@ void FILE_underscorestem(char* text)
     for (size_t i = 0; i < len; i++)
         if (text[i] == ' ') text[i] = '_';
     text[len < 5 ? 0 : len - 5] = 0;
+}
+
+int FILE_findsubstring(const char* a, const char* b)
+{
+    if (!a || !b) return -1;
+    if (strcasecmp(a, b) == 0) return 0;
+    const char* at = strstr(a, b);
+    return at ? (int)(at - a) : -1;
 }

@@ -80,3 +80,7 @@ void FILE_quotedbasename(char* text);
 // In place: every blank becomes '_', then the last five characters are cut off ("\"my tex.bmp\""
 // becomes "\"my_tex"). A text of fewer than five characters becomes empty.
 void FILE_underscorestem(char* text);
+
+// 0 when a and b are equal ignoring ASCII case; otherwise the first position at which b occurs in
+// a (bytes compared exactly), or -1 when it does not occur.
+int FILE_findsubstring(const char* a, const char* b);

@@ -3,8 +3,8 @@
 
 char worldname[64];
 int currentroom;
-int playerno = 1;
-int networked;
+std::atomic<int> playerno{1};
+std::atomic<int> networked{0};
 std::atomic<int> menustate{1};
 int currentscreen;
 int nextscreen;

@@ -5,8 +5,8 @@
 
 extern char worldname[64];         // world folder name used in every world path
 extern int currentroom;            // room the local viewer is in
-extern int playerno;               // local player number, 1 in single play
-extern int networked;              // number of network players, 0 in single play
+extern std::atomic<int> playerno;  // local player number, 1 in single play; set by the receive thread
+extern std::atomic<int> networked; // number of network players, 0 in single play; the receive thread adds
 extern std::atomic<int> menustate; // start-up handshake state, written by the receive thread
 extern int currentscreen;          // 0 in play, 1 to 23 a menu screen
 extern int nextscreen;             // screen the frame hook switches to

@@ -114,7 +114,8 @@ void READ_loadgameinformation(const char* path)
     }
     else
     {
-        int* ints[] = {&shroud, &shadows, &createanims, &skidmag, &puffmag, &bloodmag, &networked};
+        int players = networked;
+        int* ints[] = {&shroud, &shadows, &createanims, &skidmag, &puffmag, &bloodmag, &players};
         float* floats[] = {&damreducer, &attackslowdown, &attackforce, &attackbeenhitslowdown};
         char header[FILE_TOKENSIZE];
         bool complete = FILE_readtoken(f, header);
@@ -123,13 +124,15 @@ void READ_loadgameinformation(const char* path)
         for (float* v : floats)
             if (complete) complete = READ_floatpair(f, v);
         fclose(f);
+        networked = players;
         if (!complete) LOG_printf("\nWARNING : %s is short - the missing settings take their defaults", path);
     }
 
     // The viewer table has 16 entries indexed by player number.
     if (networked < 0 || networked > 15)
     {
-        LOG_printf("\nWARNING : networked %d out of range 0 to 15 in %s - single player", networked, path);
+        LOG_printf("\nWARNING : networked %d out of range 0 to 15 in %s - single player", networked.load(),
+                   path);
         networked = 0;
     }
     if (damreducer == 0.0f)
@@ -137,7 +140,7 @@ void READ_loadgameinformation(const char* path)
         LOG_printf("\nWARNING : damreducer 0 in %s - using 1", path);
         damreducer = 1.0f;
     }
-    playerno = networked ? networked : 1;
+    playerno = networked ? networked.load() : 1;
 
     for (RoomRecord& r : Room)
     {
@@ -168,7 +171,7 @@ void READ_savegameinformation(const char* path)
     fprintf(f, "skidmag %d\n", skidmag);
     fprintf(f, "puffmag %d\n", puffmag);
     fprintf(f, "bloodmag %d\n", bloodmag);
-    fprintf(f, "networked %d\n", networked);
+    fprintf(f, "networked %d\n", networked.load());
     fprintf(f, "damreducer %f\n", damreducer);
     fprintf(f, "attackslowdown %f\n", attackslowdown);
     fprintf(f, "attackforce %f\n", attackforce);

@@ -75,7 +75,7 @@ int CREATURE_create(float x, float y, float z, int type, int room)
     c.floorface = -1;
     c.framelength = (float)(100 / t.framerate);
     c.position[1] += 0.1;
-    c.side = type == 1 ? playerno : type;
+    c.side = type == 1 ? playerno.load() : type;
     c.anim = c.keyframe = c.key = c.nextanim = c.nextkeyframe = c.nextkey = c.prevanim = 1;
     c.serial = t.creationcount++;
     if (type == 1)

@@ -24,6 +24,7 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
 #include "world/visibility.h"
 
 namespace
@@ -326,7 +327,7 @@ int CREATURE_draw(int c, int cx, int cy)
     OBJECT_setcreatureframenormals(mesh, lodnormals(cr.type, lod), c);
     LIGHT_lightcreature(c, mesh);
     LIGHT_lightcreaturedynamic(c, mesh);
-    const int own = playerno >= 0 && playerno < CREATURE_MAXCREATURES ? playerno : 1;
+    const int own = playerno >= 0 && playerno < CREATURE_MAXCREATURES ? playerno.load() : 1;
     if (cr.frozen >= 1)
         PIPE_setbluetintcolours(mesh, c);
     else if (c != own && cc[own].type >= 1 && cr.side == cc[own].side)
@@ -334,7 +335,7 @@ int CREATURE_draw(int c, int cx, int cy)
     else
         PIPE_setlitcolours(mesh);
     PIPE_projectvertices((float)cx, (float)cy, mesh);
-    // With shadows on, the creature's shadow blob is placed here when shadows land.
+    if (shadows > 0) SHADOW_placecreatureshadow(c, (float)cx, (float)cy);
     PIPE_setfogcolours(mesh);
     return lod;
 }

@@ -24,6 +24,8 @@ void GAME_setpassB();
 void GAME_renderframe(Device3D* device, int cx, int cy);
 // One world draw pass with the current pass switches.
 void GAME_renderworld(Device3D* device, int cx, int cy);
+// Has no effect; the frame calls it where an extension would go.
+void GAME_emptyhook();
 
 // The combo decay of one frame with k = the scaled step of 1.0: grows by k below -2k, shrinks by
 // k above 2k, else becomes 0.
@@ -35,6 +37,9 @@ void GAME_recordpath();
 // The input handler's pass, run after the clock tick. The front end sits above the game, so it sets
 // this once at program start (APP_connectlayers); unset, the frame reads no input.
 extern int (*GAME_inputhook)();
+// The rest of the frame in a network game. Multiplayer sits above the game and sets it at program
+// start (APP_connectlayers); unset, a network game's frame ends after the input.
+extern void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
 
 // Test and bench harness: when set, called with the name of each step of GAME_renderframe and
 // each draw of GAME_renderworld as it runs.

@@ -17,9 +17,11 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
+#include "game/movingscenery.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
@@ -28,9 +30,11 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
 #include "world/visibility.h"
 
 void (*START_confighook)();
+void (*START_scripthook)(const char* path);
 int levelstartflag = 1;
 FILE* savestatefile;
 float aipointlinklimit = 200.0f;
@@ -66,8 +70,9 @@ void START_setgamedefaults()
     // The room-object selection value (29) and the room-object and follow-camera flags are set
     // here when the room objects and the follow camera land.
 
-    // The conversion script (in conversion mode), the configuration defaults and the configuration
-    // named by "Config\ConfigName.cfg" are read by the configuration start-up, after the log flush.
+    // The conversion script runs before the flush, so its converter trace is on disk when the
+    // run ends; the configuration defaults and the named configuration follow the flush.
+    if (conversionmode && START_scripthook) START_scripthook("Brek\\convert.txt");
     LOG_flush();
     if (START_confighook) START_confighook();
     TEX_cleartexturelist();
@@ -213,6 +218,8 @@ void START_InitLevelB()
 {
     // Cursor types and the cursor and waypoint selection state are loaded here when cursors land.
     ROOM_linkrooms(roommesh, Room);
+    // The dynamic lights are cleared before the room lights are read; the reader leaves the
+    // dynamic table alone, so either order gives the same lights.
     LIGHT_cleardynamic();
     LIGHT_readroomlite(worldpath("\\portal\\roomlite.txt").c_str(), Room);
     roomlightsread = true;
@@ -236,13 +243,15 @@ void START_InitLevelC()
     // The world's AI scripts are loaded here when AI scripts land.
     CREATURE_populate();
     OBJECT_loadscenery();
-    // The moving scenery objects are made here when they land.
+    OBJECT_initmovingobjects();
 }
 
 void START_InitLevelD()
 {
-    // Blast types, the blast table, the free-camera blast type and the shadow mesh are loaded here
-    // when blasts and shadows land.
+    BLAST_reset();
+    BLAST_loadtypes();
+    BLAST_nextfreecamtype();
+    SHADOW_initialiseshadow();
     ROOM_markvisiblerooms(Room, &viewer[playerno]);
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = 0;
     levelstartflag = 1;
@@ -284,7 +293,8 @@ void START_InitLevelCfree()
 
 void START_InitLevelDfree()
 {
-    // The blast types and the shadow mesh are freed here when blasts and shadows land.
+    BLAST_freetypes();
+    SHADOW_initialiseshadowfree();
 }
 
 void GAME_freelevel()

@@ -3,6 +3,59 @@
 #include "platform/bitmap.h"
 #include "platform/system.h"
 #include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const long PBMP_MAXSIDE = 8192;
+
+uint32_t le(const unsigned char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = (v << 8) | p[i];
+    return v;
+}
+
+// Reads the file and info headers before SDL sees the file: SDL sizes its surface from them, so
+// a damaged header (a height of 2^31, say) would make it ask for hundreds of gigabytes. Refused
+// are sides beyond PBMP_MAXSIDE and, for uncompressed pixels, a pixel array the file cannot hold.
+bool plausible(const char* real)
+{
+    FILE* f = fopen(real, "rb");
+    if (!f) return false;
+    unsigned char h[34] = {};
+    size_t got = fread(h, 1, sizeof h, f);
+    long filesize = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    fclose(f);
+    if (got < 26 || filesize < 0 || h[0] != 'B' || h[1] != 'M') return false;
+    long offset = (long)le(h + 10, 4);
+    long w, hgt, bits, compression = 0;
+    if (le(h + 14, 4) == 12) // the old core header: 16-bit sides
+    {
+        w = (long)le(h + 18, 2);
+        hgt = (long)le(h + 20, 2);
+        bits = (long)le(h + 24, 2);
+    }
+    else
+    {
+        if (got < sizeof h) return false;
+        w = (long)(int32_t)le(h + 18, 4);
+        hgt = std::labs((long)(int32_t)le(h + 22, 4)); // negative: rows top to bottom
+        bits = (long)le(h + 28, 2);
+        compression = (long)le(h + 30, 4);
+    }
+    if (w < 1 || w > PBMP_MAXSIDE || hgt < 1 || hgt > PBMP_MAXSIDE) return false;
+    if (bits < 1 || bits > 32 || offset < 26 || offset > filesize) return false;
+    // Uncompressed and bit-field pixels fill whole padded rows; run-length pixels may be shorter.
+    if (compression == 0 || compression == 3)
+    {
+        long row = ((w * bits + 31) / 32) * 4;
+        if (row * hgt > filesize - offset) return false;
+    }
+    return true;
+}
+} // namespace
 
 bool PBMP_load(const char* path, PBMP_Image* out)
 {
@@ -10,6 +63,7 @@ bool PBMP_load(const char* path, PBMP_Image* out)
     out->pixels = nullptr;
     char real[1024];
     if (!PSYS_resolvepath(path, real, sizeof real)) return false;
+    if (!plausible(real)) return false;
     SDL_Surface* raw = SDL_LoadBMP(real);
     if (!raw) return false;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);

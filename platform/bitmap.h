@@ -12,7 +12,8 @@ struct PBMP_Image
 
 // Reads a BMP content file (the path may use `\` and any letter case). On success the image
 // holds a new pixel block (label "bitmap->pixels") and true is returned; on failure (missing,
-// unreadable or not a bitmap) the image is left empty and false is returned.
+// unreadable, not a bitmap, a side beyond 8192 or a pixel array longer than the file) the image
+// is left empty and false is returned.
 bool PBMP_load(const char* path, PBMP_Image* out);
 // Gives the image's pixels back and empties it; an empty image is left alone.
 void PBMP_free(PBMP_Image* image);

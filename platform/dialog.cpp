@@ -1,5 +1,6 @@
-// dialog.cpp: modal dialogs drawn with ImGui and run with their dialog procedures, the About
-// box template, and message boxes (the system's box, or a logged line when headless).
+// dialog.cpp: modal dialogs drawn with ImGui and run with their dialog procedures (with timers
+// and messages posted from other threads), the built-in dialog templates, and message boxes (the
+// system's box, or a logged line when headless).
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/sdl_internal.h"
@@ -7,10 +8,16 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -30,6 +37,15 @@ struct ItemState
     std::string text;
 };
 
+using Clock = std::chrono::steady_clock;
+
+struct Timer
+{
+    int id;
+    int period;
+    Clock::time_point due;
+};
+
 struct OpenDialog
 {
     PwinHandle handle;
@@ -38,7 +54,24 @@ struct OpenDialog
     bool ended;
     intptr_t result;
     ItemState items[PDLG_MAXITEMS];
+    std::vector<Timer> timers;
 };
+
+// A message posted to a dialog, possibly from another thread.
+struct Posted
+{
+    PwinHandle dialog;
+    unsigned message;
+    uintptr_t wparam;
+    intptr_t lparam;
+    bool hastext;
+    std::string text;
+};
+
+std::mutex postlock; // the two below
+std::set<PwinHandle> openhandles;
+std::deque<Posted> posted;
+int nexthandle = 100;
 
 struct Action
 {
@@ -50,7 +83,6 @@ struct Action
 
 std::vector<OpenDialog*> dialogs;
 std::vector<Action> actions;
-const int firsthandle = 100;
 
 int boxcount = 0;
 std::string lasttext, lastcaption;
@@ -89,21 +121,95 @@ void perform(OpenDialog* d, const Action& a)
     ItemState* it = item(d->handle, a.id, &kind);
     if (a.kind == 1)
     {
-        if (!it || kind != PDLG_DROPLIST) return;
+        if (!it || (kind != PDLG_DROPLIST && kind != PDLG_LISTBOX)) return;
         if (a.index >= 0 && a.index < (int)it->entries.size()) it->sel = a.index;
         sendcommand(d, a.id, PLBN_SELCHANGE);
-        sendcommand(d, a.id, PLBN_SELENDOK);
+        if (kind == PDLG_DROPLIST) sendcommand(d, a.id, PLBN_SELENDOK);
         return;
     }
     if (it && kind == PDLG_CHECKBOX) it->checked = !it->checked;
     sendcommand(d, a.id, 0);
 }
 
+// False while a scripted answer must wait: a wait for text not there yet, or a choice in a list
+// box that does not have the entry yet.
+bool answerready(OpenDialog* d, const PsysScriptEvent& e)
+{
+    int kind = 0;
+    ItemState* it = item(d->handle, e.b, &kind);
+    if (e.a == PSCR_ANS_WAIT) return it && it->text.find(PSYS_scripttext(e.c)) != std::string::npos;
+    if (e.a == PSCR_ANS_SELECT && it && kind == PDLG_LISTBOX) return e.c < (int)it->entries.size();
+    return true;
+}
+
 // Applies one scripted answer to the innermost dialog.
 void applyanswer(OpenDialog* d, const PsysScriptEvent& e)
 {
+    if (e.a == PSCR_ANS_WAIT) return;
+    if (e.a == PSCR_ANS_TEXT)
+    {
+        PDLG_setitemtext(d->handle, e.b, PSYS_scripttext(e.c));
+        return;
+    }
     Action a = {d->handle, e.b, e.a == PSCR_ANS_SELECT ? 1 : 0, e.c};
     perform(d, a);
+}
+
+bool hasokcontrol(const OpenDialog* d)
+{
+    for (int i = 0; i < d->t.itemcount; i++)
+        if (d->t.items[i].id == PID_OK) return true;
+    return false;
+}
+
+// Sends the due timer ticks and the posted messages to the dialog's procedure.
+void deliver(OpenDialog* d)
+{
+    Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < d->timers.size() && !d->ended; i++)
+        if (now >= d->timers[i].due)
+        {
+            int id = d->timers[i].id;
+            d->timers[i].due = now + std::chrono::milliseconds(d->timers[i].period);
+            d->proc(d->handle, PDM_TIMER, (uintptr_t)id, 0);
+        }
+    for (;;)
+    {
+        Posted p;
+        {
+            std::lock_guard<std::mutex> hold(postlock);
+            auto it = posted.begin();
+            while (it != posted.end() && it->dialog != d->handle) ++it;
+            if (it == posted.end()) return;
+            p = std::move(*it);
+            posted.erase(it);
+        }
+        if (d->ended) continue;
+        d->proc(d->handle, p.message, p.wparam, p.hastext ? (intptr_t)p.text.c_str() : p.lparam);
+    }
+}
+
+// A headless dialog's log controls go to stderr and the trace log as it ends, a line each.
+void dumplogs(OpenDialog* d)
+{
+    for (int i = 0; i < d->t.itemcount; i++)
+    {
+        if (d->t.items[i].kind != PDLG_LOG) continue;
+        const std::string& text = d->items[i].text;
+        size_t at = 0;
+        while (at < text.size())
+        {
+            size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = text.size();
+            if (end > at)
+            {
+                std::string line = text.substr(at, end - at);
+                std::fprintf(stderr, "dialog log: %s\n", line.c_str());
+                PSYS_log(("\ndialog log: " + line).c_str());
+            }
+            at = end + 1;
+        }
+    }
 }
 } // namespace
 
@@ -132,8 +238,34 @@ bool PDLG_additem(PdlgTemplate* t, int kind, const char* text, int x, int y, int
 
 const PdlgTemplate* PDLG_resourcetemplate(int resourceid)
 {
-    static PdlgTemplate about;
-    static bool built = false;
+    static PdlgTemplate about, chat, connection;
+    static bool built = false, chatbuilt = false, connectionbuilt = false;
+    if (resourceid == 101)
+    {
+        if (!chatbuilt)
+        {
+            PDLG_begintemplate(&chat, "DirectPlay Chat", 223, 136);
+            PDLG_additem(&chat, PDLG_LOG, "", 7, 7, 209, 98, 1000);
+            PDLG_additem(&chat, PDLG_EDIT, "", 7, 114, 152, 14, 1001);
+            PDLG_additem(&chat, PDLG_DEFBUTTON, "Send", 166, 114, 50, 14, 1002);
+            chatbuilt = true;
+        }
+        return &chat;
+    }
+    if (resourceid == 102)
+    {
+        if (!connectionbuilt)
+        {
+            PDLG_begintemplate(&connection, "Choose A Connection", 170, 159);
+            PDLG_additem(&connection, PDLG_DROPLIST, "", 7, 7, 156, 14, 1003);
+            PDLG_additem(&connection, PDLG_LISTBOX, "", 7, 27, 156, 104, 1004);
+            PDLG_additem(&connection, PDLG_BUTTON, "Host", 7, 138, 46, 14, 1005);
+            PDLG_additem(&connection, PDLG_BUTTON, "Join", 62, 138, 46, 14, 1006);
+            PDLG_additem(&connection, PDLG_BUTTON, "Cancel", 117, 138, 46, 14, PID_CANCEL);
+            connectionbuilt = true;
+        }
+        return &connection;
+    }
     if (resourceid != 142) return nullptr;
     if (!built)
     {
@@ -161,13 +293,19 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
     (void)owner;
     if (!t || !proc || t->itemcount < 0 || t->itemcount > PDLG_MAXITEMS) return -1;
     OpenDialog* d = new OpenDialog();
-    d->handle = firsthandle + (int)dialogs.size();
+    d->handle = nexthandle++;
+    if (nexthandle > 0x7FFF0000) nexthandle = 100;
     d->t = *t;
     d->proc = proc;
     d->ended = false;
     d->result = 0;
     for (int i = 0; i < t->itemcount; i++) d->items[i].text = t->items[i].text;
     dialogs.push_back(d);
+    {
+        std::lock_guard<std::mutex> hold(postlock);
+        openhandles.insert(d->handle);
+    }
+    PWIN_internal_dialogwindow(true);
     proc(d->handle, PDM_INITDIALOG, 0, param);
     bool quit = false;
     int quitcode = 0;
@@ -209,8 +347,19 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
             if (!d->ended) PDLG_enddialog(d->handle, PID_CANCEL);
             break;
         }
+        deliver(d);
+        if (d->ended) break;
         PsysScriptEvent e;
         int r = PSYS_takedialoganswer(PSYS_stepcount(), &e);
+        if (r == 1 && !answerready(d, e))
+        {
+            // The answers after it wait; the pass counts no step, so the run's steps of play do not
+            // depend on how long the wait took.
+            PSYS_putbackdialoganswer();
+            PWIN_internal_redraw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         if (r == 1)
         {
             applyanswer(d, e);
@@ -218,6 +367,12 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
         }
         if (r == 0 && PWIN_headless())
         {
+            if (!hasokcontrol(d))
+            {
+                // Nothing can accept it: it stays until its procedure ends it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             // A headless dialog with no answer left is accepted.
             sendcommand(d, PID_OK, 0);
             if (!d->ended) PDLG_enddialog(d->handle, PID_OK);
@@ -228,9 +383,18 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
         PWIN_internal_redraw();
         PWIN_internal_idle();
     }
+    {
+        std::lock_guard<std::mutex> hold(postlock);
+        openhandles.erase(d->handle);
+        for (auto it = posted.begin(); it != posted.end();)
+            it = it->dialog == d->handle ? posted.erase(it) : std::next(it);
+    }
+    proc(d->handle, PDM_DESTROY, 0, 0);
+    if (PWIN_headless()) dumplogs(d);
     intptr_t result = d->result;
     dialogs.pop_back();
     delete d;
+    if (dialogs.empty()) PWIN_internal_dialogwindow(false);
     for (const PwinMessage& m : deferred) PWIN_postmessage(m.window, m.message, m.wparam, m.lparam);
     if (quit) PWIN_postquitmessage(quitcode);
     return result;
@@ -308,9 +472,85 @@ void PDLG_enableitem(PwinHandle dialog, int id, bool on)
     if (ItemState* it = item(dialog, id)) it->enabled = on;
 }
 
+bool PDLG_itemenabled(PwinHandle dialog, int id)
+{
+    ItemState* it = item(dialog, id);
+    return it && it->enabled;
+}
+
 void PDLG_setitemtext(PwinHandle dialog, int id, const char* text)
 {
     if (ItemState* it = item(dialog, id)) it->text = text ? text : "";
+}
+
+int PDLG_getitemtext(PwinHandle dialog, int id, char* out, int outsize)
+{
+    ItemState* it = item(dialog, id);
+    const std::string empty;
+    const std::string& text = it ? it->text : empty;
+    if (out && outsize > 0) std::snprintf(out, (size_t)outsize, "%s", text.c_str());
+    return (int)text.size();
+}
+
+void PDLG_appendtext(PwinHandle dialog, int id, const char* text)
+{
+    ItemState* it = item(dialog, id);
+    if (!it || !text) return;
+    it->text += text;
+    if (it->text.size() > PDLG_MAXLOGTEXT) it->text.erase(0, it->text.size() - PDLG_MAXLOGTEXT);
+}
+
+void PDLG_settimer(PwinHandle dialog, int id, int periodms)
+{
+    OpenDialog* d = find(dialog);
+    if (!d) return;
+    if (periodms < 1) periodms = 1;
+    Clock::time_point due = Clock::now() + std::chrono::milliseconds(periodms);
+    for (Timer& t : d->timers)
+        if (t.id == id)
+        {
+            t.period = periodms;
+            t.due = due;
+            return;
+        }
+    d->timers.push_back(Timer{id, periodms, due});
+}
+
+void PDLG_killtimer(PwinHandle dialog, int id)
+{
+    OpenDialog* d = find(dialog);
+    if (!d) return;
+    for (size_t i = 0; i < d->timers.size(); i++)
+        if (d->timers[i].id == id)
+        {
+            d->timers.erase(d->timers.begin() + (long)i);
+            return;
+        }
+}
+
+bool PDLG_timerrunning(PwinHandle dialog, int id)
+{
+    OpenDialog* d = find(dialog);
+    if (!d) return false;
+    for (const Timer& t : d->timers)
+        if (t.id == id) return true;
+    return false;
+}
+
+bool PDLG_postmessage(PwinHandle dialog, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    std::lock_guard<std::mutex> hold(postlock);
+    if (!openhandles.count(dialog)) return false;
+    posted.push_back(Posted{dialog, message, wparam, lparam, false, std::string()});
+    return true;
+}
+
+bool PDLG_posttext(PwinHandle dialog, unsigned message, const char* text)
+{
+    std::lock_guard<std::mutex> hold(postlock);
+    if (!openhandles.count(dialog)) return false;
+    posted.push_back(Posted{dialog, message, 0, 0, true, std::string(text ? text : "")});
+    return true;
 }
 
 void PDLG_internal_draw()
@@ -373,6 +613,29 @@ void PDLG_internal_draw()
                 }
                 break;
             }
+            case PDLG_EDIT:
+                ImGui::SetNextItemWidth(sz.x);
+                ImGui::InputText("##edit", &st.text);
+                break;
+            case PDLG_LOG:
+                ImGui::BeginChild("##log", sz, true);
+                ImGui::TextUnformatted(st.text.c_str());
+                ImGui::SetScrollHereY(1.0f);
+                ImGui::EndChild();
+                break;
+            case PDLG_LISTBOX:
+                if (ImGui::BeginListBox("##listbox", sz))
+                {
+                    for (int e = 0; e < (int)st.entries.size(); e++)
+                    {
+                        ImGui::PushID(e);
+                        if (ImGui::Selectable(st.entries[(size_t)e].text.c_str(), e == st.sel))
+                            actions.push_back(Action{d->handle, pi.id, 1, e});
+                        ImGui::PopID();
+                    }
+                    ImGui::EndListBox();
+                }
+                break;
             case PDLG_CHECKBOX:
             {
                 bool c = st.checked;
@@ -430,6 +693,12 @@ int PDLG_messagebox(PwinHandle owner, const char* text, const char* caption, int
     lasticon = icon;
     PsysScriptEvent e;
     bool answered = PSYS_takedialoganswer(PSYS_stepcount(), &e) == 1;
+    if (answered && (e.a == PSCR_ANS_TEXT || e.a == PSCR_ANS_WAIT))
+    {
+        // Typing and waiting belong to a dialog's controls; they stay for the dialog.
+        PSYS_putbackdialoganswer();
+        answered = false;
+    }
     if (PWIN_headless() || answered)
     {
         const char* kind = icon == PMB_ICONERROR     ? "error"
@@ -448,6 +717,45 @@ int PDLG_messagebox(PwinHandle owner, const char* text, const char* caption, int
                                              : SDL_MESSAGEBOX_INFORMATION;
     SDL_ShowSimpleMessageBox(flags, lastcaption.c_str(), lasttext.c_str(), nullptr);
     return PID_OK;
+}
+
+int PDLG_questionbox(PwinHandle owner, const char* text, const char* caption, int icon)
+{
+    (void)owner;
+    boxcount++;
+    lasttext = text ? text : "";
+    lastcaption = caption ? caption : "";
+    lasticon = icon;
+    PsysScriptEvent e;
+    bool answered = PSYS_takedialoganswer(PSYS_stepcount(), &e) == 1;
+    if (answered && e.a != PSCR_ANS_OK && e.a != PSCR_ANS_CANCEL)
+    {
+        // An answer meant for a dialog control stays for that dialog.
+        PSYS_putbackdialoganswer();
+        answered = false;
+    }
+    if (PWIN_headless() || answered)
+    {
+        std::string flat = lasttext;
+        for (char& c : flat)
+            if (c == '\n') c = ' ';
+        std::fprintf(stderr, "message box (question) %s: %s\n", lastcaption.c_str(), flat.c_str());
+        PSYS_log(("\nmessage box (question) " + lastcaption + ": " + flat).c_str());
+        return answered && e.a == PSCR_ANS_CANCEL ? PID_CANCEL : PID_OK;
+    }
+    const SDL_MessageBoxButtonData buttons[2] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, PID_OK, "OK"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, PID_CANCEL, "Cancel"},
+    };
+    SDL_MessageBoxData box = {};
+    box.flags = icon == PMB_ICONERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+    box.title = lastcaption.c_str();
+    box.message = lasttext.c_str();
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int pressed = PID_OK;
+    if (SDL_ShowMessageBox(&box, &pressed) < 0) return PID_OK;
+    return pressed == PID_CANCEL ? PID_CANCEL : PID_OK;
 }
 
 int PDLG_messageboxcount()

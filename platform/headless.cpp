@@ -13,6 +13,7 @@ namespace
 {
 std::vector<PsysScriptEvent> events;  // input and window events in step order
 std::vector<PsysScriptEvent> answers; // dialog answers in order
+std::vector<std::string> texts;       // texts of the text and wait answers
 size_t nextevent = 0;
 size_t nextanswer = 0;
 int framelimit = 0;
@@ -53,11 +54,11 @@ int PSYS_parsescriptline(const char* line, PsysScriptEvent* ev, char* err, int e
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", line ? line : "");
     if (char* hash = std::strchr(buf, '#')) *hash = 0;
-    const char* tok[8] = {};
+    const char* tok[16] = {};
     int n = 0;
     for (char* t = std::strtok(buf, " \t\r\n"); t; t = std::strtok(nullptr, " \t\r\n"))
     {
-        if (n == 8)
+        if (n == 16)
         {
             seterr(err, errsize, "too many words");
             return -1;
@@ -158,9 +159,21 @@ int PSYS_parsescriptline(const char* line, PsysScriptEvent* ev, char* err, int e
         else if (n == 5 && !std::strcmp(a, "select") && toint(tok[3], &e.b) && toint(tok[4], &e.c) &&
                  e.b >= 0 && e.b <= 0xFFFF && e.c >= 0)
             e.a = PSCR_ANS_SELECT;
+        else if (n >= 5 && (!std::strcmp(a, "text") || !std::strcmp(a, "wait")) && toint(tok[3], &e.b) &&
+                 e.b >= 0 && e.b <= 0xFFFF)
+        {
+            // The text is the rest of the line, its words joined by single spaces.
+            std::string text = tok[4];
+            for (int i = 5; i < n; i++) text += std::string(" ") + tok[i];
+            e.a = !std::strcmp(a, "text") ? PSCR_ANS_TEXT : PSCR_ANS_WAIT;
+            e.c = (int)texts.size();
+            texts.push_back(text);
+        }
         else
         {
-            seterr(err, errsize, "expected: dialog ok|cancel|<control id>|select <control id> <index>");
+            seterr(err, errsize,
+                   "expected: dialog ok|cancel|<control id>|select <control id> <index>|text <control id> "
+                   "<text>|wait <control id> <word>");
             return -1;
         }
     }
@@ -214,6 +227,7 @@ void PSYS_clearscript()
 {
     events.clear();
     answers.clear();
+    texts.clear();
     nextevent = nextanswer = 0;
     framelimit = shotevery = 0;
     shotfile.clear();
@@ -242,6 +256,16 @@ int PSYS_takedialoganswer(int step, PsysScriptEvent* ev)
     if (answers[nextanswer].step > step) return 2;
     *ev = answers[nextanswer++];
     return 1;
+}
+
+void PSYS_putbackdialoganswer()
+{
+    if (nextanswer > 0) nextanswer--;
+}
+
+const char* PSYS_scripttext(int index)
+{
+    return index >= 0 && index < (int)texts.size() ? texts[(size_t)index].c_str() : "";
 }
 
 int PSYS_framelimit()

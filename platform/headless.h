@@ -33,6 +33,8 @@ enum
     PSCR_ANS_CANCEL,  // press Cancel (control 2)
     PSCR_ANS_CONTROL, // press control b
     PSCR_ANS_SELECT,  // choose entry c of list b and confirm the choice
+    PSCR_ANS_TEXT,    // type the script text c (PSYS_scripttext) into input b
+    PSCR_ANS_WAIT,    // hold the answers after it until control b's text holds the script text c
 };
 
 struct PsysScriptEvent
@@ -64,6 +66,11 @@ bool PSYS_takeevent(int step, PsysScriptEvent* ev);
 // Takes the next dialog answer in order. Returns 1 with an answer due at or before `step`,
 // 2 when the next answer is for a later step, 0 when no answer is left.
 int PSYS_takedialoganswer(int step, PsysScriptEvent* ev);
+
+// Puts the answer last taken back, to be taken again; called by a dialog whose answer must wait.
+void PSYS_putbackdialoganswer();
+// The text of a text or wait answer (its c); empty for an unknown index.
+const char* PSYS_scripttext(int index);
 
 // PLATFORM_FRAMES: the step at which the run ends (0: never).
 int PSYS_framelimit();

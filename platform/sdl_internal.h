@@ -18,6 +18,10 @@ void PWIN_internal_recentre();
 // Sleeps a little in a window session while nothing happens.
 void PWIN_internal_idle();
 
+// A dialog opens (true) or the last one closed (false): before the game window exists, a window
+// session shows the dialogs in a window of their own for as long as one is open.
+void PWIN_internal_dialogwindow(bool open);
+
 // Draws the open dialogs with ImGui inside the current ImGui frame (window sessions).
 void PDLG_internal_draw();
 // Applies the control actions the ImGui frame collected (after the frame is finished).

@@ -29,12 +29,15 @@ int clockstep()
     return clock_step_ms;
 }
 
-// Splits a content path on either separator, dropping empty parts.
+// Splits a content path on either separator, dropping empty parts. A path that starts with a
+// drive ("c:\\testasc\\...", the development folders) names the same path below the working
+// folder, without the drive.
 std::string normalise(const char* path)
 {
     std::string p(path ? path : "");
     for (char& c : p)
         if (c == '\\') c = '/';
+    if (p.size() >= 3 && std::isalpha((unsigned char)p[0]) && p[1] == ':' && p[2] == '/') p.erase(0, 3);
     return p;
 }
 

@@ -35,6 +35,7 @@ int texturew = 0, textureh = 0;
 bool imguiup = false;
 
 bool exists = false;
+bool dialogonly = false; // the SDL window shows dialogs only; the game window does not exist yet
 bool minimised = false;
 bool fullscreen = false;
 bool focused = true;
@@ -315,7 +316,7 @@ void drawoverlay()
     bool menuopen = false;
     if (popupkind)
         menuopen = drawprogrambar();
-    else if (!fullscreen && ImGui::BeginMainMenuBar())
+    else if (!fullscreen && !dialogonly && ImGui::BeginMainMenuBar())
     {
         if (ImGui::BeginMenu("File"))
         {
@@ -407,6 +408,7 @@ bool PWIN_startup()
 void PWIN_shutdown()
 {
     if (exists) PWIN_destroywindow(PWIN_MAINWINDOW);
+    PWIN_internal_dialogwindow(false);
     queue.clear();
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     started = false;
@@ -450,9 +452,54 @@ bool PWIN_registerclass(const char* name, PwinProc proc)
 
 namespace
 {
+void makerenderer()
+{
+    // The frames are finished pixels: the software renderer only copies and scales them, works
+    // on every video driver and keeps the window readable by screen grabbers.
+    renderer = SDL_CreateRenderer(sdlwindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(sdlwindow, -1, 0);
+    if (renderer)
+    {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGui_ImplSDL2_InitForSDLRenderer(sdlwindow);
+        ImGui_ImplSDLRenderer_Init(renderer);
+        imguiup = true;
+    }
+}
+
+void closedialogwindow()
+{
+    if (!dialogonly) return;
+    destroyrenderer();
+    if (sdlwindow) SDL_DestroyWindow(sdlwindow);
+    sdlwindow = nullptr;
+    dialogonly = false;
+}
+} // namespace
+
+void PWIN_internal_dialogwindow(bool open)
+{
+    if (!open)
+    {
+        closedialogwindow();
+        return;
+    }
+    if (!started || headless || exists || sdlwindow) return;
+    sdlwindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 520, 400, 0);
+    if (!sdlwindow) return;
+    dialogonly = true;
+    makerenderer();
+}
+
+namespace
+{
 PwinHandle createwindow(const char* name, const char* wtitle, int w, int h, bool popup)
 {
     if (!started || exists || !name || classname != name || !classproc) return 0;
+    closedialogwindow();
     popupkind = popup;
     title = wtitle ? wtitle : "";
     PwinMinMax mm = {0, 0};
@@ -468,20 +515,7 @@ PwinHandle createwindow(const char* name, const char* wtitle, int w, int h, bool
     }
     if (mm.mintrackw > 0 && mm.mintrackh > 0) SDL_SetWindowMinimumSize(sdlwindow, mm.mintrackw, mm.mintrackh);
     SDL_GetWindowPosition(sdlwindow, &posx, &posy);
-    // The frames are finished pixels: the software renderer only copies and scales them, works
-    // on every video driver and keeps the window readable by screen grabbers.
-    renderer = SDL_CreateRenderer(sdlwindow, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) renderer = SDL_CreateRenderer(sdlwindow, -1, 0);
-    if (renderer)
-    {
-        IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::StyleColorsDark();
-        ImGui_ImplSDL2_InitForSDLRenderer(sdlwindow);
-        ImGui_ImplSDLRenderer_Init(renderer);
-        imguiup = true;
-    }
+    makerenderer();
     exists = true;
     minimised = false;
     fullscreen = false;

@@ -165,7 +165,7 @@ inline int channel(float c)
 
 const Viewer* localviewer()
 {
-    return &viewer[std::clamp(playerno, 0, MAXVIEWERS - 1)];
+    return &viewer[std::clamp(playerno.load(), 0, MAXVIEWERS - 1)];
 }
 
 // The vertices a colour stage covers: 0 to drawvertcount + clipvertcount - 1, last to first.

@@ -6,10 +6,14 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
 #include "game/start.h"
 #include "net/handshake.h"
+#include "net/netframe.h"
+#include "net/receive.h"
 #include "platform/dialog.h"
 #include "platform/system.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "render/sound.h"
 #include "shell/d3denum.h"
@@ -21,6 +25,7 @@
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
 #include "world/rooms.h"
+#include "world/spheres.h"
 
 #include <cstdio>
 
@@ -95,21 +100,29 @@ bool startup(int instance, int* window)
     appinstance = instance;
     READ_loadgameinformation();
     // There is no component system to initialise on this platform.
-    if (networked >= 1)
-    {
-        // The network connection set-up and the pre-game chat dialog are wired here when the
-        // session routines land. Until then the connection counts as failed, and a failed
-        // connection plays single: a handshake or a networked frame on a session that does not
-        // exist would never end.
-        if (debugtrace) LOG_printf("\n bad connection");
-        networked = 0;
-        playerno = 1;
-        if (debugtrace) LOG_printf("\n do appinit");
-    }
+    // The platform starts before the connection set-up: its dialogs show in a window of their
+    // own until the main window exists.
     if (!PWIN_startup())
     {
         LOG_printf("\n the window system could not be started");
         return false;
+    }
+    if (networked >= 1)
+    {
+        int32_t hr = NET_setupconnection(instance, &DPInfo);
+        if (debugtrace) LOG_printf(DPInfo.ishost ? "\n i am host" : "\n i am not host");
+        if (hr >= 0)
+            PDLG_dialogbox(PDLG_resourcetemplate(101), 0, NET_chatdialog, (intptr_t)&DPInfo);
+        else if (debugtrace)
+            LOG_printf("\n bad connection");
+        if (debugtrace) LOG_printf("\n do appinit");
+        if (hr < 0)
+        {
+            // A failed set-up plays single: a handshake or a networked frame on a session that
+            // does not exist would never end.
+            networked = 0;
+            playerno = 1;
+        }
     }
     PWIN_registerclass(appclass, APP_wndproc);
     PWIN_showcursor(false);
@@ -349,7 +362,10 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
 void APP_connectlayers()
 {
     GAME_inputhook = INPUT_processinput;
+    GAME_networkedframehook = NET_networkedframe;
     START_confighook = CONFIG_startup;
+    START_scripthook = CONFIG_readconfigfile;
+    SPHERE_gesturehook = CREATURE_gesture;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)
@@ -372,9 +388,9 @@ int WinMain(int instance, int previnstance, const char* commandline, int showcom
         if (menustate == 1)
         {
             NET_waitforplayers();
-            // Only a pass that goes on waiting for players counts as a step; single play leaves
-            // the handshake on its first pass without waiting, so every step is a frame.
-            if (menustate == 1) PSYS_step();
+            // A pass that goes on waiting sleeps a little and counts no step, so a machine's
+            // steps of play do not depend on how long it waited for the others.
+            if (menustate == 1) PTHR_sleep(1);
             continue;
         }
         bool got = appactive ? PWIN_peekmessage(&lastmessage, true) : (PWIN_getmessage(&lastmessage), true);
@@ -404,7 +420,8 @@ int WinMain(int instance, int previnstance, const char* commandline, int showcom
         }
     }
 
-    // The network session is shut down here when the session routines land.
+    // The connection is shut down whether or not it was made: only what exists is closed.
+    NET_shutdownconnection(&DPInfo);
     // There is no component system to uninitialise.
     INPUT_releasedevices();
     // Closing the device lets a file-writing backend finish its file.

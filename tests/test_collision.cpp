@@ -396,14 +396,19 @@ TEST_F(Collision, DamagedCachesAreRebuilt)
         {"group byte beyond the groups", firstcell("newblock 1\n0 7 ")},
         {"negative count", firstcell("newblock -4\n")},
         {"count beyond the faces", firstcell("newblock 100000\n0 0 ")},
+        {"count of 2^31 - 1", firstcell("newblock 2147483647\n0 0 ")},
         {"truncated", good.substr(0, good.size() / 2)},
-        {"wrong header", "NOTCOLLISION \n1 \n1 \n1 \n"},
+        {"a header and no cells", "NOTCOLLISION \n1 \n1 \n1 \n"},
     };
     for (const Case& c : cases)
     {
         COLL_freeblocks(0);
         std::ofstream(blkpath()) << c.blk;
+        // A refused file costs no more than reading it: no count sizes anything before its check.
+        auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(COLL_readblk(blkpath().string().c_str(), &roommesh[0], 0), 0) << c.what;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.5)
+            << c.what;
         for (int x = 0; x < COLL_GRIDX; x++)
             for (int y = 0; y < COLL_GRIDY; y++)
                 for (int z = 0; z < COLL_GRIDZ; z++)
@@ -425,6 +430,13 @@ TEST_F(Collision, DamagedCachesAreRebuilt)
         COLL_loadroom(0, 0);
         EXPECT_EQ(slurp(colpath()), goodcol) << c;
     }
+    // The label words are read and not compared: another word before good data reads the same.
+    COLL_freeblocks(0);
+    std::ofstream(blkpath()) << "OTHERWORD" << good.substr(good.find(' '));
+    EXPECT_EQ(COLL_readblk(blkpath().string().c_str(), &roommesh[0], 0), 1);
+    std::ofstream(colpath()) << "OTHERWORD" << goodcol.substr(goodcol.find(' '));
+    EXPECT_EQ(COLL_readcol(colpath().string().c_str(), &roommesh[0]), 1);
+
     // A missing cache is built.
     COLL_freeblocks(0);
     fs::remove(colpath());
@@ -580,6 +592,81 @@ TEST_F(Collision, ViewerDrivenIntoEachWallStaysInside)
             EXPECT_EQ(v.sidespeed, 0.0f) << c.what;
         }
     }
+}
+
+// A grid of two cells along x made by hand, with one wall (x = 60 or x = 40) listed only in the
+// cell it stands in: the viewer, blast and creature queries look at the cells of both end points,
+// so the wall stops the segment whichever end's cell holds it.
+TEST_F(Collision, AWallInEitherEndsCellStopsTheSegment)
+{
+    CreatureStatics& type = creaturestatics[1];
+    CreatureStatics saved = type;
+    Float3 verts[2] = {{-1, 0, -1}, {1, 2, 1}};
+    type.animvertices = nullptr;
+    type.mesh.vertices = verts;
+    type.mesh.noofvertices = 2;
+    struct Case
+    {
+        const char* what;
+        float wallx, from, to; // the move runs along x at y = z = 50
+        int cell;              // the cell listing the wall
+    } cases[] = {
+        {"wall in the moved-to end's cell", 60, 25, 75, 1},
+        {"wall in the starting end's cell", 40, 25, 75, 0},
+        {"moving back, wall in the moved-to end's cell", 40, 75, 25, 0},
+        {"moving back, wall in the starting end's cell", 60, 75, 25, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Tri> t;
+        const float a[3] = {c.wallx, 0, 0}, b[3] = {c.wallx, 100, 0}, d[3] = {c.wallx, 100, 100},
+                    e[3] = {c.wallx, 0, 100}, in[3] = {c.from < c.to ? -1.0f : 1.0f, 0, 0};
+        quad(t, a, b, d, e, in, 0);
+        buildmesh(roommesh[0], t);
+        RoomRecord& r = Room[0];
+        r.mesh = &roommesh[0];
+        for (int k = 0; k < 3; k++)
+        {
+            r.boxmin[k] = 0;
+            r.boxmax[k] = r.extent[k] = 100;
+        }
+        r.griddim[0] = 2;
+        r.griddim[1] = r.griddim[2] = 1;
+        r.cellsize[0] = 50;
+        r.cellsize[1] = r.cellsize[2] = 100;
+        int32_t* faces = (int32_t*)oswin_malloc("Room[roomno].collisionfaces[x][y][z]", 2 * sizeof(int32_t));
+        uint8_t* groups = (uint8_t*)oswin_malloc("Room[roomno].collisionfacestex[x][y][z]", 2);
+        faces[0] = 0;
+        faces[1] = 3;
+        groups[0] = groups[1] = 0;
+        r.collisionfaces[c.cell][0][0] = faces;
+        r.collisionfacestex[c.cell][0][0] = groups;
+        r.collisioncount[c.cell][0][0] = 2;
+
+        float p[3] = {c.to, 50, 50}, q[3] = {c.from, 50, 50};
+        memset(&viewer[1], 0, sizeof(viewer[1]));
+        EXPECT_GE(COLL_viewerroom(&r, p, q), 0) << "viewer";
+
+        Blast bl{};
+        bl.room = 0;
+        memcpy(bl.previous, q, sizeof q);
+        memcpy(bl.position, p, sizeof p);
+        bl.direction[0] = c.from < c.to ? 1.0f : -1.0f;
+        EXPECT_GE(COLL_blasthitroom(&bl), 0) << "blast";
+
+        Creature cr{};
+        cr.type = 1;
+        cr.oldposition[0] = q[0];
+        cr.oldposition[1] = q[1];
+        cr.oldposition[2] = q[2];
+        float cp[3] = {c.to, 50, 50};
+        EXPECT_EQ(COLL_creaturecells(&r, &cr, cp, q, 0), 1) << "creature";
+
+        COLL_freeblocks(0);
+        freemesh(roommesh[0]);
+    }
+    type = saved;
 }
 
 TEST_F(Collision, BlastBouncesOffTheNearestFaceOfTheCell)

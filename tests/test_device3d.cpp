@@ -6,6 +6,7 @@
 #include "platform/device3d.h"
 #include "platform/pngfile.h"
 #include "platform/video.h"
+#include "tests/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -141,8 +142,7 @@ class Device : public ::testing::Test
     {
         PDEV_flush(dev);
         std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-        const char* update = getenv("GW_UPDATE_GOLDEN");
-        if (update && update[0] == '1')
+        if (testutil::updategolden())
         {
             ASSERT_TRUE(PPNG_write(path.c_str(), target->pixels, W, H, W)) << path;
             return;

@@ -14,6 +14,7 @@
 #include "render/pipeline.h"
 #include "render/textures.h"
 #include "renderfixture.h"
+#include "tests/testutil.h"
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     viewer[1] = Viewer{};
 
     std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/draw_room.png";
-    if (std::getenv("GW_UPDATE_GOLDEN"))
+    if (testutil::updategolden())
     {
         fs::create_directories(fs::path(golden).parent_path());
         ASSERT_TRUE(PPNG_write(golden.c_str(), dev.pixels.data(), w, h, w));

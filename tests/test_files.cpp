@@ -264,6 +264,25 @@ TEST(FileNames, InPlaceNameRoutines)
     }
 }
 
+TEST(FileNames, FindSubstring)
+{
+    struct Case
+    {
+        const char *a, *b;
+        int at;
+    } cases[] = {
+        {"PORTAL", "portal", 0},       // equal ignoring case
+        {"doorportal", "portal", 4},   // its first position
+        {"portalportal", "portal", 0}, // the first of two
+        {"xportalportal", "portal", 1},
+        {"bigPortal", "portal", -1},     // a byte comparison
+        {"\"doorportal\"", "portal", 5}, // quoted, as the node names are read
+        {"port", "portal", -1},          // shorter than what is looked for
+        {"abc", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FILE_findsubstring(c.a, c.b), c.at) << c.a << " " << c.b;
+}
+
 class BinaryFile : public ::testing::Test
 {
   protected:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -15,9 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/maths.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/settings.h"
+#include "core/timer.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -26,7 +29,9 @@
 #include "platform/video.h"
 #include "render/gametextures.h"
 #include "render/textures.h"
+#include "renderfixture.h"
 #include "tests/soundfixture.h"
+#include "world/light.h"
 #include "world/rooms.h"
 
 namespace fs = std::filesystem;
@@ -38,27 +43,6 @@ void record(const char* step)
 {
     steps.push_back(step);
 }
-
-// A 16 x 16 render target and a device on it.
-struct TestDevice
-{
-    TestDevice()
-    {
-        surface.refs = 1;
-        surface.width = 16;
-        surface.height = 16;
-        surface.bpp = 32;
-        surface.pixels = pixels.data();
-        PDEV_createdevice(&surface, &device);
-    }
-    ~TestDevice()
-    {
-        if (device) PDEV_release(device);
-    }
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(256);
-    PVID_Surface surface{};
-    Device3D* device = nullptr;
-};
 
 // Puts back every global the frame touches.
 void resetframeglobals()
@@ -136,17 +120,19 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
          0,
          0,
          1,
-         {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "combo", "creatures",
-          "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
-          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+         {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "SPHERE_updatespheres",
+          "combo", "creatures", "OBJECT_updatemovingobjects", "BLAST_updateall", "CAMERA_update",
+          "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms", "beginscene",
+          "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
         {"later frame of a level",
          1,
          0,
          0,
          0,
-         {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "combo", "creatures",
-          "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
-          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+         {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "SPHERE_updatespheres", "combo",
+          "creatures", "OBJECT_updatemovingobjects", "BLAST_updateall", "CAMERA_update", "LIGHT_agedynamic",
+          "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms", "beginscene", "GAME_renderworld A",
+          "GAME_renderworld B", "endscene", "record"}},
     };
     TestDevice dev;
     for (const Case& c : cases)
@@ -166,8 +152,140 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
             EXPECT_EQ(levelstartflag, 0) << c.name;
         }
     }
-    // One savestate line for each frame that was not handed to the network.
-    EXPECT_EQ(lines().size(), 3u);
+    // One savestate line for every frame: the networked frame writes its own.
+    EXPECT_EQ(lines().size(), 4u);
+}
+
+// The step order above compares the labels written beside the calls; here every step of a later
+// frame of play is seen by what it does, so a call taken out with its label left behind fails.
+TEST_F(Frame, EveryStepOfAFrameOfPlayLeavesItsMark)
+{
+    TestDevice dev;
+    MATHS_buildsintable();
+    // A visible current room whose face lies ahead of the viewer, statically lit red, and a
+    // neighbour room through slot 0 whose joining portal lies 40 along x from the current one.
+    TestMesh room({TestGroup({{0, 0, 10}, {1, 0, 10}, {0, 1, 10}}, {0, 1, 2})});
+    Float3 red[3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, black[3] = {};
+    room.m.rgb[0] = red;
+    room.m.specular[0] = black;
+    struct Row
+    {
+        const char* step;
+        std::function<void()> setup;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"TIMER_tick", [] {}, [] { EXPECT_NEAR(frameticks + tickfraction, 5.0f, 1e-3f); }},
+        {"INPUT_processinput", [] { keydelay = 3; }, [] { EXPECT_EQ(keydelay, 2); }},
+        {"LIGHT_copystaticcolours and the lit colours", [] {},
+         [&]
+         {
+             EXPECT_EQ(room.m.rrgb[0][0].x, 1.0f);
+             EXPECT_EQ(room.m.verticesbuffer[0][0].diffuse, 0xFFFF0000u);
+         }},
+        {"combo", [] { combo = -5.0f; }, [] { EXPECT_GT(combo, -5.0f); }},
+        {"CAMERA_update",
+         []
+         {
+             fov = 100.0f;
+             viewer[playerno].position[0] = 3.0f;
+         },
+         []
+         {
+             EXPECT_EQ(fov, 384.0f);
+             EXPECT_EQ(viewerstart[playerno].position[0], 3.0f);
+         }},
+        {"LIGHT_agedynamic",
+         []
+         {
+             const float at[3] = {0, 0, 0};
+             int d = LIGHT_adddynamic(1, 1, 1, 100, 0, at);
+             ASSERT_EQ(d, 0);
+         },
+         [] { EXPECT_EQ(dynlight[0].life, 4999); }},
+        {"MOVE_thrust", [] { thrust = 2.0f; },
+         []
+         {
+             EXPECT_EQ(viewer[playerno].speed, 2.0f);
+             EXPECT_EQ(thrust, 0.0f);
+         }},
+        {"ROOM_markvisiblerooms", [] { Room[0].visible = 0; }, [] { EXPECT_EQ(Room[0].visible, 1); }},
+        {"ROOM_placeneighbours",
+         []
+         {
+             Room[0].linkrecord[0] = &Room[1];
+             Room[0].linkroom[0] = 1;
+             Room[0].linkportal[0] = 0;
+             Room[0].portalinfo[0].centre[0] = 50.0f;
+             Room[1].portalinfo[0].centre[0] = 10.0f;
+             viewer[playerno].position[0] = 7.0f;
+         },
+         [] { EXPECT_FLOAT_EQ(Room[1].viewerpos[0], viewer[playerno].position[0] - 40.0f); }},
+        {"prepare rooms", [] {},
+         [&]
+         {
+             // Projected about the screen centre (8, 8): the vertex on the axis lands on it.
+             EXPECT_FLOAT_EQ(room.m.verticesbuffer[0][0].x, 8.0f);
+             EXPECT_GT(room.m.verticesbuffer[0][0].rhw, 0.0f);
+         }},
+        {"GAME_renderworld B last", [] { renderpass = 0; }, [] { EXPECT_EQ(renderpass, 1); }},
+        {"record", [] {}, [&] { EXPECT_EQ(lines().size(), 1u); }},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.step);
+        resetframeglobals();
+        fclose(savestatefile);
+        savestatefile = tmpfile();
+        TIMER_reset();
+        apptime = 0.05f; // five ticks this frame
+        LIGHT_cleardynamic();
+        Room[0].mesh = &room.m;
+        Room[0].visible = 1;
+        for (int i = 0; i < 3; i++)
+        {
+            room.m.rrgb[0][i] = {0.5f, 0.5f, 0.5f};
+            room.m.verticesbuffer[0][i] = TLVertex{};
+        }
+        gamerunning = 1;
+        levelstartflag = 0;
+        r.setup();
+        GAME_renderframe(dev.device, 8, 8);
+        r.check();
+    }
+    apptime = 0.0f;
+    TIMER_reset();
+    LIGHT_cleardynamic();
+    keydelay = 0;
+    fov = 384.0f;
+    for (int r = 0; r < 2; r++)
+        for (int k = 0; k < ROOM_MAXPORTALS; k++)
+        {
+            Room[r].linkrecord[k] = nullptr;
+            Room[r].portalinfo[k] = Portal{};
+        }
+    room.m.rgb[0] = room.m.specular[0] = nullptr;
+}
+
+// A dynamic light ages one frame a frame of play and is gone when its life runs out.
+TEST_F(Frame, DynamicLightsDieOverFramesOfPlay)
+{
+    TestDevice dev;
+    LIGHT_cleardynamic();
+    const float at[3] = {0, 0, 0};
+    int d = LIGHT_adddynamic(1, 1, 1, 100, 0, at);
+    ASSERT_GE(d, 0);
+    dynlight[d].life = 4;
+    gamerunning = 1;
+    levelstartflag = 0;
+    int frames = 0;
+    while (dynlight[d].slot != -1 && frames < 10)
+    {
+        GAME_renderframe(dev.device, 8, 8);
+        frames++;
+    }
+    EXPECT_EQ(frames, 3);
+    LIGHT_cleardynamic();
 }
 
 TEST_F(Frame, TakeOverFallAndFollow)

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -644,7 +647,17 @@ TEST_F(Window, TemplatesAreBoundedAndAboutBoxIsBuiltIn)
     for (const char* s : {"Harrowing Demo", "Usage", "<F1>", "About", "<F2>", "Select Driver / Device / Mode",
                           "<Alt+Enter>", "Toggle Fullscreen / Windowed", "<ESC>", "Exit"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
-    EXPECT_EQ(PDLG_resourcetemplate(101), nullptr);
+    EXPECT_EQ(PDLG_resourcetemplate(999), nullptr);
+    // The chat and connection dialogs have no OK: headless, nothing accepts them but their
+    // procedure.
+    for (int id : {101, 102})
+    {
+        const PdlgTemplate* d = PDLG_resourcetemplate(id);
+        ASSERT_NE(d, nullptr) << id;
+        for (int i = 0; i < d->itemcount; i++) EXPECT_NE(d->items[i].id, PID_OK) << id;
+    }
+    EXPECT_STREQ(PDLG_resourcetemplate(101)->caption, "DirectPlay Chat");
+    EXPECT_STREQ(PDLG_resourcetemplate(102)->caption, "Choose A Connection");
 }
 
 TEST_F(Window, ListCallsOnUnknownControlsAreHarmless)
@@ -740,4 +753,244 @@ TEST_F(Window, OwnerCommandsAndMenuLoopWaitForTheDialogWhileKeysGoToIt)
     left.clear();
     while (PWIN_peekmessage(&m, true)) left.push_back(m.message);
     EXPECT_EQ(left, (std::vector<unsigned>{PWM_EXITMENULOOP, PWM_COMMAND}));
+}
+
+// ---------------------------------------------------------------- dialog inputs, logs and waits
+
+TEST(Script, TextAndWaitAnswersKeepTheirText)
+{
+    PSYS_clearscript();
+    struct Case
+    {
+        const char* line;
+        int kind;
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"3 dialog text 1001 hello", PSCR_ANS_TEXT, 1001, "hello"},
+        {"3 dialog text 1001   two\twords  ", PSCR_ANS_TEXT, 1001, "two words"},
+        {"0 dialog wait 1000 joined", PSCR_ANS_WAIT, 1000, "joined"},
+    };
+    for (const Case& c : cases)
+    {
+        PsysScriptEvent e = {};
+        char err[128] = "";
+        ASSERT_EQ(PSYS_parsescriptline(c.line, &e, err, sizeof err), 1) << c.line;
+        EXPECT_EQ(e.kind, PSCR_DIALOG);
+        EXPECT_EQ(e.a, c.kind) << c.line;
+        EXPECT_EQ(e.b, c.id) << c.line;
+        EXPECT_STREQ(PSYS_scripttext(e.c), c.text) << c.line;
+    }
+    for (const char* bad :
+         {"0 dialog text 1001", "0 dialog wait", "0 dialog wait x word", "0 dialog text -1 a"})
+    {
+        PsysScriptEvent e = {};
+        char err[128] = "";
+        EXPECT_EQ(PSYS_parsescriptline(bad, &e, err, sizeof err), -1) << bad;
+    }
+    EXPECT_STREQ(PSYS_scripttext(99), "");
+    PSYS_clearscript();
+}
+
+namespace
+{
+enum
+{
+    LOG = 1000,
+    INPUT = 1001,
+    LISTBOX = 1004,
+    DONE = 55,
+    ADDENTRIES = PDM_USER + 1, // posted: the procedure adds list entries
+    ENDIT = PDM_USER + 2,      // posted: the procedure ends the dialog with wparam
+    LINE = PDM_USER + 3,       // posted text: a line for the log
+};
+
+PdlgTemplate chatlike()
+{
+    PdlgTemplate t;
+    PDLG_begintemplate(&t, "Chat", 200, 120);
+    PDLG_additem(&t, PDLG_LOG, "", 5, 5, 190, 80, LOG);
+    PDLG_additem(&t, PDLG_EDIT, "", 5, 90, 120, 12, INPUT);
+    PDLG_additem(&t, PDLG_LISTBOX, "", 130, 90, 60, 20, LISTBOX);
+    PDLG_additem(&t, PDLG_BUTTON, "Cancel", 130, 105, 60, 12, PID_CANCEL);
+    return t;
+}
+
+std::vector<std::string> seen;
+intptr_t chatlikeproc(PwinHandle d, unsigned m, uintptr_t w, intptr_t l)
+{
+    char buf[64];
+    switch (m)
+    {
+    case ADDENTRIES:
+        for (int i = 0; i < 3; i++) PDLG_listadd(d, LISTBOX, "entry", i);
+        return 1;
+    case ENDIT:
+        PDLG_enddialog(d, (intptr_t)w);
+        return 1;
+    case LINE:
+        PDLG_appendtext(d, LOG, (const char*)l);
+        return 1;
+    case PDM_TIMER:
+        seen.push_back("timer " + std::to_string(w));
+        if (seen.size() == 3) PDLG_killtimer(d, (int)w);
+        return 1;
+    case PDM_DESTROY:
+        seen.push_back("destroy");
+        return 1;
+    case PWM_COMMAND:
+        if ((w & 0xFFFF) == DONE)
+        {
+            PDLG_getitemtext(d, INPUT, buf, sizeof buf);
+            seen.push_back(std::string("done ") + buf + " " + std::to_string(PDLG_listgetsel(d, LISTBOX)));
+            PDLG_enddialog(d, 9);
+        }
+        if ((w & 0xFFFF) == LISTBOX)
+            seen.push_back("selected " + std::to_string(PDLG_listgetsel(d, LISTBOX)));
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+TEST_F(Window, AHeadlessDialogWithoutOkStaysUntilItsProcedureEndsIt)
+{
+    PdlgTemplate t = chatlike();
+    seen.clear();
+    std::atomic<PwinHandle> handle{0};
+    struct Init
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t w, intptr_t l)
+        {
+            if (m == PDM_INITDIALOG) *(std::atomic<PwinHandle>*)l = d;
+            return chatlikeproc(d, m, w, l);
+        }
+    };
+    // Another thread sends a line and then the end; the waiting counts no step.
+    std::thread other(
+        [&]
+        {
+            while (!handle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_TRUE(PDLG_posttext(handle, LINE, "from afar\r\n"));
+            EXPECT_TRUE(PDLG_postmessage(handle, ENDIT, 4, 0));
+        });
+    EXPECT_EQ(PDLG_dialogbox(&t, win, Init::proc, (intptr_t)&handle), 4);
+    other.join();
+    EXPECT_EQ(PSYS_stepcount(), 0);
+    EXPECT_EQ(seen, std::vector<std::string>({"destroy"}));
+    // Once it has ended, posts to it are refused.
+    EXPECT_FALSE(PDLG_postmessage(handle, ENDIT, 4, 0));
+    EXPECT_FALSE(PDLG_posttext(handle, LINE, "late"));
+}
+
+TEST_F(Window, ScriptedTypingAndWaitsHoldTheAnswersAfterThem)
+{
+    PdlgTemplate t = chatlike();
+    seen.clear();
+    std::atomic<PwinHandle> handle{0};
+    struct Init
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t w, intptr_t l)
+        {
+            if (m == PDM_INITDIALOG) *(std::atomic<PwinHandle>*)l = d;
+            return chatlikeproc(d, m, w, l);
+        }
+    };
+    script(0, "0 dialog text 1001 typed words");
+    script(0, "0 dialog wait 1000 arrived"); // held until the log has the word
+    script(0, "0 dialog select 1004 2");     // held until the list box has entry 2
+    script(0, "0 dialog 55");
+    std::thread other(
+        [&]
+        {
+            while (!handle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            PDLG_posttext(handle, LINE, "it arrived\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            PDLG_postmessage(handle, ADDENTRIES, 0, 0);
+        });
+    EXPECT_EQ(PDLG_dialogbox(&t, win, Init::proc, (intptr_t)&handle), 9);
+    other.join();
+    EXPECT_EQ(seen, std::vector<std::string>({"selected 2", "done typed words 2", "destroy"}));
+    EXPECT_EQ(PSYS_stepcount(), 0);
+}
+
+TEST_F(Window, DialogTimersTickOnTheRealClockUntilStopped)
+{
+    PdlgTemplate t = chatlike();
+    seen.clear();
+    struct Init
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t w, intptr_t l)
+        {
+            if (m == PDM_INITDIALOG)
+            {
+                PDLG_settimer(d, 7, 5);
+                EXPECT_TRUE(PDLG_timerrunning(d, 7));
+                EXPECT_FALSE(PDLG_timerrunning(d, 8));
+            }
+            if (m == PDM_TIMER && seen.size() == 2)
+            {
+                chatlikeproc(d, m, w, l); // the third tick stops the timer
+                EXPECT_FALSE(PDLG_timerrunning(d, 7));
+                PDLG_enddialog(d, 1);
+                return 1;
+            }
+            return chatlikeproc(d, m, w, l);
+        }
+    };
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PDLG_dialogbox(&t, win, Init::proc, 0), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+    EXPECT_EQ(seen, std::vector<std::string>({"timer 7", "timer 7", "timer 7", "destroy"}));
+}
+
+TEST_F(Window, ALogKeepsItsLastCharacters)
+{
+    PdlgTemplate t = chatlike();
+    struct Init
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t, intptr_t)
+        {
+            if (m != PDM_INITDIALOG) return 0;
+            std::string block(1000, 'a');
+            for (int i = 0; i < 40; i++) PDLG_appendtext(d, LOG, block.c_str());
+            PDLG_appendtext(d, LOG, "the end");
+            std::vector<char> text(40000);
+            EXPECT_EQ(PDLG_getitemtext(d, LOG, text.data(), (int)text.size()), PDLG_MAXLOGTEXT);
+            EXPECT_EQ(std::string(text.data()).substr(PDLG_MAXLOGTEXT - 7), "the end");
+            char small[4];
+            EXPECT_EQ(PDLG_getitemtext(d, LOG, small, sizeof small), PDLG_MAXLOGTEXT);
+            EXPECT_STREQ(small, "aaa");
+            PDLG_enddialog(d, 1);
+            return 1;
+        }
+    };
+    EXPECT_EQ(PDLG_dialogbox(&t, win, Init::proc, 0), 1);
+}
+
+TEST(MessageBox, AQuestionTakesOkOrCancelAndLeavesOtherAnswers)
+{
+    ASSERT_TRUE(PWIN_startup());
+    PSYS_clearscript();
+    PSYS_resetsteps();
+    PDLG_resetmessageboxes();
+    EXPECT_EQ(PDLG_questionbox(0, "Retry?", "Continue?", PMB_ICONWARNING), PID_OK); // no answer: OK
+    PsysScriptEvent e;
+    char err[64];
+    for (const char* line : {"0 dialog cancel", "0 dialog 1002", "0 dialog ok"})
+    {
+        ASSERT_EQ(PSYS_parsescriptline(line, &e, err, sizeof err), 1);
+        PSYS_addscriptevent(&e);
+    }
+    EXPECT_EQ(PDLG_questionbox(0, "Retry?", "Continue?", PMB_ICONWARNING), PID_CANCEL);
+    // A control press is not an answer to a question: it stays, and the question gets OK.
+    EXPECT_EQ(PDLG_questionbox(0, "Retry?", "Continue?", PMB_ICONWARNING), PID_OK);
+    ASSERT_EQ(PSYS_takedialoganswer(0, &e), 1);
+    EXPECT_EQ(e.a, PSCR_ANS_CONTROL);
+    EXPECT_EQ(PDLG_messageboxcount(), 3);
+    PSYS_clearscript();
+    PWIN_shutdown();
 }

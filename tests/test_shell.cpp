@@ -176,7 +176,8 @@ TEST_F(Run, HeadlessRunEndsAfterItsStepsThroughTheNormalShutdown)
 
 TEST_F(Run, NetworkGameWithoutAConnectionPlaysSingle)
 {
-    // No session can be made, so the handshake must not wait for peers that never come.
+    // The connection dialog is cancelled, so the handshake must not wait for peers that never come.
+    script("0 dialog cancel");
     std::string text = readfile(dir / "game.txt");
     size_t at = text.find("networked 0");
     ASSERT_NE(at, std::string::npos);

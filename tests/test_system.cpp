@@ -32,6 +32,14 @@ TEST(SystemPaths, BackslashAndCaseAreIgnored)
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_TRUE(fs::exists(root / "Data" / "World" / "New.txt"));
+
+    // A path with a drive names the same path below the working folder.
+    fs::path old = fs::current_path();
+    fs::current_path(root);
+    EXPECT_TRUE(PSYS_fileexists("c:\\data\\world\\roomlink.txt"));
+    EXPECT_TRUE(PSYS_fileexists("C:/Data/World/New.txt"));
+    EXPECT_FALSE(PSYS_fileexists("c:data\\world\\roomlink.txt")) << "a drive without its separator";
+    fs::current_path(old);
     fs::remove_all(root);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/bitmap.h"
 #include "render/textures.h"
 #include "renderfixture.h"
+#include "tests/testutil.h"
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -206,6 +208,47 @@ TEST(Bitmap, EveryDepthGivesTheSamePixels)
     EXPECT_FALSE(PBMP_load((dir / "junk.bmp").c_str(), &img));
     EXPECT_FALSE(PBMP_load((dir / "none.bmp").c_str(), &img));
     EXPECT_EQ(img.pixels, nullptr);
+    fs::remove_all(dir);
+}
+
+// Headers that would make the loader size a huge surface, or read past the file, are refused
+// before any pixel is read, and at once.
+TEST(Bitmap, ImplausibleHeadersAreRefusedAtOnce)
+{
+    fs::path dir = fs::temp_directory_path() / ("gw_r_bitmaphdr_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writebmp(dir / "good.bmp", 24);
+    const std::string good = testutil::readfile(dir / "good.bmp");
+    auto with32 = [&](size_t at, uint32_t v)
+    {
+        std::string b = good;
+        for (int i = 0; i < 4; i++) b[at + i] = (char)(v >> (8 * i));
+        return b;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"height 2^31", with32(22, 0x80000000u)},
+        {"height 2^31 - 1", with32(22, 0x7FFFFFFFu)},
+        {"width beyond 8192", with32(18, 9000)},
+        {"top-down height beyond 8192", with32(22, (uint32_t)-9000)},
+        {"zero width", with32(18, 0)},
+        {"pixel offset past the file", with32(10, 100000)},
+        {"pixel array longer than the file", good.substr(0, good.size() - 8)},
+        {"no info header", good.substr(0, 20)},
+    };
+    for (const Case& c : cases)
+    {
+        std::ofstream(dir / "bad.bmp", std::ios::binary) << c.bytes;
+        PBMP_Image img{};
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(PBMP_load((dir / "bad.bmp").c_str(), &img)) << c.what;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.5)
+            << c.what;
+        EXPECT_EQ(img.pixels, nullptr) << c.what;
+    }
     fs::remove_all(dir);
 }
 

@@ -223,6 +223,34 @@ TEST_F(Chain, ViewerCrossingMovesByTheLeftRoomsOffsetOnce)
     EXPECT_EQ(currentroom, 0);
 }
 
+// A move through either triangle of the portal crosses it; one beside the portal does not. The
+// portal x = 100, z -10..10, y 0..100 is split along its diagonal from (y 0, z -10) to (y 100,
+// z 10): triangle 0 holds the side of z = 10 at the floor, triangle 1 that of z = -10 at the top.
+TEST_F(Chain, EitherTriangleOfAPortalIsCrossed)
+{
+    struct Case
+    {
+        const char* what;
+        float y, z;
+        int slot;
+    } cases[] = {
+        {"through the first triangle only", 20, 5, 0},
+        {"through the second triangle only", 80, -8, 0},
+        {"beside the portal", 50, 15, -1},
+        {"above the portal", 120, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        currentroom = 0;
+        float p[3] = {110, c.y, c.z}, q[3] = {90, c.y, c.z};
+        EXPECT_EQ(ROOM_viewercrossing(&Room[0], p, q), c.slot) << c.what;
+        EXPECT_EQ(currentroom, c.slot < 0 ? 0 : 1) << c.what;
+        float r[3] = {110, c.y, c.z}, t[3] = {90, c.y, c.z};
+        int to = -1;
+        EXPECT_EQ(ROOM_objectcrossing(0, r, t, &to), c.slot < 0 ? -1 : 1) << c.what;
+    }
+}
+
 TEST_F(Chain, ObjectCrossingUsesTheRoomTheObjectLeaves)
 {
     currentroom = 2; // the viewer is elsewhere

@@ -2,6 +2,8 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -14,5 +16,13 @@ inline std::string readfile(const std::filesystem::path& p)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// True only when GW_UPDATE_GOLDEN is exactly "1": the golden images in the source tree are then
+// rewritten from this run. Any other value (0 included) compares against them.
+inline bool updategolden()
+{
+    const char* v = std::getenv("GW_UPDATE_GOLDEN");
+    return v && std::strcmp(v, "1") == 0;
 }
 } // namespace testutil

@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "core/oswin.h"
+#include "core/ase.h"
 #include "core/settings.h"
 #include "platform/keynames.h"
 #include "platform/system.h"
@@ -143,14 +144,24 @@ void CONFIG_readconfigfile(const char* path)
             opticons = 1;
             if (configtrace) LOG_printf("\nicons are on.");
         }
-        else if (strcasecmp(word, "land") == 0 || strcasecmp(word, "multi") == 0 ||
-                 strcasecmp(word, "creature") == 0 || strcasecmp(word, "sphere") == 0 ||
-                 strcasecmp(word, "explode") == 0)
+        else
         {
-            // The conversion words take two arguments; they drive the scene export converter,
-            // which is wired here when it lands.
-            FILE_readtoken(f, a);
-            FILE_readtoken(f, b);
+            // The conversion commands: word 1 is the export, word 2 the target, handed over
+            // target first.
+            static const struct
+            {
+                const char* word;
+                int mode, variant;
+            } commands[] = {
+                {"land", 0, 0}, {"multi", 0, 1}, {"creature", 1, 0}, {"sphere", 1, 1}, {"explode", 1, 2}};
+            for (const auto& c : commands)
+            {
+                if (strcasecmp(word, c.word) != 0) continue;
+                FILE_readtoken(f, a);
+                FILE_readtoken(f, b);
+                ASE_convertfile(b, a, c.mode, c.variant);
+                break;
+            }
         }
     }
     fclose(f);
@@ -158,7 +169,6 @@ void CONFIG_readconfigfile(const char* path)
 
 void CONFIG_startup()
 {
-    if (conversionmode) CONFIG_readconfigfile("Brek\\convert.txt");
     CONFIG_setdefaults();
     FILE* f = FILE_opentext("Config\\ConfigName.cfg");
     if (!f)

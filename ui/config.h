@@ -67,8 +67,8 @@ void CONFIG_setkey(const char* action, const char* key);
 int CONFIG_actionindex(const char* name);
 // The scan code of a key name (ignoring case), or -1.
 int CONFIG_keycode(const char* name);
-// The start-up sequence: the conversion script in conversion mode, the defaults, then the
-// configuration named by "Config\ConfigName.cfg". Run by the game defaults step.
+// The start-up sequence: the defaults, then the configuration named by "Config\ConfigName.cfg".
+// Run by the game defaults step, after the conversion script and the log flush.
 void CONFIG_startup();
 // The label of configuration slot n (1 to 8) into out: "UNUSED" when the file is missing, "Not
 // named" when it holds no `configname` word.

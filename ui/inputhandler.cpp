@@ -6,6 +6,7 @@
 #include "core/maths.h"
 #include "core/oswin.h"
 #include "core/timer.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/cursors.h"
@@ -70,8 +71,7 @@ void freecamera(Viewer* v, int dx, int dy, int left, int right)
     if (right && keydelay == 0)
     {
         keydelay = 7;
-        // The free camera's blast (type `freecamblast`, from the viewer's position and angles,
-        // owner 0) is fired here when blasts land.
+        BLAST_create(freecamblast, currentroom, v->position, v->angles, 0);
     }
 }
 
@@ -303,7 +303,7 @@ void INPUT_handlemouse(int dx, int dy, int left, int right)
     m.left = left;
     m.right = right;
 
-    Viewer* v = &viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1];
+    Viewer* v = &viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno.load() : 1];
     if (waypointmode)
         waypointbranch(v, dx, dy, left, right);
     else if (v->follow == 0)
@@ -321,7 +321,7 @@ int INPUT_processinput()
     inputT120 = (int)TIMER_scale(120.0f);
     inputmouse.recentred = 0;
 
-    Viewer* v = &viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1];
+    Viewer* v = &viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno.load() : 1];
     // The kind of the followed creature's current animation, for the strafe keys.
     KEY_followanimkind = 0;
     if (v->follow > 0 && v->follow < CREATURE_MAXCREATURES)

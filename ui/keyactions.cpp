@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/typefiles.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -74,7 +75,7 @@ bool oneshot(bool pressed, int delay = 7)
 
 Viewer& localviewer()
 {
-    return viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno : 1];
+    return viewer[playerno >= 0 && playerno < MAXVIEWERS ? playerno.load() : 1];
 }
 
 int followed()
@@ -498,7 +499,9 @@ void KEY_processkeys()
         fov = 384.0f;
         if (v.follow == 0)
         {
-            // `freecamblast` moves to the next free-camera blast type when blasts land.
+            const int old = freecamblast;
+            freecamblast++;
+            if (!BLAST_nextfreecamtype()) freecamblast = old;
         }
         else
         {

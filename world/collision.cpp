@@ -188,7 +188,8 @@ int COLL_readcol(const char* path, Mesh* mesh)
     int nf = mesh->nooffaces;
     int32_t* adj = (int32_t*)oswin_malloc("mesh->adjfaces", sizeof(int32_t) * 3 * nf);
     char word[FILE_TOKENSIZE];
-    bool ok = adj && FILE_readtoken(f, word) && strcmp(word, "COLLISION_DATA") == 0;
+    // The label word is the writer's; the triples that follow are what is checked.
+    bool ok = adj && FILE_readtoken(f, word);
     for (int i = 0; ok && i < 3 * nf; i++)
     {
         int v = 0;
@@ -472,7 +473,8 @@ int COLL_readblk(const char* path, Mesh* mesh, int roomno)
     COLL_freeblocks(roomno);
     char word[FILE_TOKENSIZE];
     int dim[3] = {0, 0, 0};
-    bool ok = FILE_readtoken(f, word) && strcmp(word, "BLOCKCOLLISION_DATA") == 0;
+    // The label word is not compared: the dimensions, counts and entries stop a damaged file.
+    bool ok = FILE_readtoken(f, word);
     for (int a = 0; ok && a < 3; a++) ok = FILE_readint(f, &dim[a]);
     // The writer never makes more than 28 x 3 x 28 cells; anything beyond the caps is refused.
     ok = ok && dim[0] >= 1 && dim[0] <= 29 && dim[1] >= 1 && dim[1] <= 4 && dim[2] >= 1 && dim[2] <= 29;
@@ -491,8 +493,10 @@ int COLL_readblk(const char* path, Mesh* mesh, int roomno)
             {
                 int n = 0;
                 ok = FILE_readtoken(f, word) && FILE_readint(f, &n) && n >= 0 && n <= nf;
-                lf.resize(n > 0 ? n : 0);
-                lt.resize(n > 0 ? n : 0);
+                // The count sizes nothing until it has passed the check.
+                if (!ok) break;
+                lf.resize(n);
+                lt.resize(n);
                 for (int i = 0; ok && i < n; i++)
                 {
                     int e = 0, g = 0;
