@@ -268,6 +268,127 @@ void creatures()
     gen_text("data/objects/creatures/hero.txt", d);
 }
 
+// A closed octahedron of radius r about the origin, every face wound to be seen from outside.
+Mesh octahedron(double r)
+{
+    Mesh m;
+    const V3 p[6] = {{r, 0, 0}, {-r, 0, 0}, {0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}};
+    const int faces[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                             {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    for (const auto& f : faces)
+    {
+        V3 a = p[f[0]], b = p[f[1]], c = p[f[2]];
+        V3 out = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
+        m.tri(a, b, c, out, 0);
+    }
+    return m;
+}
+
+void tone(const char* name, double hz)
+{
+    std::vector<uint8_t> pcm(2205);
+    for (size_t k = 0; k < pcm.size(); k++)
+        pcm[k] = (uint8_t)(128 + 60 * std::sin(2 * M_PI * hz * (double)k / 22050.0));
+    gen_bytes(gen_fmt("data/sounds/%s.pcm", name), pcm);
+}
+
+// The projectile types of "blasts.txt": 1 the bolt the camera fires (magenta, ends in 2), 2 its
+// burst (cyan, still, fading), 3 a lit sprite with a trail of particles (4), 5 the sprite's
+// flash, 6 a falling bouncer, 7 a type with a companion, 8 an animated orb at three levels.
+void blasts()
+{
+    struct Type
+    {
+        const char* name;
+        int frames;
+        float framelength, speed;
+        int rate, textures;
+        float transparency;
+        int life, spin, hitaction, endblast, facing;
+        float r, g, b;
+        int lightrange, lightdecay;
+        float size, shrink;
+        int companion, falls, trail, trail2;
+        float gain;
+        int lods, collides, trailcount, scatter;
+        float ownedshrink;
+        double radius;
+    } types[] = {
+        {"bolt", 1, 3, 15, 10, 1, 0, 200, 0, 1, 2, 1, 1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 10},
+        {"burst", 1, 100, 0, 10, 1, 0, 60, 0, 0, -101, 1, 0, 1, 1,
+         0,       0, 1,   0, 0,  0, 0, 0,  1, 1, 0,    0, 1, 0, 20},
+        {"spark", 1, 3, 10, 10,   1, 1.0f, 100, 8, 1, 5, 1, 1, 0.8f,  0.3f,
+         300,     2, 1, 0,  -101, 0, 4,    0,   1, 1, 1, 2, 1, 0.05f, 6},
+        {"ember", 1, 3,    0,     10, 1, 1.0f, 20, 0,    0, -101, 1, 1, 0.5f, 0,
+         0,       0, 0.5f, 0.02f, 0,  0, -101, 0,  0.5f, 1, 0,    0, 1, 0,    4},
+        {"flash", 1, 30, 0, 10,   1, 1.0f, 30, 0, 0, -101, 1, 1, 1, 0.5f,
+         200,     5, 1,  0, -101, 0, 0,    0,  1, 1, 0,    0, 1, 0, 15},
+        {"pebble", 1, 3, 8, 10, 1, 0, 300, 0, 2, 5, 1, 0.3f, 0.3f, 1,
+         0,        0, 1, 0, 0,  1, 0, 0,   1, 1, 1, 0, 1,    0,    5},
+        {"twin", 1, 3, 12, 10, 1, 0, 150, 0, 1, 2, 1, 0.9f, 0.6f, 0.2f,
+         0,      0, 1, 0,  4,  0, 0, 0,   1, 1, 1, 0, 1,    0,    8},
+        {"orb", 2, 3, 12, 10, 2, 0, 150, 0, 1, 2, 1, 0.9f, 0.9f, 0.2f,
+         0,     0, 1, 0,  0,  0, 0, 0,   1, 3, 1, 0, 1,    0,    12},
+    };
+    const int n = (int)(sizeof types / sizeof types[0]);
+    std::string t = gen_fmt("types %d", n);
+    auto row = [&](const char* label, auto value)
+    {
+        t += gen_fmt("\n%s ", label);
+        for (const Type& ty : types) t += value(ty);
+    };
+    row("number", [&](const Type& ty) { return gen_fmt("%d ", (int)(&ty - types) + 1); });
+    row("name", [](const Type& ty) { return gen_fmt("%s ", ty.name); });
+    row("frames", [](const Type& ty) { return gen_fmt("%d ", ty.frames); });
+    row("framelength", [](const Type& ty) { return gen_fmt("%f ", ty.framelength); });
+    row("speed", [](const Type& ty) { return gen_fmt("%f ", ty.speed); });
+    row("rate", [](const Type& ty) { return gen_fmt("%d ", ty.rate); });
+    row("textures", [](const Type& ty) { return gen_fmt("%d ", ty.textures); });
+    row("transparency", [](const Type& ty) { return gen_fmt("%f ", ty.transparency); });
+    row("life", [](const Type& ty) { return gen_fmt("%d \n", ty.life); });
+    row("spin", [](const Type& ty) { return gen_fmt("%d \n", ty.spin); });
+    row("hitaction", [](const Type& ty) { return gen_fmt("%d \n", ty.hitaction); });
+    row("endblast", [](const Type& ty) { return gen_fmt("%d \n", ty.endblast); });
+    row("facing", [](const Type& ty) { return gen_fmt("%d \n", ty.facing); });
+    row("red", [](const Type& ty) { return gen_fmt("%f \n", ty.r); });
+    row("green", [](const Type& ty) { return gen_fmt("%f \n", ty.g); });
+    row("blue", [](const Type& ty) { return gen_fmt("%f \n", ty.b); });
+    row("spare", [](const Type&) { return std::string("0.0 \n"); });
+    row("lightrange", [](const Type& ty) { return gen_fmt("%d \n", ty.lightrange); });
+    row("lightdecay", [](const Type& ty) { return gen_fmt("%d \n", ty.lightdecay); });
+    row("size", [](const Type& ty) { return gen_fmt("%f \n", ty.size); });
+    row("shrink", [](const Type& ty) { return gen_fmt("%f \n", ty.shrink); });
+    row("companion", [](const Type& ty) { return gen_fmt("%d \n", ty.companion); });
+    row("falls", [](const Type& ty) { return gen_fmt("%d \n", ty.falls); });
+    row("trail", [](const Type& ty) { return gen_fmt("%d \n", ty.trail); });
+    row("trail2", [](const Type& ty) { return gen_fmt("%d \n", ty.trail2); });
+    row("sound", [](const Type& ty) { return gen_fmt("%s \n", ty.name); });
+    row("gain", [](const Type& ty) { return gen_fmt("%f \n", ty.gain); });
+    row("lods", [](const Type& ty) { return gen_fmt("%d \n", ty.lods); });
+    row("collides", [](const Type& ty) { return gen_fmt("%d \n", ty.collides); });
+    row("trailcount", [](const Type& ty) { return gen_fmt("%d \n", ty.trailcount); });
+    row("scatter", [](const Type& ty) { return gen_fmt("%d \n", ty.scatter); });
+    row("ownedshrink", [](const Type& ty) { return gen_fmt("%f \n", ty.ownedshrink); });
+    gen_text("data/objects/blasts/blasts.txt", t + "\n");
+    static const char* const levels[3] = {"near", "med", "far"};
+    for (int i = 0; i < n; i++)
+    {
+        const Type& ty = types[i];
+        for (int l = 0; l < ty.lods; l++)
+            for (int k = 1; k <= ty.frames; k++)
+            {
+                // Farther levels are the same shape; later frames swell a little.
+                Mesh m = octahedron(ty.radius * (1.0 + 0.2 * (k - 1)));
+                gen_text(gen_fmt("data/objects/blasts/asc/%s%s/%s%d.asc", ty.name, levels[l], ty.name, k),
+                         ascmesh(ty.name, m));
+            }
+        for (int k = 0; k < ty.textures; k++)
+            gen_bmp24(gen_fmt("data/objects/blasts/textures/%s%d.bmp", ty.name, k), 16, 16,
+                      std::vector<uint32_t>(256, 0xFFFFFF));
+        tone(ty.name, 330.0 + 40.0 * i);
+    }
+}
+
 const char* const roomnames[7] = {"hall", "antechamber", "vault", "crypt", "gallery", "ossuary", "sanctum"};
 constexpr int NROOMS = 7;
 } // namespace
@@ -327,6 +448,7 @@ void gen_demo(const std::string& root)
     gen_text("data/portal/roomlite.txt", lite);
     gen_bmp24("data/objects/shadow/textures/shadow0.bmp", 16, 16, flat(0x808080));
     creatures();
+    blasts();
     // The sounds: raw 8-bit unsigned mono at 22,050 Hz, a short tone each, pitched apart.
     const char* const sounds[9] = {"parso",    "ambient1", "ambient2", "ambient3", "ambient4",
                                    "ambient5", "ambient6", "ambient7", "ambient8"};

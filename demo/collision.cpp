@@ -4,6 +4,7 @@
 #include "demo/demo.h"
 #include "core/oswin.h"
 #include "world/collision.h"
+#include "world/visibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,5 +297,127 @@ int ROOM_viewercrossing(int room, float position[3], const float start[3])
         }
     }
     return -1;
+}
+} // namespace demo
+
+namespace demo
+{
+int COLL_floorprojectile(int slot, float point[3])
+{
+    if (slot < 0 || slot >= MAXPROJECTILES) return -1;
+    return demo::COLL_floorroom(projectiles[slot].room, point);
+}
+
+int COLL_bounceoffroom(int room, float heading[3], float position[3], const float previous[3])
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+    const ::Mesh* mesh = ::Room[room].mesh;
+    const float entry[3] = {heading[0], heading[1], heading[2]};
+    const float p[3] = {previous[0], previous[1], previous[2]};
+    const float q[3] = {position[0], position[1], position[2]};
+    int last = -1;
+    double h[3];
+    for (int f = 0; f < mesh->nooffaces; f++)
+    {
+        if (!segmentface(mesh, f, p, q, h)) continue;
+        double a[3], b[3], c[3];
+        COLL_facecorners(mesh, f, a, b, c);
+        demo::MATHS_reflectoffface(heading, entry, a, b, c, room);
+        for (int i = 0; i < 3; i++) position[i] = (float)h[i] + 0.1f * heading[i];
+        last = f;
+    }
+    return last;
+}
+
+int COLL_projectileresponse(int slot)
+{
+    if (slot < 1 || slot >= MAXPROJECTILES || projectiles[slot].type < 0) return -1;
+    Projectile& b = projectiles[slot];
+    if (b.room != 0) return demo::COLL_bounceoffroom(b.room, b.heading, b.position, b.previous);
+    if (!::Room[0].mesh) return -1;
+    ::Mesh* mesh = ::Room[0].mesh;
+    const int f = b.floorface;
+    const float dent = 0.2f * b.speed;
+    const float below[3] = {b.position[0], b.position[1] - 1000.0f, b.position[2]};
+    double h[3];
+    // A contact: the face is pressed down for good, and the projectile glances off it.
+    auto contact = [&](int face)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            uint32_t v = mesh->truefaces[3 * face + k];
+            if (v < (uint32_t)mesh->noofvertices) mesh->vertices[v].y -= dent;
+        }
+        double a[3], c1[3], c2[3];
+        COLL_facecorners(mesh, face, a, c1, c2);
+        demo::MATHS_reflectoffface(b.heading, b.direction, a, c1, c2, 0);
+        b.speed = (b.speed + b.fallspeed) * 0.6666667f;
+        for (int i = 0; i < 3; i++) b.position[i] = (float)h[i] + 0.01f * b.heading[i];
+        b.fallspeed = 0;
+        b.floorface = face;
+        return 1;
+    };
+    const bool known = f >= 0 && f < mesh->nooffaces && mesh->adjfaces;
+    if (known)
+    {
+        if (segmentface(mesh, f, b.previous, b.position, h)) return contact(f);
+        for (int e = 0; e < 3; e++)
+        {
+            int n = mesh->adjfaces[3 * f + e];
+            if (n >= 0 && segmentface(mesh, n, b.previous, b.position, h)) return contact(n);
+        }
+        if (segmentface(mesh, f, b.position, below, h)) return -1;
+        for (int e = 0; e < 3; e++)
+        {
+            int n = mesh->adjfaces[3 * f + e];
+            if (n >= 0 && segmentface(mesh, n, b.position, below, h))
+            {
+                b.floorface = n;
+                return -1;
+            }
+        }
+        int count = COLL_getnearfaces(f, mesh, 8);
+        for (int i = 0; i < count; i++)
+            if (segmentface(mesh, nearfaces[i], b.position, below, h))
+            {
+                b.floorface = nearfaces[i];
+                return -1;
+            }
+        for (int i = 0; i < count; i++)
+            if (segmentface(mesh, nearfaces[i], b.previous, b.position, h)) return contact(nearfaces[i]);
+    }
+    BLAST_remove(slot);
+    return -1;
+}
+
+int ROOM_objectcrossing(int room, float position[3], float previous[3], int* newroom)
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return 0;
+    const ::RoomRecord& r = ::Room[room];
+    const ::Mesh* mesh = r.mesh;
+    const double p[3] = {previous[0], previous[1], previous[2]},
+                 q[3] = {position[0], position[1], position[2]};
+    for (int s = 0; s < ROOM_MAXPORTALS && s < mesh->noofportals; s++)
+    {
+        int l = r.linkroom[s], m = r.linkportal[s];
+        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS || m < 0 || m >= ROOM_MAXPORTALS || !::Room[l].mesh ||
+            m >= ::Room[l].mesh->noofportals)
+            continue;
+        const Portal& port = mesh->portals[s];
+        for (int t = 0; t < 2; t++)
+        {
+            double c[3][3], h[3];
+            for (int k = 0; k < 3; k++)
+            {
+                int v = port.triangles[t][k] & 3;
+                for (int i = 0; i < 3; i++) c[k][i] = port.corners[v][i];
+            }
+            if (!demo::MATHS_segmenttriangledouble(p, q, c[0], c[1], c[2], h)) continue;
+            if (!ROOM_movepointsthroughportal(&r, s, position, previous)) return 0;
+            if (newroom) *newroom = l;
+            return 1;
+        }
+    }
+    return 0;
 }
 } // namespace demo

@@ -219,6 +219,132 @@ void LIGHT_copystaticcolours(::Mesh* mesh);
 // size), at least 1.0; then every room is lit again.
 void LIGHT_changerange(int room, float step);
 
+// --- Dynamic lights ---------------------------------------------------------------------------
+constexpr int MAXDYNAMIC = 500;
+struct DynamicLight
+{
+    int slot; // -1 free
+    int room;
+    float rgb[3];
+    float pos[3];
+    float previous[3];
+    float speed;      // 20.0 at creation
+    float heading[3]; // the camera's facing at creation
+    float range;
+    float falloff;
+    float specular;
+    int active;
+    int life; // frames left
+};
+extern DynamicLight dynamiclights[MAXDYNAMIC];
+void LIGHT_cleardynamic();
+// A light at a point of a room; its slot, -1 when the table is full.
+int LIGHT_adddynamic(float red, float green, float blue, float range, float specular, const float position[3],
+                     int room);
+void LIGHT_freedynamic(int slot);
+void LIGHT_agedynamic();
+void LIGHT_movetravellinglight(DynamicLight* l);
+// Adds the dynamic lights of `room` to the lit colours and specular values of the used vertices.
+void LIGHT_applydynamic(::Mesh* mesh, int room);
+// One vertex by a list of lights, without the normal term, with specular.
+void LIGHT_lightvertexflat(const float p[3], const LightList* list, float rgb[3], float* specular);
+void LIGHT_gatherdynamic(int room, LightList* list);
+
+// --- Projectiles ------------------------------------------------------------------------------
+constexpr int MAXBLASTTYPES = 50;    // types 1 to 49
+constexpr int MAXBLASTTEXTURES = 10; // texture names of one type
+constexpr int MAXBLASTFRAMES = 64;   // frames of one type, 1 to 63
+constexpr int NOBLAST = -101;        // "none" in the type rows
+
+// A projectile type: the rows of "blasts.txt" and its meshes, a level of detail each, with the
+// positions of every frame (frame k at (k - 1) x vertices).
+struct BlastType
+{
+    char name[NAMELEN];
+    int frames;
+    float framelength;
+    float speed;
+    int framerate;
+    int texturecount;
+    float transparency;
+    int life, spin, hitaction, endblast, facing;
+    float colour[3];
+    float unused;
+    int lightrange, lightdecay;
+    float size, shrink;
+    int companion, falls, trail, trail2;
+    char sound[NAMELEN];
+    float gain;
+    int lods, collides, trailcount, scatter;
+    float ownedshrink;
+    char texnames[MAXBLASTTEXTURES][NAMELEN];
+    int textures[MAXBLASTTEXTURES]; // element of the blasts' shared texture table, -1 none
+    ::Mesh mesh[3];
+    Float3* framestore[3];
+    int storedframes[3]; // frames held by each level's store
+    float meshsize;      // the largest extent of frame 1
+};
+extern BlastType blasttypes[MAXBLASTTYPES];
+extern int blasttypecount;
+
+struct Projectile
+{
+    int type; // -1 free
+    int owner;
+    int frame, nextframe;
+    float blend;
+    int room;
+    float direction[3], heading[3];
+    float position[3], previous[3];
+    int angles[3];
+    float colour[3], colour2[3];
+    int spin;
+    int period;
+    int timer;
+    float speed, fallspeed;
+    int life;
+    int floorface;
+    int light;
+    float size;
+    int hidden;
+    int texindex, texdir;
+};
+extern Projectile projectiles[MAXPROJECTILES];
+extern int projectilecount; // one past the highest slot used, from 1
+extern int currentblast;
+
+// Reads "blasts.txt"; returns the types read.
+int READ_blaststatics(const char* path);
+void BLAST_loadtypes();
+void BLAST_freetypes();
+void BLAST_framebounds(int type);
+void BLAST_reset();
+int BLAST_create(int type, int room, const float position[3], const int angles[3]);
+void BLAST_remove(int slot);
+void BLAST_updateall();
+void BLAST_updatelife(int slot);
+// The flight; false when the projectile was removed.
+bool BLAST_move(int slot);
+void BLAST_orient(int slot);
+int BLAST_lod(int slot);
+void BLAST_getvertices(::Mesh* mesh, const Float3* frames, int slot);
+// Space: the next type whose end blast row is 0 or more, one pass round the table at most.
+void BLAST_nexttype();
+// The depth order and draw of the live projectiles (frame steps 18).
+void BLAST_drawall(Device3D* device, int cx, int cy);
+// Loads every projectile type's textures into the next free elements of the blasts' shared
+// table of 100, as the models' are; returns the elements used.
+int DEMO_loadblasttextures(Device3D* device, TexObject* table);
+// The device texture of a projectile type's texture k (0 from the first), null when none.
+Texture3D* DEMO_blasttexture(int type, int k);
+int COLL_floorprojectile(int slot, float point[3]);
+// 0 or more on a wall contact, -1 otherwise (the projectile may then be removed).
+int COLL_projectileresponse(int slot);
+int COLL_bounceoffroom(int room, float heading[3], float position[3], const float previous[3]);
+// An object's move from `previous` to `position` through a portal of `room`: 1 with the linked
+// room (both points carried into its frame), 0 without a crossing.
+int ROOM_objectcrossing(int room, float position[3], float previous[3], int* newroom);
+
 // --- World load -------------------------------------------------------------------------------
 void DEMO_loadworld();
 int READ_loadgameinformation(const char* path);

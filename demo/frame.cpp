@@ -353,15 +353,18 @@ void SOUNDGAME_loadsounds()
         SOUND_loadsound(models[n].idlesound);
         SOUND_loadsound(models[n].attacksound);
     }
-    // The projectile types' and world-object types' sounds load here with their types.
+    for (int t = 1; t <= blasttypecount && t < MAXBLASTTYPES; t++) SOUND_loadsound(blasttypes[t].sound);
+    // The world-object types' sounds load here with their types.
 }
 
 void DEMO_frame(Device3D* device, int cx, int cy)
 {
-    // The characters' spheres and updates, the moving objects, the projectiles and the world
-    // objects come here with the demo's play.
+    // The characters' spheres and updates and the moving objects come here with the demo's
+    // characters and moving objects.
+    demo::BLAST_updateall();
+    // The world objects come here with the demo's world objects.
     demo::CAMERA_update(&camera);
-    // The dynamic lights age here with the projectiles that make them.
+    demo::LIGHT_agedynamic();
     if (pendingthrust != 0) demo::MOVE_thrust(&camera, pendingthrust);
     pendingthrust = 0;
     demo::TIMER_framedelta();
@@ -387,6 +390,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         CAMERA_roomviewer(r, &rv);
         PIPE_viewtransform(mesh, &rv);
         PIPE_cullviewvolume(mesh);
+        demo::LIGHT_applydynamic(mesh, r);
         PIPE_splitnearplane(mesh);
         demo::PIPE_setlitcolours(mesh);
         PIPE_projectwithextras((float)cx, (float)cy, mesh, projectpoint);
@@ -397,8 +401,9 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         for (int mark = 3; mark >= 1; mark--)
             for (int r = 0; r < roomcount; r++)
                 if (::Room[r].visible == mark) demo::DRAW_roommesh(device, r);
-        // Characters, moving objects, world objects and projectiles are drawn here with the
-        // demo's play.
+        // Characters, moving objects and world objects are drawn here with the demo's characters
+        // and world objects.
+        demo::BLAST_drawall(device, cx, cy);
         PDEV_endscene(device);
     }
 

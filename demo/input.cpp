@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/oswin.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "ui/inputdevices.h"
 
 #include <cstring>
@@ -30,11 +31,18 @@ enum Key
     KEY_U = 0x16,
     KEY_LBRACKET = 0x1A,
     KEY_RBRACKET = 0x1B,
+    KEY_I = 0x17,
+    KEY_O = 0x18,
     KEY_RETURN = 0x1C,
+    KEY_LCTRL = 0x1D,
     KEY_A = 0x1E,
     KEY_F = 0x21,
+    KEY_L = 0x26,
+    KEY_LSHIFT = 0x2A,
     KEY_Z = 0x2C,
+    KEY_C = 0x2E,
     KEY_M = 0x32,
+    KEY_SPACE = 0x39,
     KEY_UP = 0xC8,
     KEY_LEFT = 0xCB,
     KEY_RIGHT = 0xCD,
@@ -56,6 +64,11 @@ void turnpitch(int my)
     camera.angles[1] = wrap(camera.angles[1] + (invertpitch ? 5 : -5) * my);
 }
 
+void firefromcamera()
+{
+    demo::BLAST_create(currentblast, currentroom, camera.position, camera.angles);
+}
+
 // A one-shot key: acts only while the debounce is 0, and then sets it.
 bool oneshot(const uint8_t* keys, int code)
 {
@@ -70,9 +83,11 @@ void INPUT_freecamera(int mx, int my, bool left, bool right)
     camera.angles[2] = wrap(camera.angles[2] - 5 * mx);
     turnpitch(my);
     if (left) pendingthrust = currentroom == 0 ? 5.0f : 1.6666666f;
-    // The right button fires the current projectile type from the camera with the demo's
-    // projectiles.
-    if (right && debounce == 0) debounce = 7;
+    if (right && debounce == 0)
+    {
+        debounce = 7;
+        firefromcamera();
+    }
 }
 
 void INPUT_keys(const uint8_t* keys)
@@ -88,16 +103,28 @@ void INPUT_keys(const uint8_t* keys)
     if (keys[KEY_Z]) camera.position[1] -= lift;
     if (keys[KEY_LBRACKET]) demo::LIGHT_changerange(currentroom, -100);
     if (keys[KEY_RBRACKET]) demo::LIGHT_changerange(currentroom, 100);
-    // L, C, Space, Left Shift, I, O and Left Ctrl (projectiles, characters and world objects)
-    // come here with the demo's play.
+    if (oneshot(keys, KEY_L)) firefromcamera();
+    // C (control of the next character) comes here with the demo's characters.
     if (keys[KEY_F]) controlled = 0;
     if (oneshot(keys, KEY_T)) texturing = !texturing;
     if (oneshot(keys, KEY_U)) invertpitch = !invertpitch;
-    if (oneshot(keys, KEY_M)) soundkey = !soundkey;
+    if (oneshot(keys, KEY_SPACE))
+    {
+        PWIN_beep();
+        demo::BLAST_nexttype();
+    }
+    if (oneshot(keys, KEY_M))
+    {
+        PWIN_beep();
+        soundkey = !soundkey;
+    }
+    // Left Shift, I and O (world objects, wandering and character 1's attack) come here with
+    // the demo's characters and world objects.
     oneshot(keys, KEY_RETURN);
     if (oneshot(keys, KEY_W)) lookmode = !lookmode;
     if (keys[KEY_EQUALS]) perspective += 10;
     if (keys[KEY_MINUS]) perspective -= 10;
+    // Left Ctrl gives the controlled character its gesture with the demo's characters.
 }
 
 int INPUT_processinput()

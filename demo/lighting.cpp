@@ -1,8 +1,11 @@
 // lighting.cpp: the demo's static room lighting: "roomlite.txt", the lights gathered for a room
 // (its own and those of its linked rooms carried through the portals), the per-vertex fall-off,
-// linear in the Manhattan distance, and the per-frame copy of the base colours.
+// linear in the Manhattan distance, and the per-frame copy of the base colours; the table of
+// dynamic lights that projectiles carry, aged each frame and added to the lit colours.
 #include "demo/demo.h"
 #include "core/files.h"
+#include "core/globals.h"
+#include "core/maths.h"
 #include "core/oswin.h"
 
 #include <algorithm>
@@ -217,5 +220,158 @@ void LIGHT_changerange(int room, float step)
         if (range < 1.0f) range = 1.0f;
     }
     demo::LIGHT_relightall(roommeshes, roomcount);
+}
+} // namespace demo
+
+namespace demo
+{
+DynamicLight dynamiclights[MAXDYNAMIC];
+
+void LIGHT_cleardynamic()
+{
+    for (DynamicLight& l : dynamiclights)
+    {
+        l = DynamicLight{};
+        l.slot = -1;
+    }
+}
+
+int LIGHT_adddynamic(float red, float green, float blue, float range, float specular, const float position[3],
+                     int room)
+{
+    for (int i = 0; i < MAXDYNAMIC; i++)
+    {
+        DynamicLight& l = dynamiclights[i];
+        if (l.slot >= 0) continue;
+        l = DynamicLight{};
+        l.slot = i;
+        l.room = room;
+        l.rgb[0] = red;
+        l.rgb[1] = green;
+        l.rgb[2] = blue;
+        for (int a = 0; a < 3; a++) l.pos[a] = l.previous[a] = position[a];
+        l.speed = 20.0f;
+        MATHS_advancepoint(camera.angles, 1.0f, l.heading);
+        l.range = range == 0 ? 1.0f : range;
+        l.specular = specular;
+        l.active = 1;
+        l.life = 5000;
+        return i;
+    }
+    return -1;
+}
+
+void LIGHT_freedynamic(int slot)
+{
+    if (slot >= 0 && slot < MAXDYNAMIC) dynamiclights[slot].slot = -1;
+}
+
+void LIGHT_movetravellinglight(DynamicLight* l)
+{
+    float h[3] = {l->heading[0], l->heading[1], l->heading[2]};
+    if (l->room >= 0 && l->room < MAXROOMS)
+    {
+        float m[3][3];
+        MATHS_rotmatrixxyz(m, ::Room[l->room].angles);
+        MATHS_matrixvector(h, m);
+    }
+    for (int a = 0; a < 3; a++)
+    {
+        l->previous[a] = l->pos[a];
+        l->pos[a] += l->speed * h[a];
+    }
+}
+
+void LIGHT_agedynamic()
+{
+    for (DynamicLight& l : dynamiclights)
+    {
+        if (l.slot < 0) continue;
+        l.life--;
+        if (l.life > 1)
+            LIGHT_movetravellinglight(&l);
+        else
+            l.slot = -1;
+    }
+}
+
+void LIGHT_gatherdynamic(int room, LightList* list)
+{
+    list->count = 0;
+    if (room < 0 || room >= MAXROOMS) return;
+    auto add = [&](const DynamicLight& d, const float shift[3])
+    {
+        if (list->count >= MAXLIGHTLIST) return;
+        RoomLight& o = list->light[list->count++];
+        o = RoomLight{};
+        o.slot = (float)d.slot;
+        for (int a = 0; a < 3; a++)
+        {
+            o.rgb[a] = d.rgb[a];
+            o.pos[a] = d.pos[a] + shift[a];
+        }
+        o.range = d.range;
+        o.specular = d.specular;
+    };
+    const float none[3] = {0, 0, 0};
+    const ::RoomRecord& r = ::Room[room];
+    for (const DynamicLight& d : dynamiclights)
+    {
+        if (d.slot < 0) continue;
+        if (d.room == room)
+        {
+            add(d, none);
+            continue;
+        }
+        // A light in a linked room, carried through the joining portal.
+        for (int s = 0; s < ROOM_MAXPORTALS && r.mesh && s < r.mesh->noofportals; s++)
+        {
+            int l = r.linkroom[s], m = r.linkportal[s];
+            if (!r.linkrecord[s] || l != d.room || m < 0 || !::Room[l].mesh ||
+                m >= ::Room[l].mesh->noofportals)
+                continue;
+            float shift[3];
+            for (int a = 0; a < 3; a++)
+                shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
+            add(d, shift);
+            break;
+        }
+    }
+}
+
+void LIGHT_lightvertexflat(const float p[3], const LightList* list, float rgb[3], float* specular)
+{
+    for (int i = 0; i < list->count; i++)
+    {
+        const RoomLight& l = list->light[i];
+        if (!(l.range > 0)) continue;
+        float d =
+            (std::fabs(l.pos[0] - p[0]) + std::fabs(l.pos[1] - p[1]) + std::fabs(l.pos[2] - p[2])) / l.range;
+        if (d > 1.0f) continue;
+        float f = 1.0f - d;
+        for (int k = 0; k < 3; k++) rgb[k] = std::min(1.0f, rgb[k] + f * l.rgb[k]);
+        *specular = std::min(1.0f, *specular + f * l.specular);
+    }
+}
+
+void LIGHT_applydynamic(::Mesh* mesh, int room)
+{
+    static LightList list;
+    demo::LIGHT_gatherdynamic(room, &list);
+    if (list.count == 0) return;
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        if (!mesh->rrgb[g] || !mesh->usedvertices[g]) continue;
+        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        {
+            int v = mesh->firstvertex[g] + i;
+            if (!mesh->usedvertices[g][i] || v < 0 || v >= mesh->noofvertices) continue;
+            float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
+            float spec = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
+            demo::LIGHT_lightvertexflat(&mesh->vertices[v].x, &list, rgb, &spec);
+            mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {spec, spec, spec};
+        }
+    }
 }
 } // namespace demo

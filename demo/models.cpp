@@ -181,4 +181,27 @@ int DEMO_loadmodeltextures(Device3D* device, TexObject* table)
         }
     return next;
 }
+
+int DEMO_loadblasttextures(Device3D* device, TexObject* table)
+{
+    int next = 0;
+    bool warned = false;
+    for (int n = 1; n <= blasttypecount && n < MAXBLASTTYPES; n++)
+        for (int k = 0; k < blasttypes[n].texturecount; k++)
+        {
+            if (next >= MAXKINDTEXTURES)
+            {
+                if (!warned)
+                    LOG_printf(
+                        "\n WARNING : the projectiles hold more than %d textures; the rest draw untextured",
+                        MAXKINDTEXTURES);
+                warned = true;
+                blasttypes[n].textures[k] = -1;
+                continue;
+            }
+            TEX_loadbitmap(&table[next], device, blasttypes[n].texnames[k]);
+            blasttypes[n].textures[k] = next++;
+        }
+    return next;
+}
 } // namespace demo

@@ -243,10 +243,18 @@ int DEMO_loadalltextures()
         for (int j = 0; j < rt.count; j++) demo::TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
     }
     DEMO_loadmodeltextures(device, modeltextures);
-    // The scenery types' and blast types' textures load here with their types.
+    // The scenery types' textures load here with the scenery types.
+    DEMO_loadblasttextures(device, blasttextures);
     demo::TEX_loadbitmap(&shadowtextures[0], device, "data\\objects\\shadow\\textures\\shadow0.bmp");
     DEMO_swaproomtextures();
     return 1;
+}
+
+Texture3D* DEMO_blasttexture(int type, int k)
+{
+    if (type < 1 || type >= MAXBLASTTYPES || k < 0 || k >= MAXBLASTTEXTURES) return nullptr;
+    int e = blasttypes[type].textures[k];
+    return e >= 0 && e < MAXKINDTEXTURES ? blasttextures[e].handle : nullptr;
 }
 
 void DEMO_releaseall(int full)

@@ -505,6 +505,7 @@ void DEMO_freeworld()
         MSH_emptymesh(&m);
     }
     demo::LIGHT_freeroomlights();
+    demo::BLAST_freetypes();
 }
 
 void DEMO_loadworld()
@@ -528,6 +529,7 @@ void DEMO_loadworld()
         if (::Room[r].mesh) MSH_clearplacement(::Room[r].mesh);
     ROOM_placeportalinfo(::Room);
     demo::LIGHT_readroomlite("data\\portal\\roomlite.txt");
+    demo::LIGHT_cleardynamic();
     demo::CAMERA_init(&camera);
     for (int r = 0; r < roomcount; r++)
     {
@@ -540,8 +542,10 @@ void DEMO_loadworld()
     }
     demo::LIGHT_relightall(roommeshes, roomcount);
     // The models' rows and animation tables; their meshes, the spheres of model 1, the start
-    // characters, scenery, projectile and world-object types and the shadow load here with them.
+    // characters, scenery and world-object types and the shadow load here with them.
     demo::READ_creaturestatics("data\\objects\\creatures\\creature.txt");
+    demo::BLAST_loadtypes();
+    demo::BLAST_reset();
     demo::ROOM_markvisiblerooms();
 }
 } // namespace demo

@@ -635,8 +635,9 @@ void PIPE_projectwithextras(float cx, float cy, Mesh* mesh, PipeProjector proj)
     }
 }
 
-void PIPE_projectflat(float cx, float cy, Mesh* mesh)
+void PIPE_projectflat(float cx, float cy, Mesh* mesh, PipeProjector proj)
 {
+    if (!proj) proj = project;
     for (int g = groupcount(mesh) - 1; g >= 0; g--)
     {
         if (mesh->texvertcount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
@@ -646,7 +647,7 @@ void PIPE_projectflat(float cx, float cy, Mesh* mesh)
             if (mesh->usedvertices[g][i] == 0) continue;
             const Float3& r = mesh->rvertices[g][i];
             TLVertex& t = mesh->verticesbuffer[g][i];
-            project(t, cx, cy, r.x, r.y, r.z);
+            proj(t, cx, cy, r.x, r.y, r.z);
             t.z = 0.0f;
             t.rhw = 1.0f;
         }

@@ -58,7 +58,7 @@ struct TLVertex;
 typedef void (*PipeProjector)(TLVertex& t, float cx, float cy, float x, float y, float z);
 void PIPE_projectvertices(float cx, float cy, Mesh* mesh, PipeProjector project = nullptr);
 void PIPE_projectwithextras(float cx, float cy, Mesh* mesh, PipeProjector project = nullptr);
-void PIPE_projectflat(float cx, float cy, Mesh* mesh);
+void PIPE_projectflat(float cx, float cy, Mesh* mesh, PipeProjector project = nullptr);
 void PIPE_projecttessellated(float cx, float cy, Mesh* mesh);
 
 // Point projection result codes.
