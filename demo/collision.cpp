@@ -30,7 +30,8 @@ bool unitto(double* out, const double* h, const double* p)
 {
     sub(out, p, h);
     double len = std::sqrt(dot(out, out));
-    if (!(len > 1e-12)) return false;
+    // Within a millionth of a unit of a corner the direction is rounding noise: no direction.
+    if (!(len > 1e-6)) return false;
     for (int i = 0; i < 3; i++) out[i] /= len;
     return true;
 }

@@ -231,6 +231,33 @@ TEST_F(DemoRun, UpHeldFliesTheCameraToTheRedFarWall)
     EXPECT_GE(redshare(last), 0.25);
 }
 
+TEST_F(DemoRun, LFiresTheBoltWhoseMagentaGivesWayToTheCyanBurstAtTheFarWall)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(40, "key l down");
+    at(42, "key l up");
+    ASSERT_EQ(run(130), 0);
+    // The centre pixel of every second frame: 'm' magenta, 'c' cyan, '.' anything else.
+    std::string seen;
+    for (int step = 40; step <= 130; step += 2)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        ASSERT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        uint32_t c = p.px[(size_t)(p.h / 2) * p.w + p.w / 2];
+        int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+        seen += r > 150 && b > 150 && g < 80 ? 'm' : g > 100 && b > 100 && r < 60 ? 'c' : '.';
+    }
+    size_t firstm = seen.find('m'), firstc = seen.find('c');
+    ASSERT_NE(firstm, std::string::npos) << seen;
+    ASSERT_NE(firstc, std::string::npos) << seen;
+    EXPECT_LE(firstm, 3u) << seen;                    // within a few frames of the shot
+    EXPECT_NEAR(2.0 * (double)firstc, 55, 8) << seen; // the far wall is about 55 frames away
+    EXPECT_EQ(seen.find('m', firstc), std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(firstm, firstc - firstm).find('.'), std::string::npos) << seen;
+}
+
 TEST_F(DemoRun, TheBracketKeysDarkenAndBrightenTheRoom)
 {
     env.push_back("PLATFORM_SHOTEVERY=10");
