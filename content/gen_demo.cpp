@@ -186,6 +186,59 @@ std::vector<uint32_t> flat(uint32_t c)
     return px;
 }
 
+// A creature model's animated mesh (".ms2"): a box figure standing on the origin, `frames`
+// frames whose height bobs a little, 24 vertices (4 a side) in one texture group.
+std::string ms2box(int frames, double h, double w, double d)
+{
+    struct Side
+    {
+        V3 n, u, v;
+    } sides[6] = {{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                  {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}},
+                  {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
+    std::string s = "precalculated_msh_animation_file \nfaces 12  vertices 24 \nUVS\n";
+    for (int i = 0; i < 24; i++)
+        s += gen_fmt("%f %f 0\n", (double)((i & 1) ^ ((i >> 1) & 1)), (double)((i >> 1) & 1));
+    s += gen_fmt("VERTICES\nNOOFFRAMES %d\n", frames);
+    for (int k = 0; k < frames; k++)
+    {
+        s += gen_fmt("FRAME %d\n", k);
+        const double hk = h * (1.0 + 0.04 * std::sin((double)k));
+        for (const Side& sd : sides)
+        {
+            // The side's four corners, counter-clockwise seen from outside.
+            const double c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& q : c)
+            {
+                V3 p = {sd.n.x + q[0] * sd.u.x + q[1] * sd.v.x, sd.n.y + q[0] * sd.u.y + q[1] * sd.v.y,
+                        sd.n.z + q[0] * sd.u.z + q[1] * sd.v.z};
+                s += gen_fmt("%f %f %f\n", p.x * w / 2, (p.y + 1) * hk / 2, p.z * d / 2);
+            }
+        }
+    }
+    s += "NORMALS_stats\nmaxtextures 1\ntexvertcount 24\nNORMALS\n";
+    for (int k = 0; k < frames; k++)
+    {
+        s += gen_fmt("FRAME %d\n", k);
+        for (const Side& sd : sides)
+            for (int i = 0; i < 4; i++) s += gen_fmt("%f %f %f\n", sd.n.x, sd.n.y, sd.n.z);
+    }
+    s += "FACES \n";
+    for (int f = 0; f < 6; f++)
+    {
+        // Wound as the room faces are: (b - a) x (c - a) points toward the side it is seen from.
+        V3 n = sides[f].n, u = sides[f].u, v = sides[f].v;
+        bool outward = dot(cross(u, v), n) > 0;
+        int a = 4 * f;
+        if (outward)
+            s += gen_fmt("%d %d %d \n%d %d %d \n", a, a + 1, a + 2, a, a + 2, a + 3);
+        else
+            s += gen_fmt("%d %d %d \n%d %d %d \n", a, a + 2, a + 1, a, a + 3, a + 2);
+    }
+    s += "texture_stuff \n1 \n24 12 \n";
+    return s;
+}
+
 // The demo's creature models: "creature.txt" with a row per model and the definition file of
 // model 1, whose animation table answers the demo's gestures.
 void creatures()
@@ -266,6 +319,17 @@ void creatures()
         d += gen_fmt("%s parso \n", a.gesture);
     }
     gen_text("data/objects/creatures/hero.txt", d);
+
+    // The models' animated meshes: models 1 and 2 at one level, 3 and 4 at three; the hero's
+    // frame count is that of its animation table.
+    int herototal = 0;
+    for (const Anim& a : anims) herototal += a.frames;
+    const double dims[4][3] = {{60, 20, 14}, {70, 30, 20}, {30, 20, 14}, {16, 10, 24}};
+    const char* const levels[3] = {"600", "300", "150"};
+    for (int n = 0; n < 4; n++)
+        for (int l = 0; l < (n < 2 ? 1 : 3); l++)
+            gen_text(gen_fmt("data/objects/creatures/ms2/%s%s.ms2", rows[n].name, levels[l]),
+                     ms2box(n == 0 ? herototal : rows[n].total, dims[n][0], dims[n][1], dims[n][2]));
 }
 
 // A closed octahedron of radius r about the origin, every face wound to be seen from outside.

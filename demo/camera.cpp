@@ -2,6 +2,7 @@
 // free camera's thrust, glide, wall contacts and room changes through the portals.
 #include "demo/demo.h"
 #include "core/globals.h"
+#include "core/maths.h"
 #include "game/camera.h"
 
 #include <algorithm>
@@ -100,9 +101,16 @@ void CAMERA_update(Camera* c)
         framestart.angles[i] = c->angles[i];
         framestart.position[i] = c->position[i];
     }
-    // The views behind and at the eyes of a character come here with the demo's characters; the
-    // shroud is lifted around the free camera when the shroud routines land.
-    if (c->follow == 0) demo::MOVE_moveviewer(c);
+    if (c->follow > 0)
+    {
+        if (lookmode)
+            demo::CAMERA_eyes(c);
+        else
+            demo::CAMERA_behind(c);
+        return;
+    }
+    demo::MOVE_moveviewer(c);
+    // The shroud is lifted around the free camera here when the shroud routines land.
 }
 
 void ROOM_movethroughportal(int x, int a, int y, int b)
@@ -118,5 +126,37 @@ void ROOM_movethroughportal(int x, int a, int y, int b)
     }
     demo::ROOM_markvisiblerooms();
     DEMO_swaproomtextures();
+}
+} // namespace demo
+
+namespace demo
+{
+void CAMERA_behind(Camera* cam)
+{
+    const int n = cam->follow;
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    const Character& c = characters[n];
+    const Model& m = models[c.type];
+    const float e = MODEL_frameheight(c.type, 1) * (c.type == 1 ? 0.8333333f : 1.0f);
+    cam->position[0] = (float)c.position[0];
+    cam->position[1] = (float)c.position[1] + (m.flyer ? 1.5f : 2.0f) * e;
+    cam->position[2] = (float)c.position[2];
+    cam->angles[0] = cam->angles[1] = 0;
+    cam->angles[2] = c.angles[2] & 4095;
+    MATHS_advancepoint(cam->angles, -2 * e, cam->position);
+    cam->angles[1] = (c.angles[1] - 150) & 4095;
+    demo::COLL_pullcameraoffwall(cam);
+}
+
+void CAMERA_eyes(Camera* cam)
+{
+    const int n = cam->follow;
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    const Character& c = characters[n];
+    const float b = MODEL_frameheight(c.type, 1) * (c.type == 1 ? 0.71428573f : 1.0f);
+    cam->position[0] = (float)c.position[0];
+    cam->position[1] = (float)c.position[1] + 0.8333333f * b;
+    cam->position[2] = (float)c.position[2];
+    MATHS_advancepoint(cam->angles, -2 * b, cam->position);
 }
 } // namespace demo

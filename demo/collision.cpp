@@ -2,9 +2,11 @@
 // angle sums, the face adjacency it caches in ".col" files, and the floor queries. There is no
 // block grid: every query walks the faces of one room mesh in face order.
 #include "demo/demo.h"
+#include "core/globals.h"
 #include "core/oswin.h"
 #include "world/collision.h"
 #include "world/visibility.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,5 +422,163 @@ int ROOM_objectcrossing(int room, float position[3], float previous[3], int* new
         }
     }
     return 0;
+}
+} // namespace demo
+
+namespace demo
+{
+int COLL_floorcharacter(int n, float point[3])
+{
+    if (n < 0 || n >= MAXCHARACTERS) return -1;
+    return demo::COLL_floorroom(characters[n].room, point);
+}
+
+int COLL_dropcharacter(int n, float point[3])
+{
+    if (n < 0 || n >= MAXCHARACTERS) return -1;
+    const int room = characters[n].room;
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+    const ::Mesh* mesh = ::Room[room].mesh;
+    const float below[3] = {point[0], point[1] - 10000.0f, point[2]};
+    double h[3];
+    for (int f = 0; f < mesh->nooffaces; f++)
+        if (segmentface(mesh, f, point, below, h))
+        {
+            point[0] = (float)h[0];
+            point[1] = (float)h[1] + 0.01f;
+            point[2] = (float)h[2];
+            return f;
+        }
+    return -1;
+}
+
+int COLL_isfloorface(const ::Mesh* mesh, int f)
+{
+    double a[3], b[3], c[3];
+    if (!COLL_facecorners(mesh, f, a, b, c)) return 1;
+    const float t[9] = {(float)a[0], (float)a[1], (float)a[2], (float)b[0], (float)b[1],
+                        (float)b[2], (float)c[0], (float)c[1], (float)c[2]};
+    float n[3];
+    MATHS_facenormal(n, t);
+    return n[1] <= 0 ? 1 : 0;
+}
+
+int COLL_nearestroomhit(const float p[3], const float q[3], float hit[3], int room, int floorfilter)
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+    const ::Mesh* mesh = ::Room[room].mesh;
+    int best = -1, hits = 0;
+    double bestd = 0, h[3];
+    for (int f = 0; f < mesh->nooffaces && hits < 100; f++)
+    {
+        if (floorfilter && COLL_isfloorface(mesh, f)) continue;
+        if (!segmentface(mesh, f, p, q, h)) continue;
+        hits++;
+        const double d =
+            (h[0] - p[0]) * (h[0] - p[0]) + (h[1] - p[1]) * (h[1] - p[1]) + (h[2] - p[2]) * (h[2] - p[2]);
+        if (best >= 0 && d >= bestd) continue;
+        best = f;
+        bestd = d;
+        for (int i = 0; i < 3; i++) hit[i] = (float)h[i];
+    }
+    return best;
+}
+
+int COLL_segmentagainstroom(const float p[3], const float q[3], int startface, int room, int* face,
+                            int* roomout, float hit[3], int floorfilter)
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+    ::Mesh* mesh = ::Room[room].mesh;
+    double h[3];
+    auto test = [&](int f)
+    {
+        if (f < 0 || f >= mesh->nooffaces || (floorfilter && COLL_isfloorface(mesh, f))) return false;
+        if (!segmentface(mesh, f, p, q, h)) return false;
+        for (int i = 0; i < 3; i++) hit[i] = (float)h[i];
+        if (face) *face = f;
+        if (roomout) *roomout = room;
+        return true;
+    };
+    if (startface >= 0 && startface < mesh->nooffaces && mesh->adjfaces)
+    {
+        if (test(startface)) return startface;
+        for (int e = 0; e < 3; e++)
+            if (test(mesh->adjfaces[3 * startface + e])) return *face;
+        const int count = COLL_getnearfaces(startface, mesh, 6);
+        for (int i = 0; i < count; i++)
+            if (test(nearfaces[i])) return nearfaces[i];
+    }
+    const int f = demo::COLL_nearestroomhit(p, q, hit, room, floorfilter);
+    if (f >= 0)
+    {
+        if (face) *face = f;
+        if (roomout) *roomout = room;
+    }
+    return f;
+}
+
+void COLL_creaturestep(int n)
+{
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    Character& c = characters[n];
+    const float e = 0.5f * MODEL_frameheight(c.type, c.frame) * models[c.type].scale;
+    const float top[3] = {(float)c.position[0], (float)c.position[1] + e, (float)c.position[2]};
+    const float down[3] = {top[0], top[1] - 10000.0f, top[2]};
+    float hit[3];
+    int face = -1, room = c.room;
+    if (demo::COLL_segmentagainstroom(top, down, c.floorface, c.room, &face, &room, hit, 1) >= 0)
+    {
+        c.floorface = face;
+        LOG_printf("\n found tri");
+        c.inair = (float)(c.position[1] - hit[1]);
+        if (c.inair < 0.1f)
+        {
+            c.vspeed = 0;
+            c.position[1] = hit[1];
+        }
+        return;
+    }
+    const float back[3] = {(float)c.previous[0], (float)c.previous[1] + e, (float)c.previous[2]};
+    if (demo::COLL_segmentagainstroom(top, back, c.floorface, c.room, &face, &room, hit, 0) < 0)
+    {
+        LOG_printf("\n collidedwithtrino %d", -1);
+        return;
+    }
+    PWIN_beep();
+    c.floorface = face;
+    LOG_printf("\n found tri");
+    c.inair = (float)(c.position[1] - hit[1]);
+    if (c.inair >= 0.1f) return;
+    c.vspeed = 0;
+    for (int i = 0; i < 3; i++) c.position[i] = c.previous[i];
+    double a[3], b[3], d[3];
+    if (COLL_facecorners(::Room[c.room].mesh, face, a, b, d))
+        demo::MATHS_reflectoffface(c.pushdirection, c.direction, a, b, d, c.room);
+    c.pushspeed = c.speed;
+    c.speed = 0;
+}
+
+void COLL_pullcameraoffwall(Camera* cam)
+{
+    const int n = controlled;
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    if (currentroom < 0 || currentroom >= MAXROOMS || !::Room[currentroom].mesh) return;
+    const Character& c = characters[n];
+    const ::Mesh* mesh = ::Room[currentroom].mesh;
+    const float e = MODEL_frameheight(c.type, 1) * (c.type == 1 ? 0.8333333f : 1.0f);
+    const float head[3] = {(float)c.position[0], (float)c.position[1] + e, (float)c.position[2]};
+    double h[3];
+    for (int f = 0; f < mesh->nooffaces; f++)
+    {
+        if (!segmentface(mesh, f, head, cam->position, h)) continue;
+        double a[3], b[3], d[3];
+        COLL_facecorners(mesh, f, a, b, d);
+        const float t[9] = {(float)a[0], (float)a[1], (float)a[2], (float)b[0], (float)b[1],
+                            (float)b[2], (float)d[0], (float)d[1], (float)d[2]};
+        float nrm[3];
+        MATHS_facenormal(nrm, t);
+        for (int i = 0; i < 3; i++) cam->position[i] = (float)h[i] + 0.9f * nrm[i];
+        return;
+    }
 }
 } // namespace demo

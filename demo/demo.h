@@ -100,11 +100,12 @@ extern int shroud;  // "game.txt": above 0 the shroud is on
 extern int shadows; // "game.txt": non-zero draws creature shadows
 
 // --- Creature models --------------------------------------------------------------------------
-constexpr int MAXMODELS = 20;      // model records, models 1 to 19
-constexpr int MAXCHARACTERS = 500; // character records
-constexpr int MAXANIMS = 50;       // animations of model 1's table, 1 to 49
-constexpr int MAXKEYS = 40;        // keys and follow entries of one animation, 1 to 39
-constexpr int MAXMODELSOUNDS = 20; // sounds of a definition file
+constexpr int MAXMODELS = 20;       // model records, models 1 to 19
+constexpr int MAXCHARACTERS = 500;  // character records
+constexpr int MAXANIMS = 50;        // animations of model 1's table, 1 to 49
+constexpr int MAXKEYS = 40;         // keys and follow entries of one animation, 1 to 39
+constexpr int MAXMODELSOUNDS = 20;  // sounds of a definition file
+constexpr int MAXMODELFRAMES = 256; // frames of one model's meshes, 1 to 255
 
 // One animation of model 1's definition file (the older form of the game's animation record).
 struct Anim
@@ -140,6 +141,14 @@ struct Model
     int soundcount;
     char sounds[MAXMODELSOUNDS][NAMELEN];
     Anim anims[MAXANIMS];
+    // The animated meshes, a level of detail each (models 1 and 2 only the first), with every
+    // frame's positions and normals, and the scaled frames' boxes.
+    ::Mesh mesh[3];
+    Float3* frames[3];
+    Float3* normals[3];
+    int meshframes; // frames of the first level's buffers
+    Float3 framemin[MAXMODELFRAMES], framemax[MAXMODELFRAMES];
+    float size; // the largest extent of the first frame
 };
 extern Model models[MAXMODELS];
 extern int modelcount;
@@ -153,6 +162,66 @@ int READ_creaturedefinition(int n);
 // Loads every model's textures into the next free elements of the models' shared table of 100;
 // the rest are left untextured with a warning. Returns the elements used.
 int DEMO_loadmodeltextures(Device3D* device, TexObject* table);
+
+// Reads every model's animated meshes, scales them and builds the frames' boxes.
+void DEMO_loadmodelmeshes();
+void DEMO_freemodelmeshes();
+// The height of a model's frame k (scaled), 0 outside its frames.
+float MODEL_frameheight(int model, int k);
+
+struct Camera;
+
+// --- Characters -------------------------------------------------------------------------------
+struct Character
+{
+    int type; // the model, 0 dead, below 0 free
+    int prevframe, frame, nextframe;
+    float timer;
+    int room;
+    double position[3], previous[3];
+    float eye[3], preveye[3], target[3];
+    float direction[3], pushdirection[3];
+    float speed, pushspeed, vspeed;
+    int angles[3];
+    int pitchvalue, bankvalue;
+    float inair;
+    int anim, keyframe, key, nextanim, nextkeyframe, nextkey, prevanim;
+    int idle;
+    int period, ticks;
+    int selected, attack, floorface;
+    int wanderstate, targetyaw;
+    int hit;
+    float flash;
+};
+extern Character characters[MAXCHARACTERS];
+extern int wander;
+
+void CREATURE_placestartcharacters();
+void CREATURE_create(int n, double x, double height, double z);
+void CREATURE_update(int n);
+void CREATURE_move(int n);
+void CREATURE_startattack(int n);
+void CREATURE_wander(int n);
+// The frame-range scheme of the models other than 1, once the tick counter has passed.
+void CREATURE_framerange(int n);
+void CREATURE_animate(int n);
+// Prepares and draws character n's mesh; the level drawn (1 to 3), 0 when not drawn.
+int CREATURE_draw(Device3D* device, int n, int cx, int cy);
+// Fires the current projectile type from character n (raised by `raise` x the model's scale
+// above its position), in its own room.
+void CREATURE_fire(int n, float raise);
+// C: control of the next live character, 0 when none is left.
+void CREATURE_takenext();
+int COLL_floorcharacter(int n, float point[3]);
+int COLL_dropcharacter(int n, float point[3]);
+int COLL_isfloorface(const ::Mesh* mesh, int f);
+int COLL_segmentagainstroom(const float p[3], const float q[3], int startface, int room, int* face,
+                            int* roomout, float hit[3], int floorfilter);
+int COLL_nearestroomhit(const float p[3], const float q[3], float hit[3], int room, int floorfilter);
+void COLL_creaturestep(int n);
+void COLL_pullcameraoffwall(Camera* c);
+void CAMERA_behind(Camera* c);
+void CAMERA_eyes(Camera* c);
 
 // --- Camera -----------------------------------------------------------------------------------
 struct Camera
@@ -335,6 +404,8 @@ void BLAST_drawall(Device3D* device, int cx, int cy);
 // Loads every projectile type's textures into the next free elements of the blasts' shared
 // table of 100, as the models' are; returns the elements used.
 int DEMO_loadblasttextures(Device3D* device, TexObject* table);
+// The device texture of a model's texture k, null when none.
+Texture3D* DEMO_modeltexture(int model, int k);
 // The device texture of a projectile type's texture k (0 from the first), null when none.
 Texture3D* DEMO_blasttexture(int type, int k);
 int COLL_floorprojectile(int slot, float point[3]);
@@ -410,6 +481,8 @@ extern int soundkey;
 int INPUT_processinput();
 // The keys of one pass read from a keyboard state (256 bytes by scan code), as the pass does.
 void INPUT_keys(const uint8_t* keys);
+// The controlled character's steering from one mouse reading.
+void INPUT_character(int mx, int my, bool left, bool right);
 // The free camera's turn and thrust from one mouse reading.
 void INPUT_freecamera(int mx, int my, bool left, bool right);
 

@@ -359,8 +359,9 @@ void SOUNDGAME_loadsounds()
 
 void DEMO_frame(Device3D* device, int cx, int cy)
 {
-    // The characters' spheres and updates and the moving objects come here with the demo's
-    // characters and moving objects.
+    // The characters' collision spheres move here with model 1's sphere files.
+    for (int n = 1; n < charactercount && n < MAXCHARACTERS; n++) demo::CREATURE_update(n);
+    // The moving objects come here with the demo's moving objects.
     demo::BLAST_updateall();
     // The world objects come here with the demo's world objects.
     demo::CAMERA_update(&camera);
@@ -401,8 +402,9 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         for (int mark = 3; mark >= 1; mark--)
             for (int r = 0; r < roomcount; r++)
                 if (::Room[r].visible == mark) demo::DRAW_roommesh(device, r);
-        // Characters, moving objects and world objects are drawn here with the demo's characters
-        // and world objects.
+        for (int n = 1; n < charactercount && n < MAXCHARACTERS; n++) demo::CREATURE_draw(device, n, cx, cy);
+        // The characters' shadows, the moving objects and the world objects are drawn here with
+        // the demo's shadows and world objects.
         demo::BLAST_drawall(device, cx, cy);
         PDEV_endscene(device);
     }

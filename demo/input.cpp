@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "ui/inputdevices.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace demo
@@ -90,6 +91,40 @@ void INPUT_freecamera(int mx, int my, bool left, bool right)
     }
 }
 
+void INPUT_character(int mx, int my, bool left, bool right)
+{
+    const int n = controlled;
+    if (n < 1 || n >= charactercount || n >= MAXCHARACTERS || characters[n].type < 1 ||
+        characters[n].type > modelcount || characters[n].type >= MAXMODELS)
+        return;
+    Character& c = characters[n];
+    const Model& m = models[c.type];
+    if (lookmode)
+    {
+        camera.angles[2] = wrap(camera.angles[2] - 5 * mx);
+        turnpitch(my);
+        if (left) c.speed = std::min(c.speed + 2, m.maxspeed);
+        if (right && debounce == 0)
+        {
+            debounce = 7;
+            demo::CREATURE_fire(n, 0.5f * MODEL_frameheight(c.type, c.frame));
+        }
+        return;
+    }
+    // Model 1's mouse gestures come here with its gesture dispatcher.
+    if (c.type == 1) return;
+    c.angles[2] = wrap(c.angles[2] - 5 * mx);
+    c.bankvalue += mx;
+    if (m.flyer) c.pitchvalue += (invertpitch ? -3 : 3) * my;
+    if (left) c.speed = std::min(c.speed + 2, m.maxspeed);
+    if (right && debounce == 0)
+    {
+        debounce = 7;
+        demo::CREATURE_startattack(n);
+        demo::CREATURE_fire(n, 0.5f * MODEL_frameheight(c.type, c.frame));
+    }
+}
+
 void INPUT_keys(const uint8_t* keys)
 {
     const float lift = currentroom == 0 ? 5.0f : 0.625f;
@@ -104,8 +139,8 @@ void INPUT_keys(const uint8_t* keys)
     if (keys[KEY_LBRACKET]) demo::LIGHT_changerange(currentroom, -100);
     if (keys[KEY_RBRACKET]) demo::LIGHT_changerange(currentroom, 100);
     if (oneshot(keys, KEY_L)) firefromcamera();
-    // C (control of the next character) comes here with the demo's characters.
-    if (keys[KEY_F]) controlled = 0;
+    if (oneshot(keys, KEY_C)) demo::CREATURE_takenext();
+    if (keys[KEY_F]) controlled = camera.follow = 0;
     if (oneshot(keys, KEY_T)) texturing = !texturing;
     if (oneshot(keys, KEY_U)) invertpitch = !invertpitch;
     if (oneshot(keys, KEY_SPACE))
@@ -118,9 +153,16 @@ void INPUT_keys(const uint8_t* keys)
         PWIN_beep();
         soundkey = !soundkey;
     }
-    // Left Shift, I and O (world objects, wandering and character 1's attack) come here with
-    // the demo's characters and world objects.
+    // Left Shift (world objects) comes here with the demo's world objects.
+    if (oneshot(keys, KEY_I))
+    {
+        wander = !wander;
+        for (int n = 1; !wander && n < charactercount && n < MAXCHARACTERS; n++)
+            if (characters[n].type >= 1)
+                for (int a = 0; a < 3; a++) characters[n].target[a] = (float)characters[n].position[a];
+    }
     oneshot(keys, KEY_RETURN);
+    if (oneshot(keys, KEY_O)) demo::CREATURE_startattack(1);
     if (oneshot(keys, KEY_W)) lookmode = !lookmode;
     if (keys[KEY_EQUALS]) perspective += 10;
     if (keys[KEY_MINUS]) perspective -= 10;
@@ -147,6 +189,12 @@ int INPUT_processinput()
             INPUT_freecamera(m.x, m.y, m.buttons[0] != 0, m.buttons[1] != 0);
             PIN_recentre(m.x, m.y);
         }
+        else if (r == PIN_OK && controlled > 0 && !worldobjects)
+        {
+            INPUT_character(m.x, m.y, m.buttons[0] != 0, m.buttons[1] != 0);
+            PIN_recentre(m.x, m.y);
+        }
+        // World-object mode's pushes and selection come here with the demo's world objects.
     }
     if (!keyboarddevice) return 0;
     if (PIN_acquire(keyboarddevice) != PIN_OK)

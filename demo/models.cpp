@@ -115,6 +115,7 @@ int READ_creaturedefinition(int n)
 
 int READ_creaturestatics(const char* path)
 {
+    DEMO_freemodelmeshes();
     modelcount = 0;
     charactercount = 0;
     FILE* f = FILE_opentext(path);

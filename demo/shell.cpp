@@ -250,6 +250,13 @@ int DEMO_loadalltextures()
     return 1;
 }
 
+Texture3D* DEMO_modeltexture(int model, int k)
+{
+    if (model < 1 || model >= MAXMODELS || k < 0 || k >= MAXKINDTEXTURES) return nullptr;
+    int e = models[model].textures[k];
+    return e >= 0 && e < MAXKINDTEXTURES ? modeltextures[e].handle : nullptr;
+}
+
 Texture3D* DEMO_blasttexture(int type, int k)
 {
     if (type < 1 || type >= MAXBLASTTYPES || k < 0 || k >= MAXBLASTTEXTURES) return nullptr;

@@ -506,6 +506,7 @@ void DEMO_freeworld()
     }
     demo::LIGHT_freeroomlights();
     demo::BLAST_freetypes();
+    demo::DEMO_freemodelmeshes();
 }
 
 void DEMO_loadworld()
@@ -544,6 +545,9 @@ void DEMO_loadworld()
     // The models' rows and animation tables; their meshes, the spheres of model 1, the start
     // characters, scenery and world-object types and the shadow load here with them.
     demo::READ_creaturestatics("data\\objects\\creatures\\creature.txt");
+    demo::DEMO_loadmodelmeshes();
+    // The sphere files of model 1 are read here with the characters' collision spheres.
+    demo::CREATURE_placestartcharacters();
     demo::BLAST_loadtypes();
     demo::BLAST_reset();
     demo::ROOM_markvisiblerooms();
