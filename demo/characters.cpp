@@ -150,11 +150,10 @@ void CREATURE_create(int n, double x, double height, double z)
     for (int a = 0; a < 3; a++) c.previous[a] = c.position[a];
     raised(c.position, 0, c.eye);
     raised(c.position, 0, c.preveye);
-    c.frame = c.prevframe = 1;
-    c.nextframe = 2;
     c.anim = c.nextanim = c.prevanim = 1;
     c.key = c.nextkey = 1;
     c.keyframe = c.nextkeyframe = models[1].anims[1].keyframes[1];
+    c.frame = c.prevframe = c.nextframe = models[1].anims[1].startframe + c.keyframe;
     c.period = 100 / divisor(models[1].framerate);
     c.pushdirection[1] = 1;
     float p[3] = {(float)x, (float)height, (float)z};
@@ -365,28 +364,193 @@ void CREATURE_framerange(int n)
     }
 }
 
+namespace
+{
+// Model 1's animation i, null outside its table.
+const Anim* animof(int i)
+{
+    return i >= 1 && i <= models[1].animcount && i < MAXANIMS ? &models[1].anims[i] : nullptr;
+}
+
+int kindof(int i)
+{
+    const Anim* a = animof(i);
+    return a ? a->kind : 0;
+}
+
+int keyframeof(int i, int k)
+{
+    const Anim* a = animof(i);
+    return a && k >= 1 && k < MAXKEYS ? a->keyframes[k] : 1;
+}
+} // namespace
+
+int CREATURE_globalframe(int a, int f)
+{
+    const Anim* an = animof(a);
+    return an ? an->startframe + f : 1;
+}
+
+void CREATURE_nextanimation(int n, int a)
+{
+    Character& c = characters[n];
+    const Anim* an = animof(a);
+    int next = 1, key = 1;
+    if (an && an->followcount >= 1)
+    {
+        int j = 1;
+        for (int i = 1; i <= an->followcount && i < MAXKEYS; i++)
+            if (an->follows[i] == c.prevanim) j = i;
+        next = an->thennext[j];
+        key = an->thenkey[j];
+    }
+    if (!animof(next) || key < 1 || key > animof(next)->keys) next = key = 1;
+    c.prevanim = c.anim;
+    c.nextanim = next;
+    c.nextkey = key;
+    c.nextkeyframe = keyframeof(next, key);
+}
+
+void CREATURE_nextkey(int n)
+{
+    Character& c = characters[n];
+    const int a = c.anim;
+    const Anim* an = animof(a);
+    if (!an)
+    {
+        CREATURE_nextanimation(n, a);
+        return;
+    }
+    const int k = c.key + 1;
+    auto loop = [&]()
+    {
+        c.nextanim = a;
+        c.nextkey = 1;
+        c.nextkeyframe = keyframeof(a, 1);
+    };
+    if (k > an->keys)
+    {
+        if (an->kind == 1 || (an->kind == 2 && c.speed != 0) ||
+            (an->kind == 5 && c.pushspeed >= models[1].maxspeed))
+            loop();
+        else
+            CREATURE_nextanimation(n, a);
+        return;
+    }
+    if (an->kind == 2 && c.speed == 0)
+    {
+        CREATURE_nextanimation(n, a);
+        return;
+    }
+    c.nextanim = a;
+    c.nextkey = k;
+    c.nextkeyframe = keyframeof(a, k);
+}
+
+void CREATURE_accelerate(int n, float amount)
+{
+    Character& c = characters[n];
+    const Model& m = models[c.type];
+    c.pushspeed += amount;
+    const float none[3] = {0, 1, 0};
+    MOVE_angledirection(c.angles, 1.0f, 0.0f, c.pushdirection, none);
+    c.pushdirection[1] = 0;
+    c.pushspeed = std::min(c.pushspeed, 4 * m.maxspeed);
+}
+
+void CREATURE_gesturemotion(int n, int v, int i)
+{
+    Character& c = characters[n];
+    const Model& m = models[c.type];
+    const Anim* an = animof(i);
+    if (!an) return;
+    if (an->liftthrust != 0 && an->kind != 3 && an->kind != 5 && an->kind != 6)
+    {
+        c.pushspeed -= (float)v * an->liftthrust;
+        c.pushdirection[1] = 1;
+        MATHS_normalise(c.pushdirection);
+        c.pushspeed = std::min(c.pushspeed, 2 * m.maxspeed);
+    }
+    const float u = an->forwardthrust;
+    if (u != 0)
+    {
+        if (an->kind == 2)
+            c.speed = std::min(c.speed + 2 * u, u * m.maxspeed);
+        else if (an->kind == 3 || an->kind == 5 || an->kind == 8)
+            CREATURE_accelerate(n, v != 0 ? u * (float)v * 0.6f : 0.01f + 6 * u);
+    }
+    if (an->turnrate != 0)
+    {
+        c.angles[2] = wrap(c.angles[2] - v * an->turnrate);
+        c.bankvalue += v;
+    }
+}
+
+void CREATURE_gesture(const char* name, int v, int n)
+{
+    if (!alive(n) || characters[n].type != 1 || !name) return;
+    Character& c = characters[n];
+    const int cur = c.anim, nxt = c.nextanim;
+    const bool small = !std::strcmp(name, "mouseleft_small") || !std::strcmp(name, "mouseright_small");
+    for (int i = 1; i <= models[1].animcount && i < MAXANIMS; i++)
+    {
+        const Anim& an = models[1].anims[i];
+        if (std::strcmp(an.gesture, name) != 0) continue;
+        if (small)
+        {
+            if (kindof(cur) == 3 || kindof(nxt) == 3 || kindof(cur) == 4) v /= 4;
+            CREATURE_gesturemotion(n, v, i);
+        }
+        if (i == cur || i == nxt)
+        {
+            CREATURE_gesturemotion(n, v, i);
+            continue;
+        }
+        if ((i == 4 || i == 5) && (nxt == 3 || nxt == 8 || nxt == 11 || nxt == 13)) continue;
+        bool follows = false;
+        for (int k = 1; k <= an.followcount && k < MAXKEYS; k++) follows = follows || an.follows[k] == cur;
+        if (!follows) continue;
+        playat(an.sound, c, 1.0f);
+        CREATURE_gesturemotion(n, v, i);
+        c.timer = 0;
+        c.prevanim = c.anim;
+        c.nextanim = i;
+        c.nextkey = 1;
+        c.nextkeyframe = keyframeof(i, 1);
+        c.nextframe = CREATURE_globalframe(i, c.nextkeyframe);
+        if (c.anim == 17) CREATURE_fire(n, 0.5f * MODEL_frameheight(c.type, c.frame));
+    }
+}
+
 void CREATURE_animate(int n)
 {
     Character& c = characters[n];
     const Model& m = models[c.type];
     if (c.anim != 24 && c.anim != 25) c.angles[1] = 0;
-    if (!(c.timer <= m.framelength - 2))
+    if (kindof(c.anim) == 2 && kindof(c.nextanim) != 4 && c.inair > 0.25f * MODEL_frameheight(c.type, 1))
+        CREATURE_gesture("intheair", 0, n);
+    if (c.anim == 6 && c.inair > 0.1f && c.key == 1)
     {
-        // The key ends; the next key of the table's walk comes here with model 1's gestures.
+        if (c.timer < m.framelength - 1) c.timer += 0.3f;
+    }
+    else if (c.timer <= m.framelength - 2)
+        c.timer += 1;
+    else
+    {
         c.timer = 0;
         c.anim = c.nextanim;
         c.key = c.nextkey;
         c.keyframe = c.nextkeyframe;
-        const Anim& a = m.anims[std::clamp(c.anim, 1, MAXANIMS - 1)];
-        c.nextkey = c.key + 1 > a.keys ? 1 : c.key + 1;
-        c.nextkeyframe = a.keyframes[std::clamp(c.nextkey, 0, MAXKEYS - 1)];
+        CREATURE_nextkey(n);
         c.prevframe = c.frame;
-        c.frame = a.startframe + std::max(c.keyframe, 1);
-        c.nextframe = a.startframe + std::max(c.nextkeyframe, 1);
+        c.frame = CREATURE_globalframe(c.anim, c.keyframe);
+        c.nextframe = CREATURE_globalframe(c.nextanim, c.nextkeyframe);
+        const Anim* an = animof(c.anim);
+        if (an && an->kind == 9 && an->motionkey > 0)
+            CREATURE_accelerate(n, c.nextkey == an->motionkey ? 10 * an->forwardthrust : 0.01f);
     }
-    else
-        c.timer += 1;
-    if (m.soundcount > 0 && std::rand() % 200 == 0) playat(m.sounds[std::rand() % m.soundcount], c, 1.0f);
+    if (m.soundcount > 0 && std::rand() % 200 == 0)
+        playat(m.sounds[std::rand() % std::min(m.soundcount, MAXMODELSOUNDS)], c, 1.0f);
 }
 
 void CREATURE_move(int n)

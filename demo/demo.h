@@ -205,6 +205,15 @@ void CREATURE_wander(int n);
 // The frame-range scheme of the models other than 1, once the tick counter has passed.
 void CREATURE_framerange(int n);
 void CREATURE_animate(int n);
+// Model 1's gesture dispatcher: every animation answering `name` whose follows hold the current
+// animation is started next; value v carries the mouse movement.
+void CREATURE_gesture(const char* name, int v, int n);
+void CREATURE_gesturemotion(int n, int v, int i);
+void CREATURE_accelerate(int n, float amount);
+void CREATURE_nextkey(int n);
+void CREATURE_nextanimation(int n, int a);
+// The frame number (from 1, across the model's frames) of key frame f of animation a of model 1.
+int CREATURE_globalframe(int a, int f);
 // Prepares and draws character n's mesh; the level drawn (1 to 3), 0 when not drawn.
 int CREATURE_draw(Device3D* device, int n, int cx, int cy);
 // Fires the current projectile type from character n (raised by `raise` x the model's scale
@@ -481,6 +490,11 @@ extern int soundkey;
 int INPUT_processinput();
 // The keys of one pass read from a keyboard state (256 bytes by scan code), as the pass does.
 void INPUT_keys(const uint8_t* keys);
+// Model 1's gestures from one mouse reading (movements already multiplied by the sensitivity),
+// each given through the hook (CREATURE_gesture by default).
+void INPUT_gestures(int mx, int my, bool left, bool right, int n);
+extern void (*INPUT_gesturehook)(const char* name, int value, int character);
+extern int rbuttonhold;
 // The controlled character's steering from one mouse reading.
 void INPUT_character(int mx, int my, bool left, bool right);
 // The free camera's turn and thrust from one mouse reading.

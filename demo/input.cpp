@@ -91,6 +91,49 @@ void INPUT_freecamera(int mx, int my, bool left, bool right)
     }
 }
 
+void (*INPUT_gesturehook)(const char* name, int value, int character) = CREATURE_gesture;
+int rbuttonhold = 0;
+
+void INPUT_gestures(int mx, int my, bool left, bool right, int n)
+{
+    auto give = [&](bool when, const char* name, int value)
+    {
+        if (when) INPUT_gesturehook(name, value, n);
+    };
+    give(mx > 50 && left, "mouseright_lbutton", mx);
+    give(mx < -50 && left, "mouseleft_lbutton", mx);
+    give(mx > 50 && right, "mouseright_rbutton", mx);
+    give(mx < -50 && right, "mouseleft_rbutton", mx);
+    give(my < -50 && left, "mouseup_lbutton", my);
+    give(my > 50 && left, "mousedown_lbutton", my);
+    give(my < -50 && right, "mouseup_rbutton", my);
+    give(my > 50 && right, "mousedown_rbutton", my);
+    const bool none = !left && !right;
+    give(none && mx > 60, "mouseright_quick", mx);
+    give(none && mx < -60, "mouseleft_quick", mx);
+    give(none && my < -60, "mouseup_quick", my);
+    give(none && my > 60, "mousedown_quick", my);
+    give(mx > 50, "mouseright", mx);
+    give(mx < -50, "mouseleft", mx);
+    give(my < -50, "mouseup", my);
+    give(my > 50, "mousedown", my);
+    give(left, "lbutton", 0);
+    if (right)
+    {
+        give(true, "rbutton", 0);
+        rbuttonhold++;
+    }
+    else if (rbuttonhold > 0)
+    {
+        give(true, rbuttonhold < 9 ? "rbutton1" : rbuttonhold < 17 ? "rbutton2" : "rbutton3", 0);
+        rbuttonhold = 0;
+    }
+    give(mx > 1, "mouseright_small", mx);
+    give(mx < -1, "mouseleft_small", mx);
+    give(my < -1, "mouseup_small", my);
+    give(my > 1, "mousedown_small", my);
+}
+
 void INPUT_character(int mx, int my, bool left, bool right)
 {
     const int n = controlled;
@@ -111,8 +154,11 @@ void INPUT_character(int mx, int my, bool left, bool right)
         }
         return;
     }
-    // Model 1's mouse gestures come here with its gesture dispatcher.
-    if (c.type == 1) return;
+    if (c.type == 1)
+    {
+        INPUT_gestures(mx * m.mousesensitivity, my * m.mousesensitivity, left, right, n);
+        return;
+    }
     c.angles[2] = wrap(c.angles[2] - 5 * mx);
     c.bankvalue += mx;
     if (m.flyer) c.pitchvalue += (invertpitch ? -3 : 3) * my;
@@ -164,9 +210,10 @@ void INPUT_keys(const uint8_t* keys)
     oneshot(keys, KEY_RETURN);
     if (oneshot(keys, KEY_O)) demo::CREATURE_startattack(1);
     if (oneshot(keys, KEY_W)) lookmode = !lookmode;
+    if (keys[KEY_LCTRL] && controlled > 0 && oneshot(keys, KEY_LCTRL))
+        INPUT_gesturehook("lctrl", 0, controlled);
     if (keys[KEY_EQUALS]) perspective += 10;
     if (keys[KEY_MINUS]) perspective -= 10;
-    // Left Ctrl gives the controlled character its gesture with the demo's characters.
 }
 
 int INPUT_processinput()

@@ -264,4 +264,44 @@ TEST_F(DemoCharacter, AModelOutsideTheTableFallsBackToARandomOne)
         EXPECT_LE(demo::characters[n].type, 4) << n;
     }
 }
+
+TEST_F(DemoCharacter, ModelOnesGesturesStartTheAnimationsThatFollowAndTheReleaseFires)
+{
+    demo::Character& c = demo::characters[1];
+    ASSERT_EQ(c.anim, 1);
+    demo::CREATURE_gesture("lbutton", 0, 1);
+    EXPECT_EQ(c.nextanim, 2) << "the walk follows the stand";
+    EXPECT_FLOAT_EQ(c.speed, 2.0f);
+    demo::CREATURE_gesture("rbutton1", 0, 1);
+    EXPECT_EQ(c.nextanim, 2) << "the release follows only the cast";
+    // The walk's forward speed is held at its thrust x the model's maximum speed.
+    for (int i = 0; i < 20; i++) demo::CREATURE_gesture("lbutton", 0, 1);
+    EXPECT_FLOAT_EQ(c.speed, demo::models[1].anims[2].forwardthrust * demo::models[1].maxspeed);
+    // Started from the cast (17), the release fires the current projectile type.
+    demo::BLAST_reset();
+    demo::currentblast = 1;
+    c.anim = 17;
+    c.position[1] = 0;
+    demo::CREATURE_gesture("rbutton1", 0, 1);
+    EXPECT_EQ(c.nextanim, 18);
+    EXPECT_EQ(demo::projectiles[1].type, 1);
+    EXPECT_EQ(demo::projectiles[1].room, c.room);
+}
+
+TEST_F(DemoCharacter, TurnsAreQuarteredDuringAnAttack)
+{
+    demo::Character& c = demo::characters[1];
+    c.angles[2] = 1000;
+    demo::CREATURE_gesture("mouseright_small", 40, 1);
+    const int full = 1000 - c.angles[2];
+    c.angles[2] = 1000;
+    c.nextanim = 3; // an attack (kind 3) comes next
+    demo::CREATURE_gesture("mouseright_small", 40, 1);
+    const int rate = demo::models[1].anims[4].turnrate;
+    ASSERT_GT(rate, 0);
+    // Standing, the turn moves by the value, then again as it starts the turn animation.
+    EXPECT_EQ(full, 2 * 40 * rate);
+    // With an attack next the value is quartered and the turn is not started.
+    EXPECT_EQ(1000 - c.angles[2], 10 * rate);
+}
 } // namespace
