@@ -725,14 +725,10 @@ int CREATURE_draw(Device3D* device, int n, int cx, int cy)
     PIPE_translatevertices(mesh, (float)c.position[0], (float)c.position[1], (float)c.position[2]);
     PIPE_viewtransform(mesh, &v);
     PIPE_cullbackfaces(mesh);
-    // The model's lights and the flash of a hit come here with the demo's character lighting;
-    // until then the character takes the ambient colour.
-    for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
-        for (int i = 0; mesh->rrgb[g] && i < mesh->texvertcount[g]; i++)
-        {
-            mesh->rrgb[g][i] = {ambient[0] + 0.3f, ambient[1] + 0.3f, ambient[2] + 0.3f};
-            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {0, 0, 0};
-        }
+    // Lit in the character's own frame, from the current frame's positions and normals.
+    demo::LIGHT_lightcreature(mesh, n, lod, a);
+    demo::LIGHT_lightcreaturedynamic(mesh, n, lod, a);
+    if (c.flash > 0) demo::LIGHT_flashmesh(mesh);
     demo::PIPE_setlitcolours(mesh);
     PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);
     if (!device) return lod;

@@ -327,6 +327,14 @@ void LIGHT_applydynamic(::Mesh* mesh, int room);
 // One vertex by a list of lights, without the normal term, with specular.
 void LIGHT_lightvertexflat(const float p[3], const LightList* list, float rgb[3], float* specular);
 void LIGHT_gatherdynamic(int room, LightList* list);
+// A character's mesh lit in its own frame: the ambient colour and its room's lights (the
+// positions and normals of its current frame), then the dynamic lights on top; the flash of a
+// hit (specular + 0.2, green full).
+void LIGHT_lightcreature(::Mesh* mesh, int n, int lod, const Float3* positions);
+void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, int lod, const Float3* positions);
+void LIGHT_lightcreaturevertex(const float p[3], const float n[3], const LightList* list, float rgb[3],
+                               float* specular);
+void LIGHT_flashmesh(::Mesh* mesh);
 
 // --- Projectiles ------------------------------------------------------------------------------
 constexpr int MAXBLASTTYPES = 50;    // types 1 to 49

@@ -375,3 +375,126 @@ void LIGHT_applydynamic(::Mesh* mesh, int room)
     }
 }
 } // namespace demo
+
+namespace demo
+{
+namespace
+{
+// The lights of a list in a character's frame: each light's position relative to the character,
+// turned by its inverse angles, with its fall-off factor (1 - d in range, else d).
+void intoframe(LightList* list, const Character& c)
+{
+    const int inv[3] = {(4096 - c.angles[0]) & 4095, (4096 - c.angles[1]) & 4095,
+                        (4096 - c.angles[2]) & 4095};
+    float m[3][3];
+    MATHS_rotmatrixxyz(m, inv);
+    for (int i = 0; i < list->count; i++)
+    {
+        RoomLight& l = list->light[i];
+        float v[3] = {l.pos[0] - (float)c.position[0], l.pos[1] - (float)c.position[1],
+                      l.pos[2] - (float)c.position[2]};
+        MATHS_matrixvector(v, m);
+        for (int a = 0; a < 3; a++) l.work[a] = v[a];
+        float d = l.range > 0 ? (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2])) / l.range : 2.0f;
+        l.falloff = d <= 1 ? 1 - d : d;
+    }
+}
+
+// Adds the lights of a list (in the character's frame) to the lit colours of a character mesh,
+// its vertices and normals those of frame `positions` and `normals`.
+void lightcreaturemesh(::Mesh* mesh, const LightList* list, const Float3* positions, const Float3* normals,
+                       bool specular)
+{
+    int base = 0;
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        const int nv = mesh->texvertcount[g];
+        if (nv <= 0) continue;
+        for (int i = 0; mesh->rrgb[g] && i < nv; i++)
+        {
+            const int v = mesh->firstvertex[g] + i;
+            if (v < 0 || v >= mesh->noofvertices || (mesh->usedvertices[g] && !mesh->usedvertices[g][i]))
+                continue;
+            float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
+            float spec = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
+            LIGHT_lightcreaturevertex(&positions[v].x, &normals[base + i].x, list, rgb,
+                                      specular ? &spec : nullptr);
+            mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {spec, spec, spec};
+        }
+        base += nv;
+    }
+}
+
+const Float3* framenormals(const Character& c, int lod)
+{
+    const Model& m = models[c.type];
+    if (!m.normals[lod - 1] || m.meshframes < 1) return nullptr;
+    size_t s = 0;
+    for (int g = 0; g < groupcount(&m.mesh[lod - 1]); g++) s += std::max(0, m.mesh[lod - 1].texvertcount[g]);
+    return m.normals[lod - 1] + (size_t)(std::clamp(c.frame, 1, m.meshframes) - 1) * s;
+}
+} // namespace
+
+void LIGHT_lightcreaturevertex(const float p[3], const float n[3], const LightList* list, float rgb[3],
+                               float* specular)
+{
+    for (int i = 0; i < list->count; i++)
+    {
+        const RoomLight& l = list->light[i];
+        if (!(l.falloff <= 1)) continue;
+        float u[3] = {l.work[0] - p[0], l.work[1] - p[1], l.work[2] - p[2]};
+        MATHS_normalise(u);
+        float c = u[0] * n[0] + u[1] * n[1] + u[2] * n[2];
+        if (c < 0 || c > 1) continue;
+        for (int k = 0; k < 3; k++) rgb[k] = std::min(1.0f, rgb[k] + l.falloff * c * l.rgb[k]);
+        if (specular) *specular = std::min(1.0f, *specular + l.falloff * c * l.specular);
+    }
+}
+
+void LIGHT_lightcreature(::Mesh* mesh, int n, int lod, const Float3* positions)
+{
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    static LightList list;
+    const Character& c = characters[n];
+    for (int g = 0; g < groupcount(mesh); g++)
+        for (int i = 0; mesh->rrgb[g] && i < mesh->texvertcount[g]; i++)
+        {
+            mesh->rrgb[g][i] = {ambient[0], ambient[1], ambient[2]};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {0, 0, 0};
+        }
+    const Float3* normals = framenormals(c, lod);
+    if (!normals) return;
+    demo::LIGHT_gatherstatic(c.room, &list);
+    intoframe(&list, c);
+    lightcreaturemesh(mesh, &list, positions, normals, false);
+}
+
+void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, int lod, const Float3* positions)
+{
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    static LightList list;
+    const Character& c = characters[n];
+    const Float3* normals = framenormals(c, lod);
+    if (!normals) return;
+    demo::LIGHT_gatherdynamic(c.room, &list);
+    if (list.count == 0) return;
+    intoframe(&list, c);
+    lightcreaturemesh(mesh, &list, positions, normals, true);
+}
+
+void LIGHT_flashmesh(::Mesh* mesh)
+{
+    for (int g = 0; g < groupcount(mesh); g++)
+        for (int i = 0; mesh->rrgb[g] && i < mesh->texvertcount[g]; i++)
+        {
+            if (mesh->usedvertices[g] && !mesh->usedvertices[g][i]) continue;
+            mesh->rrgb[g][i].y = 1.0f;
+            if (mesh->rspecular[g])
+            {
+                float s = std::min(1.0f, mesh->rspecular[g][i].x + 0.2f);
+                mesh->rspecular[g][i] = {s, s, s};
+            }
+        }
+}
+} // namespace demo

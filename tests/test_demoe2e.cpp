@@ -258,6 +258,38 @@ TEST_F(DemoRun, LFiresTheBoltWhoseMagentaGivesWayToTheCyanBurstAtTheFarWall)
     EXPECT_EQ(seen.substr(firstm, firstc - firstm).find('.'), std::string::npos) << seen;
 }
 
+TEST_F(DemoRun, CTakesCharacterOneAndTheFramesFollowItFromBehind)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(40, "key c down");
+    at(42, "key c up");
+    ASSERT_EQ(run(70), 0);
+    // The share of the lower middle of a frame (a third of the width, the lower half) that is
+    // the hero's blue.
+    auto heroshare = [&](int step)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        size_t n = 0, blue = 0;
+        for (int y = p.h / 2; y < p.h; y++)
+            for (int x = p.w / 3; x < 2 * p.w / 3; x++, n++)
+            {
+                uint32_t c = p.px[(size_t)y * p.w + x];
+                int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+                if (b > r + 60 && b > g + 30) blue++;
+            }
+        return n ? (double)blue / n : 0.0;
+    };
+    EXPECT_LT(heroshare(38), 0.01);
+    EXPECT_GT(heroshare(50), 0.10);
+    EXPECT_GT(heroshare(70), 0.10);
+    const std::string l = log();
+    EXPECT_NE(l.find("\n gravspeed"), std::string::npos);
+    EXPECT_NE(l.find("\n found tri"), std::string::npos);
+}
+
 TEST_F(DemoRun, TheBracketKeysDarkenAndBrightenTheRoom)
 {
     env.push_back("PLATFORM_SHOTEVERY=10");

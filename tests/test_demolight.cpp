@@ -72,4 +72,46 @@ TEST(DemoLight, TheRangeKeysStopShrinkingSmallLightsAndNeverGoBelowOne)
     demo::roomlights[0] = saved;
     demo::roomcount = count;
 }
+
+TEST(DemoLight, ANormalFacingAwayTakesNothingStaticallyButTheSameLightAsADynamicOneStillLights)
+{
+    const float p[3] = {0, 0, 0}, down[3] = {0, -1, 0};
+    static demo::LightList l = onelight(0, 50, 0, 100);
+    l.light[0].specular = 0.5f;
+    float stat[3] = {0, 0, 0}, dyn[3] = {0, 0, 0}, spec = 0;
+    demo::LIGHT_lightvertex(p, down, &l, stat);
+    demo::LIGHT_lightvertexflat(p, &l, dyn, &spec);
+    EXPECT_FLOAT_EQ(stat[0], 0);
+    EXPECT_FLOAT_EQ(dyn[0], 0.5f);
+    EXPECT_FLOAT_EQ(spec, 0.25f);
+    // At exactly the range (Manhattan) the factor is 0; beyond it nothing.
+    l.light[0].pos[1] = 100;
+    dyn[0] = spec = 0;
+    demo::LIGHT_lightvertexflat(p, &l, dyn, &spec);
+    EXPECT_FLOAT_EQ(dyn[0], 0);
+}
+
+TEST(DemoLight, ACharacterVertexTakesALightInItsFrameOnlyWithinRangeAndFacingIt)
+{
+    struct Case
+    {
+        const char* what;
+        float falloff, normal[3];
+        float red;
+    } cases[] = {
+        {"facing the light, half way", 0.5f, {0, 1, 0}, 0.5f},
+        {"facing away", 0.5f, {0, -1, 0}, 0},
+        {"beyond the range (factor above 1)", 1.5f, {0, 1, 0}, 0},
+    };
+    for (const Case& k : cases)
+    {
+        static demo::LightList l = onelight(0, 0, 0, 100);
+        l.light[0].work[1] = 50;
+        l.light[0].falloff = k.falloff;
+        const float p[3] = {0, 0, 0};
+        float rgb[3] = {0, 0, 0};
+        demo::LIGHT_lightcreaturevertex(p, k.normal, &l, rgb, nullptr);
+        EXPECT_FLOAT_EQ(rgb[0], k.red) << k.what;
+    }
+}
 } // namespace
