@@ -453,6 +453,81 @@ void blasts()
     }
 }
 
+// The world-object types of "cursors.txt": 1 the marker the user places (yellow), 2 the corner
+// markers of a selection area (green); each one frame under 50 units across.
+void worldobjects()
+{
+    struct Type
+    {
+        const char* name;
+        float r, g, b;
+        double radius;
+    } types[2] = {{"marker", 1.0f, 0.9f, 0.2f, 12}, {"corner", 0.2f, 0.9f, 0.2f, 6}};
+    const char* const rows[22] = {"number", "name",  "frames", "blend", "speed", "rate",  "textures", "alpha",
+                                  "copy",   "spin",  "mode",   "spare", "red",   "green", "blue",     "spare",
+                                  "spare",  "scale", "spare",  "fall",  "sound", "gain"};
+    std::string t = "types 2";
+    for (int r = 0; r < 22; r++)
+    {
+        t += gen_fmt("\n%s ", rows[r]);
+        for (int i = 0; i < 2; i++)
+        {
+            const Type& ty = types[i];
+            switch (r)
+            {
+            case 0:
+                t += gen_fmt("%d ", i + 1);
+                break;
+            case 1:
+                t += gen_fmt("%s ", ty.name);
+                break;
+            case 2:
+                t += "1 ";
+                break;
+            case 3:
+                t += "3.0 ";
+                break;
+            case 5:
+                t += "10 ";
+                break;
+            case 6:
+                t += "1 ";
+                break;
+            case 12:
+                t += gen_fmt("%f ", ty.r);
+                break;
+            case 13:
+                t += gen_fmt("%f ", ty.g);
+                break;
+            case 14:
+                t += gen_fmt("%f ", ty.b);
+                break;
+            case 17:
+                t += "1.0 ";
+                break;
+            case 20:
+                t += gen_fmt("%s ", ty.name);
+                break;
+            case 21:
+                t += "0.8 ";
+                break;
+            default:
+                t += "0 ";
+                break;
+            }
+        }
+    }
+    gen_text("data/objects/cursors/cursors.txt", t + "\n");
+    for (int i = 0; i < 2; i++)
+    {
+        gen_text(gen_fmt("data/objects/cursors/asc/%s1.asc", types[i].name),
+                 ascmesh(types[i].name, octahedron(types[i].radius)));
+        gen_bmp24(gen_fmt("data/objects/cursors/textures/%s0.bmp", types[i].name), 16, 16,
+                  std::vector<uint32_t>(256, 0xFFFFFF));
+        tone(types[i].name, 600.0 + 80.0 * i);
+    }
+}
+
 const char* const roomnames[7] = {"hall", "antechamber", "vault", "crypt", "gallery", "ossuary", "sanctum"};
 constexpr int NROOMS = 7;
 } // namespace
@@ -513,6 +588,7 @@ void gen_demo(const std::string& root)
     gen_bmp24("data/objects/shadow/textures/shadow0.bmp", 16, 16, flat(0x808080));
     creatures();
     blasts();
+    worldobjects();
     // The sounds: raw 8-bit unsigned mono at 22,050 Hz, a short tone each, pitched apart.
     const char* const sounds[9] = {"parso",    "ambient1", "ambient2", "ambient3", "ambient4",
                                    "ambient5", "ambient6", "ambient7", "ambient8"};

@@ -433,6 +433,60 @@ int COLL_bounceoffroom(int room, float heading[3], float position[3], const floa
 // room (both points carried into its frame), 0 without a crossing.
 int ROOM_objectcrossing(int room, float position[3], float previous[3], int* newroom);
 
+// --- World objects ----------------------------------------------------------------------------
+constexpr int MAXWORLDOBJECTS = 500;
+struct WorldObject
+{
+    // As the game's cursor record.
+    int type; // -1 free
+    int room;
+    float position[3];
+    int angles[3];
+    float direction[3], heading[3];
+    float speed, speed2;
+    float showcolour[3];
+    // The demo's own.
+    float oldposition[3];
+    float colour[3];
+    float fallspeed;
+    int frame, nextframe;
+    float blend;
+    int period;
+    float timer;
+    int floorface;
+    int light; // always -1
+    int texindex, texdir;
+};
+struct Selection
+{
+    int selected;  // always world object 1
+    int soundtype; // the type whose sound marks it
+    int area;      // the area selection, cleared at every input pass
+    int markersmade;
+    int kept;
+    int count;
+};
+extern WorldObject worldobjecttable[MAXWORLDOBJECTS];
+extern int worldobjectcount;
+extern Selection selection;
+// Reads "cursors.txt" (the game's reader) and every type's frame meshes.
+void DEMO_loadworldobjecttypes();
+void DEMO_freeworldobjecttypes();
+int CURSOR_create(int type, int room, const float position[3], const float direction[3]);
+void CURSOR_remove(int n);
+// Places the selected world object where the camera looks: the place of the nearest hit in the
+// list of hits (0 or more), -1 when nothing is hit.
+int CURSOR_aim();
+void CURSOR_step(int n);
+void CURSOR_updateall();
+// World-object mode's push of the selected object by one mouse reading.
+void CURSOR_push(int mx, int my);
+void COLL_objectresponse(int n);
+int COLL_floorobject(int n, float point[3]);
+// Draws the world objects while they are shown; the selected one's projection code (1 on screen).
+int WORLDOBJECT_drawall(Device3D* device, int cx, int cy);
+void CAMERA_followoffscreen(int code);
+
 // --- World load -------------------------------------------------------------------------------
 void DEMO_loadworld();
 int READ_loadgameinformation(const char* path);
@@ -503,6 +557,8 @@ void INPUT_keys(const uint8_t* keys);
 void INPUT_gestures(int mx, int my, bool left, bool right, int n);
 extern void (*INPUT_gesturehook)(const char* name, int value, int character);
 extern int rbuttonhold;
+// World-object mode from one mouse reading: the push, the area and leaving the mode.
+void INPUT_worldobjects(int mx, int my, bool left, bool right);
 // The controlled character's steering from one mouse reading.
 void INPUT_character(int mx, int my, bool left, bool right);
 // The free camera's turn and thrust from one mouse reading.

@@ -3,6 +3,7 @@
 // with its near/far polygon cutter, colours, the projection without screen scaling, the draws,
 // the projectiles' bucket depth order, the frame timer and the positional sound volume.
 #include "demo/demo.h"
+#include "core/cursors.h"
 #include "core/globals.h"
 #include "core/maths.h"
 #include "core/oswin.h"
@@ -354,7 +355,8 @@ void SOUNDGAME_loadsounds()
         SOUND_loadsound(models[n].attacksound);
     }
     for (int t = 1; t <= blasttypecount && t < MAXBLASTTYPES; t++) SOUND_loadsound(blasttypes[t].sound);
-    // The world-object types' sounds load here with their types.
+    for (int t = 1; t <= noofcursorstatics && t < CURSOR_MAXTYPES; t++)
+        SOUND_loadsound(cursorstatics[t].sound);
 }
 
 void DEMO_frame(Device3D* device, int cx, int cy)
@@ -363,7 +365,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
     for (int n = 1; n < charactercount && n < MAXCHARACTERS; n++) demo::CREATURE_update(n);
     // The moving objects come here with the demo's moving objects.
     demo::BLAST_updateall();
-    // The world objects come here with the demo's world objects.
+    demo::CURSOR_updateall();
     demo::CAMERA_update(&camera);
     demo::LIGHT_agedynamic();
     if (pendingthrust != 0) demo::MOVE_thrust(&camera, pendingthrust);
@@ -382,6 +384,11 @@ void DEMO_frame(Device3D* device, int cx, int cy)
 
     for (int r = 0; r < roomcount; r++)
         if (::Room[r].visible > 0 && ::Room[r].mesh) demo::LIGHT_copystaticcolours(::Room[r].mesh);
+    // The moving objects' type meshes are reset here with the moving objects.
+    if (worldobjects)
+        for (int n = 1; n < worldobjectcount && n < MAXWORLDOBJECTS; n++)
+            if (worldobjecttable[n].type >= 1 && worldobjecttable[n].type < CURSOR_MAXTYPES)
+                demo::LIGHT_copystaticcolours(&cursorstatics[worldobjecttable[n].type].mesh);
 
     for (int r = 0; r < roomcount; r++)
     {
@@ -397,20 +404,37 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         PIPE_projectwithextras((float)cx, (float)cy, mesh, projectpoint);
     }
 
+    int code = 1;
     if (device && PDEV_beginscene(device) == PDEV_OK)
     {
         for (int mark = 3; mark >= 1; mark--)
             for (int r = 0; r < roomcount; r++)
                 if (::Room[r].visible == mark) demo::DRAW_roommesh(device, r);
         for (int n = 1; n < charactercount && n < MAXCHARACTERS; n++) demo::CREATURE_draw(device, n, cx, cy);
-        // The characters' shadows, the moving objects and the world objects are drawn here with
-        // the demo's shadows and world objects.
+        // The characters' shadows and the moving objects are drawn here with the demo's shadows
+        // and moving objects.
+        code = demo::WORLDOBJECT_drawall(device, cx, cy);
         demo::BLAST_drawall(device, cx, cy);
         PDEV_endscene(device);
     }
 
-    // The carried world object's and the selection markers' sounds play here with the world
-    // objects.
+    if (worldobjects)
+    {
+        if (code != 1) demo::CAMERA_followoffscreen(code);
+        const int s = selection.selected, t = selection.soundtype;
+        if (s >= 1 && s < worldobjectcount && t >= 1 && t <= noofcursorstatics && t < CURSOR_MAXTYPES)
+        {
+            const WorldObject& o = worldobjecttable[s];
+            demo::SOUND_playpositional(cursorstatics[t].sound, o.position[0], o.position[1], o.position[2],
+                                       cursorstatics[t].soundgain);
+        }
+        for (int k = 2; selection.area && k <= 4 && k < worldobjectcount && noofcursorstatics >= 2; k++)
+        {
+            const WorldObject& o = worldobjecttable[k];
+            demo::SOUND_playpositional(cursorstatics[2].sound, o.position[0], o.position[1], o.position[2],
+                                       cursorstatics[2].soundgain);
+        }
+    }
     if (std::rand() % 100 == 0)
         demo::SOUND_playpositional(ambientnames[std::rand() % 8], camera.position[0], camera.position[1],
                                    camera.position[2], 0.8f);

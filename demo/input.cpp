@@ -134,6 +134,27 @@ void INPUT_gestures(int mx, int my, bool left, bool right, int n)
     give(my > 1, "mousedown_small", my);
 }
 
+void INPUT_worldobjects(int mx, int my, bool left, bool right)
+{
+    demo::CURSOR_push(mx, my);
+    if (!left)
+    {
+        if (selection.count > 0) selection.kept = 1;
+        selection.area = 0;
+        selection.markersmade = 0;
+    }
+    else if (!selection.kept)
+        selection.area = 1;
+    // With a selection kept the left button sends the selected characters to the object here
+    // when the cursor routines land.
+    if (right && debounce == 0)
+    {
+        worldobjects = 0;
+        for (int n = 1; n < MAXCHARACTERS; n++) characters[n].selected = 0;
+        selection.area = selection.kept = selection.count = 0;
+    }
+}
+
 void INPUT_character(int mx, int my, bool left, bool right)
 {
     const int n = controlled;
@@ -199,7 +220,19 @@ void INPUT_keys(const uint8_t* keys)
         PWIN_beep();
         soundkey = !soundkey;
     }
-    // Left Shift (world objects) comes here with the demo's world objects.
+    if (oneshot(keys, KEY_LSHIFT))
+    {
+        PWIN_beep();
+        worldobjects = !worldobjects;
+        if (worldobjects)
+        {
+            if (demo::CURSOR_aim() < 0)
+                worldobjects = 0;
+            else if (selection.selected >= 1 && selection.selected < MAXWORLDOBJECTS)
+                worldobjecttable[selection.selected].speed = worldobjecttable[selection.selected].fallspeed =
+                    0;
+        }
+    }
     if (oneshot(keys, KEY_I))
     {
         wander = !wander;
@@ -218,6 +251,7 @@ void INPUT_keys(const uint8_t* keys)
 
 int INPUT_processinput()
 {
+    selection.area = 0;
     if (debounce > 0) debounce--;
     if (mousedevice)
     {
@@ -241,7 +275,11 @@ int INPUT_processinput()
             INPUT_character(m.x, m.y, m.buttons[0] != 0, m.buttons[1] != 0);
             PIN_recentre(m.x, m.y);
         }
-        // World-object mode's pushes and selection come here with the demo's world objects.
+        else if (r == PIN_OK && worldobjects)
+        {
+            INPUT_worldobjects(m.x, m.y, m.buttons[0] != 0, m.buttons[1] != 0);
+            PIN_recentre(m.x, m.y);
+        }
     }
     if (!keyboarddevice) return 0;
     if (PIN_acquire(keyboarddevice) != PIN_OK)

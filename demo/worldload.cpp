@@ -5,6 +5,7 @@
 // path is refused with a warning.
 #include "demo/demo.h"
 #include "core/ascmesh.h"
+#include "core/cursors.h"
 #include "core/files.h"
 #include "core/maths.h"
 #include "core/meshfiles.h"
@@ -507,6 +508,7 @@ void DEMO_freeworld()
     demo::LIGHT_freeroomlights();
     demo::BLAST_freetypes();
     demo::DEMO_freemodelmeshes();
+    demo::DEMO_freeworldobjecttypes();
 }
 
 void DEMO_loadworld()
@@ -550,6 +552,14 @@ void DEMO_loadworld()
     demo::CREATURE_placestartcharacters();
     demo::BLAST_loadtypes();
     demo::BLAST_reset();
+    demo::DEMO_loadworldobjecttypes();
+    for (WorldObject& o : worldobjecttable) o.type = -1;
+    worldobjectcount = 1;
+    {
+        const float origin[3] = {0, 0, 0};
+        demo::CURSOR_create(1, currentroom, origin, origin);
+    }
+    selection = Selection{1, 1, 0, 1, 0, 0};
     demo::ROOM_markvisiblerooms();
 }
 } // namespace demo
