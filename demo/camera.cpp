@@ -80,8 +80,10 @@ void MOVE_moveviewer(Camera* c)
     if (c->speed == 0 && c->sidespeed == 0) return;
     MOVE_viewervelocity(c);
     CAMERA_move(c);
-    // A contact in room 0 plays blast type 1's sound when the sound bank lands.
-    collide(c);
+    // A wall contact in room 0 plays projectile type 1's sound at the camera (the other rooms'
+    // response plays it itself).
+    if (collide(c) && currentroom == 0 && blasttypecount >= 1)
+        demo::SOUND_playpositional(blasttypes[1].sound, c->position[0], c->position[1], c->position[2], 1.0f);
     int from = currentroom;
     int slot = demo::ROOM_viewercrossing(currentroom, c->position, framestart.position);
     if (slot < 0) return;

@@ -268,6 +268,9 @@ int COLL_cameraagainstroom(int room, float position[3], const float start[3])
         demo::MATHS_reflectoffface(camera.deflect, camera.direction, a, b, c, room);
         camera.sidespeed = std::fabs(0.6666667f * camera.speed + 0.1f);
         camera.speed = 0;
+        if (blasttypecount >= 1)
+            demo::SOUND_playpositional(blasttypes[1].sound, camera.position[0], camera.position[1],
+                                       camera.position[2], 1.0f);
         hit = 1;
     }
     return hit;

@@ -544,8 +544,8 @@ void DEMO_loadworld()
         MSH_getextents(m);
     }
     demo::LIGHT_relightall(roommeshes, roomcount);
-    // The models' rows and animation tables; their meshes, the spheres of model 1, the start
-    // characters, scenery and world-object types and the shadow load here with them.
+    // The spheres of model 1, the scenery types with the moving objects and the shadow mesh load
+    // here with the characters' spheres, the moving objects and the shadows.
     demo::READ_creaturestatics("data\\objects\\creatures\\creature.txt");
     demo::DEMO_loadmodelmeshes();
     // The sphere files of model 1 are read here with the characters' collision spheres.
