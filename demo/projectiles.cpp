@@ -124,7 +124,7 @@ int READ_blaststatics(const char* path)
                 if (std::strlen(v) >= NAMELEN - 12)
                     LOG_printf("\n WARNING : projectile name %.80s is too long; refused", v);
                 else
-                    std::snprintf(b.name, NAMELEN, "%s", v);
+                    std::memcpy(b.name, v, std::strlen(v) + 1);
                 break;
             case 3:
                 b.frames = i;
@@ -245,7 +245,16 @@ int READ_blaststatics(const char* path)
         for (int k = 0; k < b.texturecount; k++)
         {
             b.textures[k] = -1;
-            std::snprintf(b.texnames[k], NAMELEN, "data\\objects\\blasts\\textures\\%s%d.bmp", b.name, k);
+            char path[NAMELEN + 48];
+            int len =
+                std::snprintf(path, sizeof path, "data\\objects\\blasts\\textures\\%s%d.bmp", b.name, k);
+            if (len > 0 && len < NAMELEN)
+                std::memcpy(b.texnames[k], path, (size_t)len + 1);
+            else
+            {
+                LOG_printf("\n WARNING : the texture path %.120s is too long; refused", path);
+                b.texnames[k][0] = 0;
+            }
         }
     }
     return kept;
