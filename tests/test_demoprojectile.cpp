@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -243,5 +245,57 @@ TEST_F(DemoProjectile, FileDivisorsOfZeroCountAsOne)
     EXPECT_EQ(demo::projectiles[s].period, 100);
     demo::BLAST_updateall();
     for (float c : demo::projectiles[s].colour) EXPECT_TRUE(std::isfinite(c));
+}
+
+TEST_F(DemoProjectile, AHostileTypeFileIsCutAndItsTypesFlyWithoutReachingOutsideTheTables)
+{
+    // Two types that name each other and types far outside the table, levels and frames beyond
+    // the limits, zero divisors, and a name too long for its paths.
+    std::string t = "types 2";
+    const char* rows[32][2] = {
+        {"1", "2"},   {"bolt", "a_name_far_too_long_for_every_path_it_has_to_go_into_xx"},
+        {"0", "900"}, {"0", "-1"},
+        {"15", "5"},  {"0", "-4"},
+        {"40", "3"},  {"0", "1.0"},
+        {"30", "30"}, {"3", "1"},
+        {"1", "2"},   {"77", "-5"},
+        {"1", "1"},   {"1", "1"},
+        {"0", "0"},   {"1", "1"},
+        {"0", "0"},   {"300", "50"},
+        {"0", "-3"},  {"1", "1"},
+        {"0", "-1"},  {"999", "-7"},
+        {"1", "1"},   {"500", "-101"},
+        {"40", "2"},  {"bolt", "x"},
+        {"1", "1"},   {"9", "-2"},
+        {"1", "1"},   {"3", "1"},
+        {"0", "1"},   {"0", "0"},
+    };
+    for (auto& r : rows) t += std::string("\nrow ") + r[0] + " " + r[1] + " ";
+    {
+        std::FILE* f = std::fopen("data/objects/blasts/blasts.txt", "wb");
+        ASSERT_TRUE(f);
+        std::fputs(t.c_str(), f);
+        std::fclose(f);
+    }
+    demo::BLAST_freetypes();
+    demo::BLAST_loadtypes();
+    ASSERT_EQ(demo::blasttypecount, 2);
+    EXPECT_LE(demo::blasttypes[1].lods, 3);
+    EXPECT_GE(demo::blasttypes[1].frames, 1);
+    EXPECT_LT(demo::blasttypes[2].frames, demo::MAXBLASTFRAMES);
+    EXPECT_LE(demo::blasttypes[1].texturecount, demo::MAXBLASTTEXTURES);
+    demo::BLAST_reset();
+    for (int type = 1; type <= 2; type++)
+    {
+        fire(type);
+        for (int f = 0; f < 60; f++) demo::BLAST_updateall();
+    }
+    demo::BLAST_drawall(nullptr, 320, 240);
+    for (int i = 1; i < demo::projectilecount; i++)
+        if (demo::projectiles[i].type != -1)
+        {
+            EXPECT_GE(demo::projectiles[i].type, 1);
+            EXPECT_LE(demo::projectiles[i].type, 2);
+        }
 }
 } // namespace
