@@ -25,6 +25,7 @@
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
 #include "game/movingscenery.h"
+#include "game/roomobjects.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -246,7 +247,10 @@ void updateworld(int cx, int cy)
     OBJECT_updatemovingobjects();
     trace("BLAST_updateall");
     BLAST_updateall();
-    // The cursors and level effects are updated here when they land.
+    // The cursors are updated here when they land; the room-object routines are the level
+    // effects' step 2, run here until the level routine lands.
+    trace("ROOMOB_updateall");
+    ROOMOB_updateall();
 
     trace("CAMERA_update");
     CAMERA_update(v, &viewerstart[playerno]);
@@ -403,8 +407,9 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
             if (device) DRAW_shadowmesh(device, &shadowstatic.mesh);
         }
     }
-    // Cursors (while drawcursors is 1), room objects and clouds are drawn here when those objects
-    // land.
+    // Cursors (while drawcursors is 1) and clouds are drawn here when those objects land; the room
+    // objects are the level objects' draw, in both passes.
+    ROOMOB_drawall(device, cx, cy);
     if (drawblasts == 1) drawblastpass(device, cx, cy);
 }
 

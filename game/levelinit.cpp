@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/globals.h"
+#include "game/roomobjects.h"
 #include "world/rooms.h"
 
 TriggerRecord* triggers;
@@ -97,8 +98,11 @@ void OSWIN_InitLevel()
     // panel lands; it stays in `leveltitle` meanwhile.
     LEVEL_maketriggers(count);
 
-    // The panel's hint timers, the room-object routine flag, the cloud count and the room-object
-    // counts are reset by their owners' level set-up when those land.
+    // The panel's hint timers and the cloud count are reset by their owners' level set-up when
+    // those land.
+    keymessageflag = 1;
+    noofroomobjects = 0;
+    noofplaceable = 0; // the type reader counts the placeable types afresh
     lightningcountdown = 0;
     thundercounter = 0;
 
@@ -106,7 +110,8 @@ void OSWIN_InitLevel()
     // clouds and the cloud mesh are wired when the sky and cloud readers land.
     LOG_printf("\ncloud mesh info...");
 
-    // The room-object types and lists, and the lens flares, are wired when they land.
+    ROOMOB_loadlevel();
+    // The lens flares are read here when they land.
 
     LEVEL_loadpanelmasks();
 

@@ -22,6 +22,7 @@
 #include "core/globals.h"
 #include "game/creaturetable.h"
 #include "game/movingscenery.h"
+#include "game/roomobjects.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
@@ -67,8 +68,8 @@ void START_setgamedefaults()
     currentscreen = -1;
     nextscreen = 23;
     gamerunning = 0;
-    // The room-object selection value (29) and the room-object and follow-camera flags are set
-    // here when the room objects and the follow camera land.
+    objectselect = 29;
+    // The follow camera's flag is cleared here when the follow camera lands.
 
     // The conversion script runs before the flush, so its converter trace is on disk when the
     // run ends; the configuration defaults and the named configuration follow the flush.
@@ -80,8 +81,11 @@ void START_setgamedefaults()
     editormode = 0;
     placetype = 0;
 
-    // The panel's start values (preview backdrop, ring layout table, sparkles) and the room-object
-    // routine state are set here when the panel and room objects land.
+    // The panel's start values (preview backdrop, ring layout table, sparkles) are set here when
+    // the panel lands.
+    sparkleangles[0] = 0;
+    sparkleangles[1] = 0;
+    sparkleangles[2] = 1024;
 }
 
 void OSWIN_StartGame()
@@ -311,7 +315,7 @@ void GAME_freelevel()
     // The cloud mesh, which level initialisation builds for every level, is freed here when the
     // cloud mesh lands.
     LOG_printf("\noswin objects...");
-    // The room-object meshes are freed here when room objects land.
+    ROOMOB_freemeshes();
     LOG_printf("\nsmasknrg bits...");
     if (smasknrg) oswin_free(smasknrg);
     smasknrg = nullptr;

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/globals.h"
 #include "game/creatureanim.h"
+#include "game/roomobjects.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "net/netframe.h"
@@ -15,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "render/gametextures.h"
 #include "render/sound.h"
 #include "shell/d3denum.h"
 #include "shell/deviceobjects.h"
@@ -366,6 +368,8 @@ void APP_connectlayers()
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
     SPHERE_gesturehook = CREATURE_gesture;
+    TEX_protectobjecttextureshook = ROOMOB_protecttextures;
+    // The room objects' panel calls are set here when the in-game panel lands.
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "platform/device3d.h"
 #include "core/globals.h"
+#include "game/roomobjects.h"
 #include "render/gametextures.h"
 #include "render/textures.h"
 #include "shell/environment.h"
@@ -21,7 +22,11 @@ int32_t APP_initdeviceobjects(Device3D* device, Viewport3D* viewport)
     if (viewport) PDEV_setviewportdesc(viewport, &vp);
     // The current mode's textures: in play the game texture sets (the menu resources' mode loader
     // takes this over when it lands).
-    if (currentscreen == 0 && gamerunning) TEX_loadgametextures();
+    if (currentscreen == 0 && gamerunning)
+    {
+        TEX_loadgametextures();
+        ROOMOB_loadtextures();
+    }
     if (device) PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 1);
     return 0;
 }
@@ -38,7 +43,11 @@ void APP_deletedeviceobjects(Device3D* device, Viewport3D* viewport)
     // The current mode's textures: in play the game texture sets (the menu resources' mode loader
     // takes this over when it lands). Textures still made for the device (those that did not fit
     // the full list) go with it.
-    if (currentscreen == 0 && gamerunning) TEX_deletegametextures();
+    if (currentscreen == 0 && gamerunning)
+    {
+        TEX_deletegametextures();
+        ROOMOB_freetextures();
+    }
     if (device) TEX_releasedevicetextures(device);
     if (texturetrace)
     {

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "game/start.h"
 #include "platform/window.h"
+#include "game/roomobjects.h"
 #include "render/gametextures.h"
 #include "render/sound.h"
 #include "ui/config.h"
@@ -142,12 +143,20 @@ void MENU_setscreen(int n)
     // Leaving play loads the menu sounds once the menu resources land.
     // Until the mode loader lands, the game texture sets are deleted when play
     // ends and loaded when it begins, where that loader changes mode.
-    if (currentscreen == SCREEN_PLAY && n != SCREEN_PLAY) menucalls.deletegametextures();
+    if (currentscreen == SCREEN_PLAY && n != SCREEN_PLAY)
+    {
+        menucalls.deletegametextures();
+        ROOMOB_freetextures();
+    }
     bool enteringplay = n == SCREEN_PLAY && currentscreen != SCREEN_PLAY;
     currentscreen = n;
     if (n == SCREEN_PLAY) gamerunning = 1;
     if (n >= 1) MENU_buildscreen(n);
-    if (enteringplay) menucalls.loadgametextures();
+    if (enteringplay)
+    {
+        menucalls.loadgametextures();
+        ROOMOB_loadtextures();
+    }
 }
 
 void MENU_selectworld()
