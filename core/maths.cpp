@@ -351,6 +351,29 @@ float MATHS_yzangle(const float* v)
     return MATHS_heading(v[1], v[2]);
 }
 
+int MATHS_headingbetween(float x1, float z1, float x2, float z2)
+{
+    float dx = x1 - x2, dz = z1 - z2;
+    if (dx == 0.0f && dz == 0.0f) return 2048; // the ratios below would be 0 / 0
+    float ax = fabsf(dx), az = fabsf(dz);
+    int h;
+    if (dx < 0.0f)
+    {
+        if (dz > 0.0f)
+            h = ax <= dz ? (int)(512.0f * ax / dz) : 1024 - (int)(512.0f * dz / ax);
+        else
+            h = ax > az ? 1024 + (int)(512.0f * az / ax) : 2048 - (int)(512.0f * ax / az);
+    }
+    else
+    {
+        if (dz <= 0.0f)
+            h = dx <= az ? 2048 + (int)(512.0f * dx / az) : 3072 - (int)(512.0f * az / dx);
+        else
+            h = dx > dz ? 3072 + (int)(512.0f * dz / dx) : 4096 - (int)(512.0f * dx / dz);
+    }
+    return ((h % 4096) + 4096) % 4096;
+}
+
 void MATHS_project(float* point, float cx, float cy, float r)
 {
     static float g;
