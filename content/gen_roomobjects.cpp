@@ -388,7 +388,7 @@ std::vector<Placed> gorika()
     std::vector<Placed> o = {
         {"pedestal", 0, 850, 0, 300, 0, 0}, {"crate", 0, 800, 0, 330, 0, 0},
         {"banner", 0, 700, 40, -380, 0, 0}, {"torchlight", 0, -50, 50, 0, 0, 0},
-        {"orb", 1, 1210, 30, 300, 0, 0},
+        {"crate", 1, 1210, 0, 300, 0, 1},
     };
     for (const Placed& a : aipoints(false)) o.push_back(a);
     return o;

@@ -30,5 +30,25 @@ extern int noofaipointrecords; // origin records of "AI.txt"
 bool AIROUTE_pointinuse(int id);
 // The via of the first route of point `from` toward `to`, or -1.
 int AIROUTE_via(int from, int to);
-// Frees both tables.
+// Frees both tables (the level end).
 void AIROUTE_free();
+
+// The level's step: builds "AI.txt" when it cannot be opened, then reads it.
+void AIROUTE_loadlevel();
+// The build: numbers the AI points, rewrites every room's lists, links the points in sight and
+// writes the routes to `path` (aside, then renamed). False when the file could not be written.
+bool AIROUTE_build(const char* path);
+// The routes from one origin (a room-object index) over the build's links: for every point
+// reached, the shortest route's length (summed along the route) and its first hop, ties to the
+// first hop first in table order. Fills row `origin` of the build's tables.
+void AIROUTE_search(int origin);
+// Reads "AI.txt" into the tables; records outside the table's range are skipped with a warning.
+void AIROUTE_read(const char* path);
+
+// The build's working tables, n x n by room-object index (n = noofroomobjects at the build).
+extern float* aipointlinx;       // "linx": 0 when the two cannot see each other, else the distance
+extern float* aipointdepths;     // "depths"
+extern int* aipointvias;         // "vias": first hop, a room-object index
+extern float* aipointbestdepths; // "bestdepths": best route length, AIROUTE_NONE for none
+extern int aipointbuildsize;     // n
+constexpr float AIROUTE_NONE = 100000000.0f;

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/globals.h"
+#include "game/airoutes.h"
 #include "game/roomobjects.h"
 #include "world/rooms.h"
 
@@ -115,5 +116,5 @@ void OSWIN_InitLevel()
 
     LEVEL_loadpanelmasks();
 
-    // The AI-point routes of "AI.txt" are built or read here when the route builder lands.
+    AIROUTE_loadlevel();
 }

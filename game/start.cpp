@@ -22,6 +22,7 @@
 #include "core/globals.h"
 #include "game/creaturetable.h"
 #include "game/movingscenery.h"
+#include "game/airoutes.h"
 #include "game/roomobjects.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
@@ -324,6 +325,6 @@ void GAME_freelevel()
     smaskbar = nullptr;
     LOG_printf("\nOswinAiHeader bits...");
     LOG_printf("\nOswinAiData bits...");
-    // The AI-point headers and routes are freed here when the route builder lands.
+    AIROUTE_free();
     LOG_printf("\nother bits done...");
 }

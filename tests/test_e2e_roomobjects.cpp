@@ -221,7 +221,7 @@ TEST_F(RoomObjectRun, EditorInsertIsSavedAndReadByTheNextLoad)
     EXPECT_STREQ(name, "crate");
     EXPECT_NEAR(x, 900.0f, 0.5f);
     EXPECT_NEAR(z, -100.0f, 0.5f);
-    EXPECT_EQ(id, 1) << "the one crate of the world holds id 0";
+    EXPECT_EQ(id, 2) << "the two crates of the world hold ids 0 and 1";
 
     // The next load counts one object more and names it.
     script.clear();
