@@ -19,6 +19,7 @@
 #include "core/timer.h"
 #include "game/blast.h"
 #include "game/camera.h"
+#include "game/followcam.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
 #include "game/movingscenery.h"
@@ -70,7 +71,7 @@ void START_setgamedefaults()
     nextscreen = 23;
     gamerunning = 0;
     objectselect = 29;
-    // The follow camera's flag is cleared here when the follow camera lands.
+    followcam = 0;
 
     // The conversion script runs before the flush, so its converter trace is on disk when the
     // run ends; the configuration defaults and the named configuration follow the flush.

@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
+#include "game/followcam.h"
 #include "game/objectstatics.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
@@ -261,7 +262,7 @@ void creaturecam()
     Viewer& v = localviewer();
     int c = v.follow;
     int n = noofcreatures;
-    // With the camera link on, the follow camera is reset here when it lands.
+    if (optcamlink) CAMERA_resetfollow();
     if (c == n - 1)
     {
         v.lastfollow = c;
@@ -516,7 +517,7 @@ void KEY_processkeys()
     if (oneshot(down(ACT_FLIPMOUSE))) invertmouse = !invertmouse;
     if (oneshot(down(ACT_CHANGEWEAPON)))
     {
-        // The follow camera's AI-point following is turned off here when it lands.
+        followcam = 0;
         fov = 384.0f;
         if (v.follow == 0)
         {
