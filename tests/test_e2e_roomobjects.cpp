@@ -165,6 +165,19 @@ TEST_F(RoomObjectRun, StartNewGameWorldRunsItsTrapAndTeleporter)
     EXPECT_EQ(objectcount(text), listed);
     EXPECT_EQ(text.find("Can't find static oswinob"), std::string::npos);
 
+    // No "AI.txt" in the sample: the first load built it, a record for each AI point (30 of
+    // them in the gallery, all in sight of each other), and found every point it names.
+    int aipoints = 0;
+    for (int r = 0; r < 4; r++)
+        aipoints += (int)records(dir / "data" / "World" / "OLDMOGALATH" / "Rooms" /
+                                 ("room" + std::to_string(r)) / "oswai.asc")
+                        .size();
+    const std::string routes = readfile(dir / "data" / "World" / "OLDMOGALATH" / "AI.txt");
+    EXPECT_EQ(routes.rfind("NoOfFlags\t" + std::to_string(aipoints) + "\n\n", 0), 0u) << routes.substr(0, 40);
+    EXPECT_EQ(occurrences(routes, "\n*    "), aipoints);
+    EXPECT_EQ(occurrences(text, "AI header "), aipoints);
+    EXPECT_EQ(text.find("Can't find an AI point"), std::string::npos);
+
     // Untouched, the trap beside the start rises, then holds at its travel.
     std::regex up("\n spike morphval up ([0-9.]+)");
     std::vector<float> values;
@@ -229,5 +242,5 @@ TEST_F(RoomObjectRun, EditorInsertIsSavedAndReadByTheNextLoad)
     ASSERT_EQ(run(100), 0) << readfile(dir / "stderr.txt");
     const std::string text = log();
     EXPECT_EQ(objectcount(text), first + 1);
-    EXPECT_EQ(occurrences(text, "\n Inserting a crate object"), 2);
+    EXPECT_EQ(occurrences(text, "\n Inserting a crate object"), 3) << "the two of the sample and the new one";
 }
