@@ -244,3 +244,56 @@ TEST_F(RoomObjectRun, EditorInsertIsSavedAndReadByTheNextLoad)
     EXPECT_EQ(objectcount(text), first + 1);
     EXPECT_EQ(occurrences(text, "\n Inserting a crate object"), 3) << "the two of the sample and the new one";
 }
+
+// GORIKA's AI points with their ids scrambled and no "AI.txt": the first load numbers them 0 to
+// K - 1 in table order (room 0's list first), rewrites the lists and writes a record for each in
+// that order; the second load reads the same file and finds every point.
+TEST_F(RoomObjectRun, FirstLoadNumbersTheAiPointsAndTheSecondReadsThem)
+{
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    const fs::path rooms = dir / "data" / "World" / "GORIKA" / "Rooms";
+    std::vector<std::string> order; // the points' places in table order
+    int k = 0;
+    for (int r = 0; r < 4; r++)
+    {
+        const fs::path list = rooms / ("room" + std::to_string(r)) / "oswai.asc";
+        std::string text = "AI in room:\n";
+        for (const std::string& rec : records(list))
+        {
+            const size_t last = rec.find_last_of(' ');
+            order.push_back(rec.substr(0, last));
+            text += rec.substr(0, last) + " " + std::to_string(977 - 13 * k++) + "\n";
+        }
+        writefile(list, text);
+    }
+    ASSERT_GT(k, 10);
+    tap(15, "enter");
+    ASSERT_EQ(run(90), 0) << readfile(dir / "stderr.txt");
+    const fs::path ai = dir / "data" / "World" / "GORIKA" / "AI.txt";
+    const std::string first = readfile(ai);
+    int n = 0;
+    for (int r = 0; r < 4; r++)
+        for (const std::string& rec : records(rooms / ("room" + std::to_string(r)) / "oswai.asc"))
+        {
+            EXPECT_EQ(rec, order[(size_t)n] + " " + std::to_string(n)) << "room " << r;
+            n++;
+        }
+    EXPECT_EQ(n, k);
+    EXPECT_EQ(first.rfind("NoOfFlags\t" + std::to_string(k) + "\n\n", 0), 0u);
+    std::regex origin("\n\\*    (\\d+)    rf    ");
+    int expect = 0;
+    for (auto it = std::sregex_iterator(first.begin(), first.end(), origin); it != std::sregex_iterator();
+         ++it)
+        EXPECT_EQ(std::stoi((*it)[1]), expect++);
+    EXPECT_EQ(expect, k);
+    std::string text = log();
+    for (int id = 0; id < k; id++)
+        EXPECT_NE(text.find("AI header " + std::to_string(id) + " set to "), std::string::npos) << id;
+    EXPECT_EQ(text.find("WARNING"), std::string::npos);
+
+    ASSERT_EQ(run(90), 0) << readfile(dir / "stderr.txt");
+    EXPECT_EQ(readfile(ai), first);
+    text = log();
+    EXPECT_EQ(occurrences(text, "AI header "), k);
+    EXPECT_EQ(text.find("Can't find an AI point"), std::string::npos);
+}
