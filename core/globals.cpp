@@ -35,6 +35,7 @@ int lightninginterval;
 int lightningcountdown;
 int thundercounter;
 int lightningflash;
+int levelframes;
 
 int optclouds = 1;
 int optbigpanel = 1;

@@ -24,6 +24,7 @@
 #include "core/shadow.h"
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
+#include "game/leveleffects.h"
 #include "game/movingscenery.h"
 #include "game/roomobjects.h"
 #include "game/start.h"
@@ -44,6 +45,10 @@ PathEntry pathrecord[PATHRECORD_MAX];
 void (*GAME_steptrace)(const char* step);
 int (*GAME_inputhook)();
 void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
+void (*GAME_overlayhook)(Device3D* device, int cx, int cy);
+void (*GAME_menuscreenhook)(Device3D* device, int cx, int cy);
+void (*GAME_previewbackdrophook)(Device3D* device, int cx, int cy);
+void (*GAME_previewframehook)(Device3D* device);
 
 namespace
 {
@@ -247,10 +252,9 @@ void updateworld(int cx, int cy)
     OBJECT_updatemovingobjects();
     trace("BLAST_updateall");
     BLAST_updateall();
-    // The cursors are updated here when they land; the room-object routines are the level
-    // effects' step 2, run here until the level routine lands.
-    trace("ROOMOB_updateall");
-    ROOMOB_updateall();
+    // The cursors are updated here when they land.
+    trace("GAME_updatelevel");
+    GAME_updatelevel();
 
     trace("CAMERA_update");
     CAMERA_update(v, &viewerstart[playerno]);
@@ -439,15 +443,20 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
         GAME_setpassB();
         trace("GAME_renderworld B");
         GAME_renderworld(device, cx, cy);
-        // The in-game panel is drawn here when the panel lands.
+        trace("PANEL_drawoverlay");
+        if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
     }
     else
     {
-        // The menu screen (currentscreen above 0) is drawn here when the menu screens land.
+        if (currentscreen > 0)
+        {
+            trace("PANEL_drawmenuscreen");
+            if (GAME_menuscreenhook) GAME_menuscreenhook(device, cx, cy);
+        }
         if (creaturepreview)
         {
-            // The preview's backdrop is drawn here when the panel quads land.
             trace("creature preview");
+            if (GAME_previewbackdrophook) GAME_previewbackdrophook(device, cx, cy);
             previewstep();
             cc[0].direction[2] += 4;
             if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
@@ -455,8 +464,7 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
             const int type = cc[0].type;
             if (device && type >= 1 && type < CREATURE_MAXTYPES)
                 DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
-            // The frame of sixteen mask quads around the preview is drawn here when the panel
-            // quads land.
+            if (GAME_previewframehook) GAME_previewframehook(device);
         }
     }
     trace("endscene");

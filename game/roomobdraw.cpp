@@ -110,7 +110,7 @@ void ROOMOB_listglows(Mesh* mesh, const int32_t* flags)
     for (int g = 0; g < groups; g++)
     {
         if (!(flags[g] & 16) || mesh->drawfacecount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
-        if (noofglows >= ROOMOB_MAXGLOWS) return;
+        if (noofglows >= GLOW_MAX) return;
         const TLVertex& v = mesh->verticesbuffer[g][0];
         if (!(v.z > 0.0f) || v.z >= 1.0f) continue;
         const float size = 1.0f / (1.0f - v.z);

@@ -34,8 +34,6 @@ int sparkleangles[3];
 int physicscubekind = -1;
 int physicscubecount;
 float physicscubedepth;
-GlowEntry glowlist[ROOMOB_MAXGLOWS];
-int noofglows;
 RoomObPanel roomobpanel;
 char roomobstatustext[512];
 

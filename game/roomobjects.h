@@ -7,6 +7,7 @@
 
 #include "core/equipments.h"
 #include "core/mesh.h"
+#include "game/glowlist.h"
 
 struct Device3D;
 struct TextureRecord;
@@ -16,7 +17,6 @@ constexpr int ROOMOB_MAXOBJECTS = 2000; // roomobjects records
 constexpr int ROOMOB_MAXTEXTURES = 24;  // texture words of a type
 constexpr int ROOMOB_MAXFRAMES = 64;    // animation frames of a type, 1 to 63
 constexpr int ROOMOB_AIPOINTTYPE = 2;   // objects of this type are the AI points
-constexpr int ROOMOB_MAXGLOWS = 200;    // entries of the glow list
 
 // Routine codes; 7 has no keyword, it is the vanishing step of a collected pickup.
 enum
@@ -121,14 +121,8 @@ extern int physicscubekind;  // -1 none, 0 a zone that costs life, 1 a crushing 
 extern int physicscubecount; // 10 per kind-0 cube holding the point
 extern float physicscubedepth;
 
-// One glow: a texture group whose surface flags carry bit 4, listed instead of drawn.
-struct GlowEntry
-{
-    float x, y, size;
-    int32_t kind; // the flags' low three bits
-};
-extern GlowEntry glowlist[ROOMOB_MAXGLOWS];
-extern int noofglows; // emptied at the start of every draw pass
+// The draw pass lists the glows (groups whose surface flags carry bit 4) in the frame's glow
+// list of game/glowlist.h, emptied at the start of every pass.
 
 // The panel sits above the game; its calls and values reach the objects through these hooks,
 // set at program start. Unset, nothing is shown and the values read as 0 (no item held).
@@ -140,11 +134,10 @@ struct RoomObPanel
     void (*addspell)(int id, int count);
     void (*addcreaturecast)(int id, int count);
     void (*addhinttime)(int id, float time);
-    float* energy;                         // the energy target, 0 to 100
-    float (*centretimer)();                // the centre message's time left
-    int (*helditem)(int slot);             // the item number of hint slot 0 to 9, -1 empty
-    int (*castpresent)(int table, int id); // 1 when cast id of table 0 (s) or 1 (c) exists
-    void (*showsaved)();                   // "OBJECTS SAVED"
+    float* energy;             // the energy target, 0 to 100
+    float (*centretimer)();    // the centre message's time left
+    int (*helditem)(int slot); // the item number of hint slot 0 to 9, -1 empty
+    void (*showsaved)();       // "OBJECTS SAVED"
 };
 extern RoomObPanel roomobpanel;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/casts.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "core/maths.h"
@@ -59,8 +60,7 @@ void centre(const char* text, float timer, int size)
 
 bool castpresent(int table, int id)
 {
-    if (id < 0 || id > 49) return false;
-    return !roomobpanel.castpresent || roomobpanel.castpresent(table, id);
+    return id >= 0 && id < CAST_MAXCASTS && caststatics[table][id].type != -1;
 }
 
 // The followed creature of the local viewer (0 none) and its position p.
@@ -136,9 +136,9 @@ void collect(RoomObject& o, float d2, int kind)
             bottom(t.text, 60.0f);
             sound(o, t.sound1);
             const int id = (int)o.flags1;
-            if (kind == 0 && castpresent(0, id) && roomobpanel.addspell)
+            if (kind == 0 && castpresent(CAST_SCASTS, id) && roomobpanel.addspell)
                 roomobpanel.addspell(id, (int)o.flags2);
-            if (kind == 1 && castpresent(1, id) && roomobpanel.addcreaturecast)
+            if (kind == 1 && castpresent(CAST_CCASTS, id) && roomobpanel.addcreaturecast)
                 roomobpanel.addcreaturecast(id, (int)o.flags2);
             if (kind == 2 && roomobpanel.addhinttime) roomobpanel.addhinttime(id, o.flags2);
             sparkle(o);

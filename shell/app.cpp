@@ -26,6 +26,9 @@
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
+#include "ui/menuresources.h"
+#include "ui/panel.h"
+#include "ui/panelquad.h"
 #include "world/rooms.h"
 #include "world/spheres.h"
 
@@ -129,6 +132,7 @@ bool startup(int instance, int* window)
     PWIN_registerclass(appclass, APP_wndproc);
     PWIN_showcursor(false);
     START_initialise();
+    PANEL_setdefaults();
     if (conversionmode) return false;
 
     *window = PWIN_createwindow(appclass, apptitle, 640, 480);
@@ -368,8 +372,21 @@ void APP_connectlayers()
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
     SPHERE_gesturehook = CREATURE_gesture;
+    GAME_overlayhook = PANEL_drawoverlay;
+    GAME_menuscreenhook = PANEL_drawmenuscreen;
+    GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
+    GAME_previewframehook = PANEL_drawpreviewframe;
     TEX_protectobjecttextureshook = ROOMOB_protecttextures;
-    // The room objects' panel calls are set here when the in-game panel lands.
+    roomobpanel.setbottommessage = PANEL_setbottommessage;
+    roomobpanel.setcentremessage = PANEL_setcentremessage;
+    roomobpanel.setstatusmessage = PANEL_setstatusmessage;
+    roomobpanel.addspell = PANEL_addspell;
+    roomobpanel.addcreaturecast = PANEL_addcreaturecast;
+    roomobpanel.addhinttime = PANEL_addhinttime;
+    roomobpanel.energy = &energytarget;
+    roomobpanel.centretimer = [] { return centremessage.timer; };
+    roomobpanel.helditem = [](int slot) { return slot >= 0 && slot < PANEL_HINTS ? hints[slot].id : -1; };
+    roomobpanel.showsaved = [] { PANEL_setbottommessage("OBJECTS SAVED", 60.0f); };
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

@@ -567,11 +567,11 @@ TEST_F(RoomObjects, GlowGroupsAreListedByDepthAndCapped)
     ASSERT_EQ(noofglows, 1);
     EXPECT_FLOAT_EQ(glowlist[0].x, 10.0f);
     EXPECT_FLOAT_EQ(glowlist[0].y, 20.0f);
-    EXPECT_FLOAT_EQ(glowlist[0].size, 2.0f);
-    EXPECT_EQ(glowlist[0].kind, 3);
-    noofglows = ROOMOB_MAXGLOWS;
+    EXPECT_FLOAT_EQ(glowlist[0].depth, 2.0f);
+    EXPECT_EQ(glowlist[0].set, 3);
+    noofglows = GLOW_MAX;
     ROOMOB_listglows(&m, flags);
-    EXPECT_EQ(noofglows, ROOMOB_MAXGLOWS);
+    EXPECT_EQ(noofglows, GLOW_MAX);
 }
 
 TEST_F(RoomObjects, Routines)

@@ -3,22 +3,16 @@
 // and their status line. Held actions act every frame; one-shot actions act only while
 // `keydelay` is 0 and then set it, blocking every later one-shot action of the frame.
 #pragma once
+#include "ui/panel.h"
 
 // Editor state kept across levels.
 // `objectselect`, `insertdirection` and `noofplaceable` are kept with the room objects.
 #include "game/roomobjects.h"
 
-// The cast rings' selection: which ring the panel shows (0 none, 1 spells, 2 creatures) and each
-// ring's selected entry, entry count and turn counter.
-struct CastRingState
-{
-    int selected;
-    int count;
-    int ringturn;
-};
+// The cast rings: which ring the panel shows (0 none, 1 spells, 2 creatures) and the two rings.
 extern int ringmode;
-extern CastRingState spellring;
-extern CastRingState creaturering;
+extern CastRing spellring;
+extern CastRing creaturering;
 
 // Kind of the followed creature's current animation, noted by the handler each frame.
 extern int KEY_followanimkind;
