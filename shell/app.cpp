@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "game/creatureanim.h"
 #include "game/roomobjects.h"
+#include "game/cursors.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "net/netframe.h"
@@ -26,6 +27,7 @@
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
+#include "world/light.h"
 #include "ui/menuresources.h"
 #include "ui/panel.h"
 #include "ui/panelquad.h"
@@ -372,6 +374,8 @@ void APP_connectlayers()
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
     SPHERE_gesturehook = CREATURE_gesture;
+    LIGHT_cursorcreatehook = CURSOR_create;
+    LIGHT_cursorremovehook = CURSOR_remove;
     GAME_overlayhook = PANEL_drawoverlay;
     GAME_menuscreenhook = PANEL_drawmenuscreen;
     GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
