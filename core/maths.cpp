@@ -351,6 +351,42 @@ float MATHS_yzangle(const float* v)
     return MATHS_heading(v[1], v[2]);
 }
 
+int MATHS_headingbetween(float x1, float z1, float x2, float z2)
+{
+    float dx = x1 - x2, dz = z1 - z2;
+    if (dx == 0.0f && dz == 0.0f) return 2048; // the ratios below would be 0 / 0
+    float ax = fabsf(dx), az = fabsf(dz);
+    int h;
+    if (dx < 0.0f)
+    {
+        if (dz > 0.0f)
+            h = ax <= dz ? (int)(512.0f * ax / dz) : 1024 - (int)(512.0f * dz / ax);
+        else
+            h = ax > az ? 1024 + (int)(512.0f * az / ax) : 2048 - (int)(512.0f * ax / az);
+    }
+    else
+    {
+        if (dz <= 0.0f)
+            h = dx <= az ? 2048 + (int)(512.0f * dx / az) : 3072 - (int)(512.0f * az / dx);
+        else
+            h = dx > dz ? 3072 + (int)(512.0f * dz / dx) : 4096 - (int)(512.0f * dx / dz);
+    }
+    return ((h % 4096) + 4096) % 4096;
+}
+
+int MATHS_pitchbetween(float x1, float y1, float z1, float x2, float y2, float z2)
+{
+    const float dy = y1 - y2, ax = fabsf(x1 - x2), az = fabsf(z1 - z2);
+    const float h = fminf(ax, az) + 0.75f * fmaxf(ax, az);
+    if (dy == 0.0f && h == 0.0f) return 0; // the ratio below would be 0 / 0
+    int p;
+    if (dy > 0.0f)
+        p = h > dy ? (int)(512.0f * dy / h) : 1024 - (int)(512.0f * h / dy);
+    else
+        p = h > -dy ? 4096 - (int)(512.0f * -dy / h) : 3072 + (int)(512.0f * h / -dy);
+    return ((p % 4096) + 4096) % 4096;
+}
+
 void MATHS_project(float* point, float cx, float cy, float r)
 {
     static float g;

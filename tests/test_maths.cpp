@@ -211,6 +211,28 @@ TEST_F(Maths, HeadingAngles)
     EXPECT_NEAR(MATHS_yzangle(upfwd), 341.33f, 0.1f);
 }
 
+TEST_F(Maths, HeadingBetweenTwoPointsByOctant)
+{
+    // Point 1 relative to point 2 (dx, dz) and the heading the octant table gives.
+    struct Case
+    {
+        float dx, dz;
+        int heading;
+    } cases[] = {
+        {-1, 2, 256},  {-2, 1, 768},  {-2, -1, 1280}, {-1, -2, 1792}, {1, -2, 2304},
+        {2, -1, 2816}, {2, 1, 3328},  {1, 2, 3840},   {0, 1, 0},      {-1, 0, 1024},
+        {0, -1, 2048}, {1, 0, 3072},  {-1, 3, 170},   {1, 3, 3926}, // each ratio term is truncated before it
+                                                                    // is added
+        {-5, 5, 512},  {5, -5, 2560}, {0, 0, 2048},                 // equal points
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(MATHS_headingbetween(c.dx, c.dz, 0, 0), c.heading) << c.dx << " " << c.dz;
+        EXPECT_EQ(MATHS_headingbetween(10 + c.dx, -7 + c.dz, 10, -7), c.heading)
+            << "moved " << c.dx << " " << c.dz;
+    }
+}
+
 TEST_F(Maths, ProjectionAndReflection)
 {
     float p[2] = {100, -50};
