@@ -374,6 +374,19 @@ int MATHS_headingbetween(float x1, float z1, float x2, float z2)
     return ((h % 4096) + 4096) % 4096;
 }
 
+int MATHS_pitchbetween(float x1, float y1, float z1, float x2, float y2, float z2)
+{
+    const float dy = y1 - y2, ax = fabsf(x1 - x2), az = fabsf(z1 - z2);
+    const float h = fminf(ax, az) + 0.75f * fmaxf(ax, az);
+    if (dy == 0.0f && h == 0.0f) return 0; // the ratio below would be 0 / 0
+    int p;
+    if (dy > 0.0f)
+        p = h > dy ? (int)(512.0f * dy / h) : 1024 - (int)(512.0f * h / dy);
+    else
+        p = h > -dy ? 4096 - (int)(512.0f * -dy / h) : 3072 + (int)(512.0f * h / -dy);
+    return ((p % 4096) + 4096) % 4096;
+}
+
 void MATHS_project(float* point, float cx, float cy, float r)
 {
     static float g;

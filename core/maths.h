@@ -88,6 +88,9 @@ float MATHS_yzangle(const float* v);
 // Heading in 4096ths (0 to 4095) of the vector from point 2 to point 1 in the x-z plane, built
 // from the eight octant ratios; equal points give 2048.
 int MATHS_headingbetween(float x1, float z1, float x2, float z2);
+// Pitch in 4096ths (0 to 4095) of the vector from point 2 to point 1, from the height difference
+// over a cheap horizontal length; equal points give 0.
+int MATHS_pitchbetween(float x1, float y1, float z1, float x2, float y2, float z2);
 // Projects a view-space point in place: x = cx + (cx / 320) x x x g, y = cy - (cy / 240) x g x y,
 // with g = r x `fov`, r the reciprocal depth.
 void MATHS_project(float* point, float cx, float cy, float r);

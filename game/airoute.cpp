@@ -1,12 +1,10 @@
-// airoute.cpp: the line-of-sight test over the room visibility classes and the room meshes' faces.
+// airoute.cpp: the line-of-sight test over the rooms' sight classes and the room meshes' faces.
 #include "game/airoute.h"
 
 #include "core/globals.h"
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/roomtable.h"
-#include "core/viewer.h"
-#include "world/visibility.h"
 
 namespace
 {
@@ -37,14 +35,37 @@ int segmenthitsmesh(const Mesh* mesh, const float p[3], const float q[3])
 }
 } // namespace
 
+int sightclass[ROOM_MAXROOMS];
+
+void AIROUTE_sightclasses(int a)
+{
+    for (int& c : sightclass) c = 0;
+    if (a < 0 || a >= ROOM_MAXROOMS) return;
+    sightclass[a] = 1;
+    const RoomRecord& r = Room[a];
+    for (int k = 0; k < ROOM_MAXPORTALS; k++)
+    {
+        const int l = r.linkroom[k];
+        if (l < 0 || l >= ROOM_MAXROOMS || l == a) continue;
+        if (sightclass[l] == 0) sightclass[l] = 2;
+        if (r.portalinfo[k].depth <= 1) continue;
+        for (int j = 0; j < ROOM_MAXPORTALS; j++)
+        {
+            const int m = Room[l].linkroom[j];
+            if (m < 0 || m >= ROOM_MAXROOMS || m == a) continue;
+            if (sightclass[m] == 0) sightclass[m] = 3;
+        }
+    }
+}
+
 int AIROUTE_lineofsight(float x1, float y1, float z1, float x2, float y2, float z2, int a, int b)
 {
     if (a < 0 || a >= ROOM_MAXROOMS || b < 0 || b >= ROOM_MAXROOMS) return 0;
-    int keep = currentroom;
-    currentroom = a;
-    ROOM_markvisiblerooms(Room, &viewer[playerno]);
+    // The classes come from the links alone: what the viewer saw last and the order of earlier
+    // tests change nothing, and the rooms' `visible` states are left to the frame.
+    AIROUTE_sightclasses(a);
     int seen = 1;
-    if (Room[b].visible < 1) seen = 0;
+    if (sightclass[b] < 1) seen = 0;
     const float p[3] = {x1, y1, z1}, q[3] = {x2, y2, z2};
     if (seen && a == b)
     {
@@ -54,8 +75,7 @@ int AIROUTE_lineofsight(float x1, float y1, float z1, float x2, float y2, float 
     {
         int n = noofrooms < ROOM_MAXROOMS ? noofrooms : ROOM_MAXROOMS;
         for (int r = 0; r < n && seen; r++)
-            if (Room[r].visible > 0 && segmenthitsmesh(Room[r].mesh, p, q)) seen = 0;
+            if (sightclass[r] > 0 && segmenthitsmesh(Room[r].mesh, p, q)) seen = 0;
     }
-    currentroom = keep;
     return seen;
 }

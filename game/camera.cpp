@@ -3,6 +3,7 @@
 // thrust, damped motion, wall collision and portal crossing, and the pitch
 // change from the mouse.
 #include "game/camera.h"
+#include "game/followcam.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -272,7 +273,7 @@ void CAMERA_update(Viewer* v, Viewer* start)
 
     if (currentroom >= 0 && currentroom < ROOM_MAXROOMS && Room[currentroom].camtype != 0)
     {
-        // The room's fixed or watching camera places the viewer here once that routine lands.
+        CAMERA_roomcamera(v);
         return;
     }
     if (v->follow > 0)
@@ -282,7 +283,20 @@ void CAMERA_update(Viewer* v, Viewer* start)
             CAMERA_watchview(v);
             return;
         }
-        // The camera-link follow path (followcam 1) is wired here when it lands.
+        const int f = v->follow;
+        if (followcam == 1 && f < CREATURE_MAXCREATURES && cc[f].type >= 1)
+        {
+            // Toward a point 6 above the creature's feet; the viewer takes the step unscaled and
+            // undamped.
+            const double p[3] = {v->position[0], v->position[1], v->position[2]};
+            const double t[3] = {cc[f].position[0], cc[f].position[1] + 6.0, cc[f].position[2]};
+            CAMERA_followstep(p, currentroom, t, cc[f].room);
+            for (int a = 0; a < 3; a++) v->angles[a] = followangles[a];
+            v->speed = followspeed;
+            v->sidespeed = 0.0f;
+            MOVE_moveviewer(v, false);
+            return;
+        }
         v->speed = 0.0f;
         v->sidespeed = 0.0f;
         CAMERA_behind(v);

@@ -4,6 +4,8 @@
 // corners of their box, and far creatures use the smaller levels of detail.
 #include "game/creatureupdate.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "game/camera.h"
 #include "game/casts.h"
 #include "game/creatureanim.h"
+#include "game/roomobjects.h"
 #include "core/creatures.h"
 #include "game/creaturetable.h"
 #include "core/globals.h"
@@ -255,7 +258,14 @@ void CREATURE_update(int c)
     cr.framelength = 100.0f / (float)std::max(1, 2 * rate);
     CREATURE_move(c);
     if (cr.type < 1) return;
-    // The physics zones of the room objects take life here when room objects land.
+    // The room objects' physics zones: kind 0 costs 1 life a frame, kind 1 costs 10 (not to a
+    // "rock"); life stays at 0 or above.
+    ROOMOB_physicscubes(cr.position[0], cr.position[1], cr.position[2], cr.room);
+    if (physicscubekind == 0)
+        cr.life -= 1;
+    else if (physicscubekind == 1 && strcasecmp(t.name, "rock") != 0)
+        cr.life -= 10;
+    if (cr.life < 0) cr.life = 0;
     CREATURE_updateangles(c);
     const float third = 0.333f * cr.framelength;
     if (cr.frametimer > third)

@@ -29,6 +29,7 @@
 #include "game/cursors.h"
 #include "game/leveleffects.h"
 #include "game/movingscenery.h"
+#include "game/roomobjects.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -456,7 +457,9 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         }
     }
     if (drawcursors == 1 && noofcursors > 1) drawcursorpass(device, cx, cy);
-    // Room objects and clouds are drawn here when those objects land.
+    // Clouds are drawn here when they land; the room objects are the level objects' draw, in both
+    // passes.
+    ROOMOB_drawall(device, cx, cy);
     if (drawblasts == 1) GAME_drawblasts(device, cx, cy);
 }
 

@@ -2,6 +2,7 @@
 #include "game/leveleffects.h"
 
 #include "core/globals.h"
+#include "game/roomobjects.h"
 
 int pulsephase;
 float healthtarget;
@@ -10,6 +11,7 @@ void GAME_updatelevel()
 {
     levelframes++;
     pulsephase += 564 - 5 * (int)healthtarget;
-    // The room-object routines, the clouds, the pulsing surfaces, the rain and the thunder run
-    // here when the room objects, the clouds and the blasts land.
+    ROOMOB_updateall();
+    // The clouds, the pulsing surfaces, the rain and the thunder run here when the clouds and the
+    // blasts land.
 }

@@ -10,6 +10,8 @@
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/globals.h"
+#include "game/airoutes.h"
+#include "game/roomobjects.h"
 #include "world/rooms.h"
 
 TriggerRecord* triggers;
@@ -99,8 +101,10 @@ void OSWIN_InitLevel()
     int count = LEVEL_readlevelinfo(path.c_str());
     LEVEL_maketriggers(count);
 
-    // The room-object routine flag, the cloud count and the room-object
-    // counts are reset by their owners' level set-up when those land.
+    // The cloud count is reset by the cloud reader's level set-up when it lands.
+    keymessageflag = 1;
+    noofroomobjects = 0;
+    noofplaceable = 0; // the type reader counts the placeable types afresh
     lightningcountdown = 0;
     thundercounter = 0;
 
@@ -108,9 +112,9 @@ void OSWIN_InitLevel()
     // clouds and the cloud mesh are wired when the sky and cloud readers land.
     LOG_printf("\ncloud mesh info...");
 
-    // The room-object types and lists are wired when they land.
+    ROOMOB_loadlevel();
 
     LEVEL_loadpanelmasks();
 
-    // The AI-point routes of "AI.txt" are built or read here when the route builder lands.
+    AIROUTE_loadlevel();
 }

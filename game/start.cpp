@@ -21,10 +21,13 @@
 #include "game/blast.h"
 #include "game/camera.h"
 #include "game/casts.h"
+#include "game/followcam.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
 #include "game/cursors.h"
 #include "game/movingscenery.h"
+#include "game/airoutes.h"
+#include "game/roomobjects.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
@@ -70,8 +73,8 @@ void START_setgamedefaults()
     currentscreen = -1;
     nextscreen = 23;
     gamerunning = 0;
-    // The room-object selection value (29) and the room-object and follow-camera flags are set
-    // here when the room objects and the follow camera land.
+    objectselect = 29;
+    followcam = 0;
 
     // The conversion script runs before the flush, so its converter trace is on disk when the
     // run ends; the configuration defaults and the named configuration follow the flush.
@@ -84,8 +87,10 @@ void START_setgamedefaults()
     placetype = 0;
 
     // The panel's start values (quad depth, ring wobble table, sparkles) are set by the
-    // interface's start-up right after this; the room-object routine state is set here when the
-    // room objects land.
+    // interface's start-up right after this.
+    sparkleangles[0] = 0;
+    sparkleangles[1] = 0;
+    sparkleangles[2] = 1024;
 }
 
 void OSWIN_StartGame()
@@ -318,7 +323,7 @@ void GAME_freelevel()
     // The cloud mesh, which level initialisation builds for every level, is freed here when the
     // cloud mesh lands.
     LOG_printf("\noswin objects...");
-    // The room-object meshes are freed here when room objects land.
+    ROOMOB_freemeshes();
     LOG_printf("\nsmasknrg bits...");
     if (smasknrg) oswin_free(smasknrg);
     smasknrg = nullptr;
@@ -327,6 +332,6 @@ void GAME_freelevel()
     smaskbar = nullptr;
     LOG_printf("\nOswinAiHeader bits...");
     LOG_printf("\nOswinAiData bits...");
-    // The AI-point headers and routes are freed here when the route builder lands.
+    AIROUTE_free();
     LOG_printf("\nother bits done...");
 }

@@ -20,6 +20,8 @@ TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS];
 TextureRecord* bloodtexture;
 TextureRecord* shadowtexture;
 
+void (*TEX_protectobjecttextureshook)();
+
 namespace
 {
 // Rooms in sight (visibility above 0) at the last refresh or load, to tell when the set changes.
@@ -74,7 +76,7 @@ void TEX_loadvisibleroomtextures()
 void TEX_refreshroomtextures()
 {
     TEX_clearprotectmarks();
-    // The room objects protect their textures here when room objects land.
+    if (TEX_protectobjecttextureshook) TEX_protectobjecttextureshook();
     for (int r = 0; r < GT_ROOMS; r++)
     {
         Mesh* mesh = Room[r].mesh;

@@ -26,3 +26,7 @@ int TEX_creaturetextureflags(const char* name);
 // True when the set of rooms in sight (visibility above 0) differs from the one the room
 // textures were last loaded for; the game frame then refreshes them.
 bool TEX_visibleroomschanged();
+
+// Marks the room objects' textures kept by the refresh; the game sits above and sets it at
+// program start (APP_connectlayers).
+extern void (*TEX_protectobjecttextureshook)();

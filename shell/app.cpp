@@ -10,6 +10,7 @@
 #include "game/combat.h"
 #include "game/blast.h"
 #include "game/creatureanim.h"
+#include "game/roomobjects.h"
 #include "game/cursors.h"
 #include "game/start.h"
 #include "net/handshake.h"
@@ -20,6 +21,7 @@
 #include "platform/system.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "render/gametextures.h"
 #include "render/sound.h"
 #include "shell/d3denum.h"
 #include "shell/deviceobjects.h"
@@ -390,6 +392,17 @@ void APP_connectlayers()
     GAME_menuscreenhook = PANEL_drawmenuscreen;
     GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
     GAME_previewframehook = PANEL_drawpreviewframe;
+    TEX_protectobjecttextureshook = ROOMOB_protecttextures;
+    roomobpanel.setbottommessage = PANEL_setbottommessage;
+    roomobpanel.setcentremessage = PANEL_setcentremessage;
+    roomobpanel.setstatusmessage = PANEL_setstatusmessage;
+    roomobpanel.addspell = PANEL_addspell;
+    roomobpanel.addcreaturecast = PANEL_addcreaturecast;
+    roomobpanel.addhinttime = PANEL_addhinttime;
+    roomobpanel.energy = &energytarget;
+    roomobpanel.centretimer = [] { return centremessage.timer; };
+    roomobpanel.helditem = [](int slot) { return slot >= 0 && slot < PANEL_HINTS ? hints[slot].id : -1; };
+    roomobpanel.showsaved = [] { PANEL_setbottommessage("OBJECTS SAVED", 60.0f); };
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

@@ -1,5 +1,6 @@
 // test_airoute.cpp: the line-of-sight test between points of two rooms: walls in the rooms seen
-// from the first point block it, an unseen room is never seen into, and the current room stays.
+// from the first point block it, an unseen room is never seen into, and the current room and the
+// rooms' visible states stay.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -91,11 +92,32 @@ TEST_F(LineOfSight, WallsOfTheSeenRoomsBlock)
     }
 }
 
-TEST_F(LineOfSight, LeavesTheClassesMarkedFromTheFirstRoom)
+TEST_F(LineOfSight, ClassesComeFromTheLinksAndLeaveTheRoomStatesAlone)
 {
+    // Room 2 behind room 1: seen from room 0 only through a link of depth 2. Either way the
+    // rooms' visible states stay what the frame made them.
+    Room[1].linkrecord[1] = &Room[2];
+    Room[1].linkroom[1] = 2;
+    Room[2].linkrecord[0] = &Room[1];
+    Room[2].linkroom[0] = 1;
+    Room[0].visible = 0;
+    Room[1].visible = 3;
+    Room[2].visible = 0;
+    for (int depth : {1, 2})
+    {
+        Room[0].portalinfo[0].depth = depth;
+        EXPECT_EQ(AIROUTE_lineofsight(0, 0, 0, 10, 0, 0, 0, 2), depth == 2 ? 1 : 0) << "depth " << depth;
+        EXPECT_EQ(sightclass[0], 1);
+        EXPECT_EQ(sightclass[1], 2);
+        EXPECT_EQ(sightclass[2], depth == 2 ? 3 : 0);
+        EXPECT_EQ(Room[0].visible, 0);
+        EXPECT_EQ(Room[1].visible, 3);
+        EXPECT_EQ(Room[2].visible, 0);
+        EXPECT_EQ(currentroom, 2);
+    }
+    // A doorway both ways: each room sees into the other whatever was seen last.
+    Room[1].portalinfo[0].depth = 1;
     EXPECT_EQ(AIROUTE_lineofsight(0, 0, 0, 10, 0, 0, 0, 1), 1);
-    EXPECT_EQ(Room[0].visible, 1);
-    EXPECT_EQ(Room[1].visible, 2);
-    EXPECT_EQ(Room[2].visible, 0);
+    EXPECT_EQ(AIROUTE_lineofsight(10, 0, 0, 0, 0, 0, 1, 0), 1);
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/globals.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
+#include "game/roomobjects.h"
 #include "core/roomtable.h"
 #include "core/settings.h"
 #include "tests/testutil.h"
@@ -444,6 +445,29 @@ TEST_F(Convert, ConvertedRoomReadsBack)
         door = {{40, 0, 0}, {60, 0, 0}, {60, 40, 0}, {40, 40, 0}};
     for (auto& c : m.portals[0].corners) corners.insert({c[0], c[1], c[2]});
     EXPECT_EQ(corners, door);
+
+    // The object list through the room objects' reader: the crate, the file's y as the engine's
+    // z, its heading and number (the scale is not read).
+    memset(objectstatics, 0, sizeof objectstatics);
+    noofobjectstatics = 2;
+    strcpy(objectstatics[1].name, "lamp");
+    strcpy(objectstatics[2].name, "crate");
+    objectstatics[2].scale = 1.0f;
+    noofroomobjects = 0;
+    ROOMOB_readroomlists(0);
+    ASSERT_EQ(noofroomobjects, 1);
+    const RoomObject& o = roomobjects[0];
+    EXPECT_EQ(o.type, 2);
+    EXPECT_EQ(o.room, 0);
+    EXPECT_FLOAT_EQ(o.home[0], 50.0f);
+    EXPECT_FLOAT_EQ(o.home[1], 0.0f);
+    EXPECT_FLOAT_EQ(o.home[2], 50.0f);
+    EXPECT_FLOAT_EQ(o.heading, 3072.0f);
+    EXPECT_EQ(o.angles[2], 3072);
+    EXPECT_EQ(o.id, 3);
+    noofroomobjects = 0;
+    noofobjectstatics = 0;
+
     MSH_meshfree(&m);
     m = Mesh{};
     Room[0] = RoomRecord{};

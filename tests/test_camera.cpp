@@ -235,13 +235,14 @@ TEST_F(CameraTest, UpdateOrderOfModes)
     EXPECT_FLOAT_EQ(viewerstart[1].position[0], 1); // taken before the move
     EXPECT_FLOAT_EQ(viewerstart[1].position[2], -92);
 
-    // A room camera overrides the free camera.
+    // A room camera overrides the free camera: the viewer stands at the room's camera.
     Room[0].camtype = 1;
-    float z = v.position[2];
+    Room[0].campos[2] = -85;
+    float z = -85;
     v.speed = 10;
     CAMERA_update(&v, &viewerstart[1]);
     EXPECT_FLOAT_EQ(v.position[2], z);
-    EXPECT_FLOAT_EQ(v.speed, 10);
+    EXPECT_FLOAT_EQ(v.speed, 0);
     Room[0].camtype = 0;
 
     // Following a slot with no creature in it: the speeds stop, nothing is read.

@@ -1085,6 +1085,9 @@ TEST_F(Game, BoltFromTheFreeCameraFliesAndBurstsAtTheWall)
     ASSERT_EQ(run(INPLAY + 100, "shot.png"), 0) << readfile(dir / "stderr.txt");
     for (int s = first; s <= first + 90; s += 2) fired.push_back(shot(s));
     script = still;
+    // The first load built the AI-point routes (and said so on the panel): the second starts as
+    // the first did.
+    fs::remove(dir / "data" / "World" / "GORIKA" / "AI.txt");
     ASSERT_EQ(run(INPLAY + 100, "shot.png"), 0) << readfile(dir / "stderr.txt");
     auto plain = [&](int s) { return shot(s); };
     auto withbolt = [&](int s) { return fired[(s - first) / 2]; };

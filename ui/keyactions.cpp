@@ -15,6 +15,7 @@
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
 #include "game/cursors.h"
+#include "game/followcam.h"
 #include "game/objectstatics.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
@@ -30,9 +31,6 @@
 
 #include <cstdio>
 
-int objectselect;
-int insertdirection = 1;
-int noofplaceable;
 int KEY_followanimkind;
 char INPUT_placetypetext[512];
 
@@ -104,10 +102,25 @@ void stepchannel(int32_t& packed, int shift, int step)
     packed = (packed & ~(255 << shift)) | (c << shift);
 }
 
+// Where the editor puts and picks up room objects: 4 below the viewer, or at creature 1 while the
+// viewer follows a creature.
+void objectpoint(float p[3])
+{
+    const Viewer& v = viewer[playerno];
+    if (v.follow > 0 && cc[1].type >= 1)
+    {
+        for (int k = 0; k < 3; k++) p[k] = (float)cc[1].position[k];
+        return;
+    }
+    p[0] = v.position[0];
+    p[1] = v.position[1] - 4.0f;
+    p[2] = v.position[2];
+}
+
 void refreshstatus()
 {
     INPUT_showplacetype();
-    // The room objects' part of the status line is added here when room objects land.
+    ROOMOB_showplacetype();
 }
 
 // Steps the ring's selection by one, wrapping, only while the ring holds entries.
@@ -249,7 +262,7 @@ void creaturecam()
     Viewer& v = localviewer();
     int c = v.follow;
     int n = noofcreatures;
-    // With the camera link on, the follow camera is reset here when it lands.
+    if (optcamlink) CAMERA_resetfollow();
     if (c == n - 1)
     {
         v.lastfollow = c;
@@ -487,7 +500,12 @@ void KEY_processkeys()
                                 currentroom);
                 writecreaturestate();
             }
-            // Room objects (2) are placed here when they land.
+            else if (placetype == 2)
+            {
+                float p[3];
+                objectpoint(p);
+                ROOMOB_editorinsert(p[0], p[1], p[2], currentroom);
+            }
             refreshstatus();
         }
         if (oneshot(down(ACT_DELETE)))
@@ -502,7 +520,12 @@ void KEY_processkeys()
                 CREATURE_removenearest();
                 writecreaturestate();
             }
-            // Room objects (2) are picked up here when they land.
+            else if (placetype == 2)
+            {
+                float p[3];
+                objectpoint(p);
+                ROOMOB_deletepickup(p[0], p[1], p[2]);
+            }
             refreshstatus();
         }
         if (placetype == 0)
@@ -510,8 +533,7 @@ void KEY_processkeys()
         else
             skyeditor(placetype);
         if (placetype == 3 || placetype == 4) INPUT_showplacetype();
-        // Place types 6 and 7 show the room objects' status text every frame when room
-        // objects land.
+        if (placetype == 6 || placetype == 7) ROOMOB_showplacetype();
     }
     // 18-19: the creature camera and the free camera.
     if (oneshot(down(ACT_CREATURECAM))) creaturecam();
@@ -525,7 +547,7 @@ void KEY_processkeys()
     if (oneshot(down(ACT_FLIPMOUSE))) invertmouse = !invertmouse;
     if (oneshot(down(ACT_CHANGEWEAPON)))
     {
-        // The follow camera's AI-point following is turned off here when it lands.
+        followcam = 0;
         fov = 384.0f;
         if (v.follow == 0)
         {

@@ -7,9 +7,8 @@
 #include "ui/panel.h"
 
 // Editor state kept across levels.
-extern int objectselect;    // what Insert places (creature type - 1, light choice, object)
-extern int insertdirection; // 1 or -1: the last InsertType step
-extern int noofplaceable;   // placeable room-object types, set by the room object types
+// `objectselect`, `insertdirection` and `noofplaceable` are kept with the room objects.
+#include "game/roomobjects.h"
 
 // Kind of the followed creature's current animation, noted by the handler each frame.
 extern int KEY_followanimkind;

@@ -2,6 +2,8 @@
 // the menu screen drawer with its fly-in, the menu and stage sounds, and the lens-flare reader.
 #include "ui/menuresources.h"
 
+#include "game/roomobjects.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,8 +129,8 @@ void MENU_loadmodetextures()
         LOG_printf("\nloading in-game textures");
         fallbacktexture = TEX_gettexture(
             textures3dfx ? "data\\textures\\3dfx\\memory.bmp" : "data\\textures\\memory.bmp", 1);
-        // Each cloud type's own texture (with its pixel lock) and the room-object textures load
-        // here when the clouds and the room objects land.
+        // Each cloud type's own texture (with its pixel lock) loads here when the clouds land.
+        ROOMOB_loadtextures();
         PANEL_loadtextures();
         menucalls.loadgametextures();
     }
@@ -151,8 +153,8 @@ void MENU_deletemodetextures()
     {
         LOG_printf("\ndeleting in-game textures");
         menucalls.deletegametextures();
-        // Each cloud type's texture and the room-object textures are deleted here when the clouds
-        // and the room objects land.
+        // Each cloud type's texture is deleted here when the clouds land.
+        ROOMOB_freetextures();
         PANEL_deletetextures();
         TEX_deletetexture(fallbacktexture);
     }
@@ -175,7 +177,17 @@ void MENU_loadmenusounds()
 void OSWIN_LoadSound()
 {
     LOG_printf("\n------------------- loading sounds ----------");
-    // The three sounds of each room-object type load here when the room objects land.
+    for (int t = 1; t <= noofobjectstatics && t < ROOMOB_MAXTYPES; t++)
+    {
+        const ObjectType& o = objectstatics[t];
+        if (objectsoundtrace)
+            LOG_printf(
+                "\nObject static sounds : >%s<\n                       >%s<\n                       >%s<",
+                o.sound1, o.sound2, o.sound3);
+        SOUND_loadintoslot(o.sound1);
+        SOUND_loadintoslot(o.sound2);
+        SOUND_loadintoslot(o.sound3);
+    }
     SOUND_loadintoslot("data\\panel\\sounds\\iconend.pcm");
     SOUND_loadintoslot("data\\panel\\sounds\\iconclik.pcm");
     SOUND_loadintoslot("data\\panel\\sounds\\newatack.pcm");

@@ -1,0 +1,299 @@
+// test_e2e_roomobjects.cpp: headless runs of the game checked from outside for the room objects:
+// the "Start New Game" world through the menus (its objects counted, the spike trap beside the
+// start rising, the teleporter ahead of it moving the player into the corridor) and the editor's
+// insert written into the room's list and read back by the next load.
+#include <gtest/gtest.h>
+
+#include "tests/testutil.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testutil::readfile;
+
+namespace
+{
+struct StateLine
+{
+    float x, y, z;
+    int pitch, roll, yaw;
+};
+
+int occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+void writefile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+// The records of a room list, one a line.
+std::vector<std::string> records(const fs::path& p)
+{
+    std::vector<std::string> r;
+    std::ifstream f(p);
+    std::string line;
+    while (std::getline(f, line))
+        if (!line.empty() && line[0] == '*') r.push_back(line);
+    return r;
+}
+
+// The count of the last "%d objects on this level" line of the log, -1 when none.
+int objectcount(const std::string& log)
+{
+    int n = -1;
+    std::regex line("\n(\\d+) objects on this level");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        n = std::stoi((*it)[1]);
+    return n;
+}
+} // namespace
+
+class RoomObjectRun : public ::testing::Test
+{
+  protected:
+    fs::path dir;
+    std::string script;
+    std::vector<std::string> env;
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("gw_e2eob_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    void at(int step, const std::string& event) { script += std::to_string(step) + " " + event + "\n"; }
+    void tap(int step, const char* key, int hold = 1)
+    {
+        at(step, std::string("key ") + key + " down");
+        at(step + hold, std::string("key ") + key + " up");
+    }
+    int run(int frames)
+    {
+        writefile(dir / "script.txt", script);
+        std::vector<std::string> all = env;
+        all.push_back("PLATFORM_SCRIPT=script.txt");
+        all.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
+        pid_t pid = fork();
+        if (pid == 0)
+        {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            for (std::string& e : all) putenv(e.data());
+            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+                _exit(126);
+            execl(GW_GRIMWARD, GW_GRIMWARD, (char*)nullptr);
+            _exit(127);
+        }
+        if (pid < 0) return -1;
+        auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        for (;;)
+        {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) break;
+            if (r < 0) return -1;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(400))
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the run did not end";
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<StateLine> savestate()
+    {
+        std::vector<StateLine> lines;
+        std::ifstream f(dir / "savestate.txt");
+        std::string line;
+        while (std::getline(f, line))
+        {
+            StateLine s{};
+            std::sscanf(line.c_str(), "%f %f %f %d %d %d", &s.x, &s.y, &s.z, &s.pitch, &s.roll, &s.yaw);
+            lines.push_back(s);
+        }
+        return lines;
+    }
+    std::string log() { return readfile(dir / "debug.log"); }
+};
+
+// Through the menus without auto-accept: title, START, SINGLE PLAYER, then the map twice (the bar,
+// then Challenge) loads the first world; play begins near step 125.
+TEST_F(RoomObjectRun, StartNewGameWorldRunsItsTrapAndTeleporter)
+{
+    for (int step : {20, 40, 60, 80, 100}) tap(step, "enter", 4);
+    tap(135, "i"); // AiOnOff: the creatures stop fighting
+    at(150, "button 0 down");
+    at(300, "button 0 up");
+    ASSERT_EQ(run(320), 0) << readfile(dir / "stderr.txt");
+    const std::string text = log();
+    EXPECT_NE(text.find("Reading object list from data\\World\\OLDMOGALATH\\Rooms\\room0\\osw.asc"),
+              std::string::npos);
+    int listed = 0;
+    for (int r = 0; r < 4; r++)
+        for (const char* f : {"osw.asc", "oswai.asc"})
+            listed += (int)records(dir / "data" / "World" / "OLDMOGALATH" / "Rooms" /
+                                   ("room" + std::to_string(r)) / f)
+                          .size();
+    EXPECT_EQ(objectcount(text), listed);
+    EXPECT_EQ(text.find("Can't find static oswinob"), std::string::npos);
+
+    // No "AI.txt" in the sample: the first load built it, a record for each AI point (30 of
+    // them in the gallery, all in sight of each other), and found every point it names.
+    int aipoints = 0;
+    for (int r = 0; r < 4; r++)
+        aipoints += (int)records(dir / "data" / "World" / "OLDMOGALATH" / "Rooms" /
+                                 ("room" + std::to_string(r)) / "oswai.asc")
+                        .size();
+    const std::string routes = readfile(dir / "data" / "World" / "OLDMOGALATH" / "AI.txt");
+    EXPECT_EQ(routes.rfind("NoOfFlags\t" + std::to_string(aipoints) + "\n\n", 0), 0u) << routes.substr(0, 40);
+    EXPECT_EQ(occurrences(routes, "\n*    "), aipoints);
+    EXPECT_EQ(occurrences(text, "AI header "), aipoints);
+    EXPECT_EQ(text.find("Can't find an AI point"), std::string::npos);
+
+    // Untouched, the trap beside the start rises, then holds at its travel.
+    std::regex up("\n spike morphval up ([0-9.]+)");
+    std::vector<float> values;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), up); it != std::sregex_iterator(); ++it)
+        values.push_back(std::stof((*it)[1]));
+    ASSERT_GE(values.size(), 4u);
+    for (size_t i = 1; i < 4; i++) EXPECT_GT(values[i], values[i - 1]);
+    EXPECT_FLOAT_EQ(values.back(), 100.0f);
+
+    // Walking ahead (+z) the player reaches the teleporter: in one frame the viewer moves from the
+    // hall to behind the receiver in the corridor (x 1120..1300), and stays there.
+    std::vector<StateLine> lines = savestate();
+    ASSERT_EQ(lines.size(), 320u);
+    int jump = -1;
+    for (int i = 151; i < (int)lines.size(); i++)
+        if (lines[i - 1].x < 1100.0f && lines[i].x > 1120.0f)
+        {
+            jump = i;
+            break;
+        }
+    ASSERT_GT(jump, 0) << "no jump into the corridor";
+    EXPECT_FLOAT_EQ(lines[jump].x, 1210.0f);
+    EXPECT_NEAR(lines[jump - 1].x, 900.0f, 1.0f);
+    EXPECT_GT(lines[jump - 1].z, lines[150].z + 10.0f) << "it walked there";
+    for (int i = jump; i < (int)lines.size(); i++) EXPECT_GT(lines[i].x, 1120.0f) << "step " << i;
+}
+
+// The editor's Insert writes the first placeable type ("crate") at the player's x and z into
+// GORIKA's room 0 list at once; the next load reads it back.
+TEST_F(RoomObjectRun, EditorInsertIsSavedAndReadByTheNextLoad)
+{
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+    const fs::path list = dir / "data" / "World" / "GORIKA" / "Rooms" / "room0" / "osw.asc";
+    const std::vector<std::string> before = records(list);
+    tap(15, "enter");
+    tap(100, "e");
+    tap(110, "tab");
+    tap(120, "tab");
+    tap(130, "insert");
+    ASSERT_EQ(run(150), 0) << readfile(dir / "stderr.txt");
+    const int first = objectcount(log());
+    ASSERT_GT(first, 0);
+    const std::vector<std::string> after = records(list);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(after[i], before[i]);
+    char name[64] = {};
+    float x = 0, z = 0, y = 0, heading = 0, scale = 0;
+    int id = -1;
+    ASSERT_EQ(std::sscanf(after.back().c_str(), "* \"%63[^\"]\" %f %f %f %f %f %d", name, &x, &z, &y,
+                          &heading, &scale, &id),
+              7)
+        << after.back();
+    EXPECT_STREQ(name, "crate");
+    EXPECT_NEAR(x, 900.0f, 0.5f);
+    EXPECT_NEAR(z, -100.0f, 0.5f);
+    EXPECT_EQ(id, 2) << "the two crates of the world hold ids 0 and 1";
+
+    // The next load counts one object more and names it.
+    script.clear();
+    tap(15, "enter");
+    ASSERT_EQ(run(100), 0) << readfile(dir / "stderr.txt");
+    const std::string text = log();
+    EXPECT_EQ(objectcount(text), first + 1);
+    EXPECT_EQ(occurrences(text, "\n Inserting a crate object"), 3) << "the two of the sample and the new one";
+}
+
+// GORIKA's AI points with their ids scrambled and no "AI.txt": the first load numbers them 0 to
+// K - 1 in table order (room 0's list first), rewrites the lists and writes a record for each in
+// that order; the second load reads the same file and finds every point.
+TEST_F(RoomObjectRun, FirstLoadNumbersTheAiPointsAndTheSecondReadsThem)
+{
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    const fs::path rooms = dir / "data" / "World" / "GORIKA" / "Rooms";
+    std::vector<std::string> order; // the points' places in table order
+    int k = 0;
+    for (int r = 0; r < 4; r++)
+    {
+        const fs::path list = rooms / ("room" + std::to_string(r)) / "oswai.asc";
+        std::string text = "AI in room:\n";
+        for (const std::string& rec : records(list))
+        {
+            const size_t last = rec.find_last_of(' ');
+            order.push_back(rec.substr(0, last));
+            text += rec.substr(0, last) + " " + std::to_string(977 - 13 * k++) + "\n";
+        }
+        writefile(list, text);
+    }
+    ASSERT_GT(k, 10);
+    tap(15, "enter");
+    ASSERT_EQ(run(90), 0) << readfile(dir / "stderr.txt");
+    const fs::path ai = dir / "data" / "World" / "GORIKA" / "AI.txt";
+    const std::string first = readfile(ai);
+    int n = 0;
+    for (int r = 0; r < 4; r++)
+        for (const std::string& rec : records(rooms / ("room" + std::to_string(r)) / "oswai.asc"))
+        {
+            EXPECT_EQ(rec, order[(size_t)n] + " " + std::to_string(n)) << "room " << r;
+            n++;
+        }
+    EXPECT_EQ(n, k);
+    EXPECT_EQ(first.rfind("NoOfFlags\t" + std::to_string(k) + "\n\n", 0), 0u);
+    std::regex origin("\n\\*    (\\d+)    rf    ");
+    int expect = 0;
+    for (auto it = std::sregex_iterator(first.begin(), first.end(), origin); it != std::sregex_iterator();
+         ++it)
+        EXPECT_EQ(std::stoi((*it)[1]), expect++);
+    EXPECT_EQ(expect, k);
+    std::string text = log();
+    for (int id = 0; id < k; id++)
+        EXPECT_NE(text.find("AI header " + std::to_string(id) + " set to "), std::string::npos) << id;
+    EXPECT_EQ(text.find("WARNING"), std::string::npos);
+
+    ASSERT_EQ(run(90), 0) << readfile(dir / "stderr.txt");
+    EXPECT_EQ(readfile(ai), first);
+    text = log();
+    EXPECT_EQ(occurrences(text, "AI header "), k);
+    EXPECT_EQ(text.find("Can't find an AI point"), std::string::npos);
+}
