@@ -28,6 +28,7 @@
 #include "render/sound.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shroud.h"
 #include "world/visibility.h"
 
 int pathrecordindex;
@@ -133,6 +134,8 @@ void preparemesh(Mesh* mesh, int room, Viewer* v, int cx, int cy)
         PIPE_projecttessellated((float)cx, (float)cy, mesh);
     }
     PIPE_setfogcolours(mesh);
+    // After the fog, so hidden ground stays black.
+    if (shroud > 0) SHROUD_colourvertices(mesh);
 }
 
 // Step 5: the take-over on the first frame of a level.

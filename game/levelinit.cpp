@@ -11,6 +11,7 @@
 #include "core/oswin.h"
 #include "core/globals.h"
 #include "world/rooms.h"
+#include "world/sky.h"
 
 TriggerRecord* triggers;
 int notriggers;
@@ -101,9 +102,13 @@ void OSWIN_InitLevel()
     // counts are reset by their owners' level set-up when those land.
     lightningcountdown = 0;
     thundercounter = 0;
+    anyclouds = 0;
 
-    // Per-room sky settings (and whether any room has clouds), the current room's sky, the
-    // clouds and the cloud mesh are wired when the sky and cloud readers land.
+    for (int m = 0; m < noofroommeshes && m < ROOM_MAXROOMS; m++) ROOM_readsky(m);
+    ROOM_applysky(currentroom);
+
+    // "cloudsoff" clears `anyclouds`, the clouds are read while it is set, and the cloud mesh is
+    // built, here when the clouds land.
     LOG_printf("\ncloud mesh info...");
 
     // The room-object types and lists, and the lens flares, are wired when they land.

@@ -28,6 +28,7 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shroud.h"
 #include "world/visibility.h"
 
 void (*START_confighook)();
@@ -229,7 +230,7 @@ void START_InitLevelB()
         MSH_setvertexbufferuvs(mesh);
         MSH_smoothnormalsentire(mesh);
         MSH_getextents(mesh);
-        // The shroud arrays are made here when the shroud lands.
+        SHROUD_initialiseshroud(mesh);
     }
     LIGHT_relightall(roommesh, noofroommeshes);
 }
@@ -273,7 +274,7 @@ void START_InitLevelBfree()
         LOG_printf("MSH_getnormalsfree (mesh %d)", m);
         MSH_getnormalsfree(&roommesh[m]);
         LOG_printf("SHROUD_initialiseshroudfree (mesh %d)", m);
-        // The shroud arrays are freed here when the shroud lands.
+        SHROUD_initialiseshroudfree(&roommesh[m]);
         MSH_getfacenormalsfree(&roommesh[m]);
     }
 }
