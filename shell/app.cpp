@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "render/gametextures.h"
 #include "render/sound.h"
 #include "shell/d3denum.h"
 #include "shell/deviceobjects.h"
@@ -24,6 +25,7 @@
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
 #include "world/rooms.h"
+#include "world/sky.h"
 
 #include <cstdio>
 
@@ -363,6 +365,7 @@ void APP_connectlayers()
     GAME_networkedframehook = NET_networkedframe;
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
+    TEX_applyskyhook = ROOM_applysky;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

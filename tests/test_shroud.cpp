@@ -9,7 +9,7 @@
 
 #include "core/mesh.h"
 #include "core/oswin.h"
-#include "game/camera.h"
+#include "core/viewer.h"
 #include "world/collision.h"
 #include "world/shroud.h"
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/globals.h"
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/roomtable.h"
 #include "render/pipeline.h"
-#include "shell/framehook.h"
 #include "tests/testutil.h"
-#include "world/rooms.h"
 #include "world/sky.h"
 
 namespace fs = std::filesystem;

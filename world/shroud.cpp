@@ -8,7 +8,7 @@
 #include "core/mesh.h"
 #include "core/meshnormals.h"
 #include "core/oswin.h"
-#include "game/camera.h"
+#include "core/viewer.h"
 #include "world/collision.h"
 
 namespace

@@ -7,12 +7,11 @@
 #include <strings.h>
 
 #include "core/files.h"
+#include "core/globals.h"
 #include "core/oswin.h"
-#include "game/globals.h"
+#include "core/roomtable.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
-#include "shell/framehook.h"
-#include "world/rooms.h"
 
 int roomclouds;
 int anyclouds;

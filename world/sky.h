@@ -8,7 +8,7 @@
 
 #include "render/tessellation.h"
 
-// Current atmosphere besides the clear and lightning colours (shell/framehook.h) and the fog
+// Current atmosphere besides the clear and lightning colours (core/globals.h) and the fog
 // (render/pipeline.h): the applied room's values.
 extern int roomclouds;       // the current room shows clouds
 extern int anyclouds;        // some room of the level has clouds on
