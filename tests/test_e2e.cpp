@@ -900,3 +900,139 @@ TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
     EXPECT_EQ(differing(plain, pool(160)), 0) << "a still pool";
     EXPECT_GT(differing(plain, moving), (int)plain.size() / 10) << "that looks unlike the reflective one";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Room sky settings and the shroud
+
+namespace
+{
+// The picture of the hall from the start point 16 units above its floor, free camera: the
+// configuration binds FreeCam (pressed at step 150) and turns the clouds off; Down is held from
+// step 170 to 210, and the frame of step 250 is kept.
+struct HallView
+{
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+
+    int channel(int x, int y, int shift) const { return (int)((px[(size_t)(y * w + x)] >> shift) & 255); }
+    // Mean of r + g + b over the rows y0 to y1 - 1.
+    double brightness(int y0, int y1) const
+    {
+        double s = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < w; x++) s += channel(x, y, 16) + channel(x, y, 8) + channel(x, y, 0);
+        return s / ((y1 - y0) * (double)w);
+    }
+    // Pixels of the rows y0 to y1 - 1 whose red and green both stand well above their blue.
+    int yellowish(int y0, int y1) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < w; x++)
+            {
+                int b = channel(x, y, 0);
+                n += channel(x, y, 16) > b + 30 && channel(x, y, 8) > b + 30;
+            }
+        return n;
+    }
+    // The share of black pixels in the rectangle x0..x1 - 1, y0..y1 - 1.
+    double black(int x0, int x1, int y0, int y1) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += (px[(size_t)(y * w + x)] & 0xFFFFFFu) == 0;
+        return n / (double)((x1 - x0) * (y1 - y0));
+    }
+};
+
+// The lines of a text file, without their line ends.
+std::vector<std::string> textlines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+class HallRun : public Game
+{
+  protected:
+    void SetUp() override
+    {
+        Game::SetUp();
+        // No creature to take over and no room objects in the hall.
+        fs::remove(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
+        for (int r = 0; r < 4; r++)
+            fs::remove(dir / "data" / "World" / "GORIKA" / "Rooms" / ("room" + std::to_string(r)) /
+                       "oswinobjects.txt");
+        // The scenery type's life is set to 0 here (no moving-scenery dome over the skylight) when
+        // the scenery types land.
+        const std::string editor = readfile(dir / "Config" / "cfg1.cfg");
+        writefile(dir / "Config" / "skycheck.cfg", replaced(editor, "editor\n", "editor\ncloudsoff\n"));
+        writefile(dir / "Config" / "ConfigName.cfg", "skycheck\n");
+        intoplay();
+        tap(150, "f");
+        tap(170, "z", 40);
+    }
+    fs::path sky(int room) const
+    {
+        return dir / "data" / "World" / "GORIKA" / "Rooms" / ("room" + std::to_string(room)) / "sky.txt";
+    }
+    HallView view()
+    {
+        HallView v;
+        EXPECT_EQ(run(250, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        EXPECT_TRUE(PPNG_read((dir / "shot.png").c_str(), &v.px, &v.w, &v.h));
+        std::vector<StateLine> lines = savestate();
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty())
+        {
+            EXPECT_EQ(lines.back().x, RESETX);
+            EXPECT_EQ(lines.back().y, RESETY - 40);
+            EXPECT_EQ(lines.back().z, RESETZ);
+        }
+        return v;
+    }
+};
+} // namespace
+
+TEST_F(HallRun, RoomSkySettingsDarkenTheHallAndShowThroughTheSkylight)
+{
+    const HallView generated = view();
+    ASSERT_FALSE(generated.px.empty());
+
+    // The hall's fog darkens everything and its sky turns yellow; the file is written back with its
+    // own values and the water values of the last room read (room 3).
+    std::vector<std::string> hall = textlines(readfile(sky(0)));
+    const std::vector<std::string> cavern = textlines(readfile(sky(3)));
+    ASSERT_EQ(hall.size(), 23u);
+    ASSERT_EQ(cavern.size(), 23u);
+    hall[0] = "skycolor 255 255 0";
+    hall[5] = " Fogdark\t1.000000 1.000000 1.000000";
+    std::string text;
+    for (const std::string& l : hall) text += (text.empty() ? "" : "\n") + l;
+    writefile(sky(0), text);
+    for (int i = 13; i < 20; i++) hall[i] = cavern[i];
+    std::string want;
+    for (const std::string& l : hall) want += (want.empty() ? "" : "\n") + l;
+
+    const HallView dark = view();
+    ASSERT_FALSE(dark.px.empty());
+    EXPECT_LT(dark.brightness(200, 480), generated.brightness(200, 480) / 4) << "the frame is in " << dir;
+    EXPECT_GT(dark.yellowish(0, 60), 3000) << "the skylight shows the sky";
+    EXPECT_LT(generated.yellowish(0, 60), 100);
+    EXPECT_EQ(readfile(sky(0)), want);
+}
+
+TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
+{
+    writefile(dir / "game.txt", replaced(readfile(dir / "game.txt"), "shroud 0", "shroud 1"));
+    env.push_back("GRIMWARD_MEMORYTRACKING=1");
+    const HallView v = view();
+    ASSERT_FALSE(v.px.empty());
+    EXPECT_GT(occurrences(log(), "Tryin mesh->shrouded[n] mall"), 4) << "the levels are made per group";
+    // Walls and ceiling are black (but for the full-bright panel at the left edge and the glass), so
+    // is the floor more than seven steps away (up to row 255); the floor just ahead shows.
+    EXPECT_GT(v.black(60, 640, 90, 255), 0.97) << "the frame is in " << dir;
+    EXPECT_LT(v.black(0, 640, 400, 480), 0.05);
+}
