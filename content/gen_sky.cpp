@@ -53,27 +53,23 @@ std::string skytext(const Sky& s)
     return t;
 }
 
-// The hall's depth fog: 0.01 of each channel a unit of DistanceFog, about 40 of 255 gone at 500
-// units; no height fog, no light fog.
+// The hall: a mild depth fog (Fogdark 0.01 takes about 40 of 255 from each channel at 500
+// units), no height fog and no light fog.
 Sky hall(int r, int g, int b)
 {
-    return {{r, g, b},
-            "off",
-            0,
-            {0, 0, 0},
-            {0, 0, 0},
-            {0.01f, 0.01f, 0.01f},
-            1.0f,
-            10.2f,
-            20.0f,
-            0.0f,
-            0.00001f,
-            0,
-            0,
-            {0.02f, 0.03f, 1.0f, 0.1f, 0.1f, 0.01f, 0.01f},
-            0,
-            {0, 0, 0},
-            {0, 0, 0}};
+    Sky s{};
+    s.sky[0] = r;
+    s.sky[1] = g;
+    s.sky[2] = b;
+    s.clouds = "off";
+    s.fogdark[0] = s.fogdark[1] = s.fogdark[2] = 0.01f;
+    s.fogalpha = 1.0f;
+    s.distancefog = 10.2f;
+    s.fogheight = 20.0f;
+    s.heightfoggyness = 0.00001f;
+    const float water[7] = {0.02f, 0.03f, 1.0f, 0.1f, 0.1f, 0.01f, 0.01f};
+    for (int i = 0; i < 7; i++) s.water[i] = water[i];
+    return s;
 }
 
 // A room with a light depth fog and water values of its own.

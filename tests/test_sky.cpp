@@ -177,14 +177,15 @@ class Sky : public ::testing::Test
 std::string skyfile(const char* clouds, float water, int rain = 0)
 {
     char buf[1024];
-    std::snprintf(buf, sizeof buf,
-                  "skycolor 1 2 3\nclouds\t%s\nLightningFreq. 4\nLightningCol 5 6 7\n Foglight\t0.1 0.2 0.3"
-                  "\n Fogdark\t0.4 0.5 0.6\n FogAlpha\t\t\t0.7\n DistanceFog\t\t8\n Fogheight\t\t9\n Fogbase\t\t\t10"
-                  "\n Heightfoggyness\t11\n RainType\t\t\t12\n RainIntensity\t%d\n xwavenormal\t%f\n xwavenormal\t%f"
-                  "\n wavenormalstrength\t%f\n ripplesize\t%f\n ripplestrength\t%f\n ripplegrow\t%f"
-                  "\n rippleshrink\t%f\n camtype 1\n campos 13 14 15\n camang 16 17 18",
-                  clouds, rain, (double)water, (double)water + 1, (double)water + 2, (double)water + 3,
-                  (double)water + 4, (double)water + 5, (double)water + 6);
+    std::snprintf(
+        buf, sizeof buf,
+        "skycolor 1 2 3\nclouds\t%s\nLightningFreq. 4\nLightningCol 5 6 7\n Foglight\t0.1 0.2 0.3"
+        "\n Fogdark\t0.4 0.5 0.6\n FogAlpha\t\t\t0.7\n DistanceFog\t\t8\n Fogheight\t\t9\n Fogbase\t\t\t10"
+        "\n Heightfoggyness\t11\n RainType\t\t\t12\n RainIntensity\t%d\n xwavenormal\t%f\n xwavenormal\t%f"
+        "\n wavenormalstrength\t%f\n ripplesize\t%f\n ripplestrength\t%f\n ripplegrow\t%f"
+        "\n rippleshrink\t%f\n camtype 1\n campos 13 14 15\n camang 16 17 18",
+        clouds, rain, (double)water, (double)water + 1, (double)water + 2, (double)water + 3,
+        (double)water + 4, (double)water + 5, (double)water + 6);
     return buf;
 }
 } // namespace
@@ -221,14 +222,15 @@ TEST_F(Sky, WriterLaysOutEveryKey)
     ripplegrow = 6;
     rippleshrink = 7;
     ROOM_savesky(0);
-    EXPECT_EQ(readfile(sky(0)), "skycolor 11 21 31\nclouds\ton\nLightningFreq. 101\nLightningCol 201 100 50"
-                                "\n Foglight\t0.125000 0.250000 0.375000\n Fogdark\t0.250000 0.312500 0.375000"
-                                "\n FogAlpha\t\t\t0.750000\n DistanceFog\t\t9.500000\n Fogheight\t\t30.250000"
-                                "\n Fogbase\t\t\t-12.500000\n Heightfoggyness\t0.500000\n RainType\t\t\t2"
-                                "\n RainIntensity\t8\n xwavenormal\t0.500000\n xwavenormal\t0.250000"
-                                "\n wavenormalstrength\t3.000000\n ripplesize\t4.000000\n ripplestrength\t5.000000"
-                                "\n ripplegrow\t6.000000\n rippleshrink\t7.000000\n camtype 1"
-                                "\n campos 101.500000 202.000000 302.500000\n camang 2001 1001 3001");
+    EXPECT_EQ(readfile(sky(0)),
+              "skycolor 11 21 31\nclouds\ton\nLightningFreq. 101\nLightningCol 201 100 50"
+              "\n Foglight\t0.125000 0.250000 0.375000\n Fogdark\t0.250000 0.312500 0.375000"
+              "\n FogAlpha\t\t\t0.750000\n DistanceFog\t\t9.500000\n Fogheight\t\t30.250000"
+              "\n Fogbase\t\t\t-12.500000\n Heightfoggyness\t0.500000\n RainType\t\t\t2"
+              "\n RainIntensity\t8\n xwavenormal\t0.500000\n xwavenormal\t0.250000"
+              "\n wavenormalstrength\t3.000000\n ripplesize\t4.000000\n ripplestrength\t5.000000"
+              "\n ripplegrow\t6.000000\n rippleshrink\t7.000000\n camtype 1"
+              "\n campos 101.500000 202.000000 302.500000\n camang 2001 1001 3001");
     EXPECT_FALSE(fs::exists(sky(0).string() + ".tmp"));
 }
 
@@ -352,5 +354,6 @@ TEST_F(Sky, WriteThatFailsBeforeItsRenameLeavesTheOldFile)
     setblock(Room[0], sample(3));
     ROOM_savesky(0);
     EXPECT_EQ(readfile(sky(0)), old);
-    EXPECT_NE(log().find("WARNING : Cant write data\\World\\TESTW\\Rooms\\room0\\sky.txt"), std::string::npos);
+    EXPECT_NE(log().find("WARNING : Cant write data\\World\\TESTW\\Rooms\\room0\\sky.txt"),
+              std::string::npos);
 }

@@ -205,7 +205,8 @@ void skyeditor(int type)
     }
     case 6: // sky colour and room camera
         for (int i = 0; i < 6; i++)
-            if (down(colourkeys[i])) stepchannel(r.skycolor, 16 - 8 * (i % 3), i < 3 ? 1 : -1), changed = true;
+            if (down(colourkeys[i]))
+                stepchannel(r.skycolor, 16 - 8 * (i % 3), i < 3 ? 1 : -1), changed = true;
         if (oneshot(down(ACT_DIMLIGHT)))
         {
             r.camtype++;

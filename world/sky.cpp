@@ -115,8 +115,8 @@ void ROOM_readsky(int n)
     readfloat(f, &r.Heightfoggyness);
     readint(f, &r.RainType);
     readint(f, &r.RainIntensity);
-    float* water[7] = {&xwavenormal, &zwavenormal,    &wavenormalstrength, &ripplesize,
-                       &ripplestrength, &ripplegrow, &rippleshrink};
+    float* water[7] = {&xwavenormal,    &zwavenormal, &wavenormalstrength, &ripplesize,
+                       &ripplestrength, &ripplegrow,  &rippleshrink};
     for (float* w : water) readfloat(f, w);
     readint(f, &r.camtype);
     readfloats(f, r.campos);

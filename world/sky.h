@@ -10,13 +10,13 @@
 
 // Current atmosphere besides the clear and lightning colours (core/globals.h) and the fog
 // (render/pipeline.h): the applied room's values.
-extern int roomclouds;       // the current room shows clouds
-extern int anyclouds;        // some room of the level has clouds on
-extern float FogAlpha;       // 1.0 before any room applies
-extern int RainType;         // kind of rain
-extern int RainIntensity;    // drops made per frame, 0 to SKY_MAXRAIN
-extern int roomcamtype;      // 0 none, 1 fixed camera, 2 watching camera
-extern float roomcampos[3];  // the room camera's position
+extern int roomclouds;        // the current room shows clouds
+extern int anyclouds;         // some room of the level has clouds on
+extern float FogAlpha;        // 1.0 before any room applies
+extern int RainType;          // kind of rain
+extern int RainIntensity;     // drops made per frame, 0 to SKY_MAXRAIN
+extern int roomcamtype;       // 0 none, 1 fixed camera, 2 watching camera
+extern float roomcampos[3];   // the room camera's position
 extern int32_t roomcamang[3]; // the room camera's angles: roll, pitch, yaw
 
 // Drops are blasts, so one frame's rain cannot make more than the blast table holds.
