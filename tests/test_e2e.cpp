@@ -1016,6 +1016,7 @@ TEST_F(HallRun, RoomSkySettingsDarkenTheHallAndShowThroughTheSkylight)
     std::string want;
     for (const std::string& l : hall) want += (want.empty() ? "" : "\n") + l;
 
+    // This run reads the rooms from the caches the first one wrote.
     const HallView dark = view();
     ASSERT_FALSE(dark.px.empty());
     EXPECT_LT(dark.brightness(200, 480), generated.brightness(200, 480) / 4) << "the frame is in " << dir;

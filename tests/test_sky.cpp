@@ -173,6 +173,14 @@ class Sky : public ::testing::Test
     }
 };
 
+// `text` with `what` replaced by `with`.
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    size_t at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
 // A file in the written layout with the given clouds word and water values.
 std::string skyfile(const char* clouds, float water, int rain = 0)
 {
@@ -326,6 +334,15 @@ TEST_F(Sky, RainIntensityHeldToTheBlastTable)
         EXPECT_EQ(Room[0].RainIntensity, c.held) << c.file;
     }
     EXPECT_NE(log().find("RainIntensity 2000000000, 998 used"), std::string::npos);
+}
+
+TEST_F(Sky, ColourChannelsAreHeldToAByte)
+{
+    // A red of 70,000 would overflow the packed word.
+    write(0, replaced(skyfile("off", 0), "skycolor 1 2 3", "skycolor 70000 -4 300"));
+    ROOM_readsky(0);
+    EXPECT_EQ(Room[0].skycolor, 0xFF00FF);
+    EXPECT_EQ(Room[0].LightningCol, 0x050607);
 }
 
 TEST_F(Sky, ApplyMakesTheRoomCurrentAndRewritesItsFile)

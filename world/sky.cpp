@@ -2,6 +2,7 @@
 // block to the current atmosphere, and writing the file back.
 #include "world/sky.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <strings.h>
@@ -75,14 +76,18 @@ void readfloats(FILE* f, float v[3])
     FILE_readtoken(f, label);
     for (int i = 0; i < 3; i++) FILE_readfloat(f, &v[i]);
 }
-// A label and three channels 0..255, packed red x 65536 + green x 256 + blue; a channel that is
-// missing keeps its old value.
+// A label and three channels, packed red x 65536 + green x 256 + blue; a channel that is missing
+// keeps its old value. Channels are held to 0..255: a larger red would overflow the packed word.
 void readcolour(FILE* f, int32_t* packed)
 {
     char label[FILE_TOKENSIZE];
     FILE_readtoken(f, label);
     int c[3] = {(*packed >> 16) & 255, (*packed >> 8) & 255, *packed & 255};
-    for (int i = 0; i < 3; i++) FILE_readint(f, &c[i]);
+    for (int i = 0; i < 3; i++)
+    {
+        FILE_readint(f, &c[i]);
+        c[i] = std::clamp(c[i], 0, 255);
+    }
     *packed = c[0] * 65536 + c[1] * 256 + c[2];
 }
 } // namespace
