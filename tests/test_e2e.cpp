@@ -915,9 +915,10 @@ struct HallView
     int w = 0, h = 0;
 
     int channel(int x, int y, int shift) const { return (int)((px[(size_t)(y * w + x)] >> shift) & 255); }
-    // Mean of r + g + b over the rows y0 to y1 - 1.
+    // Mean of r + g + b over the rows y0 to y1 - 1 (rows beyond the picture left out).
     double brightness(int y0, int y1) const
     {
+        y1 = std::min(y1, h);
         double s = 0;
         for (int y = y0; y < y1; y++)
             for (int x = 0; x < w; x++) s += channel(x, y, 16) + channel(x, y, 8) + channel(x, y, 0);
@@ -926,6 +927,7 @@ struct HallView
     // Pixels of the rows y0 to y1 - 1 whose red and green both stand well above their blue.
     int yellowish(int y0, int y1) const
     {
+        y1 = std::min(y1, h);
         int n = 0;
         for (int y = y0; y < y1; y++)
             for (int x = 0; x < w; x++)
@@ -938,6 +940,8 @@ struct HallView
     // The share of black pixels in the rectangle x0..x1 - 1, y0..y1 - 1.
     double black(int x0, int x1, int y0, int y1) const
     {
+        x1 = std::min(x1, w);
+        y1 = std::min(y1, h);
         int n = 0;
         for (int y = y0; y < y1; y++)
             for (int x = x0; x < x1; x++) n += (px[(size_t)(y * w + x)] & 0xFFFFFFu) == 0;
@@ -1019,7 +1023,8 @@ TEST_F(HallRun, RoomSkySettingsDarkenTheHallAndShowThroughTheSkylight)
     // This run reads the rooms from the caches the first one wrote.
     const HallView dark = view();
     ASSERT_FALSE(dark.px.empty());
-    EXPECT_LT(dark.brightness(200, 480), generated.brightness(200, 480) / 4) << "the frame is in " << dir;
+    EXPECT_LT(dark.brightness(200, dark.h), generated.brightness(200, generated.h) / 4)
+        << "the frame is in " << dir;
     EXPECT_GT(dark.yellowish(0, 60), 3000) << "the skylight shows the sky";
     EXPECT_LT(generated.yellowish(0, 60), 100);
     EXPECT_EQ(readfile(sky(0)), want);
@@ -1034,6 +1039,6 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
     EXPECT_GT(occurrences(log(), "Tryin mesh->shrouded[n] mall"), 4) << "the levels are made per group";
     // Walls and ceiling are black (but for the full-bright panel at the left edge and the glass), so
     // is the floor more than seven steps away (up to row 255); the floor just ahead shows.
-    EXPECT_GT(v.black(60, 640, 90, 255), 0.97) << "the frame is in " << dir;
-    EXPECT_LT(v.black(0, 640, 400, 480), 0.05);
+    EXPECT_GT(v.black(60, v.w, 90, 255), 0.97) << "the frame is in " << dir;
+    EXPECT_LT(v.black(0, v.w, v.h - 60, v.h), 0.05);
 }
