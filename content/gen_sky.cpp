@@ -1,7 +1,8 @@
 // gen_sky.cpp: every sample room's "sky.txt", in the layout the game writes: its own sky colour, a
 // mild depth fog in the hall (so its picture stays detailed and still), height fog in the
-// cavern, lightning and clouds in OLDMOGALATH's gallery only, and water values that differ
-// between the hall and the cavern (the cavern, read last, gives the moving reflection).
+// cavern, lightning only in OLDMOGALATH's gallery, clouds there and in GORIKA's hall, rain in
+// OLDMOGALATH's hall, and water values that differ between the hall and the cavern (the cavern,
+// read last, gives the moving reflection).
 #include <string>
 
 #include "gen.h"
@@ -111,6 +112,9 @@ void gen_sky()
     gallery.lightningcol[0] = gallery.lightningcol[1] = 230;
     gallery.lightningcol[2] = 255;
     gallery.clouds = "ON";
+    // GORIKA's hall shows clouds (its picture changes only by them); OLDMOGALATH's hall has rain.
+    rooms[1][0].clouds = "on";
+    rooms[0][0].rainintensity = 2;
     for (int w = 0; w < GEN_NWORLDS; w++)
         for (int r = 0; r < 4; r++)
             gen_text(gen_fmt("data/World/%s/Rooms/room%d/sky.txt", GEN_WORLDS[w], r), skytext(rooms[w][r]));

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/oswin.h"
 #include "core/globals.h"
+#include "world/clouds.h"
 #include "world/rooms.h"
 #include "world/sky.h"
 
@@ -102,14 +103,16 @@ void OSWIN_InitLevel()
     // counts are reset by their owners' level set-up when those land.
     lightningcountdown = 0;
     thundercounter = 0;
+    noofclouds = 0;
     anyclouds = 0;
 
     for (int m = 0; m < noofroommeshes && m < ROOM_MAXROOMS; m++) ROOM_readsky(m);
     ROOM_applysky(currentroom);
 
-    // "cloudsoff" clears `anyclouds`, the clouds are read while it is set, and the cloud mesh is
-    // built, here when the clouds land.
+    if (!optclouds) anyclouds = 0;
+    if (anyclouds) CLOUDS_readclouds();
     LOG_printf("\ncloud mesh info...");
+    CLOUDS_loadcloudmesh();
 
     // The room-object types and lists, and the lens flares, are wired when they land.
 

@@ -25,6 +25,7 @@
 #include "render/pipeline.h"
 #include "render/tessellation.h"
 #include "render/textures.h"
+#include "world/clouds.h"
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
@@ -301,10 +302,16 @@ void GAME_freelevel()
     START_InitLevelBfree();
     START_InitLevelCfree();
     START_InitLevelDfree();
-    // The cloud targets and types (when the level read clouds) are freed here when clouds land.
+    if (cloudsread)
+    {
+        LOG_printf("\ncloudtargets...");
+        CLOUDS_freetargets();
+        LOG_printf("\ncloudtypes...");
+        CLOUDS_freetypes();
+        cloudsread = 0;
+    }
     LOG_printf("\ncloud meshes...");
-    // The cloud mesh, which level initialisation builds for every level, is freed here when the
-    // cloud mesh lands.
+    CLOUDS_freecloudmesh();
     LOG_printf("\noswin objects...");
     // The room-object meshes are freed here when room objects land.
     LOG_printf("\nsmasknrg bits...");

@@ -1042,3 +1042,38 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
     EXPECT_GT(v.black(60, v.w, 90, 255), 0.97) << "the frame is in " << dir;
     EXPECT_LT(v.black(0, v.w, v.h - 60, v.h), 0.05);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Clouds
+
+TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool cloudsoff;
+    } cases[] = {{"clouds on", false}, {"cloudsoff", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33", "GRIMWARD_CLOUDTRACE=1"};
+        writefile(dir / "Config" / "ConfigName.cfg", c.cloudsoff ? "cfg3\n" : "Default\n");
+        intoplay();
+        tap(INPLAY, "esc");
+        ASSERT_EQ(run(400), 0) << readfile(dir / "stderr.txt");
+        const std::string text = log();
+        // The mesh is built and freed for every level.
+        for (const char* line : {"\nREAD_loaddata...", "\nOSWINCLOUDS_msh_allocatecloudmemory...",
+                                 "\nMSH_getnormals...", "\ncloud meshes...", "\ncloud mesh MSH_meshfree...",
+                                 "\ncloud mesh OSWINCLOUDS_msh_allocatecloudmemoryfree...",
+                                 "\ncloud mesh MSH_getnormalsfree..."})
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_EQ(text.find("WARNING : Cant find file"), std::string::npos);
+        // GORIKA's one field: 60 clouds of its first type; none read with "cloudsoff".
+        EXPECT_EQ(occurrences(text, "\n creating cloud type= 0"), c.cloudsoff ? 0 : 60);
+        EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
+        EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
+    }
+}
