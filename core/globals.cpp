@@ -34,6 +34,7 @@ unsigned lightningcolour;
 int lightninginterval;
 int lightningcountdown;
 int thundercounter;
+int levelframes;
 int lightningflash;
 
 int optclouds = 1;

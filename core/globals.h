@@ -40,6 +40,7 @@ extern unsigned lightningcolour; // clear colour during a flash
 extern int lightninginterval;    // the current room's lightning frequency; 0 = none
 extern int lightningcountdown;   // frames until a follow-up flash
 extern int thundercounter;       // frames until the thunder sound
+extern int levelframes;          // frames of play
 extern int lightningflash;       // 1 when this frame was a flash
 
 // Options of the configuration file, read across the engine.

@@ -19,6 +19,7 @@
 #include "core/globals.h"
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
+#include "game/leveleffects.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -225,8 +226,9 @@ void updateworld(int cx, int cy)
 
     trace("creatures");
     updatecreatures();
-    // The moving scenery objects, blasts, cursors and level effects are updated here when they
-    // land.
+    // The moving scenery objects, blasts and cursors are updated here when they land.
+    trace("GAME_updatelevel");
+    GAME_updatelevel();
 
     trace("CAMERA_update");
     CAMERA_update(v, &viewerstart[playerno]);
@@ -304,8 +306,9 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         if (device) DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
         // The creature's shadow blob is drawn here when shadows land.
     }
-    // Cursors (while drawcursors is 1), room objects and clouds, and blasts (while drawblasts is
-    // 1) are drawn here when those objects land.
+    // Cursors (while drawcursors is 1) are drawn here when cursors land.
+    GAME_drawlevelobjects(device, cx, cy);
+    // Blasts (while drawblasts is 1) are drawn here when blasts land.
 }
 
 void GAME_renderframe(Device3D* device, int cx, int cy)

@@ -21,6 +21,7 @@
 #include "shell/environment.h"
 #include "shell/framehook.h"
 #include "game/frame.h"
+#include "game/leveleffects.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
@@ -223,7 +224,7 @@ void APP_rebuildfailed()
 
 void APP_exitcleanup()
 {
-    // The empty game hook is called here when the level effects land.
+    GAME_emptyhook();
     LOG_close();
     if (savestatefile) std::fclose(savestatefile);
     savestatefile = nullptr;

@@ -9,6 +9,7 @@
 #include "render/textures.h"
 #include "shell/environment.h"
 #include "shell/framehook.h"
+#include "world/clouds.h"
 
 int32_t APP_initdeviceobjects(Device3D* device, Viewport3D* viewport)
 {
@@ -21,7 +22,11 @@ int32_t APP_initdeviceobjects(Device3D* device, Viewport3D* viewport)
     if (viewport) PDEV_setviewportdesc(viewport, &vp);
     // The current mode's textures: in play the game texture sets (the menu resources' mode loader
     // takes this over when it lands).
-    if (currentscreen == 0 && gamerunning) TEX_loadgametextures();
+    if (currentscreen == 0 && gamerunning)
+    {
+        CLOUDS_loadtypetextures();
+        TEX_loadgametextures();
+    }
     if (device) PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 1);
     return 0;
 }
@@ -38,7 +43,11 @@ void APP_deletedeviceobjects(Device3D* device, Viewport3D* viewport)
     // The current mode's textures: in play the game texture sets (the menu resources' mode loader
     // takes this over when it lands). Textures still made for the device (those that did not fit
     // the full list) go with it.
-    if (currentscreen == 0 && gamerunning) TEX_deletegametextures();
+    if (currentscreen == 0 && gamerunning)
+    {
+        TEX_deletegametextures();
+        CLOUDS_deletetypetextures();
+    }
     if (device) TEX_releasedevicetextures(device);
     if (texturetrace)
     {

@@ -23,7 +23,6 @@
 
 int viewportwidth;
 int viewportheight;
-int levelframes;
 int appshowstats = 1;
 float appfps;
 

@@ -8,7 +8,6 @@ struct Viewport3D;
 
 extern int viewportwidth; // size of the framework's render rectangle, set every frame
 extern int viewportheight;
-extern int levelframes;  // frames of play
 extern int appshowstats; // statistics switch, 1 at start
 extern float appfps;     // frames per second, updated once a second
 

@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "core/oswin.h"
 #include "core/settings.h"
+#include "core/timer.h"
 #include "platform/device3d.h"
 #include "platform/video.h"
 #include "render/textures.h"
@@ -396,5 +397,104 @@ TEST_F(Clouds, MorphWritesFiveSixFiveThroughALock)
         cloudtypes[0].texture = nullptr;
         PDEV_releasetexture(tex);
     }
+    PDEV_release(device);
+}
+
+namespace
+{
+// A 24-bit BMP of side x side pixels, every pixel 0xRRGGBB.
+void writebmp(const fs::path& p, int side, uint32_t rgb)
+{
+    std::vector<uint8_t> b(54, 0);
+    auto put32 = [&](size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    const int row = (side * 3 + 3) & ~3;
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + row * side);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, row * side);
+    for (int y = 0; y < side; y++)
+    {
+        for (int x = 0; x < side; x++)
+        {
+            b.push_back((uint8_t)rgb);
+            b.push_back((uint8_t)(rgb >> 8));
+            b.push_back((uint8_t)(rgb >> 16));
+        }
+        for (int k = side * 3; k < row; k++) b.push_back(0);
+    }
+    std::ofstream(p, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+}
+} // namespace
+
+TEST_F(Clouds, TypeTexturesGiveTheWorkingImageAndTheMorphWritesThemBack)
+{
+    std::vector<uint32_t> pixels(640 * 480);
+    std::vector<float> depth(640 * 480);
+    PVID_Surface zbuffer{};
+    zbuffer.refs = 1;
+    zbuffer.width = 640;
+    zbuffer.height = 480;
+    zbuffer.depth = depth.data();
+    PVID_Surface screen{};
+    screen.refs = 1;
+    screen.width = 640;
+    screen.height = 480;
+    screen.bpp = 16;
+    screen.pixels = pixels.data();
+    screen.attached = &zbuffer;
+    Device3D* device = nullptr;
+    ASSERT_EQ(PDEV_createdevice(&screen, &device), PDEV_OK);
+    d3ddevice = device;
+    fs::create_directories(dir / "data/textures");
+    writebmp(dir / "data/textures/default.bmp", 8, 0);
+    writebmp(dir / "data/clouds/black0.bmp", 64, 0x8040F8); // the blending type's
+    writebmp(dir / "data/clouds/white0.bmp", 32, 0xFFFFFF); // the "black" type's, of another size
+
+    cloudtrace = 1;
+    write("TARGETS 1\ntarget a\n\nTYPES 2\ntype white\ntargets 1 1 1 1\ntype black\ntargets 1 1 1 "
+          "1\n\nFIELDS 0");
+    CLOUDS_readclouds();
+    CLOUDS_loadtypetextures();
+    cloudtrace = 0;
+    ASSERT_EQ(noofcloudtypes, 2);
+    const std::string text = log();
+    int locks = 0;
+    for (size_t at = 0; (at = text.find("\n cool lock", at)) != std::string::npos; at++) locks++;
+    EXPECT_EQ(locks, 2);
+    EXPECT_NE(text.find("\n\t\t\t\tCloud format = 16 BPP"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\t\t\t\t\tR mask = F800 "), std::string::npos);
+    EXPECT_NE(text.find("cloud type 2 texture is 32 x 32, not morphed"), std::string::npos);
+    EXPECT_EQ(cloud565, 1);
+    EXPECT_EQ(cloudtypes[0].countdown, 1);
+    EXPECT_EQ(cloudtypes[1].countdown, 1);
+    // The 5-6-5 pixels of 0x8040F8 as working bytes.
+    EXPECT_EQ(cloudtypes[0].sysaddress[0], 0x80);
+    EXPECT_EQ(cloudtypes[0].sysaddress[1], 0x40);
+    EXPECT_EQ(cloudtypes[0].sysaddress[2], 0xF8);
+    EXPECT_EQ(cloudtypes[1].sysaddress[0], 0) << "another size is not read";
+
+    // A morph toward target a (all 100) steps a border byte and writes the texture again.
+    CLOUDS_morphtype(0);
+    void* p = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(PDEV_locktexture(cloudtypes[0].texture->texture, &p, &pitch), PDEV_OK);
+    uint8_t rgbx[4] = {0x7F, 0x41, 0xF7, 0};
+    uint16_t want = 0;
+    PIXEL_rgbxto565(rgbx, &want, 1);
+    EXPECT_EQ(static_cast<uint16_t*>(p)[0], want);
+    PDEV_unlocktexture(cloudtypes[0].texture->texture);
+
+    CLOUDS_deletetypetextures();
+    EXPECT_EQ(cloudtypes[0].texture, nullptr);
+    d3ddevice = nullptr;
     PDEV_release(device);
 }

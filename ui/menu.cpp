@@ -11,12 +11,14 @@
 #include "core/settings.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "game/leveleffects.h"
 #include "game/start.h"
 #include "platform/window.h"
 #include "render/gametextures.h"
 #include "render/sound.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
+#include "world/clouds.h"
 
 int loadingstep;
 int previewwanted = -1;
@@ -140,14 +142,23 @@ void MENU_buildscreen(int n)
 void MENU_setscreen(int n)
 {
     // Leaving play loads the menu sounds once the menu resources land.
-    // Until the mode loader lands, the game texture sets are deleted when play
-    // ends and loaded when it begins, where that loader changes mode.
-    if (currentscreen == SCREEN_PLAY && n != SCREEN_PLAY) menucalls.deletegametextures();
+    // Until the mode loader lands, the cloud types' textures and the game texture sets are
+    // deleted when play ends and loaded when it begins, where that loader changes mode.
+    if (currentscreen == SCREEN_PLAY && n != SCREEN_PLAY)
+    {
+        menucalls.deletegametextures();
+        CLOUDS_deletetypetextures();
+    }
     bool enteringplay = n == SCREEN_PLAY && currentscreen != SCREEN_PLAY;
     currentscreen = n;
     if (n == SCREEN_PLAY) gamerunning = 1;
     if (n >= 1) MENU_buildscreen(n);
-    if (enteringplay) menucalls.loadgametextures();
+    if (enteringplay)
+    {
+        CLOUDS_loadtypetextures();
+        menucalls.loadgametextures();
+        GAME_emptyhook();
+    }
 }
 
 void MENU_selectworld()
@@ -170,6 +181,7 @@ void MENU_selectworld()
 void MENU_endlevel()
 {
     menucalls.freelevel();
+    GAME_emptyhook();
 }
 
 // ---------------------------------------------------------------------------

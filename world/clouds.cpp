@@ -305,6 +305,59 @@ void CLOUDS_writetexture(int t)
     PDEV_unlocktexture(tex);
 }
 
+void CLOUDS_loadtypetextures()
+{
+    for (int t = 0; t < noofcloudtypes; t++)
+    {
+        CloudType& ty = cloudtypes[t];
+        ty.texture =
+            TEX_gettexture(ty.blend == 1 ? "data\\clouds\\black0.bmp" : "data\\clouds\\white0.bmp", 1);
+        Texture3D* tex = ty.texture ? ty.texture->texture : nullptr;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!tex || PDEV_locktexture(tex, &pixels, &pitch) != PDEV_OK)
+        {
+            LOG_printf("\n cloud texture lock failed: no cloud morphs");
+            noofcloudtypes = 0;
+            return;
+        }
+        LOG_printf("\n cool lock");
+        ty.texturememory = static_cast<uint16_t*>(pixels);
+        int w = 0, h = 0;
+        PDEV_TextureFormat format{};
+        PDEV_texturesize(tex, &w, &h, &format);
+        cloud565 = format == PDEV_TEX_RGB565;
+        if (cloudtrace)
+        {
+            const bool f565 = cloud565 != 0;
+            LOG_printf("\n\t\t\t\tCloud format = %d BPP", f565 ? 16 : 32);
+            LOG_printf("\n\t\t\t\t\tR mask = %X ", f565 ? 0xF800u : 0xFF0000u);
+            LOG_printf("\n\t\t\t\t\tG mask = %X ", f565 ? 0x7E0u : 0xFF00u);
+            LOG_printf("\n\t\t\t\t\tB mask = %X ", f565 ? 0x1Fu : 0xFFu);
+        }
+        // The working image is 64 x 64: another size is neither read nor written.
+        if (w != CLOUDS_SIDE || h != CLOUDS_SIDE)
+            LOG_printf("\n cloud type %d texture is %d x %d, not morphed", t + 1, w, h);
+        else if (cloud565 && ty.sysaddress)
+            for (int y = 0; y < CLOUDS_SIDE; y++)
+                PIXEL_565torgbx(
+                    reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(pixels) + (size_t)pitch * y),
+                    ty.sysaddress + 4 * CLOUDS_SIDE * y, CLOUDS_SIDE);
+        PDEV_unlocktexture(tex);
+        ty.countdown = 1;
+    }
+}
+
+void CLOUDS_deletetypetextures()
+{
+    for (CloudType& ty : cloudtypes)
+    {
+        if (ty.texture) TEX_deletetexture(ty.texture);
+        ty.texture = nullptr;
+        ty.texturememory = nullptr;
+    }
+}
+
 void CLOUDS_updateclouds()
 {
     if (noofcloudtypes > 0)
@@ -341,7 +394,7 @@ void CLOUDS_drawclouds(Device3D* device, int cx, int cy)
 {
     CloudStatic& s = cloudstatics[1];
     Mesh& m = s.mesh;
-    if (!s.meshverts || !m.vertices) return;
+    if (!device || !s.meshverts || !m.vertices) return;
     const Viewer* v = &viewer[std::clamp(playerno, 0, MAXVIEWERS - 1)];
     PDEV_setstate(device, PDEV_ZWRITEENABLE, 0);
     for (int i = 1; i <= noofclouds && i < CLOUDS_MAXCLOUDS; i++)

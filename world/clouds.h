@@ -81,5 +81,11 @@ void CLOUDS_morphtype(int t);
 // Writes type t's working image into its texture as 5-6-5 pixels (lock, write, unlock); a
 // texture of another size or format is left as it is.
 void CLOUDS_writetexture(int t);
+// The cloud types' part of the play textures: each type's own texture ("data\clouds\black0.bmp"
+// for a blending type, "white0.bmp" for a "black" one), locked once to learn its pixel memory and
+// format (" cool lock"); a 5-6-5 texture of 64 x 64 fills the working image; countdown 1. A lock
+// that fails sets the type count to 0 (nothing morphs). Deleting gives every type's texture back.
+void CLOUDS_loadtypetextures();
+void CLOUDS_deletetypetextures();
 // Draws every cloud with the local viewer; screen centre cx, cy.
 void CLOUDS_drawclouds(Device3D* device, int cx, int cy);
