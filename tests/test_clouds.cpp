@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/maths.h"
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
 #include "platform/device3d.h"
 #include "platform/video.h"
 #include "render/textures.h"
+#include "core/viewer.h"
+#include "tests/renderfixture.h"
 #include "tests/testutil.h"
 #include "world/clouds.h"
 
@@ -41,6 +44,7 @@ class Clouds : public ::testing::Test
         fs::current_path(dir);
         LOG_open((dir / "debug.log").string().c_str());
         strcpy(worldname, "TESTW");
+        MATHS_buildsintable();
         srand(1);
         for (const char* name : {"a", "b"})
         {
@@ -497,4 +501,72 @@ TEST_F(Clouds, TypeTexturesGiveTheWorkingImageAndTheMorphWritesThemBack)
     EXPECT_EQ(cloudtypes[0].texture, nullptr);
     d3ddevice = nullptr;
     PDEV_release(device);
+}
+
+TEST_F(Clouds, DrawStatesFollowTheBlendFlagAndMirrorsFlipTheQuad)
+{
+    TestDevice dev(64, 64, true);
+    // The content's quad: x -1..1, z -1..1, its normal down, so it is seen from below.
+    TestMesh quad({TestGroup({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 1, 2, 0, 2, 3})});
+    CloudStatic& s = cloudstatics[1];
+    s.mesh = quad.m;
+    std::vector<Float3> store(quad.m.vertices, quad.m.vertices + 4);
+    s.meshverts = store.data();
+    write("TARGETS 1\ntarget a\n\nTYPES 2\ntype white\ntargets 1 1 1 1\ntype black\ntargets 1 1 1 "
+          "1\n\nFIELDS 0");
+    CLOUDS_readclouds();
+    playerno = 1;
+    viewer[1] = Viewer{};
+    struct Case
+    {
+        const char* what;
+        int type, mirror, fade;
+        int src, dest;
+        uint32_t diffuse, specular;
+        float x0, z0; // where stored corner 0 (-1, -1) lands
+    } cases[] = {
+        {"blending type", 0, 0, 64, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, 0xFFFFFFFFu, 0xFF404040u, -10, 80},
+        {"black type", 1, 0, 64, PDEV_BLEND_SRCALPHA, PDEV_BLEND_ONE, 0xFFBFBFBFu, 0xFF000000u, -10, 80},
+        {"x mirrored", 0, 2, 0, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, 0xFFFFFFFFu, 0xFF000000u, 10, 80},
+        {"z mirrored", 0, 1, 0, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, 0xFFFFFFFFu, 0xFF000000u, -10, 120},
+        {"both mirrored", 0, 3, 0, PDEV_BLEND_ZERO, PDEV_BLEND_SRCCOLOR, 0xFFFFFFFFu, 0xFF000000u, 10, 120},
+    };
+    for (const Case& c : cases)
+    {
+        Cloud& cl = clouds[1];
+        cl = Cloud{};
+        cl.mesh = 1;
+        cl.type = c.type;
+        cl.mirror = c.mirror;
+        cl.fade = c.fade;
+        cl.halfx = 10;
+        cl.halfz = 20;
+        cl.position[0] = 0;
+        cl.position[1] = 50;
+        cl.position[2] = 100;
+        noofclouds = 1;
+        PDEV_setstate(dev.device, PDEV_ZWRITEENABLE, 1);
+        PDEV_beginscene(dev.device);
+        CLOUDS_drawclouds(dev.device, 32, 32);
+        PDEV_endscene(dev.device);
+        EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ZWRITEENABLE), 1) << c.what;
+        EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ALPHABLENDENABLE), 1) << c.what;
+        EXPECT_EQ(PDEV_getstate(dev.device, PDEV_SPECULARENABLE), 1) << c.what;
+        EXPECT_EQ(PDEV_getstate(dev.device, PDEV_SRCBLEND), c.src) << c.what;
+        EXPECT_EQ(PDEV_getstate(dev.device, PDEV_DESTBLEND), c.dest) << c.what;
+        EXPECT_FLOAT_EQ(s.mesh.vertices[0].x, c.x0) << c.what;
+        EXPECT_FLOAT_EQ(s.mesh.vertices[0].z, c.z0) << c.what;
+        EXPECT_FLOAT_EQ(s.mesh.vertices[0].y, 50) << c.what;
+        // Seen from below only while the winding is kept: no mirror or both.
+        const bool drawn = c.mirror == 0 || c.mirror == 3;
+        EXPECT_EQ(s.mesh.drawfacecount[0] > 0, drawn) << c.what;
+        if (drawn)
+        {
+            EXPECT_EQ(s.mesh.verticesbuffer[0][0].diffuse, c.diffuse) << c.what;
+            EXPECT_EQ(s.mesh.verticesbuffer[0][0].specular, c.specular) << c.what;
+        }
+    }
+    noofclouds = 0;
+    s.mesh = Mesh{};
+    s.meshverts = nullptr;
 }
