@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/surface.h"
 #include "game/frame.h"
+#include "render/sound.h"
 #include "world/clouds.h"
 #include "world/sky.h"
 
@@ -26,8 +27,7 @@ void GAME_updatelevel()
     if (thundercounter >= 1)
     {
         thundercounter--;
-        // "data\sounds\thunder.pcm" plays at full volume here, on the frame the count reaches 0,
-        // when the sound bank lands.
+        if (thundercounter == 0) SOUND_play("data\\sounds\\thunder.pcm");
     }
 }
 
