@@ -121,16 +121,16 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
          0,
          1,
          {"TIMER_tick", "INPUT_processinput", "levelstart", "LIGHT_copystaticcolours", "combo", "creatures",
-          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
-          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms",
+          "prepare rooms", "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
         {"later frame of a level",
          1,
          0,
          0,
          0,
          {"TIMER_tick", "INPUT_processinput", "LIGHT_copystaticcolours", "combo", "creatures",
-          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms", "prepare rooms",
-          "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
+          "GAME_updatelevel", "CAMERA_update", "LIGHT_agedynamic", "MOVE_thrust", "ROOM_markvisiblerooms",
+          "prepare rooms", "beginscene", "GAME_renderworld A", "GAME_renderworld B", "endscene", "record"}},
     };
     TestDevice dev;
     for (const Case& c : cases)
