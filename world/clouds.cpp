@@ -395,7 +395,7 @@ void CLOUDS_drawclouds(Device3D* device, int cx, int cy)
     CloudStatic& s = cloudstatics[1];
     Mesh& m = s.mesh;
     if (!device || !s.meshverts || !m.vertices) return;
-    const Viewer* v = &viewer[std::clamp(playerno, 0, MAXVIEWERS - 1)];
+    const Viewer* v = &viewer[std::clamp((int)playerno, 0, MAXVIEWERS - 1)];
     PDEV_setstate(device, PDEV_ZWRITEENABLE, 0);
     for (int i = 1; i <= noofclouds && i < CLOUDS_MAXCLOUDS; i++)
     {
