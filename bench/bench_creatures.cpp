@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "core/creaturefiles.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -33,20 +34,12 @@
 #include "shell/app.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::since;
 
 namespace
 {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // Loads the creature types' meshes: built when the caches are gone, else read from them.
 double loadtypes(bool build)
@@ -107,17 +100,8 @@ Walk walk(int n, Device3D* device)
 
 int main()
 {
-    APP_connectlayers();
-    setenv("PLATFORM_CLOCKSTEP", "33", 1);
-    PSYS_resetsteps();
-    char tmpl[] = "/tmp/gw_benchcreatures_XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    fs::path dir = tmpl;
-    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    strcpy(worldname, "OLDMOGALATH");
-    START_initialise();
+    const fs::path dir = bench::intoworld("creatures", "OLDMOGALATH");
+    if (dir.empty()) return 1;
 
     std::vector<double> built, read;
     for (int r = 0; r < 3; r++)

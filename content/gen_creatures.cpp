@@ -1,7 +1,7 @@
 // gen_creatures.cpp: the sample creature and scenery types. Two creature types, the player
 // character "tovan" ("600" frames only) and the walker "drudge" (three levels of detail), each a
 // figure of boxes whose limbs swing from frame to frame; their definition files, textures and
-// frame files; per world "creature.txt", "creaturestate.txt" and the scenery type 1.
+// frame files; per world "creature.txt" and "creaturestate.txt".
 // Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
 #include <cmath>
 #include <string>
@@ -358,12 +358,6 @@ void gen_creatures()
             {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {-8, 29, 0, 2.5, 0}, {8, 29, 0, 2.5, 0}, {0, 4, 0, 4, 2}});
     spheres("drudge", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {0, 26, 5, 5, 0}});
 
-    // The scenery type 1: a faint mark a few units ahead of the camera (its mesh is scaled by
-    // 0.01), living 60 frames.
-    std::vector<Tri> mark;
-    box(mark, {-60, -60, 480}, {60, 60, 500}, 0);
-    texture("data/textures/glint0.bmp", 0xFFFFFF, 0xE0E0FF);
-
     for (int w = 0; w < GEN_NWORLDS; w++)
     {
         const char* world = GEN_WORLDS[w];
@@ -384,10 +378,6 @@ void gen_creatures()
             s += gen_fmt("CREATURE_%d\n\tcre_no %d\n\troom_no %d\n\tposition %f %f %f\n", i + 1,
                          places[i].type, places[i].room, places[i].x, places[i].y, places[i].z);
         gen_text(gen_fmt("data/World/%s/creaturestate.txt", world), s);
-        gen_text(gen_fmt("data/World/%s/scenery/objects.txt", world),
-                 "Scenery_types 1\nno name frames r1 r2 i1 textures r3 life frame\n"
-                 "1 glint 1 0.0 0.0 0 1 0.0 60 0\n");
-        gen_text(gen_fmt("data/World/%s/scenery/asc/glint.asc", world), ascfile("glint", mark));
     }
 }
 } // namespace

@@ -4,3 +4,4 @@
 BlastStatics blaststatics[BLAST_MAXTYPES];
 int noofblaststatics;
 Blast blasts[BLAST_MAXBLASTS];
+int noofblasts = 1;

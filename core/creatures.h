@@ -110,6 +110,14 @@ struct CreatureStatics
     float framelargest[CREATURE_MAXFRAMES];
     // Frames the frame buffers hold (T when they were made): no frame number beyond it is shown.
     int32_t bufferframes;
+    // Collision spheres from "<name>col.txt" and "<name>col.asc": S spheres of V vertices each,
+    // every sphere riding on one anchor vertex of the level-1 body mesh.
+    int32_t noofspheres;                       // S, 0 to CREATURE_MAXSPHERES
+    int32_t spherevertices;                    // V
+    int32_t spherespare;                       // the file's third number, not used
+    float sphereradius[CREATURE_MAXSPHERES];   // radius of each sphere
+    int32_t sphereanchor[CREATURE_MAXSPHERES]; // anchor vertex of each sphere
+    int32_t spheregroup[CREATURE_MAXSPHERES];  // group 0: an attack's touch starts the been-hit
 };
 
 // The player character's cast record, allocated for type-1 creatures only.
@@ -188,3 +196,6 @@ extern int noofcreatures;
 extern CreatureStatics creaturestatics[CREATURE_MAXTYPES];
 extern int noofcreaturestatics;
 extern Creature cc[CREATURE_MAXCREATURES];
+
+// |a - b| of two angles in 4096ths, folded into 0 to 2048.
+int CREATURE_angledifference(int a, int b);

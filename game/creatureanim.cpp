@@ -11,6 +11,8 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
+#include "core/blasts.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -339,8 +341,13 @@ void CREATURE_animate(int c)
         {
             float amount = cr.nextkey == an.motionkey ? 10.0f * an.forwardthrust : 0.01f;
             CREATURE_accelerate(c, cr.type, amount, cr.direction, 4.0f * t.maxspeed);
-            // The player character's animation 25 makes a blast of type 40 one time in three
-            // here when blasts land.
+            if (cr.type == 1 && cr.anim == 25 && noofblaststatics > 39 && rand() % 3 == 0)
+            {
+                const float at[3] = {(float)cr.position[0], (float)cr.position[1] + 4.0f,
+                                     (float)cr.position[2]};
+                const int angles[3] = {0, 0, cr.direction[2]};
+                BLAST_create(40, cr.room, at, angles, 0);
+            }
         }
     }
     kind = t.anims[cr.anim].kind;

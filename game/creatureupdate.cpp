@@ -24,6 +24,7 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
 #include "world/visibility.h"
 
 namespace
@@ -334,7 +335,7 @@ int CREATURE_draw(int c, int cx, int cy)
     else
         PIPE_setlitcolours(mesh);
     PIPE_projectvertices((float)cx, (float)cy, mesh);
-    // With shadows on, the creature's shadow blob is placed here when shadows land.
+    if (shadows > 0) SHADOW_placecreatureshadow(c, (float)cx, (float)cy);
     PIPE_setfogcolours(mesh);
     return lod;
 }

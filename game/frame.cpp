@@ -6,6 +6,7 @@
 // "savestate.txt" every frame, menus included.
 #include "game/frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,12 +15,17 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
+#include "core/blasts.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "core/scenery.h"
+#include "core/shadow.h"
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
 #include "game/leveleffects.h"
+#include "game/movingscenery.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
@@ -30,6 +36,7 @@
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/shroud.h"
+#include "world/spheres.h"
 #include "world/visibility.h"
 
 int pathrecordindex;
@@ -154,7 +161,7 @@ void levelstart()
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = Room[i].visible;
     ROOM_markvisiblerooms(Room, v);
     TEX_refreshroomtextures();
-    // The collision spheres follow their creatures here when creature spheres land.
+    SPHERE_updatespheres();
     levelstartflag = 0;
 }
 
@@ -218,15 +225,32 @@ void updateworld(int cx, int cy)
     trace("LIGHT_copystaticcolours");
     for (int i = 0; i < ROOM_MAXROOMS; i++)
         if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
-    // The moving scenery, waypoint cursor and body-part blast meshes get their colours reset here
-    // when those objects land; the collision spheres follow their creatures when spheres land.
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
+    }
+    // The waypoint cursor meshes get their colours reset here when those objects land.
+    for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
+    {
+        const int t = blasts[i].type;
+        if (t > 0 && t < BLAST_MAXTYPES && blaststatics[t].kind == 1)
+            LIGHT_copystaticcolours(&blaststatics[t].mesh);
+    }
+
+    trace("SPHERE_updatespheres");
+    SPHERE_updatespheres();
 
     trace("combo");
     combo = GAME_decaycombo(combo, (float)TIMER_scale(1.0f));
 
     trace("creatures");
     updatecreatures();
-    // The moving scenery objects, blasts and cursors are updated here when they land.
+    trace("OBJECT_updatemovingobjects");
+    OBJECT_updatemovingobjects();
+    trace("BLAST_updateall");
+    BLAST_updateall();
+    // The cursors are updated here when they land.
     trace("GAME_updatelevel");
     GAME_updatelevel();
 
@@ -275,15 +299,90 @@ void drawroom(Device3D* device, int room, bool current)
     else
         DRAW_roommesh(device, Room[room].mesh, room);
 }
+
+// The live blasts, last slot first: each in its room's frame, lit or in its own colour, drawn
+// flat in front of everything when it is a viewer-facing flash.
+void drawblastpass(Device3D* device, int cx, int cy)
+{
+    static int list[BLAST_MAXBLASTS];
+    const int n = BLAST_listactive(list, BLAST_MAXBLASTS);
+    const Viewer& v = viewer[playerno];
+    for (int k = n - 1; k >= 0; k--)
+    {
+        const int i = list[k];
+        const Blast& b = blasts[i];
+        if (b.room < 0 || b.room >= ROOM_MAXROOMS || Room[b.room].visible <= 0 || b.type >= BLAST_MAXTYPES)
+            continue;
+        const BlastStatics& t = blaststatics[b.type];
+        const int lod = t.lods > 1 ? BLAST_lod(i, b.room) : 1;
+        // Body-part blasts draw their creature part's mesh here when body parts land.
+        Mesh* mesh = BLAST_lodmesh(b.type, lod);
+        Float3* frames = BLAST_lodframes(b.type, lod);
+        if (!mesh || !frames || mesh->noofvertices <= 0) continue;
+        trace("BLAST_getvertices");
+        BLAST_getvertices(mesh, frames, i);
+        PIPE_rotateverticesyxz(mesh, b.angles);
+        PIPE_translatevertices(mesh, b.position[0], b.position[1], b.position[2]);
+        PIPE_viewtransform(mesh, &v);
+        PIPE_cullbackfaces(mesh);
+        if (t.frames < 2 && t.kind != 1)
+            PIPE_setblastcolours(mesh, i);
+        else
+        {
+            LIGHT_lightblastmesh(mesh, b.room, b.position, b.angles);
+            PIPE_setlitcolours(mesh);
+        }
+        if (t.childblast == -101)
+            PIPE_projectflat((float)cx, (float)cy, mesh);
+        else
+            PIPE_projectvertices((float)cx, (float)cy, mesh);
+        trace("DRAW_blastmesh");
+        if (device) DRAW_blastmesh(device, mesh, b.type, i);
+    }
+}
+} // namespace
+
+void GAME_emptyhook() {}
+
+namespace
+{
+// The live moving scenery objects, each its type's mesh placed at the local viewer.
+void drawmovingscenery(Device3D* device, int cx, int cy)
+{
+    Viewer* v = localviewer();
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type < 1 || type >= SCENERY_MAXTYPES) continue;
+        Mesh* mesh = &scenerystatics[type].mesh;
+        if (!mesh->vertices) continue;
+        mesh->origin = Float3{v->position[0], v->position[1], v->position[2]};
+        PIPE_viewtransform(mesh, v);
+        // Clearing the face lists empties the group face counts too; they are kept so that the
+        // selection after the hook (the place for a narrower one) can take every face, however the
+        // type's faces are wound.
+        int32_t counts[MSH_MAXGROUPS];
+        std::copy(std::begin(mesh->texfacecount), std::end(mesh->texfacecount), counts);
+        PIPE_cleargroupcounts(mesh);
+        GAME_emptyhook();
+        std::copy(std::begin(counts), std::end(counts), mesh->texfacecount);
+        PIPE_selectallfaces(mesh);
+        if (type == 3)
+            PIPE_setlitcolours(mesh);
+        else
+            PIPE_setwhitecolours(mesh);
+        PIPE_projectwithextras((float)cx, (float)cy, mesh);
+        trace("DRAW_scenerymesh");
+        if (device) DRAW_scenerymesh(device, mesh, type);
+    }
+}
 } // namespace
 
 void GAME_renderworld(Device3D* device, int cx, int cy)
 {
-    (void)cx;
-    (void)cy;
     // The draw routines keep no texture cache of their own, so there is no last texture to forget.
 
-    // The moving scenery objects (while drawmovingobjects is 1) are drawn here when they land.
+    if (drawmovingobjects == 1) drawmovingscenery(device, cx, cy);
 
     // Rooms, farthest class first, so that the current room drawn last covers the others.
     for (int i = 0; i < ROOM_MAXROOMS; i++)
@@ -304,11 +403,15 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         if (lod < 1 || lod > 3) continue;
         trace("DRAW_creaturemesh");
         if (device) DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
-        // The creature's shadow blob is drawn here when shadows land.
+        if (shadows > 0)
+        {
+            trace("DRAW_shadowmesh");
+            if (device) DRAW_shadowmesh(device, &shadowstatic.mesh);
+        }
     }
     // Cursors (while drawcursors is 1) are drawn here when cursors land.
     GAME_drawlevelobjects(device, cx, cy);
-    // Blasts (while drawblasts is 1) are drawn here when blasts land.
+    if (drawblasts == 1) drawblastpass(device, cx, cy);
 }
 
 void GAME_renderframe(Device3D* device, int cx, int cy)

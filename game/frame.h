@@ -24,6 +24,8 @@ void GAME_setpassB();
 void GAME_renderframe(Device3D* device, int cx, int cy);
 // One world draw pass with the current pass switches.
 void GAME_renderworld(Device3D* device, int cx, int cy);
+// Has no effect; the frame calls it where an extension would go.
+void GAME_emptyhook();
 
 // The combo decay of one frame with k = the scaled step of 1.0: grows by k below -2k, shrinks by
 // k above 2k, else becomes 0.

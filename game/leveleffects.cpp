@@ -37,5 +37,3 @@ void GAME_drawlevelobjects(Device3D* device, int cx, int cy)
     // land.
     if (drawclouds == 1 && roomclouds && noofclouds >= 1) CLOUDS_drawclouds(device, cx, cy);
 }
-
-void GAME_emptyhook() {}

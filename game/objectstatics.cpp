@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "render/pipeline.h"
+#include "world/spheres.h"
 
 namespace
 {
@@ -158,7 +159,7 @@ void OBJECT_initcreaturestatics()
     LOG_printf("\nBODYPARTS_getbodypartsmeshinfo()");
     // The body-part meshes of every creature type are loaded here when body parts land.
     LOG_printf("\nSPHERE_getshpereinfo()");
-    // The collision spheres of every creature type are read here when creature spheres land.
+    SPHERE_getshpereinfo();
     LOG_printf("\nDone");
 }
 

@@ -17,9 +17,11 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
+#include "game/movingscenery.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
@@ -29,6 +31,7 @@
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
 #include "world/shroud.h"
 #include "world/visibility.h"
 
@@ -242,13 +245,15 @@ void START_InitLevelC()
     // The world's AI scripts are loaded here when AI scripts land.
     CREATURE_populate();
     OBJECT_loadscenery();
-    // The moving scenery objects are made here when they land.
+    OBJECT_initmovingobjects();
 }
 
 void START_InitLevelD()
 {
-    // Blast types, the blast table, the free-camera blast type and the shadow mesh are loaded here
-    // when blasts and shadows land.
+    BLAST_reset();
+    BLAST_loadtypes();
+    BLAST_nextfreecamtype();
+    SHADOW_initialiseshadow();
     ROOM_markvisiblerooms(Room, &viewer[playerno]);
     for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i].lastvisible = 0;
     levelstartflag = 1;
@@ -290,7 +295,8 @@ void START_InitLevelCfree()
 
 void START_InitLevelDfree()
 {
-    // The blast types and the shadow mesh are freed here when blasts and shadows land.
+    BLAST_freetypes();
+    SHADOW_initialiseshadowfree();
 }
 
 void GAME_freelevel()

@@ -877,6 +877,8 @@ int32_t PSES_createplayer(PsesService* s, const char* shortname, bool serverplay
         *id = 1;
         return DP_OK;
     }
+    // A host's refusal can arrive between the join and this call: report the refusal itself.
+    if (s->mode == 2 && !serverplayer && s->joinstate == -1 && s->joinerror) return s->joinerror;
     if (s->mode != 2 || serverplayer || s->joinstate != 2) return DPERR_INVALIDPLAYER;
     s->receiveevent = receiveevent;
     Bytes hello = packet(KIND_HELLO, 0, 1);

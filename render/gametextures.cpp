@@ -9,6 +9,7 @@
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/settings.h"
+#include "core/blasts.h"
 #include "core/creatures.h"
 #include "core/scenery.h"
 #include "render/textures.h"
@@ -157,7 +158,12 @@ void TEX_loadgametextures()
         for (int i = 0; i < s.textures && i < SCENERY_MAXTEXTURES; i++)
             TEX_holdtexture(s.texturehandles[i], s.texturenames[i]);
     }
-    // The blast types' textures are loaded here when blast types land.
+    for (int t = 1; t <= noofblaststatics && t < BLAST_MAXTYPES; t++)
+    {
+        BlastStatics& b = blaststatics[t];
+        for (int i = 0; i < b.textures && i < BLAST_MAXTEXTURES; i++)
+            TEX_holdtexture(b.texturehandles[i], b.texturenames[i]);
+    }
     TEX_holdtexture(shadowtexture, "data\\objects\\shadow\\textures\\shadow0.bmp");
 }
 
@@ -173,7 +179,8 @@ void TEX_deletegametextures()
     TEX_deletecreaturetextures();
     for (int t = 1; t < SCENERY_MAXTYPES; t++)
         for (int i = 0; i < SCENERY_MAXTEXTURES; i++) TEX_deletetexture(scenerystatics[t].texturehandles[i]);
-    // The blast types' textures are given back here when blast types land.
+    for (int t = 1; t < BLAST_MAXTYPES; t++)
+        for (int i = 0; i < BLAST_MAXTEXTURES; i++) TEX_deletetexture(blaststatics[t].texturehandles[i]);
     TEX_deletetexture(shadowtexture);
     refreshedonce = false;
 }

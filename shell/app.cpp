@@ -6,6 +6,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "game/creatureanim.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "net/netframe.h"
@@ -21,12 +22,12 @@
 #include "shell/environment.h"
 #include "shell/framehook.h"
 #include "game/frame.h"
-#include "game/leveleffects.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
 #include "world/rooms.h"
 #include "world/sky.h"
+#include "world/spheres.h"
 
 #include <cstdio>
 
@@ -367,6 +368,7 @@ void APP_connectlayers()
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
     TEX_applyskyhook = ROOM_applysky;
+    SPHERE_gesturehook = CREATURE_gesture;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

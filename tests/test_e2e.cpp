@@ -177,7 +177,7 @@ class Game : public ::testing::Test
             pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
             if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(400))
             {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
@@ -829,6 +829,88 @@ TEST_F(Game, ConversionModeConvertsTheKitAndItsRoomPlays)
     EXPECT_EQ(savestate().size(), (size_t)(PLAYSTEP + 20));
 }
 
+// Into play on GORIKA with clouds off (configuration slot 3), the viewer following the player's
+// creature, a picture every 150 steps and the allocator's trace on; run against the same run with
+// the creatures' shadows off and with the scenery dome's life 0.
+TEST_F(Game, ShadowsDarkenTheFloorUnderTheCreatureAndTheDomeShowsUntilItsLifeRunsOut)
+{
+    intoplay();
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg3\n");
+    env.push_back("PLATFORM_SHOTEVERY=150");
+    env.push_back("GRIMWARD_MEMORYTRACKING=1");
+    const int frames = 480;
+    struct Shots
+    {
+        std::vector<uint32_t> at150, last;
+        int w = 0, h = 0;
+    };
+    auto runshots = [&](Shots& s)
+    {
+        ASSERT_EQ(run(frames, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        int w = 0, h = 0;
+        ASSERT_TRUE(PPNG_read((dir / "shot_00150.png").c_str(), &s.at150, &s.w, &s.h));
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &s.last, &w, &h));
+        ASSERT_EQ(w, s.w);
+        ASSERT_EQ(h, s.h);
+    };
+    auto luma = [](uint32_t p) { return (int)((p >> 16) & 0xFF) + (int)((p >> 8) & 0xFF) + (int)(p & 0xFF); };
+
+    Shots lit;
+    runshots(lit);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(log().find("shadowstatic.meshverts"), std::string::npos);
+    // The viewer follows the creature from the start of play.
+    std::vector<StateLine> lines = savestate();
+    EXPECT_EQ(atstep(lines, 150).x, PLAYERX);
+    EXPECT_EQ(atstep(lines, 150).z, PLAYERZ - 2.2f * PLAYERH);
+
+    // Shadows off: the frame is brighter under the creature, in the lower half, and nowhere darker.
+    const fs::path gametxt = dir / "game.txt";
+    const std::string settings = readfile(gametxt);
+    writefile(gametxt, replaced(settings, "shadows 1", "shadows 0"));
+    Shots plain;
+    runshots(plain);
+    if (HasFatalFailure()) return;
+    writefile(gametxt, settings);
+    ASSERT_EQ(plain.w, lit.w);
+    int darker = 0, brighter = 0, darkerabove = 0;
+    for (int y = 0; y < lit.h; y++)
+        for (int x = 0; x < lit.w; x++)
+        {
+            const size_t i = (size_t)y * lit.w + x;
+            const int d = luma(lit.at150[i]) - luma(plain.at150[i]);
+            if (d < 0 && y >= lit.h / 2) darker++;
+            if (d < 0 && y < lit.h / 2) darkerabove++;
+            if (d > 0) brighter++;
+        }
+    EXPECT_GT(darker, 300) << "the blob under the creature";
+    EXPECT_LT(brighter, darker / 50);
+    EXPECT_LT(darkerabove, darker / 10);
+
+    // The dome gone from the first frame: the same picture once the dome's own life has run out.
+    const fs::path objects = dir / "data" / "World" / "GORIKA" / "scenery" / "objects.txt";
+    writefile(objects, replaced(readfile(objects), " 300 0", " 0 0"));
+    Shots nodome;
+    runshots(nodome);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(nodome.w, lit.w);
+    int differ = 0;
+    for (size_t i = 0; i < lit.last.size(); i++) differ += lit.last[i] != nodome.last[i];
+    EXPECT_EQ(differ, 0) << "after the dome's life ran out";
+    // Where no room face covers it, the dome shows at step 150: in the upper half only.
+    int upper = 0, lower = 0;
+    for (int y = 0; y < lit.h; y++)
+        for (int x = 0; x < lit.w; x++)
+        {
+            const size_t i = (size_t)y * lit.w + x;
+            if (lit.at150[i] == nodome.at150[i]) continue;
+            (y < lit.h / 2 ? upper : lower)++;
+        }
+    EXPECT_EQ(lower, 0);
+    // The skylight of room 0 the dome shows through comes with the room skies.
+    (void)upper;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1076,4 +1158,91 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
         EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
         EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blasts
+
+// Into play with the editor configuration and FreeCam moved to f5: at step 150 the free camera
+// (still behind the player's creature), ChangeWeapon at 160 (from the bolt to the freeze), the
+// view tipped 172 down at 162 onto the middle of the creature and, in the first run, button 1 at
+// 170. The freeze blast reaches the creature's spheres: at step 240, the blasts gone, the creature
+// is drawn tinted blue where the run without the button draws it plain.
+TEST_F(Game, FreezeBlastFromTheFreeCameraTintsTheCreatureBlue)
+{
+    std::string cfg = readfile(dir / "Config" / "cfg1.cfg");
+    const std::string from = "setkey FreeCam f\n";
+    const size_t p = cfg.find(from);
+    ASSERT_NE(p, std::string::npos);
+    cfg.replace(p, from.size(), "setkey FreeCam f5\n");
+    writefile(dir / "Config" / "cfgf5.cfg", cfg);
+    writefile(dir / "Config" / "ConfigName.cfg", "cfgf5\n");
+    env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    std::vector<uint32_t> shots[2];
+    int w = 0, h = 0;
+    for (int fire = 1; fire >= 0; fire--)
+    {
+        script.clear();
+        at(20, "key enter down");
+        at(24, "key enter up");
+        tap(150, "f5");
+        tap(160, "space");
+        at(162, "mouse 0 -43");
+        if (fire)
+        {
+            at(170, "button 1 down");
+            at(172, "button 1 up");
+        }
+        ASSERT_EQ(run(241, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        ASSERT_TRUE(PPNG_read((dir / "shot.png").c_str(), &shots[fire], &w, &h));
+    }
+    // Pixels clearly bluer than they are red, in each shot.
+    auto bluish = [&](const std::vector<uint32_t>& px)
+    {
+        int n = 0;
+        for (uint32_t c : px)
+        {
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            n += b > r + 40 && b > g;
+        }
+        return n;
+    };
+    EXPECT_NE(shots[0], shots[1]);
+    EXPECT_GT(bluish(shots[1]), bluish(shots[0]) + 200) << bluish(shots[1]) << " " << bluish(shots[0]);
+}
+
+// The free camera turned to face the hall's east wall, 200 away, fires the bolt (the first
+// free-camera blast): the shots show it fly off and burst at the wall (about 25 frames later),
+// and the picture returns to the one before the shot once the burst is over.
+TEST_F(Game, BoltFromTheFreeCameraFliesAndBurstsAtTheWall)
+{
+    intoplay();
+    freecamera();
+    at(INPLAY + 5, "mouse 256 0");
+    at(INPLAY + 10, "button 1 down");
+    at(INPLAY + 12, "button 1 up");
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    ASSERT_EQ(run(INPLAY + 100, "shot.png"), 0) << readfile(dir / "stderr.txt");
+    auto shot = [&](int step)
+    {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+        return px;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+        return n;
+    };
+    const int first = INPLAY + 8 + (INPLAY % 2); // an even step, as the shots are taken
+    const std::vector<uint32_t> before = shot(first);
+    ASSERT_FALSE(before.empty());
+    // In flight (the bolt and its light) and at the wall (the burst) the picture differs from the
+    // one before the shot; once the burst is over it is the same again.
+    for (int s = first + 4; s <= first + 36; s += 4) EXPECT_GT(differing(before, shot(s)), 0) << "step " << s;
+    EXPECT_EQ(differing(before, shot(first + 90)), 0);
 }

@@ -512,6 +512,8 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
          {"throw4", "chestbt", "chestbt", "throw4", "throw4", "cheer1", "cheer1", "throw4", "roar4", "cheer1",
           "bodexp", "chestbt", "roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"})
         expected.push_back(n);
+    // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing).
+    for (const char* n : {"throw4", "bodexp"}) expected.push_back(n);
     for (std::string& n : expected) n = "data\\sounds\\" + n + ".pcm";
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})

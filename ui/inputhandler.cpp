@@ -6,6 +6,7 @@
 #include "core/maths.h"
 #include "core/oswin.h"
 #include "core/timer.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/cursors.h"
@@ -70,8 +71,7 @@ void freecamera(Viewer* v, int dx, int dy, int left, int right)
     if (right && keydelay == 0)
     {
         keydelay = 7;
-        // The free camera's blast (type `freecamblast`, from the viewer's position and angles,
-        // owner 0) is fired here when blasts land.
+        BLAST_create(freecamblast, currentroom, v->position, v->angles, 0);
     }
 }
 

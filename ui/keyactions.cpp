@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/typefiles.h"
+#include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -514,7 +515,9 @@ void KEY_processkeys()
         fov = 384.0f;
         if (v.follow == 0)
         {
-            // `freecamblast` moves to the next free-camera blast type when blasts land.
+            const int old = freecamblast;
+            freecamblast++;
+            if (!BLAST_nextfreecamtype()) freecamblast = old;
         }
         else
         {

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "core/creatures.h"
 #include "core/globals.h"
-#include "game/leveleffects.h"
+#include "game/frame.h"
 #include "game/start.h"
 #include "platform/window.h"
 #include "render/gametextures.h"
