@@ -1,8 +1,14 @@
 // leveleffects.cpp: the level effects of a frame and the draw of the level's objects.
 #include "game/leveleffects.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/blasts.h"
+#include "core/creatures.h"
 #include "core/globals.h"
 #include "core/surface.h"
+#include "game/blast.h"
 #include "game/frame.h"
 #include "render/sound.h"
 #include "world/clouds.h"
@@ -10,24 +16,50 @@
 
 int pulsephase;
 
+namespace
+{
+int standardrandom()
+{
+    return std::rand();
+}
+
+// RainIntensity drops round the player's creature, each a little above it, falling at a speed of
+// its own.
+void makerain()
+{
+    const Creature& c = cc[std::clamp((int)playerno, 0, CREATURE_MAXCREATURES - 1)];
+    const int angles[3] = {0, 3500, c.direction[2]};
+    for (int i = 0; i < RainIntensity; i++)
+    {
+        float p[3];
+        p[0] = (float)(c.position[0] + 50 - levelcalls.random() % 100);
+        p[1] = (float)(c.position[1] + 100 + levelcalls.random() % 50);
+        p[2] = (float)(c.position[2] + 50 - levelcalls.random() % 100);
+        const int slot = levelcalls.createblast(LEVEL_RAINDROP, currentroom, p, angles, -1);
+        if (slot >= 0) blasts[slot].speed *= (float)(levelcalls.random() % 10) * 0.1f + 0.3f;
+    }
+}
+} // namespace
+
+LevelCalls levelcalls = {CLOUDS_updateclouds, BLAST_create, SOUND_play, standardrandom};
+
 void GAME_updatelevel()
 {
     levelframes++;
     // The pulse phase gains 564 - 5 x the panel's health target here when the panel lands.
     // The room-object routines run here (ROOMOB_updateall) when room objects land.
-    if (roomclouds && noofclouds >= 1) CLOUDS_updateclouds();
+    if (roomclouds && noofclouds >= 1) levelcalls.updateclouds();
     for (int s = 0; s < MAXSURFACES; s++)
     {
         Surface& f = surfacestatics[s];
         if (f.animation == SANIM_PULSEOUT || f.animation == SANIM_PULSEIN || f.animation == SANIM_PULSEINOUT)
             f.phase = (f.phase + f.pulsestep) & 4095;
     }
-    // Rain: RainIntensity drops of blast type 38 round the player's creature are made here when
-    // blasts land.
+    if (RainIntensity >= 1) makerain();
     if (thundercounter >= 1)
     {
         thundercounter--;
-        if (thundercounter == 0) SOUND_play("data\\sounds\\thunder.pcm");
+        if (thundercounter == 0) levelcalls.playsound("data\\sounds\\thunder.pcm");
     }
 }
 

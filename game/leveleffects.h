@@ -7,6 +7,20 @@ struct Device3D;
 
 extern int pulsephase; // runs faster as the possessed creature's life falls; read by the panel
 
+// Blast type of a rain drop.
+constexpr int LEVEL_RAINDROP = 38;
+
+// The routines of other modules the level's frame runs (the tests record them): the cloud update,
+// blast creation, the sound and the random numbers of the rain.
+struct LevelCalls
+{
+    void (*updateclouds)();
+    int (*createblast)(int type, int room, const float position[3], const int angles[3], int owner);
+    void (*playsound)(const char* name);
+    int (*random)();
+};
+extern LevelCalls levelcalls;
+
 // Once a frame of play, after the cursors.
 void GAME_updatelevel();
 // In both world passes: the room objects, then (opaque pass only) the cloud layer while the
