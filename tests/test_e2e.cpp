@@ -907,8 +907,8 @@ TEST_F(Game, ShadowsDarkenTheFloorUnderTheCreatureAndTheDomeShowsUntilItsLifeRun
             (y < lit.h / 2 ? upper : lower)++;
         }
     EXPECT_EQ(lower, 0);
-    // The skylight of room 0 the dome shows through comes with the room skies.
-    (void)upper;
+    // Through room 0's skylight.
+    EXPECT_GT(upper, 5000) << upper;
 }
 
 } // namespace
@@ -1019,6 +1019,15 @@ struct HallView
             }
         return n;
     }
+    // Pixels of the rows y0 to y1 - 1 whose blue stands well above their red.
+    int bluish(int y0, int y1) const
+    {
+        y1 = std::min(y1, h);
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < w; x++) n += channel(x, y, 0) > channel(x, y, 16) + 25;
+        return n;
+    }
     // The share of black pixels in the rectangle x0..x1 - 1, y0..y1 - 1.
     double black(int x0, int x1, int y0, int y1) const
     {
@@ -1051,8 +1060,9 @@ class HallRun : public Game
         for (int r = 0; r < 4; r++)
             fs::remove(dir / "data" / "World" / "GORIKA" / "Rooms" / ("room" + std::to_string(r)) /
                        "oswinobjects.txt");
-        // The scenery type's life is set to 0 here (no moving-scenery dome over the skylight) when
-        // the scenery types land.
+        // No moving-scenery dome over the skylight: its life is 0.
+        const fs::path objects = dir / "data" / "World" / "GORIKA" / "scenery" / "objects.txt";
+        writefile(objects, replaced(readfile(objects), " 300 0", " 0 0"));
         const std::string editor = readfile(dir / "Config" / "cfg1.cfg");
         writefile(dir / "Config" / "skycheck.cfg", replaced(editor, "editor\n", "editor\ncloudsoff\n"));
         writefile(dir / "Config" / "ConfigName.cfg", "skycheck\n");
@@ -1123,11 +1133,16 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
     // is the floor more than seven steps away (up to row 255); the floor just ahead shows.
     EXPECT_GT(v.black(60, v.w, 90, 255), 0.97) << "the frame is in " << dir;
     EXPECT_LT(v.black(0, v.w, v.h - 60, v.h), 0.05);
+    // The pool beyond them (rows 245 to 270) is drawn from its tessellated copy, shrouded like the
+    // floor: its blue water layer hidden, only its full-bright grey reflection shows.
+    EXPECT_LT(v.bluish(230, 275), 100);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Clouds
 
+// GORIKA into play by the menus' own acceptance, a picture every 40 steps, Esc at step 250 to quit
+// through the menus; with the default configuration and with one that turns the clouds off.
 TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
 {
     struct Case
@@ -1135,15 +1150,17 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
         const char* what;
         bool cloudsoff;
     } cases[] = {{"clouds on", false}, {"cloudsoff", true}};
+    // The upper view (rows 80 to 199) of the frames of steps 200 and 240, per case.
+    std::vector<uint32_t> upper[2][2];
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         script.clear();
         env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
-               "PLATFORM_CLOCKSTEP=33", "GRIMWARD_CLOUDTRACE=1"};
+               "PLATFORM_CLOCKSTEP=33", "GRIMWARD_CLOUDTRACE=1", "PLATFORM_SHOTEVERY=40"};
         writefile(dir / "Config" / "ConfigName.cfg", c.cloudsoff ? "cfg3\n" : "Default\n");
         intoplay();
-        tap(INPLAY, "esc");
+        tap(250, "esc");
         ASSERT_EQ(run(400), 0) << readfile(dir / "stderr.txt");
         const std::string text = log();
         // The mesh is built and freed for every level.
@@ -1157,6 +1174,92 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
         EXPECT_EQ(occurrences(text, "\n creating cloud type= 0"), c.cloudsoff ? 0 : 60);
         EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
         EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
+        // Each type's texture is locked when the play textures load.
+        EXPECT_EQ(occurrences(text, "\n cool lock") > 0, !c.cloudsoff);
+        for (int k = 0; k < 2; k++)
+        {
+            std::vector<uint32_t> px;
+            int w = 0, h = 0;
+            const std::string name = k == 0 ? "shot_00200.png" : "shot_00240.png";
+            ASSERT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+            for (int y = 80; y < 200 && y < h; y++)
+                upper[c.cloudsoff][k].insert(upper[c.cloudsoff][k].end(), px.begin() + (size_t)y * w,
+                                             px.begin() + (size_t)(y + 1) * w);
+        }
+    }
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+        return n;
+    };
+    // The clouds drift across the upper view; without them it changes far less, and looks unlike
+    // it.
+    const int drift = differing(upper[0][0], upper[0][1]), still = differing(upper[1][0], upper[1][1]);
+    EXPECT_GT(drift, 1000) << drift;
+    EXPECT_GT(drift, 10 * still + 500) << drift << " " << still;
+    EXPECT_GT(differing(upper[0][1], upper[1][1]), 1000);
+}
+
+// OLDMOGALATH by keys through the menus ("Start New Game", "Challenge"), AiOnOff pressed in play so
+// the player's creature stands, a picture every 20 steps: its hall's rain (RainIntensity 2) against
+// the same run without rain. The drops are small and fall in the air round the creature: in the
+// upper half of each frame (above the pool, whose ripples take random numbers too) a few pixels
+// differ, and not the same ones from frame to frame.
+TEST_F(Game, RainFallsAroundThePlayersCreatureInOldmogalathsHall)
+{
+    int s = ENTERSTEP;
+    auto key = [&](const char* name)
+    {
+        tap(s, name);
+        s += 22; // past every menu key delay
+    };
+    key("enter"); // title -> START
+    key("enter"); // "Single Player"
+    key("enter"); // "Start New Game" -> map
+    key("enter"); // focus on the bar
+    key("enter"); // "Challenge": the loading screen
+    s += 30;      // loading
+    const int play = s;
+    tap(play, "i");
+    env.push_back("PLATFORM_SHOTEVERY=20");
+    const int first = (play / 20 + 2) * 20, frames = first + 100;
+    int w = 0, h = 0;
+    auto shots = [&]()
+    {
+        std::vector<std::vector<uint32_t>> out;
+        EXPECT_EQ(run(frames + 1), 0) << readfile(dir / "stderr.txt");
+        for (int step = first; step <= frames; step += 20)
+        {
+            std::vector<uint32_t> px;
+            char name[32];
+            std::snprintf(name, sizeof name, "shot_%05d.png", step);
+            EXPECT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+            out.push_back(px);
+        }
+        return out;
+    };
+    const std::vector<std::vector<uint32_t>> rain = shots();
+    EXPECT_TRUE(fs::exists(dir / "data" / "World" / "OLDMOGALATH" / "ready" / "hall.msh"))
+        << "the first world";
+    const fs::path sky = dir / "data" / "World" / "OLDMOGALATH" / "Rooms" / "room0" / "sky.txt";
+    writefile(sky, replaced(readfile(sky), "RainIntensity\t2", "RainIntensity\t0"));
+    const std::vector<std::vector<uint32_t>> dry = shots();
+    ASSERT_EQ(rain.size(), dry.size());
+    std::vector<size_t> previous;
+    for (size_t k = 0; k < rain.size(); k++)
+    {
+        SCOPED_TRACE(first + 20 * (int)k);
+        ASSERT_EQ(rain[k].size(), dry[k].size());
+        const size_t upper = (size_t)w * (size_t)(h / 2);
+        ASSERT_GE(rain[k].size(), upper);
+        std::vector<size_t> drops;
+        for (size_t i = 0; i < upper; i++)
+            if (rain[k][i] != dry[k][i]) drops.push_back(i);
+        EXPECT_GT(drops.size(), 5u);
+        EXPECT_LT(drops.size(), upper / 50);
+        EXPECT_NE(drops, previous);
+        previous = drops;
     }
 }
 

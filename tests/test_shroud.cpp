@@ -1,15 +1,20 @@
 // test_shroud.cpp: the shroud levels on a strip of faces whose adjacency is a chain, so a face's
 // step count from the start face is its distance along the strip: the rings of a reveal, later
 // reveals that must not hide explored ground, faces without neighbours, and the darkening of the
-// screen vertices by level.
+// screen vertices by level; and the levels of a tessellated copy, on a square of two faces.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "core/globals.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
+#include "core/settings.h"
+#include "core/surface.h"
 #include "core/viewer.h"
+#include "render/tessellation.h"
+#include "tests/renderfixture.h"
 #include "world/collision.h"
 #include "world/shroud.h"
 
@@ -190,4 +195,138 @@ TEST(Shroud, ScreenColoursDarkenByLevel)
     s.buffer[0][1].diffuse = 0xFF123456u;
     SHROUD_colourvertices(&s.m);
     EXPECT_EQ(s.buffer[0][1].diffuse, 0xFF123456u);
+}
+
+namespace
+{
+// A 10-unit square of two faces on a still water surface (no displacement: a new vertex lies
+// exactly at its edge's middle), tessellated, then shrouded, as the level load orders them. With
+// `seam`, the second face has vertices of its own where it meets the first.
+struct TessSquare
+{
+    TestMesh t;
+    Mesh& m;
+    static std::vector<TestGroup> square(bool seam)
+    {
+        std::vector<Float3> v = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+        std::vector<uint16_t> f = {2, 0, 1, 3, 0, 2};
+        if (seam)
+        {
+            v.push_back(v[0]);
+            v.push_back(v[2]);
+            f = {2, 0, 1, 3, 4, 5};
+        }
+        return {TestGroup(v, f)};
+    }
+    explicit TessSquare(bool seam) : t(square(seam)), m(t.m)
+    {
+        noofsurfacestatics = 2;
+        surfacestatics[1] = Surface{};
+        surfacestatics[1].animation = SANIM_WATER;
+        m.texflags[0] = 1 << 24;
+        const int n = m.texvertcount[0];
+        m.normal[0] = (Float3*)oswin_malloc("mesh->normal", sizeof(Float3) * n);
+        for (int i = 0; i < n; i++) m.normal[0][i] = {0.0f, 1.0f, 0.0f};
+        COLL_buildadjacency(&m);
+        MULTI_initialisescreentessellation(&m, 100.0f);
+        SHROUD_initialiseshroud(&m);
+    }
+    ~TessSquare()
+    {
+        SHROUD_initialiseshroudfree(&m);
+        MULTI_initialisescreentessellationfree(&m);
+        oswin_free(m.normal[0]);
+        m.normal[0] = nullptr;
+        MSH_adjfacesfree(&m);
+    }
+    // From (150, 0, 0) only the first face is near enough: it splits, the second is stitched.
+    void tessellate()
+    {
+        viewer[playerno].position[0] = 150;
+        viewer[playerno].position[1] = 0;
+        viewer[playerno].position[2] = 0;
+        MULTI_screentessellation(&m);
+    }
+};
+
+uint32_t grey(int level)
+{
+    const uint32_t c = level >= 4 ? 0 : 0x80 * (uint32_t)(4 - level) / 4;
+    return 0xFF000000u | c << 16 | c << 8 | c;
+}
+} // namespace
+
+TEST(Shroud, TessellatedCopiesAreShroudedLikeTheirGroup)
+{
+    const int savedshroud = shroud;
+    shroud = 1;
+    struct Case
+    {
+        bool seam;
+        std::vector<uint8_t> levels; // of the group's vertices
+        // The levels of the new vertices in each of two frames, the second after vertex 2 (c) is
+        // revealed: the split face (c, a, b)'s midpoints of c-a, a-b and b-c, then a seam's stitch.
+        std::vector<int> added[2];
+    } cases[] = {
+        // Corners a b c d at 0 1 2 4.
+        {false, {0, 1, 2, 4}, {{2, 1, 2}, {0, 1, 1}}},
+        // The second face's own copies of a and c at 3 and 0: its stitch vertex on the shared
+        // edge takes 3, while the first face's midpoint of that edge takes 2.
+        {true, {0, 1, 2, 4, 3, 0}, {{2, 1, 2, 3}, {0, 1, 1, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seam ? "seam" : "shared");
+        TessSquare sq(c.seam);
+        ASSERT_EQ(sq.m.tessellated[0], 1);
+        ASSERT_NE(sq.m.tessshrouded[0], nullptr);
+        std::vector<uint8_t> levels = c.levels;
+        for (int frame = 0; frame < 2; frame++)
+        {
+            if (frame == 1) levels[2] = 0;
+            for (size_t i = 0; i < levels.size(); i++) sq.m.shrouded[0][i] = levels[i];
+            sq.tessellate();
+            const int n = sq.m.tessvertcount[0];
+            ASSERT_EQ(n, (int)(levels.size() + c.added[frame].size()));
+            for (int k = 0; k < n; k++) sq.m.screentessellation[0][k].diffuse = 0xFF808080u;
+            SHROUD_colourvertices(&sq.m);
+            for (int k = 0; k < n; k++)
+            {
+                const int nv = (int)levels.size(), level = k < nv ? levels[k] : c.added[frame][k - nv];
+                EXPECT_EQ(sq.m.screentessellation[0][k].diffuse, grey(level))
+                    << "frame " << frame << " vertex " << k << " level " << level;
+            }
+        }
+    }
+    shroud = savedshroud;
+}
+
+TEST(Shroud, TessellatedCopiesGiveTheirLevelsBackWithEitherFreeFirst)
+{
+    const int saved = memorytracking;
+    memorytracking = 1;
+    const int before = mallocnum;
+    for (bool shroudfirst : {true, false})
+    {
+        SCOPED_TRACE(shroudfirst);
+        TessSquare sq(false);
+        const int withall = mallocnum;
+        EXPECT_NE(sq.m.tessshrouded[0], nullptr);
+        if (shroudfirst)
+        {
+            SHROUD_initialiseshroudfree(&sq.m);
+            EXPECT_EQ(sq.m.tessshrouded[0], nullptr);
+            // The copy's levels gone, the pass still runs.
+            sq.tessellate();
+            EXPECT_GT(sq.m.tessvertcount[0], 4);
+        }
+        else
+        {
+            MULTI_initialisescreentessellationfree(&sq.m);
+            EXPECT_EQ(sq.m.tessshrouded[0], nullptr);
+            EXPECT_EQ(mallocnum, withall - 8) << "the seven arrays and the copy's levels";
+        }
+    }
+    EXPECT_EQ(mallocnum, before);
+    memorytracking = saved;
 }

@@ -9,6 +9,7 @@
 #include "core/meshnormals.h"
 #include "core/oswin.h"
 #include "core/viewer.h"
+#include "render/tessellation.h"
 #include "world/collision.h"
 
 namespace
@@ -41,6 +42,23 @@ void lowercorners(Mesh* mesh, uint8_t level)
         }
     }
 }
+
+// One screen vertex darkened by its level.
+void colourvertex(TLVertex& t, int level)
+{
+    if (level == 0) return;
+    if (level >= HIDDEN)
+    {
+        t.diffuse = 0xFF000000u;
+        t.specular = 0xFF000000u;
+        return;
+    }
+    // Levels 3, 2 and 1 keep a quarter, a half and three quarters of the diffuse.
+    uint32_t keep = (uint32_t)(HIDDEN - level), d = t.diffuse, out = d & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) out |= (((d >> shift) & 255u) * keep / 4u) << shift;
+    t.diffuse = out;
+    t.specular = 0xFF000000u;
+}
 } // namespace
 
 void SHROUD_initialiseshroud(Mesh* mesh)
@@ -52,6 +70,12 @@ void SHROUD_initialiseshroud(Mesh* mesh)
         if (n <= 0) continue;
         mesh->shrouded[g] = static_cast<uint8_t*>(oswin_malloc("mesh->shrouded[n]", (size_t)n));
         if (mesh->shrouded[g]) memset(mesh->shrouded[g], HIDDEN, (size_t)n);
+        // A tessellated group's copy keeps levels of its own: copied vertices take the group's,
+        // the new ones on an edge the higher of its ends' (the tessellation fills them).
+        int copy = mesh->tessellated[g] > 0 ? MULTI_vertexcapacity(mesh, g) : 0;
+        if (copy <= 0 || mesh->tessshrouded[g]) continue;
+        mesh->tessshrouded[g] = static_cast<uint8_t*>(oswin_malloc("mesh->shrouded[n]", (size_t)copy));
+        if (mesh->tessshrouded[g]) memset(mesh->tessshrouded[g], HIDDEN, (size_t)copy);
     }
 }
 
@@ -62,6 +86,8 @@ void SHROUD_initialiseshroudfree(Mesh* mesh)
     {
         if (mesh->shrouded[g]) oswin_free(mesh->shrouded[g]);
         mesh->shrouded[g] = nullptr;
+        if (mesh->tessshrouded[g]) oswin_free(mesh->tessshrouded[g]);
+        mesh->tessshrouded[g] = nullptr;
     }
 }
 
@@ -89,22 +115,15 @@ void SHROUD_colourvertices(Mesh* mesh)
         if (!vb || !levels || !mesh->usedvertices[g]) continue;
         int n = std::min(mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->texvertcount[g]);
         for (int i = 0; i < n; i++)
-        {
-            if (mesh->usedvertices[g][i] == 0) continue;
-            int level = levels[i];
-            if (level == 0) continue;
-            TLVertex& t = vb[i];
-            if (level >= HIDDEN)
-            {
-                t.diffuse = 0xFF000000u;
-                t.specular = 0xFF000000u;
-                continue;
-            }
-            // Levels 3, 2 and 1 keep a quarter, a half and three quarters of the diffuse.
-            uint32_t keep = (uint32_t)(HIDDEN - level), d = t.diffuse, out = d & 0xFF000000u;
-            for (int shift = 0; shift <= 16; shift += 8) out |= (((d >> shift) & 255u) * keep / 4u) << shift;
-            t.diffuse = out;
-            t.specular = 0xFF000000u;
-        }
+            if (mesh->usedvertices[g][i] != 0) colourvertex(vb[i], levels[i]);
+    }
+    // A tessellated group is drawn from its copy.
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        TLVertex* copy = mesh->screentessellation[g];
+        const uint8_t* levels = mesh->tessshrouded[g];
+        if (mesh->tessellated[g] <= 0 || !copy || !levels) continue;
+        int n = std::min(mesh->tessvertcount[g], MULTI_vertexcapacity(mesh, g));
+        for (int i = 0; i < n; i++) colourvertex(copy[i], levels[i]);
     }
 }
