@@ -2,7 +2,8 @@
 # builds and runs every test (plain and under ASan+UBSan), `make bench` runs the
 # benchmarks.
 PACKAGES := libsdl2-dev libopenal-dev libenet-dev libimgui-dev libstb-dev \
-            libgtest-dev libgmock-dev cmake g++ pkg-config xvfb xauth libgl-dev libegl-dev
+            libgtest-dev libgmock-dev cmake g++ pkg-config xvfb xauth libgl-dev libegl-dev \
+            fonts-dejavu-core
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan

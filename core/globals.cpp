@@ -34,8 +34,8 @@ unsigned lightningcolour;
 int lightninginterval;
 int lightningcountdown;
 int thundercounter;
-int levelframes;
 int lightningflash;
+int levelframes;
 
 int optclouds = 1;
 int optbigpanel = 1;

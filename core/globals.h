@@ -40,8 +40,8 @@ extern unsigned lightningcolour; // clear colour during a flash
 extern int lightninginterval;    // the current room's lightning frequency; 0 = none
 extern int lightningcountdown;   // frames until a follow-up flash
 extern int thundercounter;       // frames until the thunder sound
-extern int levelframes;          // frames of play
 extern int lightningflash;       // 1 when this frame was a flash
+extern int levelframes;          // frames of play, advanced by the level effects
 
 // Options of the configuration file, read across the engine.
 extern int optclouds;   // 1: clouds are drawn (`cloudsoff` sets 0)

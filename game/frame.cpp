@@ -45,6 +45,10 @@ PathEntry pathrecord[PATHRECORD_MAX];
 void (*GAME_steptrace)(const char* step);
 int (*GAME_inputhook)();
 void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
+void (*GAME_overlayhook)(Device3D* device, int cx, int cy);
+void (*GAME_menuscreenhook)(Device3D* device, int cx, int cy);
+void (*GAME_previewbackdrophook)(Device3D* device, int cx, int cy);
+void (*GAME_previewframehook)(Device3D* device);
 
 namespace
 {
@@ -440,15 +444,20 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
         GAME_setpassB();
         trace("GAME_renderworld B");
         GAME_renderworld(device, cx, cy);
-        // The in-game panel is drawn here when the panel lands.
+        trace("PANEL_drawoverlay");
+        if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
     }
     else
     {
-        // The menu screen (currentscreen above 0) is drawn here when the menu screens land.
+        if (currentscreen > 0)
+        {
+            trace("PANEL_drawmenuscreen");
+            if (GAME_menuscreenhook) GAME_menuscreenhook(device, cx, cy);
+        }
         if (creaturepreview)
         {
-            // The preview's backdrop is drawn here when the panel quads land.
             trace("creature preview");
+            if (GAME_previewbackdrophook) GAME_previewbackdrophook(device, cx, cy);
             previewstep();
             cc[0].direction[2] += 4;
             if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
@@ -456,8 +465,7 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
             const int type = cc[0].type;
             if (device && type >= 1 && type < CREATURE_MAXTYPES)
                 DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
-            // The frame of sixteen mask quads around the preview is drawn here when the panel
-            // quads land.
+            if (GAME_previewframehook) GAME_previewframehook(device);
         }
     }
     trace("endscene");

@@ -15,6 +15,7 @@
 #include "world/sky.h"
 
 int pulsephase;
+float healthtarget;
 
 namespace
 {
@@ -46,7 +47,7 @@ LevelCalls levelcalls = {CLOUDS_updateclouds, BLAST_create, SOUND_play, standard
 void GAME_updatelevel()
 {
     levelframes++;
-    // The pulse phase gains 564 - 5 x the panel's health target here when the panel lands.
+    pulsephase += 564 - 5 * (int)healthtarget;
     // The room-object routines run here (ROOMOB_updateall) when room objects land.
     if (roomclouds && noofclouds >= 1) levelcalls.updateclouds();
     for (int s = 0; s < MAXSURFACES; s++)

@@ -5,7 +5,8 @@
 
 struct Device3D;
 
-extern int pulsephase; // runs faster as the possessed creature's life falls; read by the panel
+extern int pulsephase;     // advances faster as the health target falls; read by the panel
+extern float healthtarget; // the possessed creature's life in percent, set by the panel
 
 // Blast type of a rain drop.
 constexpr int LEVEL_RAINDROP = 38;

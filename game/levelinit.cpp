@@ -19,6 +19,7 @@ int notriggers;
 char leveltitle[LEVELTITLE_MAX];
 unsigned char* smasknrg;
 unsigned char* smaskbar;
+int smaskbarsize;
 
 int LEVEL_readlevelinfo(const char* path)
 {
@@ -67,6 +68,7 @@ void LEVEL_freepanelmasks()
     if (smaskbar) oswin_free(smaskbar);
     smasknrg = nullptr;
     smaskbar = nullptr;
+    smaskbarsize = 0;
 }
 
 void LEVEL_loadpanelmasks()
@@ -78,28 +80,28 @@ void LEVEL_loadpanelmasks()
     if (small)
     {
         smaskbar = static_cast<unsigned char*>(oswin_malloc("smaskbar", SMASKBAR_SMALL_BYTES));
+        smaskbarsize = smaskbar ? SMASKBAR_SMALL_BYTES : 0;
         if (smaskbar) FILE_readbinary("data\\panel\\panel\\smaskbar.raw", smaskbar, SMASKBAR_SMALL_BYTES);
     }
     else
     {
         smaskbar = static_cast<unsigned char*>(oswin_malloc("smaskbar", SMASKBAR_BYTES));
+        smaskbarsize = smaskbar ? SMASKBAR_BYTES : 0;
         if (smaskbar) FILE_readbinary("data\\panel\\smaskbar.raw", smaskbar, SMASKBAR_BYTES);
     }
 }
 
 void OSWIN_InitLevel()
 {
-    // The panel's fade in from black (level 255, colour 0, step -5) and the clearing of its
-    // centre message are wired when the in-game panel lands.
+    // The panel's part of this stage (the fade in, the title as the centre message, the hint
+    // slots and the lens flares) runs around it in the interface's load step.
 
     notriggers = 0;
     std::string path = std::string("data\\World\\") + worldname + "\\LevelInfo.txt";
     int count = LEVEL_readlevelinfo(path.c_str());
-    // The title is shown as the centre message for 240 time units at size 16 when the in-game
-    // panel lands; it stays in `leveltitle` meanwhile.
     LEVEL_maketriggers(count);
 
-    // The panel's hint timers, the room-object routine flag, the cloud count and the room-object
+    // The room-object routine flag, the cloud count and the room-object
     // counts are reset by their owners' level set-up when those land.
     lightningcountdown = 0;
     thundercounter = 0;
@@ -114,7 +116,7 @@ void OSWIN_InitLevel()
     LOG_printf("\ncloud mesh info...");
     CLOUDS_loadcloudmesh();
 
-    // The room-object types and lists, and the lens flares, are wired when they land.
+    // The room-object types and lists are wired when they land.
 
     LEVEL_loadpanelmasks();
 

@@ -23,6 +23,7 @@ extern int notriggers;                  // number of triggers, 0 without "LevelI
 extern char leveltitle[LEVELTITLE_MAX]; // the last title read, '%' already turned into '\r'
 extern unsigned char* smasknrg;         // panel energy mask, null outside a level
 extern unsigned char* smaskbar;         // panel bar mask, null outside a level
+extern int smaskbarsize;                // bytes of smaskbar as allocated (by the panel size then)
 
 // Reads a level information file: the title into `leveltitle` and the trigger count. Returns
 // the count (0 when the file is missing, the count is not found, or it is refused).

@@ -82,15 +82,16 @@ void START_setgamedefaults()
     editormode = 0;
     placetype = 0;
 
-    // The panel's start values (preview backdrop, ring layout table, sparkles) and the room-object
-    // routine state are set here when the panel and room objects land.
+    // The panel's start values (quad depth, ring wobble table, sparkles) are set by the
+    // interface's start-up right after this; the room-object routine state is set here when the
+    // room objects land.
 }
 
 void OSWIN_StartGame()
 {
     LOG_printf("\nExecuting module OSWIN_StartGame().");
-    // The cast tables ("caststatics.txt"), the panel's game state, the ring layout and the three
-    // messages are reset here when casts and the in-game panel land.
+    // The cast tables ("caststatics.txt") are read here when the casts land; the panel's game
+    // state (bar targets, rings, messages) is reset by the interface's game start after this.
     morphfactor = 0.0f;
 }
 

@@ -159,21 +159,22 @@ int PDEV_threads()
 // Device and states
 
 static const int defaultstates[PDEV_STATECOUNT] = {
-    1,                 // ZENABLE (only with a z-buffer)
-    1,                 // ZWRITEENABLE
-    0,                 // ALPHABLENDENABLE
-    PDEV_BLEND_ONE,    // SRCBLEND
-    PDEV_BLEND_ZERO,   // DESTBLEND
-    1,                 // TEXTUREPERSPECTIVE
-    0,                 // SPECULARENABLE
-    PDEV_CULL_CCW,     // CULLMODE
-    0,                 // WRAP0
-    0,                 // WRAP1
-    PDEV_FILTER_POINT, // TEXTUREMAG
-    PDEV_FILTER_POINT, // TEXTUREMIN
-    PDEV_ADDRESS_WRAP, // ADDRESSU
-    PDEV_ADDRESS_WRAP, // ADDRESSV
-    0,                 // TEXCOORDINDEX
+    1,                  // ZENABLE (only with a z-buffer)
+    1,                  // ZWRITEENABLE
+    0,                  // ALPHABLENDENABLE
+    PDEV_BLEND_ONE,     // SRCBLEND
+    PDEV_BLEND_ZERO,    // DESTBLEND
+    1,                  // TEXTUREPERSPECTIVE
+    0,                  // SPECULARENABLE
+    PDEV_CULL_CCW,      // CULLMODE
+    0,                  // WRAP0
+    0,                  // WRAP1
+    PDEV_FILTER_POINT,  // TEXTUREMAG
+    PDEV_FILTER_POINT,  // TEXTUREMIN
+    PDEV_ADDRESS_WRAP,  // ADDRESSU
+    PDEV_ADDRESS_WRAP,  // ADDRESSV
+    0,                  // TEXCOORDINDEX
+    PDEV_CMP_LESSEQUAL, // ZFUNC
 };
 
 int PDEV_createdevice(PVID_Surface* target, Device3D** out)
@@ -242,6 +243,9 @@ int PDEV_setstate(Device3D* device, PDEV_State state, int value)
         break;
     case PDEV_TEXCOORDINDEX:
         ok = value == 0 || value == 1;
+        break;
+    case PDEV_ZFUNC:
+        ok = value == PDEV_CMP_LESSEQUAL || value == PDEV_CMP_ALWAYS;
         break;
     default:
         value = value ? 1 : 0;
@@ -563,6 +567,7 @@ struct DrawState
     int addru, addrv;
     int magfilter, minfilter;
     bool zenable, zwrite;
+    bool zalways; // the depth test passes whatever the stored depth
     bool blend;
     int srcblend, dstblend;
     bool specular;
@@ -999,7 +1004,7 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
         for (int64_t x = xl; x <= xr; x++)
         {
-            if (!ztest || z <= zb[x])
+            if (!ztest || s.zalways || z <= zb[x])
             {
                 uint32_t r = clampbyte(c[0] >> 16), g = clampbyte(c[1] >> 16), b = clampbyte(c[2] >> 16);
                 if (TEXTURED)
@@ -1205,6 +1210,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     if (zs && zs->lost) return PDEV_ERR_SURFACELOST;
     s.zenable = st[PDEV_ZENABLE] && zs;
     s.zwrite = st[PDEV_ZWRITEENABLE] && zs && s.zenable;
+    s.zalways = st[PDEV_ZFUNC] == PDEV_CMP_ALWAYS;
     s.blend = st[PDEV_ALPHABLENDENABLE] != 0;
     s.srcblend = st[PDEV_SRCBLEND];
     s.dstblend = st[PDEV_DESTBLEND];

@@ -43,7 +43,7 @@ enum : int
 // Render states (PDEV_setstate). Defaults in brackets.
 enum PDEV_State : int
 {
-    PDEV_ZENABLE,            // depth test less-or-equal against the z-buffer [1 when one is attached]
+    PDEV_ZENABLE,            // depth test (PDEV_ZFUNC) against the z-buffer [1 when one is attached]
     PDEV_ZWRITEENABLE,       // depth writes [1]
     PDEV_ALPHABLENDENABLE,   // blending with PDEV_SRCBLEND / PDEV_DESTBLEND [0]
     PDEV_SRCBLEND,           // a PDEV_Blend [PDEV_BLEND_ONE]
@@ -58,6 +58,7 @@ enum PDEV_State : int
     PDEV_ADDRESSU,           // a PDEV_Address for u [PDEV_ADDRESS_WRAP]
     PDEV_ADDRESSV,           // a PDEV_Address for v [PDEV_ADDRESS_WRAP]
     PDEV_TEXCOORDINDEX,      // which UV set textures read: 0 (u1, v1) or 1 (u2, v2) [0]
+    PDEV_ZFUNC,              // a PDEV_Compare: when the depth test passes [PDEV_CMP_LESSEQUAL]
     PDEV_STATECOUNT
 };
 
@@ -76,6 +77,12 @@ enum PDEV_Cull : int
     PDEV_CULL_NONE = 1,
     PDEV_CULL_CW = 2,  // removes triangles that are clockwise on the screen
     PDEV_CULL_CCW = 3, // removes triangles that are counter-clockwise on the screen (y down)
+};
+
+enum PDEV_Compare : int
+{
+    PDEV_CMP_LESSEQUAL = 4, // passes when the new depth is at most the stored one
+    PDEV_CMP_ALWAYS = 8,    // always passes (depth writes still happen when enabled)
 };
 
 enum PDEV_Filter : int

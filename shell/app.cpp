@@ -25,6 +25,9 @@
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
+#include "ui/menuresources.h"
+#include "ui/panel.h"
+#include "ui/panelquad.h"
 #include "world/rooms.h"
 #include "world/sky.h"
 #include "world/spheres.h"
@@ -129,6 +132,7 @@ bool startup(int instance, int* window)
     PWIN_registerclass(appclass, APP_wndproc);
     PWIN_showcursor(false);
     START_initialise();
+    PANEL_setdefaults();
     if (conversionmode) return false;
 
     *window = PWIN_createwindow(appclass, apptitle, 640, 480);
@@ -369,6 +373,10 @@ void APP_connectlayers()
     START_scripthook = CONFIG_readconfigfile;
     TEX_applyskyhook = ROOM_applysky;
     SPHERE_gesturehook = CREATURE_gesture;
+    GAME_overlayhook = PANEL_drawoverlay;
+    GAME_menuscreenhook = PANEL_drawmenuscreen;
+    GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
+    GAME_previewframehook = PANEL_drawpreviewframe;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

@@ -9,7 +9,7 @@
 #include "render/textures.h"
 #include "shell/environment.h"
 #include "shell/framehook.h"
-#include "world/clouds.h"
+#include "ui/menuresources.h"
 
 int32_t APP_initdeviceobjects(Device3D* device, Viewport3D* viewport)
 {
@@ -20,13 +20,8 @@ int32_t APP_initdeviceobjects(Device3D* device, Viewport3D* viewport)
     int h = framework ? framework->renderheight : viewportheight;
     PDEV_ViewportDesc vp = {0, 0, w, h, 0.0f, 1.0f};
     if (viewport) PDEV_setviewportdesc(viewport, &vp);
-    // The current mode's textures: in play the game texture sets (the menu resources' mode loader
-    // takes this over when it lands).
-    if (currentscreen == 0 && gamerunning)
-    {
-        CLOUDS_loadtypetextures();
-        TEX_loadgametextures();
-    }
+    // The current mode's textures, reloaded from their files for the new device.
+    MENU_loadmodetextures();
     if (device) PDEV_setstate(device, PDEV_TEXTUREPERSPECTIVE, 1);
     return 0;
 }
@@ -40,14 +35,9 @@ void APP_deletedeviceobjects(Device3D* device, Viewport3D* viewport)
         LOG_printf("\n before delete *******************************************************");
         TEX_dumptexturelist();
     }
-    // The current mode's textures: in play the game texture sets (the menu resources' mode loader
-    // takes this over when it lands). Textures still made for the device (those that did not fit
-    // the full list) go with it.
-    if (currentscreen == 0 && gamerunning)
-    {
-        TEX_deletegametextures();
-        CLOUDS_deletetypetextures();
-    }
+    // The current mode's textures. Textures still made for the device (those that did not fit the
+    // full list) go with it.
+    MENU_deletemodetextures();
     if (device) TEX_releasedevicetextures(device);
     if (texturetrace)
     {

@@ -322,17 +322,27 @@ TEST_F(InputTest, HeightKeysAndHeldFov)
     EXPECT_FLOAT_EQ(fov, 404.0f);
 }
 
+// A ring of `count` entries with its selection and wobble step.
+CastRing ring(int selected, int count, int turn)
+{
+    CastRing r{};
+    r.selected = selected;
+    r.count = count;
+    r.ringturn = turn;
+    return r;
+}
+
 TEST_F(InputTest, RingsAndChangeWeapon)
 {
     follow(1);
     ringmode = 1;
-    spellring = {0, 0, 0};
+    spellring = ring(0, 0, 0);
     press("1"); // NextSpell on an empty ring
     KEY_processkeys();
     EXPECT_EQ(spellring.selected, 0);
     keystate[CONFIG_keycode("1")] = 0;
 
-    spellring = {0, 3, 0};
+    spellring = ring(0, 3, 0);
     press("1");
     KEY_processkeys();
     EXPECT_EQ(spellring.selected, 2);
@@ -340,8 +350,8 @@ TEST_F(InputTest, RingsAndChangeWeapon)
     keystate[CONFIG_keycode("1")] = 0;
 
     ringmode = 0;
-    spellring = {0, 0, 0};
-    creaturering = {0, 2, 0};
+    spellring = ring(0, 0, 0);
+    creaturering = ring(0, 2, 0);
     keydelay = 0;
     press("space");
     KEY_processkeys();

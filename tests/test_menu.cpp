@@ -14,6 +14,9 @@
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/menu.h"
+#include "ui/widgets.h"
+
+#include <tuple>
 
 namespace
 {
@@ -568,5 +571,81 @@ TEST_F(MenuTest, DemonGridChoosesThePreviewCreature)
     EXPECT_EQ(previewwanted, 3);
     noofcreaturestatics = types;
     cc[0] = slot0;
+    resourcecell[0] = 0;
+}
+
+// The controller's part in what the screens show: list alphas, the difficulty word, the command
+// list item, the slot names, the map's world names, the grids and the tab animations.
+TEST_F(MenuTest, ControllerLightsAndRewritesWidgets)
+{
+    MENU_buildscreen(SCREEN_SINGLE);
+    keydelay = 0;
+    menuselection[SCREEN_SINGLE] = 2;
+    frame(SCREEN_SINGLE, MKEY_ENTER);
+    EXPECT_STREQ(textslots[widgets[MENU_DIFFICULTYWORD].textslot], "Twisted");
+    frame(SCREEN_SINGLE, 0);
+    EXPECT_EQ(widgets[3].alpha, 255);
+    EXPECT_EQ(widgets[1].alpha, 128);
+    EXPECT_EQ(widgets[MENU_DIFFICULTYWORD].alpha, 255);
+    menuselection[SCREEN_SINGLE] = 0;
+    frame(SCREEN_SINGLE, 0);
+    EXPECT_EQ(widgets[MENU_DIFFICULTYWORD].alpha, 128);
+
+    opticons = 0;
+    MENU_buildscreen(SCREEN_RESOURCEOPTIONS);
+    for (auto [icons, text, width] :
+         {std::tuple{1, "Command list as icons", 504}, std::tuple{0, "Command list as text", 480}})
+    {
+        keydelay = 0;
+        menuselection[SCREEN_RESOURCEOPTIONS] = 0;
+        frame(SCREEN_RESOURCEOPTIONS, MKEY_ENTER);
+        EXPECT_EQ(opticons, icons);
+        EXPECT_STREQ(textslots[widgets[1].textslot], text);
+        EXPECT_EQ(widgets[1].width, width);
+        EXPECT_EQ(widgets[1].centrex, 320);
+    }
+
+    MENU_buildscreen(SCREEN_LOADCONFIG);
+    menuselection[SCREEN_LOADCONFIG] = 4;
+    frame(SCREEN_LOADCONFIG, 0);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(widgets[11 + i].alpha, i == 3 ? 255 : 128) << i;
+
+    MENU_buildscreen(SCREEN_MAP);
+    maprow = 7;
+    mapcolumn = 2;
+    frame(SCREEN_MAP, 0);
+    EXPECT_EQ(widgets[30].alpha, 255);
+    EXPECT_EQ(widgets[29].alpha, 128);
+    keydelay = 0;
+    frame(SCREEN_MAP, MKEY_TAB);
+    EXPECT_EQ(mapfocus, 1);
+    EXPECT_EQ(widgets[30].alpha, 64);
+    keydelay = 0;
+    frame(SCREEN_MAP, 0);
+    EXPECT_EQ(widgets[30].alpha, 255);
+    EXPECT_EQ(widgets[1].alpha, 255); // "Challenge"
+    EXPECT_EQ(widgets[2].alpha, 128);
+
+    // The loading screen lights a label every second step.
+    MENU_buildscreen(SCREEN_LOADING);
+    currentscreen = SCREEN_LOADING;
+    loadingstep = 0;
+    for (int f = 0; f < 5; f++) MENU_loadingframe();
+    EXPECT_EQ(widgets[1].alpha, 255);
+    EXPECT_EQ(widgets[2].alpha, 255);
+    EXPECT_EQ(widgets[3].alpha, 25);
+
+    MENU_buildscreen(SCREEN_RESOURCE);
+    resourcepage = 0;
+    resourcecell[0] = 4;
+    for (int f = 0; f < 10; f++) frame(SCREEN_RESOURCE, 0);
+    EXPECT_EQ(widgets[MENU_DEMONGRID + 4].alpha, 255);
+    EXPECT_EQ(widgets[MENU_DEMONGRID + 3].alpha, 128);
+    // The demons' tab has opened (its last frame shown alone), the others stay closed.
+    EXPECT_EQ(tabframe[0], 7);
+    EXPECT_EQ(widgets[MENU_TABFRAMES + 7].active, 1);
+    EXPECT_EQ(widgets[MENU_TABFRAMES + 6].active, 0);
+    EXPECT_EQ(widgets[MENU_TABFRAMES + 8].active, 1);
+    resourcepage = 3;
     resourcecell[0] = 0;
 }

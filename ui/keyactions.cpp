@@ -1,6 +1,7 @@
 // keyactions.cpp: the key steps of play and the in-game editor's controls.
 #include "ui/keyactions.h"
 
+#include "core/casts.h"
 #include "core/maths.h"
 #include "core/mesh.h"
 #include "core/settings.h"
@@ -31,8 +32,8 @@ int objectselect;
 int insertdirection = 1;
 int noofplaceable;
 int ringmode;
-CastRingState spellring;
-CastRingState creaturering;
+CastRing spellring;
+CastRing creaturering;
 int KEY_followanimkind;
 char INPUT_placetypetext[512];
 
@@ -111,7 +112,7 @@ void refreshstatus()
 }
 
 // Steps the ring's selection by one, wrapping, only while the ring holds entries.
-void stepring(CastRingState& ring, int step, int turn)
+void stepring(CastRing& ring, int step, int turn)
 {
     if (ring.count <= 0)
     {
@@ -121,7 +122,7 @@ void stepring(CastRingState& ring, int step, int turn)
     ring.selected += step;
     if (ring.selected < 0) ring.selected = ring.count - 1;
     if (ring.selected >= ring.count) ring.selected = 0;
-    // The rings are laid out again here when the panel lands.
+    PANEL_layoutrings();
     ring.ringturn = turn;
 }
 
@@ -356,7 +357,7 @@ void INPUT_showplacetype()
     default:
         return; // 2, 6 and 7: the room objects show their own text
     }
-    // The text is shown on the panel's status line (display time 0) when the panel lands.
+    PANEL_setstatusmessage(INPUT_placetypetext, 0.0f);
 }
 
 void KEY_processkeys()
@@ -378,17 +379,47 @@ void KEY_processkeys()
     // 3-4: the cast rings.
     if (down(ACT_NEXTSPELL))
     {
-        CastRingState* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
+        CastRing* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
         if (ring && (ring->ringturn == 0 || ring->ringturn == -2)) stepring(*ring, -1, -10);
     }
     if (down(ACT_PREVSPELL))
     {
-        CastRingState* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
+        CastRing* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
         if (ring && (ring->ringturn == 0 || ring->ringturn == 2)) stepring(*ring, 1, 10);
     }
-    // 5-6: FillSpell and FillCreature fill the rings from the casts when casts land.
-    // 7: EditMode; the panel shows the on/off status line when it lands.
-    if (oneshot(down(ACT_EDITMODE))) editormode = !editormode;
+    // 5-6: two more of every cast of each table.
+    if (down(ACT_FILLSPELL))
+    {
+        for (int i = 0; i < CAST_MAXCASTS; i++)
+            if (caststatics[CAST_SCASTS][i].type != -1) PANEL_addspell(i, 2);
+        PANEL_layoutrings();
+        ringchanged = 1;
+    }
+    if (down(ACT_FILLCREATURE))
+    {
+        for (int i = 0; i < CAST_MAXCASTS; i++)
+            if (caststatics[CAST_CCASTS][i].type != -1) PANEL_addcreaturecast(i, 2);
+        PANEL_layoutrings();
+        ringchanged = 1;
+    }
+    // 7: EditMode.
+    if (oneshot(down(ACT_EDITMODE)))
+    {
+        editormode = !editormode;
+        char text[128];
+        if (editormode)
+        {
+            std::snprintf(text, sizeof text,
+                          "EDITOR MODE ON.%cInvisible objects are displayed ( as if by magic ).", 13);
+            PANEL_setstatusmessage(text, 0.0f);
+        }
+        else
+        {
+            std::snprintf(text, sizeof text,
+                          "EDITOR MODE OFF.%cInvisible objects are invisible ( happy now? ).", 13);
+            PANEL_setstatusmessage(text, 90.0f);
+        }
+    }
     // 8: the object choice of the editor.
     if (editormode)
     {

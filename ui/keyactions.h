@@ -3,23 +3,17 @@
 // and their status line. Held actions act every frame; one-shot actions act only while
 // `keydelay` is 0 and then set it, blocking every later one-shot action of the frame.
 #pragma once
+#include "ui/panel.h"
 
 // Editor state kept across levels.
 extern int objectselect;    // what Insert places (creature type - 1, light choice, object)
 extern int insertdirection; // 1 or -1: the last InsertType step
 extern int noofplaceable;   // placeable room-object types, set by the room object types
 
-// The cast rings' selection: which ring the panel shows (0 none, 1 spells, 2 creatures) and each
-// ring's selected entry, entry count and turn counter.
-struct CastRingState
-{
-    int selected;
-    int count;
-    int ringturn;
-};
+// The cast rings: which ring the panel shows (0 none, 1 spells, 2 creatures) and the two rings.
 extern int ringmode;
-extern CastRingState spellring;
-extern CastRingState creaturering;
+extern CastRing spellring;
+extern CastRing creaturering;
 
 // Kind of the followed creature's current animation, noted by the handler each frame.
 extern int KEY_followanimkind;

@@ -12,13 +12,16 @@
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "game/frame.h"
+#include "game/levelinit.h"
 #include "game/start.h"
 #include "platform/window.h"
 #include "render/gametextures.h"
 #include "render/sound.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
-#include "world/clouds.h"
+#include "ui/menuresources.h"
+#include "ui/panel.h"
+#include "ui/widgets.h"
 
 int loadingstep;
 int previewwanted = -1;
@@ -54,11 +57,30 @@ static bool MENU_loadconfigitem(int item)
     return CONFIG_loadconfig(item);
 }
 
+// The level's fifth load stage with the panel's part of it: the fade in from black, the title
+// as the centre message, the hint slots emptied and the world's lens flares.
+static void MENU_initlevel()
+{
+    PANEL_startfade(255, -5, 0);
+    PANEL_setcentremessage("", 1.0f, 16);
+    OSWIN_InitLevel();
+    if (leveltitle[0]) PANEL_setcentremessage(leveltitle, 240.0f, 16);
+    PANEL_clearhints();
+    PANEL_readlensflares();
+}
+
+// A new game with the panel's start state.
+static void MENU_startgame()
+{
+    OSWIN_StartGame();
+    PANEL_startgame();
+}
+
 // The routines of other modules the controller runs, as a table so that the
 // order of the loading sequence can be watched.
 MenuCalls menucalls = {
-    START_InitLevelA,  START_InitLevelB,    START_InitLevelC,     START_InitLevelD,       OSWIN_InitLevel,
-    GAME_freelevel,    OSWIN_StartGame,     TEX_loadgametextures, TEX_deletegametextures, oswin_listunfreed,
+    START_InitLevelA,  START_InitLevelB,    START_InitLevelC,     START_InitLevelD,       MENU_initlevel,
+    GAME_freelevel,    MENU_startgame,      TEX_loadgametextures, TEX_deletegametextures, oswin_listunfreed,
     MENU_closeprogram, MENU_loadconfigitem, SOUNDInitSound,       SOUNDGAME_loadsounds,
 };
 
@@ -113,7 +135,6 @@ void MENU_cyclesound5()
 
 void MENU_cycle(int first, int count, int* selection)
 {
-    (void)first; // the list widgets take their alphas here once the screen builder lands
     if (count <= 0) return;
     if (*selection < 0 || *selection >= count) *selection = 0;
     if (keydelay == 0 && (MENU_down(MKEY_DOWN) || MENU_down(MKEY_RIGHT) || MENU_down(MKEY_TAB)))
@@ -126,39 +147,24 @@ void MENU_cycle(int first, int count, int* selection)
         MENU_cyclesound20();
         *selection = *selection - 1 < 0 ? count - 1 : *selection - 1;
     }
+    MENU_setalphas(first, count, 128);
+    MENU_setalphas(first + *selection, 1, 255);
 }
 
 // ---------------------------------------------------------------------------
 // Screen switch
 
-void MENU_buildscreen(int n)
-{
-    // The screen's widgets are built here once the screen builder lands.
-    keydelay = 10;
-    if (n == SCREEN_RESOURCE) gamerunning = 1;
-    if (n == SCREEN_START || n == SCREEN_ESCAPE || n == SCREEN_GAMEOVER || n == SCREEN_TITLE) gamerunning = 0;
-}
-
 void MENU_setscreen(int n)
 {
-    // Leaving play loads the menu sounds once the menu resources land.
-    // Until the mode loader lands, the cloud types' textures and the game texture sets are
-    // deleted when play ends and loaded when it begins, where that loader changes mode.
-    if (currentscreen == SCREEN_PLAY && n != SCREEN_PLAY)
-    {
-        menucalls.deletegametextures();
-        CLOUDS_deletetypetextures();
-    }
-    bool enteringplay = n == SCREEN_PLAY && currentscreen != SCREEN_PLAY;
+    // Leaving play (or the start, before any screen) loads the menu sounds.
+    if (currentscreen < 1 && n >= 1) MENU_loadmenusounds();
+    const bool enteringplay = n == SCREEN_PLAY && currentscreen != SCREEN_PLAY;
+    MENU_deletemodetextures();
     currentscreen = n;
     if (n == SCREEN_PLAY) gamerunning = 1;
     if (n >= 1) MENU_buildscreen(n);
-    if (enteringplay)
-    {
-        CLOUDS_loadtypetextures();
-        menucalls.loadgametextures();
-        GAME_emptyhook();
-    }
+    MENU_loadmodetextures();
+    if (enteringplay) GAME_emptyhook();
 }
 
 void MENU_selectworld()
@@ -280,8 +286,9 @@ static void MENU_enter(int screen, int item)
         }
         if (item == 2)
         {
-            // The difficulty word of the screen changes with it once the builder lands.
+            static const char* const words[3] = {"Angelic", "Twisted", "Demonic"};
             difficulty = (difficulty + 1) % 3;
+            MENU_settext(MENU_DIFFICULTYWORD, words[difficulty], 16);
             keydelay = 10;
         }
         if (item == 3) playercaller = SCREEN_SINGLE, MENU_goto(SCREEN_PLAYER);
@@ -325,8 +332,11 @@ static void MENU_enter(int screen, int item)
         if (item == 6) MENU_goto(SCREEN_OPTIONS);
         break;
     case SCREEN_RESOURCEOPTIONS:
-        // The item's text follows the option once the screen builder lands.
-        if (item == 0) opticons = opticons ? 0 : 1;
+        if (item == 0)
+        {
+            opticons = opticons ? 0 : 1;
+            MENU_settext(1, opticons ? "Command list as icons" : "Command list as text", 24);
+        }
         if (item == 1) MENU_goto(SCREEN_GAMEOPTIONS);
         break;
     default:
@@ -388,6 +398,12 @@ static void MENU_listscreen(int screen)
     int count = MENU_listcount(screen);
     int* sel = &menuselection[screen];
     MENU_cycle(screen == SCREEN_QUIT ? 2 : 1, count, sel);
+    // Widgets that light with an item: the difficulty word, and each configuration slot's name.
+    if (screen == SCREEN_SINGLE) widgets[MENU_DIFFICULTYWORD].alpha = widgets[3].alpha;
+    if (screen == SCREEN_SAVECONFIG)
+        for (int i = 0; i < 8; i++) widgets[10 + i].alpha = widgets[1 + i].alpha;
+    if (screen == SCREEN_LOADCONFIG)
+        for (int i = 0; i < 8; i++) widgets[11 + i].alpha = widgets[2 + i].alpha;
     int autoitem = MENU_autoitem(screen);
     if (autoitem >= 0) *sel = autoitem;
     int esc = MENU_esctarget(screen);
@@ -441,10 +457,11 @@ static void MENU_mapscreen()
             else if (maprow >= 2 && mapcolumn < 3)
                 mapcolumn++;
         }
-        // The world names take their alphas here once the screen builder lands.
+        MENU_highlightmap(128, 255);
         if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_ENTER) || MENU_pressed(MKEY_TAB))
         {
             MENU_picksound10();
+            MENU_setalphas(MENU_MAPFIRSTWORLD, MENU_MAPWORLDS, 64);
             mapfocus = 1;
         }
         return;
@@ -452,11 +469,15 @@ static void MENU_mapscreen()
     if (MENU_pressed(MKEY_ESC) || MENU_pressed(MKEY_TAB) || MENU_pressed(MKEY_UP))
     {
         MENU_picksound10();
+        MENU_setalphas(MENU_MAPBAR, 4, 64);
         mapfocus = 0;
         return;
     }
+    MENU_highlightmap(64, 255);
     if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound10(), mapbarchoice = (mapbarchoice + 1) % 4;
     if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound10(), mapbarchoice = (mapbarchoice + 3) % 4;
+    MENU_setalphas(MENU_MAPBAR, 4, 128);
+    MENU_setalphas(MENU_MAPBAR + (mapbarchoice & 3), 1, 255);
     if (keydelay == 0 && (menuautoaccept || MENU_down(MKEY_ENTER)))
     {
         MENU_picksound10();
@@ -485,7 +506,10 @@ static void MENU_mapscreen()
 
 void MENU_loadingframe()
 {
-    // Lighting a label (its alpha to 255) waits for the screen builder.
+    // Each even step up to 20 lights the label of the stage that runs one step later (widgets 1
+    // to 10 of the loading screen).
+    if (currentscreen == SCREEN_LOADING && loadingstep >= 2 && loadingstep <= 20 && loadingstep % 2 == 0)
+        widgets[loadingstep / 2].alpha = 255;
     switch (loadingstep)
     {
     case 6:
@@ -506,7 +530,9 @@ void MENU_loadingframe()
     case 16:
         menucalls.initsound(PWIN_MAINWINDOW);
         break;
-    // Step 18 loads the room-object and panel sounds when the mode resources land.
+    case 18:
+        OSWIN_LoadSound();
+        break;
     case 20:
         menucalls.loadgamesounds();
         break;
@@ -680,6 +706,8 @@ static void MENU_resourcescreen()
         int side = MENU_gridside(types);
         MENU_gridmove(&resourcecell[0], side);
         // The roster's demon-selection step follows each move here once the roster lands.
+        MENU_setalphas(MENU_DEMONGRID, MENU_GRIDCELLS, 128);
+        MENU_setalphas(MENU_DEMONGRID + resourcecell[0], 1, 255);
         if (resourcecell[0] < types)
         {
             previewwanted = resourcecell[0] + 1;
@@ -691,11 +719,17 @@ static void MENU_resourcescreen()
     else if (resourcepage == 1 || resourcepage == 2)
     {
         MENU_gridmove(&resourcecell[resourcepage], MENU_gridside(resourcepage == 1 ? 11 : 18));
+        const int first = MENU_DEMONGRID + MENU_GRIDCELLS * resourcepage;
+        MENU_setalphas(first, MENU_GRIDCELLS, 128);
+        MENU_setalphas(first + resourcecell[resourcepage], 1, 255);
         creaturepreview = 0;
     }
     else
+    {
         MENU_rosterpage();
-    // The tab animations step toward their pages here once the screen builder lands.
+        MENU_highlightroster();
+    }
+    MENU_steptabs();
     MENU_updatepreview();
 }
 
