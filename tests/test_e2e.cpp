@@ -1135,8 +1135,9 @@ TEST_F(HallRun, RoomSkySettingsDarkenTheHallAndShowThroughTheSkylight)
     ASSERT_FALSE(dark.px.empty());
     EXPECT_LT(dark.brightness(200, dark.h), generated.brightness(200, generated.h) / 4)
         << "the frame is in " << dir;
-    EXPECT_GT(dark.yellowish(0, 60), 3000) << "the skylight shows the sky";
-    EXPECT_LT(generated.yellowish(0, 60), 100);
+    // Below the panel overlay's bar (rows 45 to 89), the skylight shows the sky.
+    EXPECT_GT(dark.yellowish(45, 90), 3000) << "the skylight shows the sky";
+    EXPECT_LT(generated.yellowish(45, 90), 500);
     EXPECT_EQ(readfile(sky(0)), want);
 }
 
@@ -1147,9 +1148,10 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
     const HallView v = view();
     ASSERT_FALSE(v.px.empty());
     EXPECT_GT(occurrences(log(), "Tryin mesh->shrouded[n] mall"), 4) << "the levels are made per group";
-    // Walls and ceiling are black (but for the full-bright panel at the left edge and the glass), so
-    // is the floor more than seven steps away (up to row 255); the floor just ahead shows.
-    EXPECT_GT(v.black(60, v.w, 90, 255), 0.97) << "the frame is in " << dir;
+    // Walls and ceiling are black (but for the full-bright panel at the left edge and the glass),
+    // down to the level's title that the panel overlay writes from row 210; the floor just ahead
+    // shows.
+    EXPECT_GT(v.black(60, v.w, 90, 210), 0.97) << "the frame is in " << dir;
     EXPECT_LT(v.black(0, v.w, v.h - 60, v.h), 0.05);
     // The pool beyond them (rows 245 to 270) is drawn from its tessellated copy, shrouded like the
     // floor: its blue water layer hidden, only its full-bright grey reflection shows.

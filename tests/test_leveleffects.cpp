@@ -173,8 +173,8 @@ int recordedblast(int type, int room, const float position[3], const int angles[
 }
 void recordedclouds()
 {
-    calls.push_back("clouds frame " + std::to_string(levelframes) + " phase " +
-                    std::to_string(surfacestatics[3].phase));
+    calls.push_back("clouds frame " + std::to_string(levelframes) + " pulse " + std::to_string(pulsephase) +
+                    " phase " + std::to_string(surfacestatics[3].phase));
 }
 void recordedsound(const char* name)
 {
@@ -200,10 +200,12 @@ TEST_F(LevelEffects, StepsRunInOrder)
     RainIntensity = 1;
     draws = {0, 0, 0, 0};
     thundercounter = 1;
+    pulsephase = 0;
+    healthtarget = 100.0f;
     GAME_updatelevel();
-    // The frame count before the clouds, the clouds before the pulses, the pulses before the rain,
-    // the thunder last.
-    const std::vector<std::string> want = {"clouds frame 1 phase 0", "blast phase 9",
+    // The frame count and the pulse phase before the clouds, the clouds before the pulses, the
+    // pulses before the rain, the thunder last.
+    const std::vector<std::string> want = {"clouds frame 1 pulse 64 phase 0", "blast phase 9",
                                            "sound data\\sounds\\thunder.pcm blasts 1"};
     EXPECT_EQ(calls, want);
 }
@@ -269,4 +271,22 @@ TEST_F(LevelEffects, ThunderSoundsTenFramesAfterAFlash)
         GAME_updatelevel();
         EXPECT_EQ(calls.size(), frame >= 10 ? 1u : 0u) << "frame " << frame;
     }
+}
+
+TEST_F(LevelEffects, PulsePhaseRunsFasterAsTheHealthTargetFalls)
+{
+    struct Case
+    {
+        float health;
+        int step;
+    } cases[] = {{100.0f, 64}, {0.0f, 564}, {50.9f, 314}, {80.0f, 164}};
+    for (const Case& c : cases)
+    {
+        pulsephase = 1000;
+        healthtarget = c.health;
+        GAME_updatelevel();
+        EXPECT_EQ(pulsephase, 1000 + c.step) << c.health;
+    }
+    healthtarget = 0.0f;
+    pulsephase = 0;
 }
