@@ -1,7 +1,7 @@
-// gen_creatures.cpp: the sample creature and scenery types. Two creature types, the player
-// character "tovan" ("600" frames only) and the walker "drudge" (three levels of detail), each a
-// figure of boxes whose limbs swing from frame to frame; their definition files, textures and
-// frame files; per world "creature.txt" and "creaturestate.txt".
+// gen_creatures.cpp: the sample creature types. Three types, the player character "tovan" ("600"
+// frames only), the walker "drudge" (three levels of detail) and the flyer "wisp" (first world
+// only, none placed), each a figure of boxes whose limbs swing from frame to frame; their
+// definition files, textures and frame files; per world "creature.txt" and "creaturestate.txt".
 // Frames are authored facing file -Y (engine -z); the loader's half turn faces them +z.
 #include <cmath>
 #include <string>
@@ -81,11 +81,20 @@ struct Pose
     double legs = 0, arms = 0, lift = 0, lean = 0, crouch = 0;
 };
 
+// The boxes of the level-1 figure, in the order figure() lays them: two legs, body, head, two
+// arms, nose.
+constexpr int FIGUREBOXES = 7;
+
 // The figure, 40 units tall, its front (the nose) toward -z. Level 1 has legs, arms, body, head
-// and nose; level 2 drops the arms and nose; level 3 is body and head only.
-std::vector<Tri> figure(const Pose& p, int level)
+// and nose; level 2 drops the arms and nose; level 3 is body and head only. With `boxes`, level
+// 1 also hands out the triangles of each box on its own.
+std::vector<Tri> figure(const Pose& p, int level, std::vector<std::vector<Tri>>* boxes = nullptr)
 {
     std::vector<Tri> t;
+    auto mark = [&]
+    {
+        if (boxes) boxes->push_back(std::vector<Tri>(t.end() - 12, t.end()));
+    };
     double c = p.crouch;
     P3 hip{0, 16 - c, 0};
     if (level == 3)
@@ -95,14 +104,21 @@ std::vector<Tri> figure(const Pose& p, int level)
         return t;
     }
     box(t, {-5.5, 0.3, -2}, {-1.5, 16 - c, 2}, 1, hip, p.legs);
+    mark();
     box(t, {1.5, 0.3, -2}, {5.5, 16 - c, 2}, 1, hip, -p.legs);
+    mark();
     box(t, {-6, 16.5 - c, -3}, {6, 32 - c, 3}, 0, hip, p.lean);
+    mark();
     box(t, {-3.5, 33 - c, -3.5}, {3.5, 40 - c, 3.5}, 1, hip, p.lean);
+    mark();
     if (level == 2) return t;
     P3 shoulder{0, 31 - c, 0};
     box(t, {-9.5, 19 - c, -1.5}, {-6.5, 31 - c, 1.5}, 1, shoulder, -p.arms - p.lift);
+    mark();
     box(t, {6.5, 19 - c, -1.5}, {9.5, 31 - c, 1.5}, 1, shoulder, p.arms - p.lift);
+    mark();
     box(t, {-1, 35 - c, -5.5}, {1, 37 - c, -3.6}, 0, hip, p.lean);
+    mark();
     return t;
 }
 
@@ -228,6 +244,20 @@ std::vector<Anim> drudgeanims()
     };
 }
 
+// What the resource screen shows of a type and nothing else reads (the hit points and hearing
+// aside): its class, level, statistics, casting values and description lines, and the definition
+// values that only mark abilities in the roster (the 6th, 8th, 9th, 12th and 13th; the 9th also
+// tints play red while the viewer possesses a creature of the type).
+struct Shown
+{
+    const char* classword;
+    int level, hitpoints, attack, defence, aggression, intelligence;
+    float hearing;
+    int castchance, castcost;
+    int marks[5]; // the 6th, 8th, 9th, 12th and 13th values
+    const char* description[4];
+};
+
 struct TypeDef
 {
     const char* name;
@@ -235,29 +265,74 @@ struct TypeDef
     const char* kindword;
     int levels;
     float speed;
+    int flyer;
     int rangedblast;
     uint32_t colours[2][2]; // two textures, two tones each
     std::vector<Anim> anims;
+    Shown shown;
+    // The body part (from 1) each box of the frame-1 figure flies off in; its part count is the
+    // largest of them.
+    int partofbox[FIGUREBOXES];
 };
+
+int bodypartcount(const TypeDef& t)
+{
+    int n = 0;
+    for (int p : t.partofbox) n = p > n ? p : n;
+    return n;
+}
 
 std::string definition(const TypeDef& t)
 {
-    std::string s = gen_fmt("\"%s\" \"A sample\" \"creature of\" \"the test\" \"worlds\"\n", t.fullname);
-    s += "hitpoints 100 attack 10 defence 5 aggression 50 intelligence 20\n";
-    s += gen_fmt("hearing 800.0 sight 1500.0 push 1 turnstep 64 speed %f\n", t.speed);
-    s += gen_fmt("class warrior castchance 0 castcost 0 kind %s\n", t.kindword);
+    const Shown& v = t.shown;
+    std::string s = gen_fmt("\"%s\"", t.fullname);
+    for (const char* line : v.description) s += gen_fmt(" \"%s\"", line);
+    s += gen_fmt("\nhitpoints %d attack %d defence %d aggression %d intelligence %d\n", v.hitpoints, v.attack,
+                 v.defence, v.aggression, v.intelligence);
+    s += gen_fmt("hearing %f sight 1500.0 push 1 turnstep 64 speed %f\n", v.hearing, t.speed);
+    s += gen_fmt("class %s castchance %d castcost %d kind %s\n", v.classword, v.castchance, v.castcost,
+                 t.kindword);
     for (int i = 1; i <= 27; i++)
     {
-        int v = i == 1 ? 1 : i == 10 ? t.rangedblast : 0;
-        s += gen_fmt("v%d %d%s", i, v, i % 9 == 0 ? "\n" : " ");
+        int x = 0;
+        switch (i)
+        {
+        case 1:
+            x = v.level;
+            break;
+        case 6:
+            x = v.marks[0];
+            break;
+        case 7:
+            x = t.flyer;
+            break;
+        case 8:
+            x = v.marks[1];
+            break;
+        case 9:
+            x = v.marks[2];
+            break;
+        case 10:
+            x = t.rangedblast;
+            break;
+        case 12:
+            x = v.marks[3];
+            break;
+        case 13:
+            x = v.marks[4];
+            break;
+        default:
+            break;
+        }
+        s += gen_fmt("v%d %d%s", i, x, i % 9 == 0 ? "\n" : " ");
     }
     s += gen_fmt("aiscript %s drawflags 1 framerate 10 textures 2 %sskin %scloth\n", t.name, t.name, t.name);
     int total = 0;
     for (const Anim& a : t.anims) total += a.frames;
     // The sounds are those of the sample sound bank.
-    s +=
-        gen_fmt("scale 1.0 extrapolation 0.0 bodyparts 0 animations %d mousefactor 1 sounds 2 roar4 cheer1\n",
-                (int)t.anims.size());
+    s += gen_fmt(
+        "scale 1.0 extrapolation 0.0 bodyparts %d animations %d mousefactor 1 sounds 2 roar4 cheer1\n",
+        bodypartcount(t), (int)t.anims.size());
     s += gen_fmt("totalframes %d walk %d stand %d attack 0\n", total, t.anims[1].frames, t.anims[0].frames);
     s += "sound1 bodexp sound2 chestbt\n";
     s += "name spare kind frames keys keyframes keyrates motion side lift forward damage s1 s2 turn follows "
@@ -322,16 +397,80 @@ void spheres(const char* name, const std::vector<Sphere>& list)
 
 void gen_creatures()
 {
-    const TypeDef types[2] = {
+    // The player character, a warrior whose full name is longer than the roster shows; the drudge,
+    // a herd creature with six of the roster's seven ability marks (the red tint among them), its
+    // values those the worlds' play was made with; the wisp, of no class, a flyer listed only in
+    // the first world, where no creature of it is placed.
+    const TypeDef types[3] = {
         {"tovan",
          "Tovan the Warden",
          "PLAYER",
          1,
          2.0f,
          0,
+         0,
          {{0xFF00FF, 0xC000C0}, {0xFF80FF, 0xA000A0}},
-         tovananims()},
-        {"drudge", "Drudge", "ALZ", 3, 1.5f, 1, {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}}, drudgeanims()},
+         tovananims(),
+         {"warrior",
+          3,
+          120,
+          14,
+          9,
+          40,
+          60,
+          900.0f,
+          35,
+          12,
+          {0, 0, 0, 0, 0},
+          {"Warden of the", "sunken rooms, who", "takes what he", "cannot defeat"}},
+         // Legs, trunk, head with its nose, and each arm.
+         {5, 6, 2, 1, 3, 4, 1}},
+        {"drudge",
+         "Drudge",
+         "ALZ",
+         3,
+         1.5f,
+         0,
+         1,
+         {{0xFFFF00, 0xC0C000}, {0xFFFF80, 0xA0A000}},
+         drudgeanims(),
+         {"herd",
+          1,
+          100,
+          10,
+          5,
+          50,
+          20,
+          800.0f,
+          0,
+          0,
+          {1, 1, 1, 1, 1},
+          {"Slow and many,", "it digs and", "carries where", "it is told"}},
+         // Both legs, trunk, head with its nose, both arms.
+         {4, 4, 2, 1, 3, 3, 1}},
+        {"wisp",
+         "Marsh Wisp",
+         "LL",
+         3,
+         3.0f,
+         1,
+         0,
+         {{0x80FFFF, 0x40C0C0}, {0xC0FFFF, 0x60A0A0}},
+         drudgeanims(),
+         {"none",
+          2,
+          25,
+          3,
+          1,
+          5,
+          90,
+          1500.0f,
+          70,
+          20,
+          {0, 0, 0, 0, 0},
+          {"A light over", "still water that", "leads the lost", "astray"}},
+         // The walker's figure, so its parts too.
+         {4, 4, 2, 1, 3, 3, 1}},
     };
     const char* const levels[3] = {"600", "300", "150"};
     for (const TypeDef& t : types)
@@ -350,6 +489,20 @@ void gen_creatures()
                         gen_fmt("data/objects/creatures/asc/%s%s/%s.asc", t.name, levels[l], name.c_str()),
                         ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
                 }
+        // The body parts: the boxes of the first animation's frame 1, as they stand on the figure.
+        std::vector<std::vector<Tri>> boxes;
+        figure(t.anims[0].pose(1, t.anims[0].frames), 1, &boxes);
+        const int parts = bodypartcount(t);
+        for (int part = 1; part <= parts; part++)
+        {
+            std::vector<Tri> tris;
+            for (int b = 0; b < FIGUREBOXES && b < (int)boxes.size(); b++)
+                if (t.partofbox[b] == part)
+                    tris.insert(tris.end(), boxes[(size_t)b].begin(), boxes[(size_t)b].end());
+            std::string name = gen_fmt("%s%d", t.name, part);
+            gen_text(gen_fmt("data/objects/creatures/explodes/%s/%s.asc", t.name, name.c_str()),
+                     ascfile(name.c_str(), tris));
+        }
     }
 
     // Collision spheres: one round the middle of the body; the player's hands (spheres 2 and 3,
@@ -357,12 +510,14 @@ void gen_creatures()
     spheres("tovan",
             {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {-8, 29, 0, 2.5, 0}, {8, 29, 0, 2.5, 0}, {0, 4, 0, 4, 2}});
     spheres("drudge", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}, {0, 26, 5, 5, 0}});
+    spheres("wisp", {{0, 24, 0, 6, 1}, {0, 36, 0, 4, 1}});
 
     for (int w = 0; w < GEN_NWORLDS; w++)
     {
         const char* world = GEN_WORLDS[w];
         gen_text(gen_fmt("data/World/%s/creature.txt", world),
-                 "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
+                 w == 0 ? "Creature_types 3\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n3 wisp\n"
+                        : "Creature_types 2\nSpare 0\nKept 0\nNo Name\n1 tovan\n2 drudge\n");
         // The player stands near the viewer's start with open floor ahead (+z); two drudges in
         // the hall off its line, one in the corridor, out of sight of the start.
         struct Place

@@ -5,4 +5,5 @@ CursorStatics cursorstatics[CURSOR_MAXTYPES];
 int noofcursorstatics;
 
 Cursor cursors[CURSOR_MAXCURSORS];
-WaypointSelection waypoint;
+int noofcursors = 1;
+WaypointSelection waypoint = {-1, 0, 1, 0, 0, {}, {}, {}, {-1, -1, -1}};

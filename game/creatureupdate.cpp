@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/surface.h"
 #include "core/timer.h"
+#include "game/bodyparts.h"
 #include "game/camera.h"
 #include "game/creatureanim.h"
 #include "core/creatures.h"
@@ -233,7 +234,7 @@ void CREATURE_update(int c)
     Creature& cr = cc[c];
     if (cr.life < 1 && cr.type >= 1)
     {
-        // The body bursts into its body parts with their sound here when body parts land.
+        BODYPARTS_explode(c);
         cr.type = 0;
         if (c == playerno) nextscreen = 22;
         return;

@@ -16,14 +16,17 @@
 #include "core/settings.h"
 #include "core/timer.h"
 #include "core/blasts.h"
+#include "core/bodyparts.h"
 #include "game/blast.h"
 #include "game/camera.h"
 #include "core/creatures.h"
+#include "core/cursors.h"
 #include "core/globals.h"
 #include "core/scenery.h"
 #include "core/shadow.h"
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
+#include "game/cursors.h"
 #include "game/leveleffects.h"
 #include "game/movingscenery.h"
 #include "game/start.h"
@@ -234,7 +237,12 @@ void updateworld(int cx, int cy)
         const int type = sceneryobjects[i].type;
         if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
     }
-    // The waypoint cursor meshes get their colours reset here when those objects land.
+    if (waypointmode)
+        for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
+        {
+            const int type = cursors[i].type;
+            if (type > 0 && type < CURSOR_MAXTYPES) LIGHT_copystaticcolours(&cursorstatics[type].mesh);
+        }
     for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
     {
         const int t = blasts[i].type;
@@ -254,7 +262,8 @@ void updateworld(int cx, int cy)
     OBJECT_updatemovingobjects();
     trace("BLAST_updateall");
     BLAST_updateall();
-    // The cursors are updated here when they land.
+    trace("CURSOR_updateall");
+    CURSOR_updateall();
     trace("GAME_updatelevel");
     GAME_updatelevel();
 
@@ -319,9 +328,16 @@ void drawblastpass(Device3D* device, int cx, int cy)
             continue;
         const BlastStatics& t = blaststatics[b.type];
         const int lod = t.lods > 1 ? BLAST_lod(i, b.room) : 1;
-        // Body-part blasts draw their creature part's mesh here when body parts land.
         Mesh* mesh = BLAST_lodmesh(b.type, lod);
         Float3* frames = BLAST_lodframes(b.type, lod);
+        if (t.kind == 1 && lod == 1)
+        {
+            // A body part flies with its creature part's mesh; one naming no loaded part is not drawn.
+            const bool part = b.bodytype >= 1 && b.bodytype < BODYPART_MAXTYPES && b.bodypart >= 1 &&
+                              b.bodypart < BODYPART_MAXPARTS;
+            mesh = part ? &bodyparts[b.bodytype][b.bodypart].mesh : nullptr;
+            frames = part ? bodyparts[b.bodytype][b.bodypart].meshverts : nullptr;
+        }
         if (!mesh || !frames || mesh->noofvertices <= 0) continue;
         trace("BLAST_getvertices");
         BLAST_getvertices(mesh, frames, i);
@@ -347,6 +363,32 @@ void drawblastpass(Device3D* device, int cx, int cy)
 } // namespace
 
 void GAME_emptyhook() {}
+
+namespace
+{
+// Every live cursor, its type's mesh filled with its frame, turned, placed and coloured.
+void drawcursorpass(Device3D* device, int cx, int cy)
+{
+    const Viewer& v = viewer[playerno];
+    for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
+    {
+        const Cursor& c = cursors[i];
+        if (c.type < 1 || c.type >= CURSOR_MAXTYPES) continue;
+        CursorStatics& t = cursorstatics[c.type];
+        Mesh* mesh = &t.mesh;
+        if (!mesh->vertices || mesh->noofvertices <= 0 || !t.meshverts) continue;
+        CURSOR_framevertices(mesh, t.meshverts, i);
+        PIPE_rotateverticesyxz(mesh, c.angles);
+        PIPE_translatevertices(mesh, c.position[0], c.position[1], c.position[2]);
+        PIPE_viewtransform(mesh, &v);
+        PIPE_cullbackfaces(mesh);
+        PIPE_setcursorcolours(mesh, i);
+        PIPE_projectvertices((float)cx, (float)cy, mesh);
+        trace("DRAW_editormesh");
+        if (device) DRAW_editormesh(device, mesh);
+    }
+}
+} // namespace
 
 namespace
 {
@@ -413,7 +455,7 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
             if (device) DRAW_shadowmesh(device, &shadowstatic.mesh);
         }
     }
-    // Cursors (while drawcursors is 1) are drawn here when cursors land.
+    if (drawcursors == 1 && noofcursors > 1) drawcursorpass(device, cx, cy);
     GAME_drawlevelobjects(device, cx, cy);
     if (drawblasts == 1) drawblastpass(device, cx, cy);
 }

@@ -13,6 +13,7 @@
 #include "core/meshnormals.h"
 #include "core/oswin.h"
 #include "core/typefiles.h"
+#include "game/bodyparts.h"
 #include "game/creatureanim.h"
 #include "core/creatures.h"
 #include "core/scenery.h"
@@ -157,7 +158,7 @@ void OBJECT_initcreaturestatics()
     LOG_printf("\nOBJECT_getcreaturemeshinfo()");
     OBJECT_getcreaturemeshinfo();
     LOG_printf("\nBODYPARTS_getbodypartsmeshinfo()");
-    // The body-part meshes of every creature type are loaded here when body parts land.
+    BODYPARTS_getbodypartsmeshinfo();
     LOG_printf("\nSPHERE_getshpereinfo()");
     SPHERE_getshpereinfo();
     LOG_printf("\nDone");
@@ -180,7 +181,7 @@ void OBJECT_freecreaturemeshes()
 void OBJECT_freecreaturestatics()
 {
     OBJECT_freecreaturemeshes();
-    // The body-part meshes are freed here when body parts land.
+    BODYPARTS_getbodypartsmeshinfofree();
 }
 
 void OBJECT_scalemesh(Mesh* mesh)

@@ -21,6 +21,7 @@
 #include "game/camera.h"
 #include "core/globals.h"
 #include "game/creaturetable.h"
+#include "game/cursors.h"
 #include "game/movingscenery.h"
 #include "game/objectstatics.h"
 #include "platform/system.h"
@@ -219,7 +220,9 @@ void START_InitLevelA()
 
 void START_InitLevelB()
 {
-    // Cursor types and the cursor and waypoint selection state are loaded here when cursors land.
+    // The light markers of the room lights below need the cursor types.
+    CURSOR_loadtypes();
+    CURSOR_resetwaypoint();
     ROOM_linkrooms(roommesh, Room);
     // The dynamic lights are cleared before the room lights are read; the reader leaves the
     // dynamic table alone, so either order gives the same lights.
@@ -272,7 +275,7 @@ void START_InitLevelAfree()
 
 void START_InitLevelBfree()
 {
-    // The cursor types are freed here when cursors land.
+    CURSOR_freetypes();
     LIGHT_freeroomlights();
     for (int m = 0; m < noofroommeshes && m < MSH_MAXROOMMESHES; m++)
     {

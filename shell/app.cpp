@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/globals.h"
 #include "game/creatureanim.h"
+#include "game/cursors.h"
 #include "game/start.h"
 #include "net/handshake.h"
 #include "net/netframe.h"
@@ -25,6 +26,7 @@
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
+#include "world/light.h"
 #include "ui/menuresources.h"
 #include "ui/panel.h"
 #include "ui/panelquad.h"
@@ -373,6 +375,8 @@ void APP_connectlayers()
     START_scripthook = CONFIG_readconfigfile;
     TEX_applyskyhook = ROOM_applysky;
     SPHERE_gesturehook = CREATURE_gesture;
+    LIGHT_cursorcreatehook = CURSOR_create;
+    LIGHT_cursorremovehook = CURSOR_remove;
     GAME_overlayhook = PANEL_drawoverlay;
     GAME_menuscreenhook = PANEL_drawmenuscreen;
     GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;

@@ -1606,3 +1606,80 @@ TEST_F(Game, PlayFadesInUnderThePanel)
         for (int x = 0; x < lit.w; x++) (small.at(x, y) != lit.at(x, y) ? differ : same)++;
     EXPECT_GT(differ, lit.w * 8);
 }
+
+// The resource screen's command page lists GORIKA's live creatures: against the same run without
+// any creature, exactly the first n line bands differ (n the creatures placed) and the
+// information block is alike; Enter on the header reverses the list's order, and one Down shows
+// the first line's creature in the block.
+TEST_F(Game, ResourceScreenListsTheLiveCreatures)
+{
+    intoplay();
+    env.push_back("PLATFORM_SHOTEVERY=4");
+    tap(INPLAY, "9"); // Console
+    // Tab four times after the screen's 10 ignored frames, each waiting out the last one's delay:
+    // round the pages back to the command page, the icons option turned off on the way.
+    for (int k = 0; k < 4; k++) tap(INPLAY + 20 + 15 * k, "tab");
+    // Steps of the shots (multiples of 4) and of the keys between them.
+    constexpr int LISTED = 168, ENTER = 172, SORTED = 180, DOWN = 184, SHOWN = 192;
+    static_assert(LISTED > INPLAY + 20 + 15 * 3 + 12);
+    tap(ENTER, "enter");
+    tap(DOWN, "cursordown");
+    const fs::path state = dir / "data" / "World" / "GORIKA" / "creaturestate.txt";
+    const int placed = occurrences(readfile(state), "cre_no");
+    ASSERT_GE(placed, 3);
+
+    struct Shots
+    {
+        Picture listed, sorted, shown;
+    };
+    auto shots = [&]()
+    {
+        EXPECT_EQ(run(SHOWN + 2, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        return Shots{picture(dir / numbered(LISTED)), picture(dir / numbered(SORTED)),
+                     picture(dir / numbered(SHOWN))};
+    };
+    const Shots full = shots();
+    fs::remove(state);
+    const Shots empty = shots();
+    ASSERT_EQ(full.listed.w, empty.listed.w);
+
+    // Pixels that differ between two frames in a layout rectangle.
+    auto differ = [](const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0 * a.h / 480; y < y1 * a.h / 480; y++)
+            for (int x = x0 * a.w / 640; x < x1 * a.w / 640; x++) n += a.at(x, y) != b.at(x, y);
+        return n;
+    };
+    auto band = [&](const Picture& a, const Picture& b, int k)
+    { return differ(a, b, 32, 136 + 8 * k, 436, 144 + 8 * k); };
+    // The command page with its header row highlighted.
+    EXPECT_GT(whites(full.listed, 32, 112, 152, 120), 0);
+    for (int k = 0; k < 37; k++) EXPECT_EQ(band(full.listed, empty.listed, k) > 0, k < placed) << k;
+    const int all = differ(full.listed, empty.listed, 0, 0, 640, 480);
+    int inbands = 0;
+    for (int k = 0; k < placed; k++) inbands += band(full.listed, empty.listed, k);
+    EXPECT_EQ(all, inbands) << "nothing but the first lines differs";
+    EXPECT_EQ(whites(full.listed, 440, 248, 640, 440), 0);
+
+    // Enter on the header: the first lines change order, nothing else moves.
+    int changed = 0;
+    for (int k = 0; k < 37; k++)
+    {
+        const int d = band(full.listed, full.sorted, k);
+        if (k >= placed)
+        {
+            EXPECT_EQ(d, 0) << k;
+        }
+        changed += d > 0;
+    }
+    EXPECT_GE(changed, 2);
+    EXPECT_EQ(differ(full.listed, full.sorted, 0, 0, 640, 480),
+              differ(full.listed, full.sorted, 32, 136, 436, 136 + 8 * placed));
+    EXPECT_EQ(differ(empty.listed, empty.sorted, 0, 0, 640, 480), 0);
+
+    // One Down: the block shows in the first run only.
+    EXPECT_GT(whites(full.shown, 440, 248, 640, 440), 50);
+    EXPECT_EQ(differ(empty.sorted, empty.shown, 440, 248, 640, 440), 0);
+    EXPECT_EQ(whites(empty.shown, 440, 248, 640, 440), 0);
+}

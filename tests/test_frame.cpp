@@ -23,7 +23,9 @@
 #include "core/timer.h"
 #include "game/camera.h"
 #include "core/creatures.h"
+#include "core/cursors.h"
 #include "core/globals.h"
+#include "game/cursors.h"
 #include "game/start.h"
 #include "platform/device3d.h"
 #include "platform/video.h"
@@ -134,6 +136,7 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
           "creatures",
           "OBJECT_updatemovingobjects",
           "BLAST_updateall",
+          "CURSOR_updateall",
           "GAME_updatelevel",
           "CAMERA_update",
           "LIGHT_agedynamic",
@@ -159,6 +162,7 @@ TEST_F(Frame, StepOrderInAndOutOfALevel)
           "creatures",
           "OBJECT_updatemovingobjects",
           "BLAST_updateall",
+          "CURSOR_updateall",
           "GAME_updatelevel",
           "CAMERA_update",
           "LIGHT_agedynamic",
@@ -222,6 +226,25 @@ TEST_F(Frame, EveryStepOfAFrameOfPlayLeavesItsMark)
              EXPECT_EQ(room.m.verticesbuffer[0][0].diffuse, 0xFFFF0000u);
          }},
         {"combo", [] { combo = -5.0f; }, [] { EXPECT_GT(combo, -5.0f); }},
+        {"CURSOR_updateall",
+         []
+         {
+             cursorstatics[1] = CursorStatics{};
+             cursorstatics[1].framerate = 1;
+             noofcursorstatics = 1;
+             const float at[3] = {0, 0, 0};
+             const int ahead[3] = {0, 0, 0};
+             const int s = CURSOR_create(1, 0, at, ahead);
+             ASSERT_GE(s, 1);
+             cursors[s].direction[2] = 1.0f;
+             cursors[s].speed = 3.0f;
+         },
+         []
+         {
+             EXPECT_EQ(cursors[noofcursors - 1].position[2], 3.0f);
+             CURSOR_remove(noofcursors - 1);
+             noofcursorstatics = 0;
+         }},
         {"CAMERA_update",
          []
          {

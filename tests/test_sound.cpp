@@ -512,13 +512,21 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
          {"throw4", "chestbt", "chestbt", "throw4", "throw4", "cheer1", "cheer1", "throw4", "roar4", "cheer1",
           "bodexp", "chestbt", "roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"})
         expected.push_back(n);
-    // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing).
-    for (const char* n : {"throw4", "bodexp"}) expected.push_back(n);
-    for (std::string& n : expected) n = "data\\sounds\\" + n + ".pcm";
+    // The first world lists a third type, the flyer, whose animations sound as the walker's.
+    std::vector<std::string> flyer = {"roar4", "roar4", "throw4", "throw4", "throw4", "bodexp", "chestbt"};
+    // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing),
+    // and the two sample cursor types, the light and the waypoint marker.
+    const std::vector<std::string> blasts = {"throw4", "bodexp", "here", "here"};
+    const std::vector<std::string> common = expected;
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
     {
         SCOPED_TRACE(world);
+        expected = common;
+        if (std::strcmp(world, "OLDMOGALATH") == 0)
+            expected.insert(expected.end(), flyer.begin(), flyer.end());
+        expected.insert(expected.end(), blasts.begin(), blasts.end());
+        for (std::string& n : expected) n = "data\\sounds\\" + n + ".pcm";
         std::snprintf(worldname, sizeof worldname, "%s", world);
         START_InitLevelA();
         START_InitLevelB();

@@ -10,6 +10,7 @@
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/cursors.h"
+#include "game/cursors.h"
 #include "core/globals.h"
 #include "game/creatureanim.h"
 #include "platform/input.h"
@@ -169,7 +170,7 @@ void waypointbranch(Viewer* v, int dx, int dy, int left, int right)
     const int Y = v->angles[2];
     if (cur)
     {
-        cur->speed2 = 0.0f;
+        cur->fallspeed = 0.0f;
         bool horizontal = false;
         float hspeed = 0.0f;
         if (dx != 0)
@@ -180,7 +181,7 @@ void waypointbranch(Viewer* v, int dx, int dy, int left, int right)
             cur->angles[1] = heading[1];
             cur->angles[2] = heading[2];
             cur->speed = hspeed;
-            MOVE_angledirection(heading, cur->speed, cur->speed2, cur->direction, cur->direction2);
+            MOVE_angledirection(heading, cur->speed, cur->fallspeed, cur->direction, cur->heading);
             horizontal = true;
             recentre(dx, dy);
         }
@@ -194,16 +195,16 @@ void waypointbranch(Viewer* v, int dx, int dy, int left, int right)
             if (!horizontal)
             {
                 cur->speed = vspeed;
-                MOVE_angledirection(heading, cur->speed, cur->speed2, cur->direction, cur->direction2);
+                MOVE_angledirection(heading, cur->speed, cur->fallspeed, cur->direction, cur->heading);
             }
             else
             {
                 // Blend: the vertical heading weighted by its speed with the horizontal motion.
-                cur->speed2 = hspeed;
+                cur->fallspeed = hspeed;
                 float previous[3] = {cur->direction[0], cur->direction[1], cur->direction[2]};
-                MOVE_angledirection(heading, vspeed, cur->speed2, cur->direction, previous);
+                MOVE_angledirection(heading, vspeed, cur->fallspeed, cur->direction, previous);
                 cur->speed = hspeed + vspeed;
-                cur->speed2 = 0.0f;
+                cur->fallspeed = 0.0f;
             }
             recentre(dx, dy);
         }
@@ -212,7 +213,7 @@ void waypointbranch(Viewer* v, int dx, int dy, int left, int right)
     {
         if (waypoint.selectionmade)
         {
-            // The selected creatures are sent to the cursor here when the waypoint command lands.
+            CURSOR_sendselected();
         }
         else
             waypoint.dragging = 1;

@@ -11,8 +11,10 @@
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "core/cursors.h"
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
+#include "game/cursors.h"
 #include "game/objectstatics.h"
 #include "render/gametextures.h"
 #include "render/pipeline.h"
@@ -559,8 +561,23 @@ void KEY_processkeys()
         }
     }
     if (oneshot(down(ACT_MUSICONOFF))) soundrequest = !soundrequest;
-    // 24: waypoint mode; entering it aims the selecting cursor when cursors land.
-    if (oneshot(down(ACT_CURSORONOFF))) waypointmode = !waypointmode;
+    // 24: waypoint mode; entering it aims the selecting cursor, and without one, or with nothing
+    // straight ahead to put it on, the mode does not start.
+    if (oneshot(down(ACT_CURSORONOFF)))
+    {
+        waypointmode = !waypointmode;
+        if (waypointmode)
+        {
+            const int slot = CURSOR_makeselecting();
+            if (slot < 0 || CURSOR_aim() == -1)
+                waypointmode = 0;
+            else
+            {
+                cursors[slot].speed = 0.0f;
+                cursors[slot].fallspeed = 0.0f;
+            }
+        }
+    }
     // 25: AI on and off; off stops every live creature where it stands.
     if (oneshot(down(ACT_AIONOFF)))
     {

@@ -21,6 +21,7 @@
 #include "ui/inputdevices.h"
 #include "ui/menuresources.h"
 #include "ui/panel.h"
+#include "ui/roster.h"
 #include "ui/widgets.h"
 
 int loadingstep;
@@ -554,15 +555,18 @@ int MENU_gridside(int n)
     return s > 3 ? s : 3;
 }
 
-static void MENU_gridmove(int* cell, int side)
+// Moves a grid's selected cell by the arrows; true when one moved it.
+static bool MENU_gridmove(int* cell, int side)
 {
     int row = *cell / side, column = *cell % side;
     if (row >= side) row = 0;
-    if (MENU_pressed(MKEY_DOWN)) MENU_cyclesound5(), row = (row + 1) % side;
-    if (MENU_pressed(MKEY_UP)) MENU_cyclesound5(), row = (row + side - 1) % side;
-    if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), column = (column + 1) % side;
-    if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), column = (column + side - 1) % side;
+    bool moved = false;
+    if (MENU_pressed(MKEY_DOWN)) MENU_cyclesound5(), row = (row + 1) % side, moved = true;
+    if (MENU_pressed(MKEY_UP)) MENU_cyclesound5(), row = (row + side - 1) % side, moved = true;
+    if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), column = (column + 1) % side, moved = true;
+    if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), column = (column + side - 1) % side, moved = true;
     *cell = row * side + column;
+    return moved;
 }
 
 int MENU_rosterentry()
@@ -585,6 +589,7 @@ static void MENU_rosterpage()
     int shown = rostercount < MENU_rosterlines() ? rostercount : MENU_rosterlines();
     if (rostersubfocus == 0)
     {
+        // Either move may scroll the list, so both redraw it before the block follows the line.
         if (MENU_pressed(MKEY_DOWN))
         {
             MENU_cyclesound5();
@@ -594,7 +599,8 @@ static void MENU_rosterpage()
                 rosterscroll++;
             else
                 rosterrow = 0, rosterscroll = 0;
-            // The roster is redrawn here once it lands.
+            rostercalls.drawlist();
+            rostercalls.showrowinfo();
         }
         if (MENU_pressed(MKEY_UP))
         {
@@ -608,6 +614,8 @@ static void MENU_rosterpage()
             }
             else
                 rosterrow--;
+            rostercalls.drawlist();
+            rostercalls.showrowinfo();
         }
         if (rosterrow == 0)
         {
@@ -619,14 +627,24 @@ static void MENU_rosterpage()
             if (MENU_pressed(MKEY_RIGHT)) MENU_cyclesound5(), rostersubfocus = 1;
             if (MENU_pressed(MKEY_LEFT)) MENU_cyclesound5(), rostersubfocus = 2;
         }
+        const int entry = MENU_rosterentry();
         if (MENU_pressed(MKEY_ENTER))
         {
             MENU_picksound5();
-            // Row 0 sorts the roster by the header column, and the entry under
-            // a row takes the pending mark, once the roster lands.
-            int entry = MENU_rosterentry();
-            (void)entry;
+            if (rosterrow == 0)
+            {
+                rostercalls.sort();
+                rostercalls.drawlist();
+            }
+            else
+            {
+                // The entry under the line takes the pending mark, and its line's bar shows it.
+                if (entry >= 0) ROSTER_mark(entry, rosterrow - 1, rosterpending);
+                return;
+            }
         }
+        // Enter on a line gives its entry the opposite of the mark it has now.
+        if (entry >= 0) rosterpending = rosterrows[entry].selected ? 0 : 1;
     }
     else if (rostersubfocus == 1)
     {
@@ -698,14 +716,13 @@ static void MENU_resourcescreen()
             resourcepage = 0;
             opticons = opticons ? 0 : 1;
         }
-        // The roster's page change runs here once it lands.
+        rostercalls.refresh();
     }
     if (resourcepage == 0)
     {
         int types = noofcreaturestatics;
         int side = MENU_gridside(types);
-        MENU_gridmove(&resourcecell[0], side);
-        // The roster's demon-selection step follows each move here once the roster lands.
+        if (MENU_gridmove(&resourcecell[0], side)) rostercalls.showgridinfo();
         MENU_setalphas(MENU_DEMONGRID, MENU_GRIDCELLS, 128);
         MENU_setalphas(MENU_DEMONGRID + resourcecell[0], 1, 255);
         if (resourcecell[0] < types)

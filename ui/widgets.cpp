@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "ui/config.h"
 #include "ui/menu.h"
+#include "ui/roster.h"
 
 Widget widgets[MENU_MAXWIDGETS];
 int noofwidgets;
@@ -243,7 +244,7 @@ void resourcescreen()
     for (int k = 0; k < MENU_ROSTERMAX; k++)
         MENU_addimage(0, 28, 136 + 8 * k, 384, 8, "data\\panel\\images\\red.bmp", 64);
     for (int i = 0; i < 7; i++) MENU_addtext(0, headersx[i], 112, 8, headers[i], 255);
-    // Placeholder lines until the roster fills them.
+    // Placeholder lines until the roster's redraw fills them.
     for (int k = 0; k < MENU_ROSTERMAX; k++)
         MENU_addtext(0, 32, 136 + 8 * k, 8, "Pithound    100 G 1234 Hunter Protect CrSwInv 2", 255);
     for (int tab = 1; tab <= 4; tab++)
@@ -272,7 +273,7 @@ void resourcescreen()
             if (w >= 0) widgets[w].active = 0;
         }
     for (int& f : tabframe) f = 0;
-    // The roster's page change runs here when the resource-screen roster lands.
+    rostercalls.refresh();
 }
 } // namespace
 

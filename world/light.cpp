@@ -15,11 +15,14 @@
 #include "core/blasts.h"
 #include "core/viewer.h"
 #include "core/creatures.h"
+#include "core/cursors.h"
 #include "core/globals.h"
 #include "platform/system.h"
 #include "world/rooms.h"
 
 float ambientlight[3] = {0.5f, 0.5f, 0.5f};
+int (*LIGHT_cursorcreatehook)(int type, int room, const float position[3], const int angles[3]);
+void (*LIGHT_cursorremovehook)(int slot);
 DynamicLight dynlight[MAXDYNLIGHTS];
 
 // Scratch lists of the gathering routines; the lighting is main-thread only.
@@ -168,7 +171,8 @@ void LIGHT_readroomlite(const char* path, RoomRecord* rooms)
             l.index = slot;
             std::memcpy(l.rgbcolor2, l.rgbcolor, sizeof l.rgbcolor);
             room->light[slot] = l;
-            // Light-marker cursors are made here once the cursor routines land.
+            const int still[3] = {0, 0, 0};
+            if (LIGHT_cursorcreatehook) LIGHT_cursorcreatehook(1, r, l.xyzposition, still);
         }
         room->nooflights = LIGHT_countused(room);
     }
@@ -335,6 +339,27 @@ int LIGHT_nearestroomlight()
     return found;
 }
 
+// The live cursor of the current room nearest the local viewer, of any type, is removed.
+static void LIGHT_removenearestcursor()
+{
+    const float* p = LIGHT_localpos();
+    int found = -1;
+    float best = 0.0f;
+    for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
+    {
+        const Cursor& c = cursors[i];
+        if (c.type < 1 || c.room != currentroom) continue;
+        float dx = c.position[0] - p[0], dy = c.position[1] - p[1], dz = c.position[2] - p[2];
+        float d = dx * dx + dy * dy + dz * dz;
+        if (found < 0 || d < best)
+        {
+            best = d;
+            found = i;
+        }
+    }
+    if (found >= 0 && LIGHT_cursorremovehook) LIGHT_cursorremovehook(found);
+}
+
 void LIGHT_addroomlight()
 {
     if (currentroom < 0 || currentroom >= ROOM_MAXROOMS) return;
@@ -350,7 +375,8 @@ void LIGHT_addroomlight()
             break;
         }
     if (slot < 0) return;
-    // The light-marker cursor at the viewer is made here once the cursor routines land.
+    if (LIGHT_cursorcreatehook)
+        LIGHT_cursorcreatehook(1, currentroom, LIGHT_localpos(), viewer[playerno].angles);
     RoomLight& l = room->light[slot];
     l = RoomLight{};
     l.index = slot;
@@ -370,7 +396,7 @@ void LIGHT_removeroomlight()
     if (currentroom < 0 || currentroom >= ROOM_MAXROOMS) return;
     RoomRecord* room = &Room[currentroom];
     if (room->nooflights <= 0) return;
-    // The nearest marker cursor is removed here once the cursor routines land.
+    LIGHT_removenearestcursor();
     int slot = LIGHT_nearestroomlight();
     if (slot < 0) return;
     room->light[slot].index = -1;
