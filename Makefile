@@ -9,7 +9,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 
-.PHONY: deps configure build run check test test-asan bench clean
+.PHONY: deps configure build run demo check test test-asan bench clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -32,6 +32,9 @@ build: configure
 
 run: build
 	cd $(BUILD)/content && ../grimward
+
+demo: build
+	cd $(BUILD)/democontent && ../demoview
 
 test: build
 	cd $(BUILD) && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \

@@ -15,6 +15,10 @@ void gen_bmp24(const std::string& relpath, int w, int h, const std::vector<uint3
 // Writes an 8-bit palettised BMP (uncompressed, or RLE8 when rle is true).
 void gen_bmp8(const std::string& relpath, int w, int h, const std::vector<uint8_t>& index,
               const std::vector<uint32_t>& palette, bool rle = false);
+// Makes `root` the folder the writers write below; called by a generator of another tree.
+void gen_setroot(const std::string& root);
+// Writes the engine demo's sample tree below `root` (replacing an older one).
+void gen_demo(const std::string& root);
 // printf-style formatting into a std::string ("C" locale).
 std::string gen_fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -57,6 +57,11 @@ std::vector<uint8_t> bmp_header(int w, int h, int bpp, uint32_t datasize, uint32
 }
 } // namespace
 
+void gen_setroot(const std::string& root)
+{
+    out_root = root;
+}
+
 GenRegistrar::GenRegistrar(const char* name, GenFn fn)
 {
     registry()[name] = fn;
@@ -172,6 +177,10 @@ int main(int argc, char** argv)
     for (auto& [name, fn] : registry()) fn();
     fs::path root = out_root.lexically_normal();
     if (!root.has_filename()) root = root.parent_path();
+    // The demo's flat tree goes beside the game's, replaced whole as the game's is.
+    fs::path demo = root.parent_path() / "democontent";
+    fs::remove_all(demo, ec);
+    gen_demo(demo.string());
     gen_exports((root.parent_path() / "convert").string());
     return 0;
 }

@@ -366,13 +366,23 @@ int MSH_loadms2(Mesh* mesh, int type, int lod, int* framesread)
         return 0;
     }
     MSH_freecreatureanims(type, lod);
+    const int t = creaturestatics[type].totalframes > 0 ? creaturestatics[type].totalframes : 0;
+    return MSH_loadms2file(path, t, mesh, MSH_ms2vertexslot(type, lod), MSH_ms2normalslot(type, lod),
+                           framesread);
+}
+
+int MSH_loadms2file(const char* path, int totalframes, Mesh* mesh, Float3** vertexframes,
+                    Float3** normalframes, int* framesread)
+{
+    if (framesread) *framesread = 0;
+    MSH_emptymesh(mesh);
     FILE* f = FILE_opentext(path);
     if (!f)
     {
         MSH_refuse(path, "cannot be opened");
         return 0;
     }
-    const size_t t = creaturestatics[type].totalframes > 0 ? creaturestatics[type].totalframes : 0;
+    const size_t t = totalframes > 0 ? (size_t)totalframes : 0;
     int faces = 0, vertices = 0, frames = 0;
     Float3* vframes = nullptr;
     Float3* nframes = nullptr;
@@ -460,8 +470,8 @@ int MSH_loadms2(Mesh* mesh, int type, int lod, int* framesread)
     MSH_smoothnormals(mesh);
     READ_findsharedvertices(mesh);
     MSH_setvertexbufferuvs(mesh);
-    *MSH_ms2vertexslot(type, lod) = vframes;
-    *MSH_ms2normalslot(type, lod) = nframes;
+    *vertexframes = vframes;
+    *normalframes = nframes;
     if (framesread) *framesread = frames;
     return 1;
 }
@@ -628,6 +638,18 @@ static int MSH_readyexists(const char* roomname, const char* ext)
 int MSH_readymshexists(const char* roomname)
 {
     return MSH_readyexists(roomname, ".msh");
+}
+
+int MSH_readymshexists(const char* folder, const char* roomname)
+{
+    char path[256];
+    if (!folder || !roomname) return 0;
+    int n = snprintf(path, sizeof path, "%s%s.msh", folder, roomname);
+    if (n < 0 || n >= (int)sizeof path) return 0;
+    FILE* f = FILE_opentext(path);
+    if (!f) return 0;
+    fclose(f);
+    return 1;
 }
 
 int MSH_readymultiascexists(const char* roomname)

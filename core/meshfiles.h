@@ -29,6 +29,10 @@ int MSH_savems2(Mesh* mesh, int frames, int type, int lod);
 // frames than the type's total frame count. framesread (when given) receives the file's frame
 // count, which may be below the type's.
 int MSH_loadms2(Mesh* mesh, int type, int lod, int* framesread = nullptr);
+// The same from a path, for a mesh of `totalframes` frames; the new frame buffers go to
+// *vertexframes and *normalframes (left as they were when the file is refused).
+int MSH_loadms2file(const char* path, int totalframes, Mesh* mesh, Float3** vertexframes,
+                    Float3** normalframes, int* framesread = nullptr);
 // Frees everything MSH_loadms2 allocated (mesh, normals and the two frame buffers).
 void MSH_ms2meshfree(Mesh* mesh, int type, int lod);
 
@@ -43,4 +47,6 @@ int MSH_loadtnamesmulti(Mesh* mesh, int room);
 
 // 1 when the room's .msh (or "_m_.asc") in the world's ready folder can be opened, else 0.
 int MSH_readymshexists(const char* roomname);
+// The same for a ready folder given as a path prefix ending in a separator ("data\ready\").
+int MSH_readymshexists(const char* folder, const char* roomname);
 int MSH_readymultiascexists(const char* roomname);

@@ -146,12 +146,12 @@ void oswin_listunfreed()
     LOG_flush();
 }
 
-bool LOG_open(const char* path)
+bool LOG_open(const char* path, bool append)
 {
     std::lock_guard<std::recursive_mutex> lock(logmutex);
     if (debuglog) fclose(debuglog);
     logpath = path ? path : "debug.log";
-    debuglog = fopen(logpath.c_str(), "wt");
+    debuglog = fopen(logpath.c_str(), append ? "at" : "wt");
     return debuglog != nullptr;
 }
 

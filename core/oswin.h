@@ -38,7 +38,8 @@ int OSWIN_untrackedcount();
 // Opens the trace log for writing, truncating it ("wt"); the path is kept for the reopen after
 // each flush. Called first thing at program start (tests give a path in their own folder).
 // Returns false when the file cannot be created; writers then write nothing.
-bool LOG_open(const char* path = "debug.log");
+// With append the file is kept and written on ("at").
+bool LOG_open(const char* path = "debug.log", bool append = false);
 // Writes printf-style text to the log without flushing; used by writers that write several lines
 // and then call LOG_flush.
 void LOG_write(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -395,7 +395,13 @@ bool READ_blastascpath(int type, int frame, char* path, size_t size, int level, 
 {
     if (size) path[0] = 0;
     if (type < 1 || type >= BLAST_MAXTYPES) return false;
-    const char* name = blaststatics[type].name;
+    return READ_blastascpath(blaststatics[type].name, frame, path, size, level, plain);
+}
+
+bool READ_blastascpath(const char* name, int frame, char* path, size_t size, int level, int plain)
+{
+    if (size) path[0] = 0;
+    if (!name) return false;
     if (plain == 1)
         return fits(snprintf(path, size, "data\\objects\\blasts\\asc\\%s%d.asc", name, frame), size, path);
     static const char* const folders[3] = {"near", "med", "far"};

@@ -24,6 +24,8 @@ bool READ_scenerymshpath(int type, int frame, char* path, size_t size, int level
 // plain 1: "data\objects\blasts\asc\<name><frame>.asc"; otherwise the level's folder
 // "<name>near\", "<name>med\" or "<name>far\" between.
 bool READ_blastascpath(int type, int frame, char* path, size_t size, int level, int plain);
+// The same for a type of the given name (a table of another layout).
+bool READ_blastascpath(const char* name, int frame, char* path, size_t size, int level, int plain);
 // explode 1: "data\objects\creatures\explodes\<creature name>\<creature name><frame>.asc" of
 // creature type `type`; otherwise READ_blastascpath with plain 0.
 bool READ_explodeascpath(int type, int frame, char* path, size_t size, int level, int explode);

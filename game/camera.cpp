@@ -181,24 +181,6 @@ void CAMERA_behind(Viewer* v)
     CAMERA_behindtarget(v, &c);
 }
 
-void MOVE_viewervelocity(Viewer* v)
-{
-    float m[3][3];
-    int rollpitch[3] = {v->angles[0] & 4095, v->angles[1] & 4095, 0};
-    float f[3] = {0.0f, 0.0f, 1.0f};
-    MATHS_rotmatrixxyz(m, rollpitch);
-    MATHS_matrixvector(f, m);
-    MATHS_normalise(f);
-    int yaw[3] = {0, 0, v->angles[2] & 4095};
-    MATHS_rotmatrixxyz(m, yaw);
-    MATHS_matrixvector(f, m);
-    MATHS_normalise(f);
-    float side[3] = {v->deflect[0], v->deflect[1], v->deflect[2]};
-    MATHS_normalise(side);
-    for (int a = 0; a < 3; a++) v->direction[a] = side[a] * v->sidespeed + f[a] * v->speed;
-    MATHS_normalise(v->direction);
-}
-
 void MOVE_thrust(Viewer* v, float amount)
 {
     v->speed += amount;

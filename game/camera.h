@@ -2,6 +2,7 @@
 // follow camera, watch view, free camera) and the free camera's thrust, damping and movement
 // through walls and portals.
 #pragma once
+#include "core/maths.h"
 #include "core/viewer.h"
 
 // What the camera reads of the followed creature and its type.
@@ -38,7 +39,26 @@ void CAMERA_behind(Viewer* v);
 
 // Free-camera motion.
 void MOVE_thrust(Viewer* v, float amount);
-void MOVE_viewervelocity(Viewer* v);
+// The direction of motion from the forward speed along the facing and the side speed along
+// `deflect`. Generic over the camera record (the viewer, or a program's own camera with the same
+// angles, speed, sidespeed, deflect and direction fields).
+template <class V> void MOVE_viewervelocity(V* v)
+{
+    float m[3][3];
+    int rollpitch[3] = {v->angles[0] & 4095, v->angles[1] & 4095, 0};
+    float f[3] = {0.0f, 0.0f, 1.0f};
+    MATHS_rotmatrixxyz(m, rollpitch);
+    MATHS_matrixvector(f, m);
+    MATHS_normalise(f);
+    int yaw[3] = {0, 0, v->angles[2] & 4095};
+    MATHS_rotmatrixxyz(m, yaw);
+    MATHS_matrixvector(f, m);
+    MATHS_normalise(f);
+    float side[3] = {v->deflect[0], v->deflect[1], v->deflect[2]};
+    MATHS_normalise(side);
+    for (int a = 0; a < 3; a++) v->direction[a] = side[a] * v->sidespeed + f[a] * v->speed;
+    MATHS_normalise(v->direction);
+}
 void CAMERA_move(Viewer* v);
 void MOVE_moveviewer(Viewer* v, bool damp);
 

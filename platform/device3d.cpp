@@ -1285,25 +1285,36 @@ extern const uint8_t pdev_font8x8[96][8]; // device3d_font.cpp: ASCII 32 to 127,
 
 int PDEV_drawtext(Device3D* device, int x, int y, const char* text, uint32_t rgb)
 {
-    if (!device || !text) return PDEV_ERR_INVALIDARG;
+    return PDEV_drawtextscaled(device, x, y, text, rgb, 1);
+}
+
+int PDEV_fontscale(const char*, int height)
+{
+    return height < 18 ? 1 : height / 9;
+}
+
+int PDEV_drawtextscaled(Device3D* device, int x, int y, const char* text, uint32_t rgb, int scale)
+{
+    if (!device || !text || scale < 1 || scale > 16) return PDEV_ERR_INVALIDARG;
     PVID_Surface* t = device->target;
     if (t->lost) return PDEV_ERR_SURFACELOST;
     fillqueue(device, false);
     const uint32_t c = 0xFF000000u | (rgb & 0xFFFFFFu);
-    for (int i = 0; text[i]; i++, x += 8)
+    const int cell = 8 * scale;
+    for (int i = 0; text[i]; i++, x += cell)
     {
         unsigned ch = (unsigned char)text[i];
         if (ch < 32 || ch > 127) ch = '?';
         const uint8_t* g = pdev_font8x8[ch - 32];
-        for (int row = 0; row < 8; row++)
+        for (int row = 0; row < cell; row++)
         {
             int py = y + row;
             if (py < 0 || py >= t->height) continue;
-            for (int col = 0; col < 8; col++)
+            for (int col = 0; col < cell; col++)
             {
                 int pxx = x + col;
                 if (pxx < 0 || pxx >= t->width) continue;
-                if (g[row] & (0x80 >> col)) t->pixels[(size_t)py * t->width + pxx] = c;
+                if (g[row / scale] & (0x80 >> (col / scale))) t->pixels[(size_t)py * t->width + pxx] = c;
             }
         }
     }

@@ -178,6 +178,12 @@ void PDEV_flushall();
 // Writes one line of text with the built-in 8 x 8 font at (x, y) pixels, colour 0x00RRGGBB,
 // transparent background, clipped to the render target. Works inside or outside a scene.
 int PDEV_drawtext(Device3D* device, int x, int y, const char* text, uint32_t rgb);
+// The pixel scale of a font asked for by face name and cell height: every face is the built-in
+// font, drawn at its size for a height of 9 and at whole multiples for taller heights (18: twice).
+// Called when a program makes its text font.
+int PDEV_fontscale(const char* face, int height);
+// PDEV_drawtext with every font pixel drawn as a scale x scale block (advance 8 x scale).
+int PDEV_drawtextscaled(Device3D* device, int x, int y, const char* text, uint32_t rgb, int scale);
 
 // Number of threads the rasteriser uses (1 or more); the pixels do not depend on it.
 // The default is taken from GW_RASTER_THREADS, else the processor count (at most 8).

@@ -137,6 +137,15 @@ int PSYS_parsescriptline(const char* line, PsysScriptEvent* ev, char* err, int e
             return -1;
         }
     }
+    else if (!std::strcmp(what, "menu"))
+    {
+        e.kind = PSCR_MENU;
+        if (n != 3 || !toint(tok[2], &e.a) || e.a < 0 || e.a > 0xFFFF)
+        {
+            seterr(err, errsize, "expected: menu <command id> (0 to 65535)");
+            return -1;
+        }
+    }
     else if (!std::strcmp(what, "dialog"))
     {
         e.kind = PSCR_DIALOG;

@@ -12,6 +12,7 @@ enum
     PSCR_BUTTON,  // a: button 0-3, b: 1 down, 0 up
     PSCR_WINDOW,  // a: PSCR_WIN_ operation, b, c: size for resize
     PSCR_DIALOG,  // a: PSCR_ANS_ kind, b: control id, c: list index
+    PSCR_MENU,    // a: command of the program menu entry picked as a click picks it
 };
 
 // Window operations of a script.

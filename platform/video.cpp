@@ -17,6 +17,11 @@ const PVID_Guid PVID_GUID_RGBDEVICE = {
 const PVID_Guid PVID_GUID_REFDEVICE = {
     {0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
 
+const PVID_Guid PVID_GUID_HALDEVICE = {
+    {0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
+const PVID_Guid PVID_GUID_RAMPDEVICE = {
+    {0x8A, 0x3B, 0x11, 0x50, 0x6E, 0x2C, 0x4D, 0x01, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}};
+
 bool PVID_sameguid(const PVID_Guid* a, const PVID_Guid* b)
 {
     if (!a || !b) return a == b;
@@ -45,6 +50,12 @@ struct PVID_Clipper
     int window;
 };
 
+struct PVID_Palette
+{
+    int refs;
+    uint32_t entries[256];
+};
+
 namespace
 {
 PVID_Catalogue catalogue;
@@ -54,7 +65,7 @@ int32_t injected[PVID_STEP_COUNT];
 bool armed[PVID_STEP_COUNT];
 bool displaybusy = false;
 int presents = 0;
-int livedisplays = 0, live3d = 0, liveclippers = 0;
+int livedisplays = 0, live3d = 0, liveclippers = 0, livepalettes = 0;
 std::vector<PVID_Surface*> surfaces; // every live surface
 
 void addmode(PVID_CatDriver& d, int w, int h, int bpp)
@@ -272,7 +283,11 @@ int32_t PVID_setdisplaymode(PVID_Display* display, int width, int height, int bp
     const PVID_CatDriver* d = driverof(display);
     for (int i = 0; i < d->modecount; i++)
         if (d->modes[i].width == width && d->modes[i].height == height && d->modes[i].bpp == bpp)
+        {
+            if ((d->modexmask & (1u << i)) && !(display->cooplevel & PVID_COOP_ALLOWMODEX))
+                return PVID_ERR_INVALIDARG;
             known = true;
+        }
     if (width == 320 && height == 200 && bpp == 8) known = true;
     if (!known) return PVID_ERR_INVALIDARG;
     display->modeset = true;
@@ -383,6 +398,18 @@ static PVID_Surface* newsurface(PVID_Display* display, uint32_t caps, int w, int
     return s;
 }
 
+// True when the display's current mode is a Mode X mode of its driver.
+static bool modexmode(PVID_Display* display)
+{
+    if (!display->modeset) return false;
+    const PVID_CatDriver* d = driverof(display);
+    for (int i = 0; i < d->modecount; i++)
+        if (d->modes[i].width == display->mode.width && d->modes[i].height == display->mode.height &&
+            d->modes[i].bpp == display->mode.bpp)
+            return (d->modexmask & (1u << i)) != 0;
+    return false;
+}
+
 static void freesurface(PVID_Surface* s)
 {
     surfaces.erase(std::remove(surfaces.begin(), surfaces.end(), s), surfaces.end());
@@ -399,6 +426,7 @@ static void freesurface(PVID_Surface* s)
         PVID_releasesurface(a);
     }
     if (s->clipper) PVID_releaseclipper(s->clipper);
+    if (s->palette) PVID_releasepalette(s->palette);
     PVID_releasedisplay(s->display);
     delete[] s->pixels;
     delete[] s->depth;
@@ -422,6 +450,7 @@ int32_t PVID_createsurface(PVID_Display* display, const PVID_SurfaceDesc* desc, 
             if (s->display == display && (s->caps & PVID_SURF_PRIMARY)) return PVID_ERR_INVALIDARG;
         // A windowed primary without the 3D capability is the desktop: it has no pixels of its own.
         bool pixels = full || (caps & PVID_SURF_3DDEVICE);
+        if (full && modexmode(display)) caps |= PVID_SURF_MODEX;
         PVID_Surface* p =
             newsurface(display, caps, pixels ? mode.width : 0, pixels ? mode.height : 0, mode.bpp);
         p->width = mode.width;
@@ -601,4 +630,59 @@ int PVID_livesurfaces()
 int PVID_liveclippers()
 {
     return liveclippers;
+}
+
+int32_t PVID_colorfill(PVID_Surface* surface, uint32_t rgb)
+{
+    if (!surface) return PVID_ERR_INVALIDARG;
+    if (surface->lost) return PVID_ERR_SURFACELOST;
+    if (!surface->pixels) return PVID_OK;
+    PDEV_flushall(); // draws queued earlier land before the fill
+    std::fill_n(surface->pixels, (size_t)surface->width * surface->height, 0xFF000000u | (rgb & 0xFFFFFFu));
+    return PVID_OK;
+}
+
+int32_t PVID_createpalette(PVID_Display* display, const uint32_t entries[256], PVID_Palette** out)
+{
+    if (!out) return PVID_ERR_INVALIDARG;
+    *out = nullptr;
+    if (!display || !entries) return PVID_ERR_INVALIDARG;
+    PVID_Palette* p = new PVID_Palette{1, {}};
+    std::copy_n(entries, 256, p->entries);
+    livepalettes++;
+    *out = p;
+    return PVID_OK;
+}
+
+int PVID_releasepalette(PVID_Palette* palette)
+{
+    if (!palette) return 0;
+    if (--palette->refs > 0) return palette->refs;
+    delete palette;
+    livepalettes--;
+    return 0;
+}
+
+int32_t PVID_setpalette(PVID_Surface* surface, PVID_Palette* palette)
+{
+    if (!surface) return PVID_ERR_INVALIDARG;
+    if (palette) palette->refs++;
+    if (surface->palette) PVID_releasepalette(surface->palette);
+    surface->palette = palette;
+    return PVID_OK;
+}
+
+PVID_Palette* PVID_getpalette(PVID_Surface* surface)
+{
+    return surface ? surface->palette : nullptr;
+}
+
+uint32_t PVID_paletteentry(const PVID_Palette* palette, int index)
+{
+    return palette && index >= 0 && index < 256 ? palette->entries[index] : 0;
+}
+
+int PVID_livepalettes()
+{
+    return livepalettes;
 }

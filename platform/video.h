@@ -20,6 +20,8 @@ bool PVID_sameguid(const PVID_Guid* a, const PVID_Guid* b);
 extern const PVID_Guid PVID_GUID_NULLDEVICE; // enumerated by some drivers, never usable
 extern const PVID_Guid PVID_GUID_RGBDEVICE;  // the software RGB rasteriser
 extern const PVID_Guid PVID_GUID_REFDEVICE;  // the reference rasteriser (only in test catalogues)
+extern const PVID_Guid PVID_GUID_HALDEVICE;  // a hardware device (only in test catalogues)
+extern const PVID_Guid PVID_GUID_RAMPDEVICE; // the ramp software device (only in test catalogues)
 
 // Result codes (0 is success). The values are the ones the shell reports.
 enum : int32_t
@@ -109,6 +111,7 @@ struct PVID_CatDriver
     int devicecount;
     PVID_ModeDesc modes[PVID_MAXCATMODES];
     int modecount;
+    uint32_t modexmask; // bit i: modes[i] is a Mode X mode (test catalogues only)
 };
 struct PVID_Catalogue
 {
@@ -159,6 +162,7 @@ void PVID_enumeratedrivers(PVID_DriverCallback callback, void* context);
 struct PVID_Display;
 struct PVID_3D;
 struct PVID_Clipper;
+struct PVID_Palette;
 enum : uint32_t
 {
     PVID_COOP_FULLSCREEN = 0x01,
@@ -166,6 +170,7 @@ enum : uint32_t
     PVID_COOP_NORMAL = 0x08,
     PVID_COOP_EXCLUSIVE = 0x10,
     PVID_COOP_FPUSETUP = 0x800,
+    PVID_COOP_ALLOWMODEX = 0x40, // Mode X modes may be set
 };
 // Opens the display of a driver (null guid: the primary display).
 int32_t PVID_createdisplay(const PVID_Guid* guid, PVID_Display** out);
@@ -179,7 +184,8 @@ int32_t PVID_getdisplaymode(PVID_Display* display, PVID_ModeDesc* mode);
 int32_t PVID_setcooperativelevel(PVID_Display* display, int window, uint32_t flags);
 // PVID_OK when the display can be used now; PVID_ERR_WRONGMODE when not.
 int32_t PVID_testcooperativelevel(PVID_Display* display);
-// Full screen: renders at the mode's size, scaled to the desktop.
+// Full screen: renders at the mode's size, scaled to the desktop. A Mode X mode needs the
+// PVID_COOP_ALLOWMODEX level.
 int32_t PVID_setdisplaymode(PVID_Display* display, int width, int height, int bpp, int refresh);
 // Full screen: shows the window's menu and dialogs over the last frame.
 int32_t PVID_fliptogdi(PVID_Display* display);
@@ -209,6 +215,7 @@ enum : uint32_t
     PVID_SURF_3DDEVICE = 0x2000,
     PVID_SURF_VIDEOMEMORY = 0x4000,
     PVID_SURF_ZBUFFER = 0x20000,
+    PVID_SURF_MODEX = 0x200000, // set on a primary made in a Mode X mode
 };
 struct PVID_SurfaceDesc
 {
@@ -230,6 +237,7 @@ struct PVID_Surface
     PVID_Surface* attached; // the back buffer of a flip chain, or the z-buffer of a render target
     PVID_Surface* owner;    // the surface this one is attached to (its chain), or null
     PVID_Clipper* clipper;
+    PVID_Palette* palette; // set by PVID_setpalette, null when none
 };
 int32_t PVID_createsurface(PVID_Display* display, const PVID_SurfaceDesc* desc, PVID_Surface** out);
 int PVID_addrefsurface(PVID_Surface* surface);
@@ -244,6 +252,22 @@ int32_t PVID_restore(PVID_Surface* surface);
 int32_t PVID_flip(PVID_Surface* primary);
 // Copies src's rectangle to the primary's screen rectangle and presents it (windowed).
 int32_t PVID_blt(PVID_Surface* primary, const int* dstrect, PVID_Surface* src, const int* srcrect);
+// Fills the whole surface with one 0x00RRGGBB colour (a colour-fill blit); called to clear a
+// back buffer before a frame.
+int32_t PVID_colorfill(PVID_Surface* surface, uint32_t rgb);
+
+// An 8-bit palette of 256 0x00RRGGBB entries. Pixels stay 32-bit whatever the mode: a palette is
+// recorded on the surfaces it is set on, for programs that keep one per 8-bit mode.
+struct PVID_Palette;
+int32_t PVID_createpalette(PVID_Display* display, const uint32_t entries[256], PVID_Palette** out);
+int PVID_releasepalette(PVID_Palette* palette); // remaining count
+// Sets a palette on a surface (the surface keeps a reference; null removes it).
+int32_t PVID_setpalette(PVID_Surface* surface, PVID_Palette* palette);
+// The palette set on a surface (null: none), and one of its entries.
+PVID_Palette* PVID_getpalette(PVID_Surface* surface);
+uint32_t PVID_paletteentry(const PVID_Palette* palette, int index);
+int PVID_livepalettes();
+
 int32_t PVID_createclipper(PVID_Display* display, PVID_Clipper** out);
 int32_t PVID_setclipperwindow(PVID_Clipper* clipper, int window);
 int32_t PVID_setclipper(PVID_Surface* surface, PVID_Clipper* clipper);

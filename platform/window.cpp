@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/menu.h"
 #include "platform/sdl_internal.h"
 #include "platform/system.h"
 
@@ -50,6 +51,14 @@ bool exitposted = false;
 bool menuenabled[4] = {true, true, true, true};
 int desktopbppoverride = 0;
 int desktopwoverride = 0, desktophoverride = 0;
+std::string title;
+bool popupkind = false; // a fixed popup window with the program's menu bar
+bool barshown = false;  // full screen: the program's bar is open over the frame
+int pendingcommand = 0; // an entry clicked in the open popup, sent when the loop ends
+int openpopup = -1;     // the program popup open in the overlay, -1 none
+int exitcommand = PCMD_EXIT;
+PwinAccel accels[16];
+int accelcount = -1; // -1: the built-in accelerators
 
 std::deque<PwinMessage> queue;
 std::vector<uint32_t> lastframe;
@@ -70,7 +79,7 @@ void clientsize(int* w, int* h)
         return;
     }
     *w = outerw;
-    *h = outerh - menubarheight;
+    *h = outerh - (popupkind ? 0 : menubarheight);
     if (*h < 1) *h = 1;
 }
 
@@ -112,6 +121,10 @@ void keyinput(int code, bool down, bool repeat)
 {
     if (code <= 0) return;
     if (code == 0x38 || code == 0xB8) altheld = down;
+    // Alt or F10 opens a full-screen program bar, as a system menu key does.
+    if (popupkind && fullscreen && down && !repeat && (code == 0x38 || code == 0x44) &&
+        PMENU_popupcount() > 0)
+        barshown = !barshown;
     PIN_keyevent(code, down);
     if (repeat) return;
     post(down ? PWM_KEYDOWN : PWM_KEYUP, (uintptr_t)code, altheld ? (intptr_t)(1 << 29) : 0);
@@ -129,6 +142,9 @@ void applyscriptevent(const PsysScriptEvent& e)
         break;
     case PSCR_BUTTON:
         PIN_mousebutton(e.a, e.b != 0);
+        break;
+    case PSCR_MENU:
+        PMENU_pick(e.a);
         break;
     case PSCR_WINDOW:
         switch (e.a)
@@ -190,6 +206,10 @@ void sdlevent(const SDL_Event& e)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     {
+        // A click on the top row opens a full-screen program bar.
+        if (popupkind && fullscreen && e.type == SDL_MOUSEBUTTONDOWN && e.button.y < PMENU_barheight() &&
+            PMENU_popupcount() > 0)
+            barshown = true;
         int b = e.button.button == SDL_BUTTON_LEFT     ? 0
                 : e.button.button == SDL_BUTTON_RIGHT  ? 1
                 : e.button.button == SDL_BUTTON_MIDDLE ? 2
@@ -242,12 +262,14 @@ void sdlevent(const SDL_Event& e)
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             focused = true;
             post(PWM_ACTIVATE, 1, 0);
+            if (popupkind) post(PWM_ACTIVATEAPP, 1, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             focused = false;
             PIN_focuslost();
             altheld = false;
             post(PWM_ACTIVATE, 0, 0);
+            if (popupkind) post(PWM_ACTIVATEAPP, 0, 0);
             break;
         case SDL_WINDOWEVENT_CLOSE:
             post(PWM_CLOSE, 0, 0);
@@ -257,6 +279,34 @@ void sdlevent(const SDL_Event& e)
     }
 }
 
+// The program's own bar: shown while windowed, and in full screen while opened. Returns true
+// while one of its popups is open (the menu loop).
+bool drawprogrambar()
+{
+    if (PMENU_popupcount() == 0 || (fullscreen && !barshown)) return false;
+    if (!ImGui::BeginMainMenuBar()) return false;
+    bool open = false;
+    for (int p = 0; p < PMENU_popupcount(); p++)
+    {
+        if (!ImGui::BeginMenu(PMENU_popuptitle(p))) continue;
+        open = true;
+        if (!menuwasopen) post(PWM_ENTERMENULOOP, 0, 0);
+        if (openpopup != p) post(PWM_INITMENUPOPUP, (uintptr_t)p, 0);
+        openpopup = p;
+        for (int i = 0; i < PMENU_itemcount(p); i++)
+        {
+            ImGui::PushID(i);
+            if (ImGui::MenuItem(PMENU_itemtext(p, i), nullptr, PMENU_checked(p, i)))
+                pendingcommand = PMENU_itemcommand(p, i) & 0xFFFF;
+            ImGui::PopID();
+        }
+        ImGui::EndMenu();
+    }
+    ImGui::EndMainMenuBar();
+    if (!open) openpopup = -1;
+    return open;
+}
+
 // Builds the ImGui frame: the menu bar while windowed and the open dialogs.
 void drawoverlay()
 {
@@ -264,7 +314,9 @@ void drawoverlay()
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     bool menuopen = false;
-    if (!fullscreen && !dialogonly && ImGui::BeginMainMenuBar())
+    if (popupkind)
+        menuopen = drawprogrambar();
+    else if (!fullscreen && !dialogonly && ImGui::BeginMainMenuBar())
     {
         if (ImGui::BeginMenu("File"))
         {
@@ -279,7 +331,13 @@ void drawoverlay()
         }
         ImGui::EndMainMenuBar();
     }
-    if (menuwasopen && !menuopen) post(PWM_EXITMENULOOP, 0, 0);
+    if (menuwasopen && !menuopen)
+    {
+        post(PWM_EXITMENULOOP, 0, 0);
+        if (pendingcommand) post(PWM_COMMAND, (uintptr_t)pendingcommand, 0);
+        pendingcommand = 0;
+        barshown = false;
+    }
     menuwasopen = menuopen;
     PDLG_internal_draw();
     ImGui::Render();
@@ -296,7 +354,7 @@ void showframe()
     {
         int ww = 0, wh = 0;
         SDL_GetRendererOutputSize(renderer, &ww, &wh);
-        int top = fullscreen ? 0 : menubarheight;
+        int top = fullscreen || popupkind ? 0 : menubarheight;
         int aw = ww, ah = wh - top;
         if (ah < 1) ah = 1;
         // Keep the frame's shape: scale to fit and centre (the SDL logical-size rule).
@@ -363,6 +421,12 @@ void PWIN_shutdown()
     lastw = lasth = 0;
     desktopbppoverride = desktopwoverride = desktophoverride = 0;
     for (bool& e : menuenabled) e = true;
+    popupkind = barshown = false;
+    pendingcommand = 0;
+    openpopup = -1;
+    exitcommand = PCMD_EXIT;
+    accelcount = -1;
+    PMENU_clear();
 }
 
 bool PWIN_headless()
@@ -430,16 +494,20 @@ void PWIN_internal_dialogwindow(bool open)
     makerenderer();
 }
 
-PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
+namespace
+{
+PwinHandle createwindow(const char* name, const char* wtitle, int w, int h, bool popup)
 {
     if (!started || exists || !name || classname != name || !classproc) return 0;
     closedialogwindow();
+    popupkind = popup;
+    title = wtitle ? wtitle : "";
     PwinMinMax mm = {0, 0};
     classproc(PWIN_MAINWINDOW, PWM_GETMINMAXINFO, 0, (intptr_t)&mm);
     outerw = w > 0 ? w : 640;
     outerh = h > 0 ? h : 480;
-    sdlwindow = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerw,
-                                 outerh, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    sdlwindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outerw,
+                                 outerh, SDL_WINDOW_HIDDEN | (popup ? 0 : SDL_WINDOW_RESIZABLE));
     if (!sdlwindow)
     {
         std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
@@ -457,6 +525,29 @@ PwinHandle PWIN_createwindow(const char* name, const char* title, int w, int h)
     altheld = false;
     return PWIN_MAINWINDOW;
 }
+} // namespace
+
+PwinHandle PWIN_createwindow(const char* name, const char* wtitle, int w, int h)
+{
+    return createwindow(name, wtitle, w, h, false);
+}
+
+PwinHandle PWIN_createpopupwindow(const char* name, const char* wtitle, int w, int h)
+{
+    return createwindow(name, wtitle, w, h, true);
+}
+
+void PWIN_settitle(PwinHandle window, const char* wtitle)
+{
+    if (!PWIN_iswindow(window)) return;
+    title = wtitle ? wtitle : "";
+    if (sdlwindow) SDL_SetWindowTitle(sdlwindow, title.c_str());
+}
+
+const char* PWIN_gettitle(PwinHandle window)
+{
+    return PWIN_iswindow(window) ? title.c_str() : "";
+}
 
 void PWIN_showwindow(PwinHandle window)
 {
@@ -468,6 +559,8 @@ void PWIN_showwindow(PwinHandle window)
     reportedw = w;
     reportedh = h;
     PWIN_sendmessage(window, PWM_SIZE, PSIZE_RESTORED, PWIN_makelparam(w, h));
+    // A headless window has the focus from the start, so it is active at once.
+    if (popupkind && (headless || focused)) post(PWM_ACTIVATEAPP, 1, 0);
 }
 
 void PWIN_destroywindow(PwinHandle window)
@@ -530,7 +623,7 @@ void PWIN_internal_pump()
     {
         // The run ends as the Exit command ends it.
         exitposted = true;
-        post(PWM_COMMAND, PCMD_EXIT, 0);
+        post(PWM_COMMAND, (uintptr_t)exitcommand, 0);
     }
 }
 
@@ -597,11 +690,44 @@ bool PWIN_getmessage(PwinMessage* msg)
     }
 }
 
+void PWIN_waitmessage()
+{
+    for (;;)
+    {
+        PWIN_internal_pump();
+        if (PWIN_internal_pending()) return;
+        PSYS_step();
+        PWIN_internal_redraw();
+        if (!headless && started) SDL_WaitEventTimeout(nullptr, 10);
+    }
+}
+
+void PWIN_setaccelerators(const PwinAccel* table, int count)
+{
+    if (!table)
+    {
+        accelcount = -1;
+        return;
+    }
+    accelcount = 0;
+    for (int i = 0; i < count && accelcount < 16; i++) accels[accelcount++] = table[i];
+}
+
+void PWIN_setexitcommand(int command)
+{
+    exitcommand = command;
+}
+
 bool PWIN_translateaccelerator(PwinHandle window, const PwinMessage* msg)
 {
     if (!msg || window != PWIN_MAINWINDOW || msg->message != PWM_KEYDOWN) return false;
     int command = 0;
-    if (msg->wparam == 0x3B)
+    if (accelcount >= 0)
+    {
+        for (int i = 0; i < accelcount && !command; i++)
+            if ((int)msg->wparam == accels[i].scancode) command = accels[i].command;
+    }
+    else if (msg->wparam == 0x3B)
         command = PCMD_ABOUT;
     else if (msg->wparam == 0x3C)
         command = PCMD_CHANGEDEVICE;
@@ -755,7 +881,7 @@ void PWIN_clientsize(int* w, int* h)
 void PWIN_clientposition(int* x, int* y)
 {
     if (x) *x = fullscreen ? 0 : posx;
-    if (y) *y = fullscreen ? 0 : posy + menubarheight;
+    if (y) *y = fullscreen ? 0 : posy + (popupkind ? 0 : menubarheight);
 }
 
 void PWIN_setfullscreen(bool on)

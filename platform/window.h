@@ -19,6 +19,7 @@ enum : unsigned
     PWM_MOVE = 0x0003,          // lparam: client x (low 16 bits, signed), y (high 16 bits, signed)
     PWM_SIZE = 0x0005,          // wparam: PSIZE_ kind; lparam: width (low 16), height (high 16)
     PWM_ACTIVATE = 0x0006,      // wparam: 1 focus gained, 0 lost
+    PWM_ACTIVATEAPP = 0x001C,   // popup windows: wparam 1 the program became active, 0 inactive
     PWM_PAINT = 0x000F,         // the client area needs painting
     PWM_CLOSE = 0x0010,         // the user or the game asked to close the window
     PWM_QUIT = 0x0012,          // the loop must end; wparam: exit code
@@ -27,6 +28,7 @@ enum : unsigned
     PWM_KEYDOWN = 0x0100,       // wparam: game scan code; lparam bit 29: Alt held
     PWM_KEYUP = 0x0101,         // wparam: game scan code
     PWM_COMMAND = 0x0111,       // wparam: command or control id (low 16), notification (high 16)
+    PWM_INITMENUPOPUP = 0x0117, // a program menu popup opens; wparam: its position, lparam: 0
     PWM_ENTERMENULOOP = 0x0211, // the menu bar opened a menu
     PWM_EXITMENULOOP = 0x0212,  // the menu bar closed
 };
@@ -95,7 +97,15 @@ void PWIN_beep();
 bool PWIN_registerclass(const char* classname, PwinProc proc);
 // Creates the main window (hidden) with the "&File" menu bar; 0 on failure.
 PwinHandle PWIN_createwindow(const char* classname, const char* title, int outerw, int outerh);
-// Shows the window and sends its restored size (PWM_SIZE); called once after creation.
+// Creates the main window as a fixed-size popup: no resizing, and the menu bar is the one the
+// program builds (platform/menu.h) instead of "&File"; 0 on failure.
+PwinHandle PWIN_createpopupwindow(const char* classname, const char* title, int outerw, int outerh);
+// Sets the window's title; called while running when the title names a new state.
+void PWIN_settitle(PwinHandle window, const char* title);
+// The window's title.
+const char* PWIN_gettitle(PwinHandle window);
+// Shows the window and sends its restored size (PWM_SIZE); called once after creation. A popup
+// window is also sent PWM_ACTIVATEAPP (headless windows are active at once).
 void PWIN_showwindow(PwinHandle window);
 // Destroys the window: sends PWM_DESTROY to its procedure, then the window is gone.
 void PWIN_destroywindow(PwinHandle window);
@@ -109,9 +119,24 @@ void PWIN_setwindowrect(PwinHandle window, const int rect[4]);
 // Takes the next message; with remove false it stays in the queue. False when none is waiting.
 // Pumps the platform events and the headless script first.
 bool PWIN_peekmessage(PwinMessage* msg, bool remove);
+// Waits until a message is waiting, leaving it in the queue; each empty pass counts one step.
+// Called by loops that have nothing to do until the next message.
+void PWIN_waitmessage();
 // Waits for the next message and removes it; false when it is PWM_QUIT.
 bool PWIN_getmessage(PwinMessage* msg);
-// Offers a message to the accelerators (F1, F2, Alt+Enter); true when it became a command.
+// One accelerator of a program's own table: a key (game scan code) and the command it sends.
+struct PwinAccel
+{
+    int scancode;
+    int command;
+};
+// Replaces the built-in accelerators (F1, F2, Alt+Enter) with a program's table (copied, at most
+// 16 entries); a null table restores the built-in ones. Called once after the window is made.
+void PWIN_setaccelerators(const PwinAccel* table, int count);
+// The command PLATFORM_FRAMES issues to end a run (PCMD_EXIT unless a program sets its own).
+void PWIN_setexitcommand(int command);
+// Offers a message to the accelerators (F1, F2, Alt+Enter, or the program's table); true when it
+// became a command.
 bool PWIN_translateaccelerator(PwinHandle window, const PwinMessage* msg);
 // Hands a message to its window's procedure; returns the procedure's result.
 intptr_t PWIN_dispatchmessage(const PwinMessage* msg);

@@ -597,8 +597,9 @@ void PIPE_setfogcolours(Mesh* mesh)
 
 // ---- Projections ----
 
-void PIPE_projectvertices(float cx, float cy, Mesh* mesh)
+void PIPE_projectvertices(float cx, float cy, Mesh* mesh, PipeProjector proj)
 {
+    if (!proj) proj = project;
     for (int g = groupcount(mesh) - 1; g >= 0; g--)
     {
         if (mesh->texvertcount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
@@ -607,13 +608,14 @@ void PIPE_projectvertices(float cx, float cy, Mesh* mesh)
         {
             if (mesh->usedvertices[g][i] == 0) continue;
             const Float3& r = mesh->rvertices[g][i];
-            project(mesh->verticesbuffer[g][i], cx, cy, r.x, r.y, r.z);
+            proj(mesh->verticesbuffer[g][i], cx, cy, r.x, r.y, r.z);
         }
     }
 }
 
-void PIPE_projectwithextras(float cx, float cy, Mesh* mesh)
+void PIPE_projectwithextras(float cx, float cy, Mesh* mesh, PipeProjector proj)
 {
+    if (!proj) proj = project;
     for (int g = groupcount(mesh) - 1; g >= 0; g--)
     {
         if (mesh->texvertcount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
@@ -624,17 +626,18 @@ void PIPE_projectwithextras(float cx, float cy, Mesh* mesh)
             if (mesh->usedvertices[g][i] != 0)
             {
                 if (i < mesh->texvertcount[g])
-                    project(t, cx, cy, mesh->rvertices[g][i].x, mesh->rvertices[g][i].y,
-                            mesh->rvertices[g][i].z);
+                    proj(t, cx, cy, mesh->rvertices[g][i].x, mesh->rvertices[g][i].y,
+                         mesh->rvertices[g][i].z);
             }
             else if (i >= mesh->drawvertcount[g])
-                project(t, cx, cy, t.x, t.y, t.z); // an added vertex holds its view-space position
+                proj(t, cx, cy, t.x, t.y, t.z); // an added vertex holds its view-space position
         }
     }
 }
 
-void PIPE_projectflat(float cx, float cy, Mesh* mesh)
+void PIPE_projectflat(float cx, float cy, Mesh* mesh, PipeProjector proj)
 {
+    if (!proj) proj = project;
     for (int g = groupcount(mesh) - 1; g >= 0; g--)
     {
         if (mesh->texvertcount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
@@ -644,7 +647,7 @@ void PIPE_projectflat(float cx, float cy, Mesh* mesh)
             if (mesh->usedvertices[g][i] == 0) continue;
             const Float3& r = mesh->rvertices[g][i];
             TLVertex& t = mesh->verticesbuffer[g][i];
-            project(t, cx, cy, r.x, r.y, r.z);
+            proj(t, cx, cy, r.x, r.y, r.z);
             t.z = 0.0f;
             t.rhw = 1.0f;
         }

@@ -52,10 +52,13 @@ void PIPE_setblastcolours(Mesh* mesh, int blast);
 void PIPE_setcursorcolours(Mesh* mesh, int cursor);
 void PIPE_setfogcolours(Mesh* mesh);
 
-// Projections; cx, cy the screen centre.
-void PIPE_projectvertices(float cx, float cy, Mesh* mesh);
-void PIPE_projectwithextras(float cx, float cy, Mesh* mesh);
-void PIPE_projectflat(float cx, float cy, Mesh* mesh);
+// Projections; cx, cy the screen centre. `project` turns one view-space point into a screen
+// vertex; null is the game's (focal length `fov`, scaled to the screen).
+struct TLVertex;
+typedef void (*PipeProjector)(TLVertex& t, float cx, float cy, float x, float y, float z);
+void PIPE_projectvertices(float cx, float cy, Mesh* mesh, PipeProjector project = nullptr);
+void PIPE_projectwithextras(float cx, float cy, Mesh* mesh, PipeProjector project = nullptr);
+void PIPE_projectflat(float cx, float cy, Mesh* mesh, PipeProjector project = nullptr);
 void PIPE_projecttessellated(float cx, float cy, Mesh* mesh);
 
 // Point projection result codes.

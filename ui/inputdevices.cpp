@@ -16,44 +16,66 @@ int INPUT_reporterror(int window, int code, const char* step)
     return PDLG_messagebox(window, step ? step : "", "DirectInput", PMB_ICONERROR);
 }
 
+namespace
+{
+int reportwindow = 0;
+const char* reportcaption = nullptr;
+
+// The failing step's box, with the caption of the program that creates the devices.
+void report(const char* step)
+{
+    if (reportcaption)
+        PDLG_messagebox(reportwindow, step, reportcaption, PMB_ICONERROR);
+    else
+        INPUT_reporterror(reportwindow, PIN_FAILED, step);
+}
+} // namespace
+
 int INPUT_createdevices()
 {
+    return INPUT_createdevices(appwindow, nullptr);
+}
+
+int INPUT_createdevices(int window, const char* caption)
+{
+    reportwindow = window;
+    reportcaption = caption;
     if (!PIN_create())
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "DirectInputCreate");
+        report("DirectInputCreate");
         return 0;
     }
     directinput = 1;
     mousedevice = PIN_createdevice(PIN_MOUSE);
     if (!mousedevice)
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "CreateMouse");
+        report("CreateMouse");
         return 0;
     }
     keyboarddevice = PIN_createdevice(PIN_KEYBOARD);
     if (!keyboarddevice)
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "CreateKeyboard");
+        report("CreateKeyboard");
         return 0;
     }
     if (!PIN_setdataformat(mousedevice, PIN_MOUSE))
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "SetMouseDataFormat");
+        report("SetMouseDataFormat");
         return 0;
     }
     if (!PIN_setdataformat(keyboarddevice, PIN_KEYBOARD))
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "SetKeyboardDataFormat");
+        report("SetKeyboardDataFormat");
         return 0;
     }
-    if (!PIN_setcooperativelevel(mousedevice, appwindow))
+    if (!PIN_setcooperativelevel(mousedevice, window))
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "SetMouseCooperativeLevel");
+        report("SetMouseCooperativeLevel");
         return 0;
     }
-    if (!PIN_setcooperativelevel(keyboarddevice, appwindow))
+    if (!PIN_setcooperativelevel(keyboarddevice, window))
     {
-        INPUT_reporterror(appwindow, PIN_FAILED, "SetKeyboardCooperativeLevel");
+        report("SetKeyboardCooperativeLevel");
         return 0;
     }
     return 1;

@@ -16,6 +16,8 @@ extern uint8_t keystate[256];     // this frame's keys by scan code; non-zero wh
 // access to `appwindow`. The first failing step shows its name and leaves the rest undone.
 // Returns 1 when every step succeeded, else 0.
 int INPUT_createdevices();
+// The same for a program's own window, its boxes captioned `caption` (null: the game's boxes).
+int INPUT_createdevices(int window, const char* caption);
 // Releases what INPUT_createdevices made and sets every handle back to null.
 void INPUT_releasedevices();
 // 1 when any of the 256 bytes of a keyboard state is non-zero, else 0.

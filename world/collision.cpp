@@ -161,7 +161,12 @@ void COLL_buildadjacency(Mesh* mesh)
 
 int COLL_writecol(const char* path, Mesh* mesh)
 {
-    COLL_buildadjacency(mesh);
+    return COLL_writecol(path, mesh, COLL_buildadjacency);
+}
+
+int COLL_writecol(const char* path, Mesh* mesh, void (*build)(Mesh* mesh))
+{
+    if (build) build(mesh);
     if (!mesh || !mesh->adjfaces) return 0;
     std::string s = "COLLISION_DATA \n";
     char buf[64];

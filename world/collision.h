@@ -25,6 +25,8 @@ extern int noofnearfaces;                // entries in nearfaces after the last 
 void COLL_buildadjacency(Mesh* mesh);
 // Builds the adjacency and writes the .col file; returns 1 when written, 0 when it could not be.
 int COLL_writecol(const char* path, Mesh* mesh);
+// The same with the adjacency built by `build` (a program with its own adjacency rule).
+int COLL_writecol(const char* path, Mesh* mesh, void (*build)(Mesh* mesh));
 // Reads a .col file into a new mesh->adjfaces; returns 1 on success, 0 when the file is missing or
 // fails a check (nothing is left allocated then).
 int COLL_readcol(const char* path, Mesh* mesh);

@@ -389,6 +389,11 @@ void ROOM_linkrooms(Mesh* meshes, RoomRecord* rooms)
 {
     ROOM_clearlinks(rooms);
     ROOM_readroomlink(meshes, rooms);
+    ROOM_placeportalinfo(rooms);
+}
+
+void ROOM_placeportalinfo(RoomRecord* rooms)
+{
     for (int r = 0; r < ROOM_MAXROOMS; r++)
     {
         RoomRecord* room = &rooms[r];

@@ -18,6 +18,10 @@ void ROOM_scaleportals(Mesh* mesh, float scale);
 void ROOM_clearlinks(RoomRecord* rooms);
 // Clears the links, reads "roomlink.txt" and fills every room's portalinfo.
 void ROOM_linkrooms(Mesh* meshes, RoomRecord* rooms);
+// Fills every linked room's portalinfo from its mesh's portals: the angles relative to the room
+// and the centres turned by the room's negated angles. The last step of ROOM_linkrooms; called
+// alone by loaders that read the links themselves.
+void ROOM_placeportalinfo(RoomRecord* rooms);
 // Reads "data\World\<world>\portal\roomlink.txt"; bad entries are logged and skipped.
 void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms);
 // Places the viewer in the current room and the rooms one and two portals away.

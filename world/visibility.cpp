@@ -177,18 +177,25 @@ int ROOM_objectcrossing(int roomno, float p[3], float q[3], int* newroom)
     RoomRecord* room = &Room[roomno];
     int k = crossedslot(room, p, q);
     if (k < 0) return -1;
-    float d[3];
-    if (!crossingoffset(room, k, d)) return -1;
+    if (!room->linkrecord[k] || room->linkportal[k] < 0 || room->linkportal[k] >= ROOM_MAXPORTALS) return -1;
     if (currentroom == 17)
     {
         const Viewer& v = viewer[playerno];
         SOUND_playat("data\\sounds\\parso.pcm", 0, v.position[0], v.position[2], v.position[1], 1.0f);
     }
+    ROOM_movepointsthroughportal(room, k, p, q);
+    if (newroom) *newroom = room->linkroom[k];
+    return 1;
+}
+
+bool ROOM_movepointsthroughportal(const RoomRecord* room, int k, float p[3], float q[3])
+{
+    float d[3];
+    if (!room || k < 0 || k >= ROOM_MAXPORTALS || !crossingoffset(room, k, d)) return false;
     for (int a = 0; a < 3; a++)
     {
         p[a] += d[a];
         q[a] += d[a];
     }
-    if (newroom) *newroom = room->linkroom[k];
-    return 1;
+    return true;
 }

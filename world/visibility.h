@@ -17,6 +17,9 @@ int ROOM_viewercrossing(RoomRecord* room, const float p[3], const float q[3]);
 // Tests an object's move from q to p in room `roomno`; on a crossing adds the centre difference
 // to p and q, stores the new room in *newroom and returns 1, else -1.
 int ROOM_objectcrossing(int roomno, float p[3], float q[3], int* newroom);
+// The carrying step of a crossing: adds the difference of the two centres of portal slot k of
+// `room` and the portal it links to onto p and q; false (points unchanged) without a link.
+bool ROOM_movepointsthroughportal(const RoomRecord* room, int k, float p[3], float q[3]);
 // The screen test of one portal from its four projected corners (screen x, y and depth
 // d = 1 - 1/z): 1 when a corner is on screen or the quad straddles the w x h screen, 0 when it
 // does not or lies wholly behind the eye.

@@ -1,0 +1,500 @@
+// lighting.cpp: the demo's static room lighting: "roomlite.txt", the lights gathered for a room
+// (its own and those of its linked rooms carried through the portals), the per-vertex fall-off,
+// linear in the Manhattan distance, and the per-frame copy of the base colours; the table of
+// dynamic lights that projectiles carry, aged each frame and added to the lit colours.
+#include "demo/demo.h"
+#include "core/files.h"
+#include "core/globals.h"
+#include "core/maths.h"
+#include "core/oswin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace demo
+{
+RoomLights roomlights[MAXROOMS];
+float ambient[3] = {0, 0, 0};
+
+namespace
+{
+bool skip(FILE* f, int n)
+{
+    char w[FILE_TOKENSIZE];
+    for (int i = 0; i < n; i++)
+        if (!FILE_readtoken(f, w)) return false;
+    return true;
+}
+
+bool label3(FILE* f, float* v)
+{
+    return skip(f, 1) && FILE_readfloat(f, &v[0]) && FILE_readfloat(f, &v[1]) && FILE_readfloat(f, &v[2]);
+}
+
+bool labelint(FILE* f, int* v)
+{
+    return skip(f, 1) && FILE_readint(f, v);
+}
+
+int groupcount(const ::Mesh* m)
+{
+    return std::clamp(m->maxtextures, 0, MSH_MAXGROUPS);
+}
+} // namespace
+
+void LIGHT_freeroomlights()
+{
+    for (RoomLights& r : roomlights)
+    {
+        if (r.lights) oswin_free(r.lights);
+        r.lights = nullptr;
+        r.count = 0;
+    }
+}
+
+int LIGHT_readroomlite(const char* path)
+{
+    demo::LIGHT_freeroomlights();
+    FILE* f = FILE_opentext(path);
+    if (!f) return 0;
+    int n = 0;
+    bool ok = skip(f, 3) && label3(f, ambient) && labelint(f, &n) && skip(f, 1);
+    if (ok && (n < 0 || n > MAXROOMS))
+    {
+        LOG_printf("\n WARNING : %s lists %d rooms, more than the %d rooms of the world; none are read", path,
+                   n, MAXROOMS);
+        ok = false;
+    }
+    int rooms = 0;
+    for (int r = 0; ok && r < n; r++)
+    {
+        int count = 0;
+        ok = skip(f, 1) && labelint(f, &count) && skip(f, 1);
+        if (!ok) break;
+        if (count < 0 || count > MAXROOMLIGHTS)
+        {
+            LOG_printf(
+                "\n WARNING : %s: room %d has %d lights (0 to %d are allowed); the rest of the file is "
+                "skipped",
+                path, r, count, MAXROOMLIGHTS);
+            ok = false;
+            break;
+        }
+        RoomLights& rl = roomlights[r];
+        if (count > 0)
+        {
+            rl.lights = (RoomLight*)oswin_malloc("room lights", sizeof(RoomLight) * count);
+            if (!rl.lights) break;
+            std::memset(rl.lights, 0, sizeof(RoomLight) * count);
+            rl.count = count;
+        }
+        for (int k = 0; k < count && ok; k++)
+        {
+            int slot = 0, type = 0;
+            RoomLight l{};
+            ok = labelint(f, &slot) && label3(f, l.rgb) && label3(f, l.pos) && skip(f, 1) &&
+                 FILE_readfloat(f, &l.range) && labelint(f, &type);
+            if (!ok) break;
+            if (slot < 0 || slot >= count)
+            {
+                LOG_printf("\n WARNING : %s: room %d names light slot %d of its %d; the light is skipped",
+                           path, r, slot, count);
+                continue;
+            }
+            l.slot = (float)slot;
+            l.type = (float)type;
+            rl.lights[slot] = l;
+        }
+        if (ok) rooms++;
+    }
+    fclose(f);
+    return rooms;
+}
+
+void LIGHT_gatherstatic(int room, LightList* list)
+{
+    list->count = 0;
+    if (room < 0 || room >= MAXROOMS) return;
+    auto add = [&](const RoomLight& l, const float shift[3])
+    {
+        if (list->count >= MAXLIGHTLIST) return false;
+        RoomLight& o = list->light[list->count++];
+        o = l;
+        for (int a = 0; a < 3; a++) o.pos[a] += shift[a];
+        return true;
+    };
+    const float none[3] = {0, 0, 0};
+    bool room_left = true;
+    for (int i = 0; i < roomlights[room].count && room_left; i++)
+        room_left = add(roomlights[room].lights[i], none);
+    // A linked room's lights, carried through the joining portals into this room's frame.
+    const ::RoomRecord& r = ::Room[room];
+    for (int s = 0; s < ROOM_MAXPORTALS && room_left; s++)
+    {
+        int l = r.linkroom[s], m = r.linkportal[s];
+        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS || m < 0 || m >= ROOM_MAXPORTALS || !r.mesh ||
+            !::Room[l].mesh || s >= r.mesh->noofportals || m >= ::Room[l].mesh->noofportals)
+            continue;
+        float shift[3];
+        for (int a = 0; a < 3; a++)
+            shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
+        for (int i = 0; i < roomlights[l].count && room_left; i++)
+            room_left = add(roomlights[l].lights[i], shift);
+    }
+    if (!room_left)
+        LOG_printf("\n WARNING : room %d gathers more than %d lights; the rest are left out", room,
+                   MAXLIGHTLIST);
+}
+
+void LIGHT_lightvertex(const float p[3], const float n[3], const LightList* list, float rgb[3])
+{
+    for (int i = 0; i < list->count; i++)
+    {
+        const RoomLight& l = list->light[i];
+        if (!(l.range > 0)) continue;
+        float d[3] = {l.pos[0] - p[0], l.pos[1] - p[1], l.pos[2] - p[2]};
+        float dist = (std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2])) / l.range;
+        if (dist > 1.0f) continue;
+        float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (len <= 0) continue;
+        float c = (d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / len;
+        if (c < 0 || c > 1) continue;
+        for (int k = 0; k < 3; k++) rgb[k] = std::min(1.0f, rgb[k] + c * (1.0f - dist) * l.rgb[k]);
+    }
+}
+
+void LIGHT_relightall(::Mesh* meshes, int count)
+{
+    static LightList list;
+    for (int m = 0; m < count; m++)
+    {
+        ::Mesh* mesh = &meshes[m];
+        for (int g = 0; g < groupcount(mesh); g++)
+            for (int i = 0; mesh->rgb[g] && i < mesh->texvertcount[g]; i++)
+                mesh->rgb[g][i] = {ambient[0], ambient[1], ambient[2]};
+    }
+    for (int m = 0; m < count; m++)
+    {
+        ::Mesh* mesh = &meshes[m];
+        demo::LIGHT_gatherstatic(m, &list);
+        for (int g = 0; g < groupcount(mesh); g++)
+        {
+            if (!mesh->rgb[g] || !mesh->normal[g]) continue;
+            for (int i = 0; i < mesh->texvertcount[g]; i++)
+            {
+                int v = mesh->firstvertex[g] + i;
+                if (v < 0 || v >= mesh->noofvertices) break;
+                float rgb[3] = {mesh->rgb[g][i].x, mesh->rgb[g][i].y, mesh->rgb[g][i].z};
+                demo::LIGHT_lightvertex(&mesh->vertices[v].x, &mesh->normal[g][i].x, &list, rgb);
+                mesh->rgb[g][i] = {rgb[0], rgb[1], rgb[2]};
+            }
+        }
+    }
+}
+
+void LIGHT_copystaticcolours(::Mesh* mesh)
+{
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        if (!mesh->rgb[g] || !mesh->rrgb[g]) continue;
+        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        {
+            mesh->rrgb[g][i] = mesh->rgb[g][i];
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {0, 0, 0};
+        }
+    }
+}
+} // namespace demo
+
+namespace demo
+{
+void LIGHT_changerange(int room, float step)
+{
+    if (room < 0 || room >= MAXROOMS) return;
+    RoomLights& r = roomlights[room];
+    for (int i = 0; i < r.count; i++)
+    {
+        float& range = r.lights[i].range;
+        if (!(step < 0 && range <= -step)) range += step;
+        if (range < 1.0f) range = 1.0f;
+    }
+    demo::LIGHT_relightall(roommeshes, roomcount);
+}
+} // namespace demo
+
+namespace demo
+{
+DynamicLight dynamiclights[MAXDYNAMIC];
+
+void LIGHT_cleardynamic()
+{
+    for (DynamicLight& l : dynamiclights)
+    {
+        l = DynamicLight{};
+        l.slot = -1;
+    }
+}
+
+int LIGHT_adddynamic(float red, float green, float blue, float range, float specular, const float position[3],
+                     int room)
+{
+    for (int i = 0; i < MAXDYNAMIC; i++)
+    {
+        DynamicLight& l = dynamiclights[i];
+        if (l.slot >= 0) continue;
+        l = DynamicLight{};
+        l.slot = i;
+        l.room = room;
+        l.rgb[0] = red;
+        l.rgb[1] = green;
+        l.rgb[2] = blue;
+        for (int a = 0; a < 3; a++) l.pos[a] = l.previous[a] = position[a];
+        l.speed = 20.0f;
+        MATHS_advancepoint(camera.angles, 1.0f, l.heading);
+        l.range = range == 0 ? 1.0f : range;
+        l.specular = specular;
+        l.active = 1;
+        l.life = 5000;
+        return i;
+    }
+    return -1;
+}
+
+void LIGHT_freedynamic(int slot)
+{
+    if (slot >= 0 && slot < MAXDYNAMIC) dynamiclights[slot].slot = -1;
+}
+
+void LIGHT_movetravellinglight(DynamicLight* l)
+{
+    float h[3] = {l->heading[0], l->heading[1], l->heading[2]};
+    if (l->room >= 0 && l->room < MAXROOMS)
+    {
+        float m[3][3];
+        MATHS_rotmatrixxyz(m, ::Room[l->room].angles);
+        MATHS_matrixvector(h, m);
+    }
+    for (int a = 0; a < 3; a++)
+    {
+        l->previous[a] = l->pos[a];
+        l->pos[a] += l->speed * h[a];
+    }
+}
+
+void LIGHT_agedynamic()
+{
+    for (DynamicLight& l : dynamiclights)
+    {
+        if (l.slot < 0) continue;
+        l.life--;
+        if (l.life > 1)
+            LIGHT_movetravellinglight(&l);
+        else
+            l.slot = -1;
+    }
+}
+
+void LIGHT_gatherdynamic(int room, LightList* list)
+{
+    list->count = 0;
+    if (room < 0 || room >= MAXROOMS) return;
+    auto add = [&](const DynamicLight& d, const float shift[3])
+    {
+        if (list->count >= MAXLIGHTLIST) return;
+        RoomLight& o = list->light[list->count++];
+        o = RoomLight{};
+        o.slot = (float)d.slot;
+        for (int a = 0; a < 3; a++)
+        {
+            o.rgb[a] = d.rgb[a];
+            o.pos[a] = d.pos[a] + shift[a];
+        }
+        o.range = d.range;
+        o.specular = d.specular;
+    };
+    const float none[3] = {0, 0, 0};
+    const ::RoomRecord& r = ::Room[room];
+    for (const DynamicLight& d : dynamiclights)
+    {
+        if (d.slot < 0) continue;
+        if (d.room == room)
+        {
+            add(d, none);
+            continue;
+        }
+        // A light in a linked room, carried through the joining portal.
+        for (int s = 0; s < ROOM_MAXPORTALS && r.mesh && s < r.mesh->noofportals; s++)
+        {
+            int l = r.linkroom[s], m = r.linkportal[s];
+            if (!r.linkrecord[s] || l != d.room || m < 0 || !::Room[l].mesh ||
+                m >= ::Room[l].mesh->noofportals)
+                continue;
+            float shift[3];
+            for (int a = 0; a < 3; a++)
+                shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
+            add(d, shift);
+            break;
+        }
+    }
+}
+
+void LIGHT_lightvertexflat(const float p[3], const LightList* list, float rgb[3], float* specular)
+{
+    for (int i = 0; i < list->count; i++)
+    {
+        const RoomLight& l = list->light[i];
+        if (!(l.range > 0)) continue;
+        float d =
+            (std::fabs(l.pos[0] - p[0]) + std::fabs(l.pos[1] - p[1]) + std::fabs(l.pos[2] - p[2])) / l.range;
+        if (d > 1.0f) continue;
+        float f = 1.0f - d;
+        for (int k = 0; k < 3; k++) rgb[k] = std::min(1.0f, rgb[k] + f * l.rgb[k]);
+        *specular = std::min(1.0f, *specular + f * l.specular);
+    }
+}
+
+void LIGHT_applydynamic(::Mesh* mesh, int room)
+{
+    static LightList list;
+    demo::LIGHT_gatherdynamic(room, &list);
+    if (list.count == 0) return;
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        if (!mesh->rrgb[g] || !mesh->usedvertices[g]) continue;
+        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        {
+            int v = mesh->firstvertex[g] + i;
+            if (!mesh->usedvertices[g][i] || v < 0 || v >= mesh->noofvertices) continue;
+            float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
+            float spec = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
+            demo::LIGHT_lightvertexflat(&mesh->vertices[v].x, &list, rgb, &spec);
+            mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {spec, spec, spec};
+        }
+    }
+}
+} // namespace demo
+
+namespace demo
+{
+namespace
+{
+// The lights of a list in a character's frame: each light's position relative to the character,
+// turned by its inverse angles, with its fall-off factor (1 - d in range, else d).
+void intoframe(LightList* list, const Character& c)
+{
+    const int inv[3] = {(4096 - c.angles[0]) & 4095, (4096 - c.angles[1]) & 4095,
+                        (4096 - c.angles[2]) & 4095};
+    float m[3][3];
+    MATHS_rotmatrixxyz(m, inv);
+    for (int i = 0; i < list->count; i++)
+    {
+        RoomLight& l = list->light[i];
+        float v[3] = {l.pos[0] - (float)c.position[0], l.pos[1] - (float)c.position[1],
+                      l.pos[2] - (float)c.position[2]};
+        MATHS_matrixvector(v, m);
+        for (int a = 0; a < 3; a++) l.work[a] = v[a];
+        float d = l.range > 0 ? (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2])) / l.range : 2.0f;
+        l.falloff = d <= 1 ? 1 - d : d;
+    }
+}
+
+// Adds the lights of a list (in the character's frame) to the lit colours of a character mesh,
+// its vertices and normals those of frame `positions` and `normals`.
+void lightcreaturemesh(::Mesh* mesh, const LightList* list, const Float3* positions, const Float3* normals,
+                       bool specular)
+{
+    int base = 0;
+    for (int g = 0; g < groupcount(mesh); g++)
+    {
+        const int nv = mesh->texvertcount[g];
+        if (nv <= 0) continue;
+        for (int i = 0; mesh->rrgb[g] && i < nv; i++)
+        {
+            const int v = mesh->firstvertex[g] + i;
+            if (v < 0 || v >= mesh->noofvertices || (mesh->usedvertices[g] && !mesh->usedvertices[g][i]))
+                continue;
+            float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
+            float spec = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
+            LIGHT_lightcreaturevertex(&positions[v].x, &normals[base + i].x, list, rgb,
+                                      specular ? &spec : nullptr);
+            mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {spec, spec, spec};
+        }
+        base += nv;
+    }
+}
+
+const Float3* framenormals(const Character& c, int lod)
+{
+    const Model& m = models[c.type];
+    if (!m.normals[lod - 1] || m.meshframes < 1) return nullptr;
+    size_t s = 0;
+    for (int g = 0; g < groupcount(&m.mesh[lod - 1]); g++) s += std::max(0, m.mesh[lod - 1].texvertcount[g]);
+    return m.normals[lod - 1] + (size_t)(std::clamp(c.frame, 1, m.meshframes) - 1) * s;
+}
+} // namespace
+
+void LIGHT_lightcreaturevertex(const float p[3], const float n[3], const LightList* list, float rgb[3],
+                               float* specular)
+{
+    for (int i = 0; i < list->count; i++)
+    {
+        const RoomLight& l = list->light[i];
+        if (!(l.falloff <= 1)) continue;
+        float u[3] = {l.work[0] - p[0], l.work[1] - p[1], l.work[2] - p[2]};
+        MATHS_normalise(u);
+        float c = u[0] * n[0] + u[1] * n[1] + u[2] * n[2];
+        if (c < 0 || c > 1) continue;
+        for (int k = 0; k < 3; k++) rgb[k] = std::min(1.0f, rgb[k] + l.falloff * c * l.rgb[k]);
+        if (specular) *specular = std::min(1.0f, *specular + l.falloff * c * l.specular);
+    }
+}
+
+void LIGHT_lightcreature(::Mesh* mesh, int n, int lod, const Float3* positions)
+{
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    static LightList list;
+    const Character& c = characters[n];
+    for (int g = 0; g < groupcount(mesh); g++)
+        for (int i = 0; mesh->rrgb[g] && i < mesh->texvertcount[g]; i++)
+        {
+            mesh->rrgb[g][i] = {ambient[0], ambient[1], ambient[2]};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {0, 0, 0};
+        }
+    const Float3* normals = framenormals(c, lod);
+    if (!normals) return;
+    demo::LIGHT_gatherstatic(c.room, &list);
+    intoframe(&list, c);
+    lightcreaturemesh(mesh, &list, positions, normals, false);
+}
+
+void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, int lod, const Float3* positions)
+{
+    if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
+    static LightList list;
+    const Character& c = characters[n];
+    const Float3* normals = framenormals(c, lod);
+    if (!normals) return;
+    demo::LIGHT_gatherdynamic(c.room, &list);
+    if (list.count == 0) return;
+    intoframe(&list, c);
+    lightcreaturemesh(mesh, &list, positions, normals, true);
+}
+
+void LIGHT_flashmesh(::Mesh* mesh)
+{
+    for (int g = 0; g < groupcount(mesh); g++)
+        for (int i = 0; mesh->rrgb[g] && i < mesh->texvertcount[g]; i++)
+        {
+            if (mesh->usedvertices[g] && !mesh->usedvertices[g][i]) continue;
+            mesh->rrgb[g][i].y = 1.0f;
+            if (mesh->rspecular[g])
+            {
+                float s = std::min(1.0f, mesh->rspecular[g][i].x + 0.2f);
+                mesh->rspecular[g][i] = {s, s, s};
+            }
+        }
+}
+} // namespace demo

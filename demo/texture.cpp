@@ -1,0 +1,121 @@
+// texture.cpp: the demo's texture object: one bitmap file loaded into the device, in the
+// device's texture format nearest the bitmap's depth from above, with its pixels kept as the
+// object's source. A failed load leaves the object empty and its groups draw untextured.
+#include "demo/demo.h"
+#include "core/oswin.h"
+#include "platform/bitmap.h"
+#include "platform/device3d.h"
+#include "platform/system.h"
+#include "platform/video.h"
+
+#include <cstring>
+
+namespace demo
+{
+namespace
+{
+struct FormatSearch
+{
+    int wanted;
+    TexFormat chosen;
+};
+
+bool formatcallback(PDEV_TextureFormat format, int bits, bool alpha, void* context)
+{
+    FormatSearch* s = (FormatSearch*)context;
+    TexFormat f{bits, alpha, bits > 8, bits <= 8, (int)format};
+    return demo::TEX_matchformat(&f, s->wanted, &s->chosen) != 0;
+}
+
+// The bits per pixel a BMP file's header gives (0 when it cannot be read).
+int bitmapdepth(const char* name)
+{
+    FILE* f = PSYS_fopen(name, "rb");
+    if (!f) return 0;
+    unsigned char h[30] = {};
+    size_t n = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    if (n < sizeof h || h[0] != 'B' || h[1] != 'M') return 0;
+    return h[28] | h[29] << 8;
+}
+
+uint16_t to565(uint32_t p)
+{
+    return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+}
+} // namespace
+
+int TEX_matchformat(const TexFormat* f, int wanted, TexFormat* chosen)
+{
+    if (f->alpha) return 1;
+    if (f->bits > 8 ? !f->rgb : (!f->palette || f->bits != 8)) return 1;
+    if (chosen->bits == 0)
+    {
+        *chosen = *f;
+        return 1;
+    }
+    // Unsigned differences: a choice below the wanted depth gives way to the first format at or
+    // above it, and one at or above only to a nearer one from above.
+    uint32_t b = (uint32_t)f->bits, c = (uint32_t)chosen->bits, w = (uint32_t)wanted;
+    if (b >= w && b - w < c - w) *chosen = *f;
+    return 1;
+}
+
+TexFormat TEX_findformat(Device3D* device, int bits)
+{
+    FormatSearch s{bits, {}};
+    if (device) PDEV_enumtextureformats(device, formatcallback, &s);
+    return s.chosen;
+}
+
+void TEX_releasetexture(TexObject* t)
+{
+    if (!t) return;
+    if (t->device) PDEV_releasetexture(t->device);
+    if (t->source) oswin_free(t->source);
+    if (t->palette) PVID_releasepalette(t->palette);
+    *t = TexObject{};
+}
+
+int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
+{
+    if (!t || !device || !name || !name[0]) return 0;
+    PBMP_Image image{};
+    if (!PBMP_load(name, &image)) return 0;
+    demo::TEX_releasetexture(t);
+    int depth = bitmapdepth(name);
+    TexFormat format = demo::TEX_findformat(device, depth > 0 ? depth : 24);
+    Texture3D* tex = nullptr;
+    bool ok = format.bits > 8 && PDEV_createtexture(device, image.width, image.height,
+                                                    (PDEV_TextureFormat)format.deviceformat, &tex) == PDEV_OK;
+    void* pixels = nullptr;
+    int pitch = 0;
+    ok = ok && PDEV_locktexture(tex, &pixels, &pitch) == PDEV_OK;
+    if (ok)
+    {
+        for (int y = 0; y < image.height; y++)
+        {
+            const uint32_t* row = image.pixels + (size_t)y * image.width;
+            uint8_t* out = (uint8_t*)pixels + (size_t)y * pitch;
+            for (int x = 0; x < image.width; x++)
+                if (format.deviceformat == PDEV_TEX_RGB565)
+                    ((uint16_t*)out)[x] = to565(row[x]);
+                else
+                    ((uint32_t*)out)[x] = row[x];
+        }
+        PDEV_unlocktexture(tex);
+    }
+    if (!ok)
+    {
+        if (tex) PDEV_releasetexture(tex);
+        PBMP_free(&image);
+        return 0;
+    }
+    t->source = image.pixels; // the object keeps the bitmap's pixels as its source
+    t->width = image.width;
+    t->height = image.height;
+    t->device = tex;
+    t->handle = tex;
+    return 1;
+}
+} // namespace demo

@@ -1,0 +1,307 @@
+// test_democharacter.cpp: the demo's characters in the sample world: the start placement, the
+// frame sequences of the frame-range models, settling onto the floor, the flyer's bank, death
+// behind a doorway with no floor, the control key's cycle, the camera behind a walker and a
+// flyer, and the values of "creature.txt" taken only when they fit.
+#include <gtest/gtest.h>
+
+#include "demo/demo.h"
+#include "core/globals.h"
+#include "core/oswin.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class DemoCharacter : public ::testing::Test
+{
+  protected:
+    fs::path old;
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        fs::path dir = fs::path(GW_BINARY_DIR) / "democharacter" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(GW_DEMOCONTENT_DIR, dir, fs::copy_options::recursive);
+        old = fs::current_path();
+        fs::current_path(dir);
+        std::srand(3);
+        currentroom = 0;
+        demo::controlled = demo::camera.follow = 0;
+        demo::lookmode = 0;
+        demo::wander = 0;
+        demo::DEMO_loadworld();
+        ASSERT_EQ(demo::modelcount, 4);
+        ASSERT_EQ(demo::charactercount, 6);
+        demo::framedelta = 3.3f;
+    }
+    void TearDown() override
+    {
+        demo::controlled = demo::camera.follow = 0;
+        demo::DEMO_freeworld();
+        LOG_close();
+        fs::current_path(old);
+    }
+    // A frame-range character of model m standing still at x, z of room 0.
+    int standing(int m)
+    {
+        demo::Character& c = demo::characters[3];
+        c.type = m;
+        c.speed = c.pushspeed = 0;
+        c.attack = 0;
+        c.frame = demo::models[m].walkframes + 1;
+        c.nextframe = c.frame + 1;
+        c.timer = 0;
+        return 3;
+    }
+};
+
+TEST_F(DemoCharacter, StartPlacementKeepsModelOneForTheFirstTwoAndPutsEveryoneOnTheFloor)
+{
+    EXPECT_EQ(demo::characters[1].type, 1);
+    EXPECT_EQ(demo::characters[2].type, 1);
+    for (int n = 3; n < 6; n++)
+    {
+        const demo::Character& c = demo::characters[n];
+        EXPECT_GE(c.type, 3) << n;
+        EXPECT_LE(c.type, 4) << n;
+        EXPECT_GE(c.floorface, 0) << n;
+        EXPECT_NEAR(c.position[1], 0.1, 1e-4) << n;
+    }
+    EXPECT_LT(demo::characters[6].type, 0);
+}
+
+TEST_F(DemoCharacter, FewerThanFourModelsPlaceOnlyTheFirstTwo)
+{
+    demo::modelcount = 3;
+    demo::CREATURE_placestartcharacters();
+    EXPECT_EQ(demo::characters[1].type, 1);
+    EXPECT_EQ(demo::characters[2].type, 1);
+    EXPECT_LT(demo::characters[3].type, 0);
+}
+
+TEST_F(DemoCharacter, FrameSequencesOfWalkIdleAndAttack)
+{
+    const demo::Model& m3 = demo::models[3]; // walk 6, idle 4, attack 8
+    struct Case
+    {
+        const char* what;
+        int model;
+        bool moving, attacking;
+        int steps;
+        std::vector<int> frames; // the current frame after each advance
+    } cases[] = {
+        {"walking runs 1 to 6 and round", 3, true, false, 8, {2, 3, 4, 5, 6, 1, 2, 3}},
+        {"attacking runs the attack frames and returns to the stand",
+         3,
+         false,
+         true,
+         9,
+         {12, 13, 14, 15, 16, 17, 18, 7, 7}},
+        {"model 2's attack ends 16 frames early", 2, false, true, 5, {16, 17, 18, 7, 7}},
+    };
+    for (const Case& k : cases)
+    {
+        const int n = standing(k.model);
+        demo::Character& c = demo::characters[n];
+        const demo::Model& m = demo::models[k.model];
+        if (k.attacking) demo::CREATURE_startattack(n);
+        if (k.moving) c.frame = 1;
+        std::vector<int> seen;
+        for (int s = 0; s < k.steps; s++)
+        {
+            if (k.moving) c.speed = 1;
+            c.timer = m.framelength; // past the frame length - 2: the frame advances
+            demo::CREATURE_framerange(n);
+            seen.push_back(c.frame);
+        }
+        EXPECT_EQ(seen, k.frames) << k.what;
+    }
+    (void)m3;
+}
+
+TEST_F(DemoCharacter, AStandingCharacterHoldsItsStandFrameUntilItsIdleStarts)
+{
+    const int n = standing(3);
+    demo::Character& c = demo::characters[n];
+    c.idle = 1;
+    int idled = 0;
+    for (int s = 0; s < 400 && !idled; s++)
+    {
+        c.timer = 5;
+        demo::CREATURE_framerange(n);
+        if (c.idle == 2)
+            idled = 1;
+        else
+        {
+            EXPECT_EQ(c.frame, 7);
+            EXPECT_EQ(c.timer, 0);
+        }
+    }
+    EXPECT_TRUE(idled);
+}
+
+TEST_F(DemoCharacter, AWalkerSettlesOntoItsFloorLoggingEachStep)
+{
+    demo::Character& c = demo::characters[1];
+    c.position[1] = 40;
+    for (int f = 0; f < 30; f++) demo::CREATURE_update(1);
+    EXPECT_NEAR(c.position[1], 0, 0.1);
+    EXPECT_EQ(c.vspeed, 0);
+    EXPECT_GE(c.floorface, 0);
+}
+
+TEST_F(DemoCharacter, AFlyersBankReturnsToLevelInStepsOfFifteen)
+{
+    int n = 0;
+    for (int k = 3; k < 6 && !n; k++)
+        if (demo::models[demo::characters[k].type].flyer) n = k;
+    if (!n)
+    {
+        n = 3;
+        demo::characters[3].type = 3; // the imp flies
+    }
+    demo::Character& c = demo::characters[n];
+    c.bankvalue = 100;
+    std::vector<int> banks;
+    for (int f = 0; f < 8; f++)
+    {
+        demo::CREATURE_update(n);
+        banks.push_back(c.bankvalue);
+    }
+    EXPECT_EQ(banks, (std::vector<int>{85, 70, 55, 40, 25, 10, 0, 0}));
+    EXPECT_EQ(c.angles[0], 0);
+}
+
+TEST_F(DemoCharacter, WalkingThroughADoorwayIntoARoomWithoutFloorKillsAndReleasesIt)
+{
+    // Room 1 loses its floor: every face of its mesh is moved far away.
+    ::Mesh* m = ::Room[1].mesh;
+    ASSERT_TRUE(m);
+    for (int v = 0; v < m->noofvertices; v++) m->vertices[v].y += 100000;
+    demo::Character& c = demo::characters[1];
+    c.position[0] = 390;
+    c.position[1] = 0;
+    c.position[2] = 0;
+    c.angles[2] = 3072; // facing +x, toward the doorway at x = 400
+    demo::controlled = demo::camera.follow = 1;
+    for (int f = 0; f < 10 && c.type == 1; f++)
+    {
+        c.speed = 10;
+        demo::CREATURE_update(1);
+    }
+    EXPECT_EQ(c.type, 0);
+    EXPECT_EQ(demo::controlled, 0);
+    EXPECT_EQ(demo::camera.follow, 0);
+    const double x = c.position[0];
+    demo::CREATURE_update(1);
+    EXPECT_EQ(c.position[0], x) << "a dead character is no longer updated";
+}
+
+TEST_F(DemoCharacter, ControlCyclesThroughTheLiveCharactersAndSkipsTheDead)
+{
+    demo::charactercount = 4; // characters 1 to 3
+    std::vector<int> seen;
+    for (int i = 0; i < 4; i++)
+    {
+        demo::CREATURE_takenext();
+        seen.push_back(demo::controlled);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1}));
+    demo::characters[2].type = 0;
+    demo::CREATURE_takenext();
+    EXPECT_EQ(demo::controlled, 3);
+    for (int n = 1; n < 4; n++) demo::characters[n].type = 0;
+    demo::controlled = 0;
+    demo::CREATURE_takenext();
+    EXPECT_EQ(demo::controlled, 0) << "none left: nothing happens";
+}
+
+TEST_F(DemoCharacter, TheCameraSitsTwiceTheStandingHeightAboveAWalkerAndOneAndAHalfAboveAFlyer)
+{
+    for (int flyer = 0; flyer <= 1; flyer++)
+    {
+        demo::Character& c = demo::characters[3];
+        c.type = 4;
+        demo::models[4].flyer = flyer;
+        c.position[0] = 0;
+        c.position[1] = 0;
+        c.position[2] = 200;
+        c.angles[0] = c.angles[1] = c.angles[2] = 0;
+        demo::controlled = demo::camera.follow = 3;
+        const float e = demo::MODEL_frameheight(4, 1);
+        ASSERT_GT(e, 0);
+        demo::CAMERA_behind(&demo::camera);
+        EXPECT_NEAR(demo::camera.position[1], (flyer ? 1.5f : 2.0f) * e, 1e-3) << flyer;
+        EXPECT_NEAR(demo::camera.position[2], 200 - 2 * e, 1e-3) << flyer;
+        EXPECT_EQ(demo::camera.angles[1], 4096 - 150) << flyer;
+    }
+}
+
+TEST_F(DemoCharacter, WanderingGivesUpAfterAHundredTriesWithNoFloorNear)
+{
+    demo::wander = 1;
+    demo::Character& c = demo::characters[3];
+    c.position[0] = 100000; // no floor within 500 anywhere
+    c.speed = 0;
+    for (int a = 0; a < 3; a++) c.target[a] = (float)c.position[a];
+    demo::CREATURE_wander(3);
+    EXPECT_EQ(c.wanderstate, 0);
+    EXPECT_EQ(c.speed, 0);
+}
+
+TEST_F(DemoCharacter, AModelOutsideTheTableFallsBackToARandomOne)
+{
+    demo::extramodel = 17; // the third header value names no model
+    demo::CREATURE_placestartcharacters();
+    for (int n = 3; n < 6; n++)
+    {
+        EXPECT_GE(demo::characters[n].type, 3) << n;
+        EXPECT_LE(demo::characters[n].type, 4) << n;
+    }
+}
+
+TEST_F(DemoCharacter, ModelOnesGesturesStartTheAnimationsThatFollowAndTheReleaseFires)
+{
+    demo::Character& c = demo::characters[1];
+    ASSERT_EQ(c.anim, 1);
+    demo::CREATURE_gesture("lbutton", 0, 1);
+    EXPECT_EQ(c.nextanim, 2) << "the walk follows the stand";
+    EXPECT_FLOAT_EQ(c.speed, 2.0f);
+    demo::CREATURE_gesture("rbutton1", 0, 1);
+    EXPECT_EQ(c.nextanim, 2) << "the release follows only the cast";
+    // The walk's forward speed is held at its thrust x the model's maximum speed.
+    for (int i = 0; i < 20; i++) demo::CREATURE_gesture("lbutton", 0, 1);
+    EXPECT_FLOAT_EQ(c.speed, demo::models[1].anims[2].forwardthrust * demo::models[1].maxspeed);
+    // Started from the cast (17), the release fires the current projectile type.
+    demo::BLAST_reset();
+    demo::currentblast = 1;
+    c.anim = 17;
+    c.position[1] = 0;
+    demo::CREATURE_gesture("rbutton1", 0, 1);
+    EXPECT_EQ(c.nextanim, 18);
+    EXPECT_EQ(demo::projectiles[1].type, 1);
+    EXPECT_EQ(demo::projectiles[1].room, c.room);
+}
+
+TEST_F(DemoCharacter, TurnsAreQuarteredDuringAnAttack)
+{
+    demo::Character& c = demo::characters[1];
+    c.angles[2] = 1000;
+    demo::CREATURE_gesture("mouseright_small", 40, 1);
+    const int full = 1000 - c.angles[2];
+    c.angles[2] = 1000;
+    c.nextanim = 3; // an attack (kind 3) comes next
+    demo::CREATURE_gesture("mouseright_small", 40, 1);
+    const int rate = demo::models[1].anims[4].turnrate;
+    ASSERT_GT(rate, 0);
+    // Standing, the turn moves by the value, then again as it starts the turn animation.
+    EXPECT_EQ(full, 2 * 40 * rate);
+    // With an attack next the value is quartered and the turn is not started.
+    EXPECT_EQ(1000 - c.angles[2], 10 * rate);
+}
+} // namespace

@@ -1,0 +1,129 @@
+// test_democollision.cpp: the demo's segment-against-triangle test, its face adjacency (by corner
+// positions, across texture groups) and the floor query that takes the first face hit.
+#include <gtest/gtest.h>
+
+#include "demo/demo.h"
+#include "core/meshnormals.h"
+#include "tests/renderfixture.h"
+
+#include <cmath>
+
+namespace
+{
+TEST(DemoSegmentTriangle, HitsInsideOnEdgesAndCornersAndMissesTheRest)
+{
+    const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, c[3] = {0, 0, 10};
+    struct Case
+    {
+        const char* what;
+        double p[3], q[3];
+        int hit;
+    } cases[] = {
+        {"through the inside", {2, 5, 2}, {2, -5, 2}, 1},
+        {"through an edge", {5, 5, 0}, {5, -5, 0}, 1},
+        {"through the hypotenuse", {5, 5, 5}, {5, -5, 5}, 1},
+        {"through a corner", {0, 5, 0}, {0, -5, 0}, 1},
+        {"through another corner", {10, 5, 0}, {10, -5, 0}, 1},
+        {"onto a corner from far off (rounding leaves the hit a hair above it)",
+         {0, 10030, 0},
+         {0, -9970, 0},
+         1},
+        {"beside the triangle", {8, 5, 8}, {8, -5, 8}, 0},
+        {"parallel above it", {0, 1, 0}, {10, 1, 0}, 0},
+        {"lying in its plane", {1, 0, 1}, {3, 0, 2}, 0},
+        {"stopping short (t above 1)", {2, 5, 2}, {2, 1, 2}, 0},
+        {"starting beyond (t below 0)", {2, -1, 2}, {2, -5, 2}, 0},
+        {"ending on the plane (t = 1)", {2, 5, 2}, {2, 0, 2}, 1},
+    };
+    for (const Case& k : cases)
+    {
+        double h[3] = {-1, -1, -1};
+        EXPECT_EQ(demo::MATHS_segmenttriangledouble(k.p, k.q, a, b, c, h), k.hit) << k.what;
+        if (k.hit)
+        {
+            EXPECT_NEAR(h[1], 0.0, 1e-9) << k.what;
+        }
+        for (double v : h) EXPECT_TRUE(std::isfinite(v)) << k.what;
+    }
+}
+
+TEST(DemoSegmentTriangle, AZeroAreaTriangleIsNeverHit)
+{
+    const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {2, 0, 0};
+    const double p[3] = {1, 1, 0}, q[3] = {1, -1, 0};
+    double h[3] = {0, 0, 0};
+    EXPECT_EQ(demo::MATHS_segmenttriangledouble(p, q, a, b, c, h), 0);
+}
+
+struct Adjacency
+{
+    TestMesh mesh;
+    explicit Adjacency(const std::vector<TestGroup>& groups) : mesh(groups)
+    {
+        MSH_buildtruefaces(&mesh.m);
+        demo::COLL_buildadjacency(&mesh.m);
+    }
+    ~Adjacency() { MSH_adjfacesfree(&mesh.m); }
+    int at(int f, int e) const { return mesh.m.adjfaces[3 * f + e]; }
+};
+
+TEST(DemoAdjacency, AQuadsTwoTrianglesMeetAcrossTheirDiagonalOnly)
+{
+    // Corners 0..3 round a square; faces (0, 1, 2) and (0, 2, 3): the diagonal is 0-2, edge A-C of
+    // the first face and edge A-B of the second.
+    Adjacency q({TestGroup({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {0, 1, 2, 0, 2, 3})});
+    EXPECT_EQ(q.at(0, 0), -1);
+    EXPECT_EQ(q.at(0, 1), -1);
+    EXPECT_EQ(q.at(0, 2), 1);
+    EXPECT_EQ(q.at(1, 0), 0);
+    EXPECT_EQ(q.at(1, 1), -1);
+    EXPECT_EQ(q.at(1, 2), -1);
+}
+
+TEST(DemoAdjacency, FacesOfDifferentGroupsMeetByPosition)
+{
+    // The same quad with each triangle in its own texture group and its own copies of the corners.
+    Adjacency q({TestGroup({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}, {0, 1, 2}),
+                 TestGroup({{0, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {0, 1, 2})});
+    EXPECT_EQ(q.at(0, 2), 1);
+    EXPECT_EQ(q.at(1, 0), 0);
+}
+
+TEST(DemoAdjacency, EveryFaceOfACubeHasThreeNeighbours)
+{
+    std::vector<Float3> v;
+    for (int i = 0; i < 8; i++) v.push_back({(float)(i & 1), (float)((i >> 1) & 1), (float)((i >> 2) & 1)});
+    std::vector<uint16_t> f = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                               2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    Adjacency cube({TestGroup(v, f)});
+    for (int face = 0; face < 12; face++)
+        for (int e = 0; e < 3; e++)
+        {
+            int n = cube.at(face, e);
+            ASSERT_GE(n, 0) << face << " " << e;
+            EXPECT_NE(n, face);
+            // The neighbour names the face back across one of its own edges.
+            EXPECT_TRUE(cube.at(n, 0) == face || cube.at(n, 1) == face || cube.at(n, 2) == face) << face;
+        }
+}
+
+TEST(DemoFloor, StackedFloorsGiveTheFirstFaceInFaceOrder)
+{
+    // Face 0 is the lower floor, face 1 the upper; a point between them finds face 0, not the
+    // upper floor it stands under.
+    TestMesh m({TestGroup({{0, 0, 0}, {10, 0, 0}, {0, 0, 10}, {0, 100, 0}, {10, 100, 0}, {0, 100, 10}},
+                          {0, 1, 2, 3, 4, 5})});
+    MSH_buildtruefaces(&m.m);
+    ::Mesh* saved = ::Room[0].mesh;
+    ::Room[0].mesh = &m.m;
+    float p[3] = {1, 50, 1};
+    EXPECT_EQ(demo::COLL_floorroom(0, p), 0);
+    EXPECT_NEAR(p[1], 0.0f, 1e-4);
+    float above[3] = {1, 150, 1};
+    EXPECT_EQ(demo::COLL_floorroom(0, above), 0);
+    float outside[3] = {20, 50, 20};
+    EXPECT_EQ(demo::COLL_floorroom(0, outside), -1);
+    EXPECT_FLOAT_EQ(outside[1], 50.0f);
+    ::Room[0].mesh = saved;
+}
+} // namespace

@@ -1,0 +1,347 @@
+// test_demoe2e.cpp: end-to-end runs of the demo program. Each test copies the demo's sample tree
+// into a folder of its own, writes an input script, runs demoview headless there with a fixed
+// clock step and checks what the run left behind: its exit code, "debug.log", the profile, the
+// room caches under data/ready/ and the last frame's picture.
+#include <gtest/gtest.h>
+
+#include "tests/testutil.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pngfile.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const ROOMS[7] = {"hall", "antechamber", "vault", "crypt", "gallery", "ossuary", "sanctum"};
+
+void writefile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+struct Picture
+{
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    // The share of pixels that are not black.
+    double litshare() const
+    {
+        size_t lit = 0;
+        for (uint32_t p : px)
+            if (p & 0xFFFFFF) lit++;
+        return px.empty() ? 0 : (double)lit / px.size();
+    }
+    // The share of the centre 40 x 40 pixels that are red: red well above green and blue.
+    double centrered() const
+    {
+        int n = 0, red = 0;
+        for (int y = h / 2 - 20; y < h / 2 + 20; y++)
+            for (int x = w / 2 - 20; x < w / 2 + 20; x++, n++)
+            {
+                uint32_t p = px[(size_t)y * w + x];
+                int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                if (r > g + 60 && r > b + 60) red++;
+            }
+        return n ? (double)red / n : 0;
+    }
+};
+
+class DemoRun : public ::testing::Test
+{
+  protected:
+    fs::path dir;
+    std::string script;
+    std::vector<std::string> env = {"PLATFORM_CLOCKSTEP=33", "PLATFORM_PROFILE=profile.ini",
+                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(GW_BINARY_DIR) / "demoe2e" / info->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(GW_DEMOCONTENT_DIR, dir, fs::copy_options::recursive);
+        fs::remove(dir / ".stamp");
+    }
+
+    void at(int step, const std::string& event) { script += std::to_string(step) + " " + event + "\n"; }
+
+    // Runs the program for at most `frames` steps; its exit code, -1 when it did not end normally.
+    int run(int frames)
+    {
+        writefile(dir / "script.txt", script);
+        std::vector<std::string> all = env;
+        all.push_back("PLATFORM_SCRIPT=script.txt");
+        all.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
+        all.push_back("PLATFORM_SHOT=shot.png");
+        pid_t pid = fork();
+        if (pid == 0)
+        {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            for (std::string& e : all) putenv(e.data());
+            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+                _exit(126);
+            execl(GW_DEMOVIEW, GW_DEMOVIEW, (char*)nullptr);
+            _exit(127);
+        }
+        if (pid < 0) return -1;
+        auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        for (;;)
+        {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) break;
+            if (r < 0) return -1;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the run did not end";
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    Picture shot()
+    {
+        Picture p;
+        EXPECT_TRUE(PPNG_read((dir / "shot.png").c_str(), &p.px, &p.w, &p.h));
+        return p;
+    }
+
+    std::string log() { return testutil::readfile(dir / "debug.log"); }
+};
+
+TEST_F(DemoRun, FirstRunWritesEveryRoomCacheAndShowsTheLitHall)
+{
+    ASSERT_EQ(run(10), 0);
+    for (const char* room : ROOMS)
+    {
+        EXPECT_TRUE(fs::exists(dir / "data/ready" / (std::string(room) + ".msh"))) << room;
+        EXPECT_TRUE(fs::exists(dir / "data/ready" / (std::string(room) + ".col"))) << room;
+    }
+    Picture p = shot();
+    ASSERT_EQ(p.w, 640);
+    ASSERT_EQ(p.h, 480);
+    EXPECT_GE(p.litshare(), 0.5);
+    EXPECT_GE(p.centrered(), 0.9) << "the red far wall is straight ahead";
+}
+
+TEST_F(DemoRun, DeviceAndModeMenusWriteTheProfileAndChangeTheMode)
+{
+    at(4, "menu 200");
+    at(10, "menu 101");
+    ASSERT_EQ(run(20), 0);
+    std::string profile = testutil::readfile(dir / "profile.ini");
+    EXPECT_NE(profile.find("[The Harrowing]\nDevice=Primary Display Driver (display)\n"), std::string::npos)
+        << profile;
+    std::string l = log();
+    // The device change restarts at 640 x 480 before the mode entry asks for 800 x 600.
+    size_t restart = l.find("\n mode change\n width 640\n height 480", l.find("\n mode init3d"));
+    ASSERT_NE(restart, std::string::npos) << l;
+    size_t bigger = l.find("\n width 800", restart);
+    ASSERT_NE(bigger, std::string::npos);
+    EXPECT_NE(l.find("\n height 600", bigger), std::string::npos);
+    Picture p = shot();
+    EXPECT_EQ(p.w, 800);
+    EXPECT_EQ(p.h, 600);
+    EXPECT_GE(p.centrered(), 0.9);
+}
+
+TEST_F(DemoRun, EscapeEndsTheRunWithExitZero)
+{
+    at(6, "key esc down");
+    at(7, "key esc up");
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(100000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST_F(DemoRun, SecondRunDrawsTheHallFromItsCachesRewritingNone)
+{
+    ASSERT_EQ(run(5), 0);
+    std::vector<std::string> before;
+    std::vector<fs::file_time_type> times;
+    for (const char* room : ROOMS)
+        for (const char* ext : {".msh", ".col"})
+        {
+            fs::path p = dir / "data/ready" / (std::string(room) + ext);
+            before.push_back(testutil::readfile(p));
+            times.push_back(fs::last_write_time(p));
+        }
+    fs::rename(dir / "data/hall.asc", dir / "hall.asc.away");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(run(5), 0);
+    size_t i = 0;
+    for (const char* room : ROOMS)
+        for (const char* ext : {".msh", ".col"})
+        {
+            fs::path p = dir / "data/ready" / (std::string(room) + ext);
+            EXPECT_EQ(testutil::readfile(p), before[i]) << p;
+            EXPECT_EQ(fs::last_write_time(p), times[i]) << p << " was rewritten";
+            i++;
+        }
+    EXPECT_GE(shot().centrered(), 0.9);
+}
+
+TEST_F(DemoRun, AMissingCollisionCacheIsRebuiltFromTheSource)
+{
+    ASSERT_EQ(run(3), 0);
+    fs::remove(dir / "data/ready/hall.col");
+    ASSERT_EQ(run(3), 0);
+    EXPECT_TRUE(fs::exists(dir / "data/ready/hall.col"));
+    EXPECT_NE(log().find("hall.col is missing or unreadable"), std::string::npos);
+}
+
+TEST_F(DemoRun, UpHeldFliesTheCameraToTheRedFarWall)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(150, "key cursorup down");
+    at(180, "key cursorup up");
+    ASSERT_EQ(run(240), 0);
+    Picture before, last = shot();
+    char name[64];
+    std::snprintf(name, sizeof name, "shot_%05d.png", 148);
+    ASSERT_TRUE(PPNG_read((dir / name).c_str(), &before.px, &before.w, &before.h));
+    auto redshare = [](const Picture& p)
+    {
+        size_t red = 0;
+        for (uint32_t c : p.px)
+        {
+            int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+            if (r > g + 60 && r > b + 60) red++;
+        }
+        return (double)red / p.px.size();
+    };
+    EXPECT_GE(redshare(last), 2 * redshare(before));
+    EXPECT_GE(redshare(last), 0.25);
+}
+
+TEST_F(DemoRun, LFiresTheBoltWhoseMagentaGivesWayToTheCyanBurstAtTheFarWall)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(40, "key l down");
+    at(42, "key l up");
+    ASSERT_EQ(run(130), 0);
+    // The centre pixel of every second frame: 'm' magenta, 'c' cyan, '.' anything else.
+    std::string seen;
+    for (int step = 40; step <= 130; step += 2)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        ASSERT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        uint32_t c = p.px[(size_t)(p.h / 2) * p.w + p.w / 2];
+        int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+        seen += r > 150 && b > 150 && g < 80 ? 'm' : g > 100 && b > 100 && r < 60 ? 'c' : '.';
+    }
+    size_t firstm = seen.find('m'), firstc = seen.find('c');
+    ASSERT_NE(firstm, std::string::npos) << seen;
+    ASSERT_NE(firstc, std::string::npos) << seen;
+    EXPECT_LE(firstm, 3u) << seen;                    // within a few frames of the shot
+    EXPECT_NEAR(2.0 * (double)firstc, 55, 8) << seen; // the far wall is about 55 frames away
+    EXPECT_EQ(seen.find('m', firstc), std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(firstm, firstc - firstm).find('.'), std::string::npos) << seen;
+}
+
+TEST_F(DemoRun, CTakesCharacterOneAndTheFramesFollowItFromBehind)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(40, "key c down");
+    at(42, "key c up");
+    ASSERT_EQ(run(70), 0);
+    // The share of the lower middle of a frame (a third of the width, the lower half) that is
+    // the hero's blue.
+    auto heroshare = [&](int step)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        size_t n = 0, blue = 0;
+        for (int y = p.h / 2; y < p.h; y++)
+            for (int x = p.w / 3; x < 2 * p.w / 3; x++, n++)
+            {
+                uint32_t c = p.px[(size_t)y * p.w + x];
+                int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+                if (b > r + 60 && b > g + 30) blue++;
+            }
+        return n ? (double)blue / n : 0.0;
+    };
+    EXPECT_LT(heroshare(38), 0.01);
+    EXPECT_GT(heroshare(50), 0.10);
+    EXPECT_GT(heroshare(70), 0.10);
+    const std::string l = log();
+    EXPECT_NE(l.find("\n gravspeed"), std::string::npos);
+    EXPECT_NE(l.find("\n found tri"), std::string::npos);
+}
+
+TEST_F(DemoRun, TheBracketKeysDarkenAndBrightenTheRoom)
+{
+    env.push_back("PLATFORM_SHOTEVERY=10");
+    at(20, "key [ down");
+    at(30, "key [ up");
+    at(60, "key ] down");
+    at(80, "key ] up");
+    ASSERT_EQ(run(100), 0);
+    auto brightness = [&](int n)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", n);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        double sum = 0;
+        for (uint32_t c : p.px) sum += ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255);
+        return p.px.empty() ? 0 : sum / p.px.size();
+    };
+    double start = brightness(10), dark = brightness(50), bright = brightness(100);
+    EXPECT_LT(dark, start * 0.8);
+    EXPECT_GT(bright, start);
+}
+
+// A tree whose files overflow every field and index they can: the run still ends normally, each
+// refusal is logged, and (in the sanitizer build) nothing reads or writes out of bounds.
+TEST_F(DemoRun, AHostileTreeIsRefusedPieceByPiece)
+{
+    std::string longname(60, 'n');
+    writefile(dir / "data/portal/roomlink.txt",
+              "ROOMLINK\nrooms 3\nLIST\n"
+              "name hall\nmesh 0\nlinks 4\nLINKS\nslot 0\nroom 1\nportal 0\nslot 12\nroom 1\nportal 0\n"
+              "slot 1\nroom 99\nportal 0\nslot -3\nroom 1\nportal 0\n"
+              "name " +
+                  longname +
+                  "\nmesh 500\nlinks 0\nLINKS\n"
+                  "name vault\nmesh 2\nlinks 1\nLINKS\nslot 0\nroom 0\nportal 7\n");
+    writefile(dir / "data/portal/hallportal.asc",
+              "Named Object: \"p\"\nTri-mesh, Vertices: 4 Faces: 24\nVertex list:\n"
+              "Vertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: 1 Y: 0 Z: 0\nVertex 2: X: 1 Y: 0 Z: 1\n"
+              "Vertex 3: X: 0 Y: 0 Z: 1\nFace list:\nFace 0: A:0 B:1 C:9\n");
+    writefile(dir / "data/textures/room0/tnames.txt",
+              "Texture_names 400\n0 floor.bmp\n1 " + std::string(80, 'x') + ".bmp\n");
+    writefile(dir / "data/portal/roomlite.txt", "ROOM LIGHT FILE\nambient 0.5 0.5 0.5\nrooms 1000\nLIST\n");
+    writefile(dir / "data/vault.asc",
+              "Named Object: \"v\"\nTri-mesh, Vertices: 3 Faces: 1\nVertex list:\n"
+              "Vertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: 1 Y: 0 Z: 0\nVertex 2: X: 0 Y: 1 Z: 0\n"
+              "Face list:\nFace 0: A:0 B:2 C:1\nTexture 0: 40 0 0 0 0 0 0\n");
+    ASSERT_EQ(run(5), 0);
+    std::string l = log();
+    for (const char* what : {"link slot 12", "links room 99", "link slot -3", "names mesh 500",
+                             "portal file path", "names a corner beyond", "lists 400 textures",
+                             "texture path", "lists 1000 rooms", "names texture 40"})
+        EXPECT_NE(l.find(what), std::string::npos) << what;
+}
+} // namespace

@@ -1,0 +1,107 @@
+// test_demoshell.cpp: the demo shell's rules: which display driver a profile name picks, the
+// "&Modes" item data and column breaks, the frame rate, and the profile and menu services under
+// them.
+#include <gtest/gtest.h>
+
+#include "demo/demo.h"
+#include "platform/menu.h"
+#include "platform/profile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+TEST(DemoShell, ADeviceNamePicksADriverByNameOrByDescriptionAndName)
+{
+    struct Case
+    {
+        const char* wanted;
+        int match;
+    } cases[] = {
+        {"", 0},
+        {"display", 1},
+        {"DISPLAY", 1},
+        {"Primary Display Driver (display)", 1},
+        {"primary display driver (DISPLAY)", 1},
+        {"Primary Display Driver", 0},
+        {"Other Driver (other)", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(demo::DEMO_matchname(c.wanted, "Primary Display Driver", "display"), c.match) << c.wanted;
+}
+
+TEST(DemoShell, ModeItemDataPacksWidthHeightAndDepth)
+{
+    uint32_t code = demo::DEMO_modecode(800, 600, 16);
+    EXPECT_EQ(code, 800u | 600u << 12 | 16u << 24);
+    EXPECT_EQ(code & 0xFFF, 800u);
+    EXPECT_EQ((code >> 12) & 0xFFF, 600u);
+    EXPECT_EQ(code >> 24, 16u);
+    EXPECT_NE(demo::DEMO_modecode(640, 480, 8), demo::DEMO_modecode(640, 480, 16));
+}
+
+TEST(DemoShell, LongMenusBreakIntoColumnsEveryScreenfulOfRows)
+{
+    EXPECT_EQ(demo::DEMO_menurows(480, 19), 25);
+    EXPECT_EQ(demo::DEMO_menurows(480, 0), 480 / PMENU_barheight()) << "an entry height of 0 uses the bar's";
+    int rows = 25;
+    EXPECT_FALSE(demo::DEMO_newcolumn(0, rows));
+    EXPECT_FALSE(demo::DEMO_newcolumn(24, rows));
+    EXPECT_TRUE(demo::DEMO_newcolumn(25, rows));
+    EXPECT_FALSE(demo::DEMO_newcolumn(26, rows));
+    EXPECT_TRUE(demo::DEMO_newcolumn(50, rows));
+    EXPECT_FALSE(demo::DEMO_newcolumn(5, 0));
+}
+
+TEST(DemoShell, FrameRateIsFramesPerElapsedSecondRoundedDown)
+{
+    EXPECT_EQ(demo::DEMO_framespersecond(31, 1023), 30);
+    EXPECT_EQ(demo::DEMO_framespersecond(30, 1000), 30);
+    EXPECT_EQ(demo::DEMO_framespersecond(1, 1001), 0);
+    EXPECT_EQ(demo::DEMO_framespersecond(5, 0), 0);
+}
+
+TEST(DemoShell, ProfileStringsKeepOtherSectionsAndKeys)
+{
+    std::string path = std::string(GW_BINARY_DIR) + "/demoprofile.ini";
+    std::ofstream(path) << "[Other]\nDevice=kept\n[The Harrowing]\nColour=blue\n";
+    setenv("PLATFORM_PROFILE", path.c_str(), 1);
+    char out[128];
+    PPRO_getstring("The Harrowing", "Device", "", out, sizeof out);
+    EXPECT_STREQ(out, "");
+    ASSERT_TRUE(PPRO_writestring("The Harrowing", "Device", "Primary Display Driver (display)"));
+    PPRO_getstring("the harrowing", "device", "", out, sizeof out);
+    EXPECT_STREQ(out, "Primary Display Driver (display)");
+    PPRO_getstring("Other", "Device", "", out, sizeof out);
+    EXPECT_STREQ(out, "kept");
+    PPRO_getstring("The Harrowing", "Colour", "", out, sizeof out);
+    EXPECT_STREQ(out, "blue");
+    char small[8];
+    PPRO_getstring("The Harrowing", "Device", "", small, sizeof small);
+    EXPECT_STREQ(small, "Primary");
+    unsetenv("PLATFORM_PROFILE");
+}
+
+TEST(DemoShell, MenuEntriesAreFoundByCommandAndPopupsDeletedByPosition)
+{
+    PMENU_clear();
+    EXPECT_EQ(PMENU_appendpopup("&Cube"), 0);
+    EXPECT_EQ(PMENU_appendpopup("&Device"), 1);
+    EXPECT_EQ(PMENU_appendpopup("&Modes"), 2);
+    PMENU_appenditem(1, "Primary Display Driver (display)", 200);
+    int item = PMENU_appenditem(2, "640x480x16", 100);
+    PMENU_setitemdata(2, item, demo::DEMO_modecode(640, 480, 16));
+    char text[128];
+    EXPECT_EQ(PMENU_getstring(200, text, sizeof text), 32);
+    EXPECT_STREQ(text, "Primary Display Driver (display)");
+    EXPECT_EQ(PMENU_getstring(999, text, sizeof text), 0);
+    EXPECT_TRUE(PMENU_deletepopup(2));
+    EXPECT_EQ(PMENU_popupcount(), 2);
+    EXPECT_FALSE(PMENU_findcommand(100, nullptr, nullptr));
+    EXPECT_FALSE(PMENU_deletepopup(5));
+    PMENU_clear();
+}
+} // namespace
