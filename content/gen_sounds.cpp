@@ -31,6 +31,7 @@ struct Sound
 const Sound sounds[] = {
     {"data/sounds/parso.pcm", CHIRP, 0.60, 300, 900, 110},
     {"data/sounds/bodexp.pcm", NOISE, 0.90, 6000, 0, 124},
+    {"data/sounds/thunder.pcm", NOISE, 1.60, 400, 0, 120}, // ten frames after a lightning flash
     {"data/sounds/here.pcm", TONE, 0.35, 660, 660, 100},
     {"data/sounds/tovstk8.pcm", CHIRP, 0.45, 880, 440, 100},
     // Footsteps: short knocks and scuffs.

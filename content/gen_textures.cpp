@@ -185,8 +185,13 @@ const char* const surfaces = "Surfaces 11\n"
 void gen_textures()
 {
     for (int i = 0; i < GEN_NTEXTURES; i++) writetexture(GEN_TEXTURES[i].file);
+    // OLDMOGALATH's panel pulses in and out, its pulse step (100) apart from its amount (40).
+    std::string pulsing = surfaces;
+    const std::string from = "pulsein 40 8 0", to = "pulseinout 40 100 0";
+    pulsing.replace(pulsing.find(from), from.size(), to);
     for (int w = 0; w < GEN_NWORLDS; w++)
-        gen_text(std::string("data/World/") + GEN_WORLDS[w] + "/surfaces.txt", surfaces);
+        gen_text(std::string("data/World/") + GEN_WORLDS[w] + "/surfaces.txt",
+                 std::string(GEN_WORLDS[w]) == "OLDMOGALATH" ? pulsing : std::string(surfaces));
 }
 } // namespace
 

@@ -49,11 +49,12 @@ enum Tex
     TWATER,
     TBULGE,
     TPULSE,
+    TGLASS,
     NTEX
 };
 const char* const texfiles[NTEX] = {"wall1",      "floor1",      "ceiling1",    "tiles16",
                                     "bricks32",   "&grassfloor", "&glow1panel", "&metalplate",
-                                    "&waterpool", "&bulgepanel", "&pulsepanel"};
+                                    "&waterpool", "&bulgepanel", "&pulsepanel", "&glasswindow"};
 // The hall's second texture list repeats the first and adds the water's reflection layer.
 const int TSHINE = NTEX;
 const char* const shinefile = "&shinestripes";
@@ -252,6 +253,24 @@ void gallerydecor(RoomMesh& m)
 // Two panels of 20-unit squares stand before the south wall behind the start point, one that
 // bulges out and one that pulses in, both out of the forward view.
 const double POOLX0 = 780, POOLX1 = 1020, POOLZ0 = 80, POOLZ1 = 280;
+// The hall's ceiling, with a glass skylight over x 750..1050, z 150..380 through which the sky
+// colour shows from the start point, and its walls.
+void hallceilingandwalls(RoomMesh& m, const std::vector<Door>& doors)
+{
+    const double x0 = -100, x1 = 1100, z0 = -400, z1 = 400, y1 = 200;
+    const double sx0 = 750, sx1 = 1050, sz0 = 150, sz1 = 380;
+    const V3 down = {0, -1, 0};
+    m.quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, sz0}, {x0, y1, sz0}, down, TCEIL);
+    m.quad({x0, y1, sz1}, {x1, y1, sz1}, {x1, y1, z1}, {x0, y1, z1}, down, TCEIL);
+    m.quad({x0, y1, sz0}, {sx0, y1, sz0}, {sx0, y1, sz1}, {x0, y1, sz1}, down, TCEIL);
+    m.quad({sx1, y1, sz0}, {x1, y1, sz0}, {x1, y1, sz1}, {sx1, y1, sz1}, down, TCEIL);
+    m.quad({sx0, y1, sz0}, {sx1, y1, sz0}, {sx1, y1, sz1}, {sx0, y1, sz1}, down, TGLASS);
+    wall(m, 0, x0, z0, z1, 0, y1, {1, 0, 0}, doors, TWALL);
+    wall(m, 0, x1, z0, z1, 0, y1, {-1, 0, 0}, doors, TWALL);
+    wall(m, 2, z0, x0, x1, 0, y1, {0, 0, 1}, doors, TWALL);
+    wall(m, 2, z1, x0, x1, 0, y1, {0, 0, -1}, doors, TWALL);
+}
+
 void hallfloorandpanels(RoomMesh& m)
 {
     for (double x = -100; x < 1100; x += 40)
@@ -380,7 +399,7 @@ void gen_world()
             {names[w][3], {D23}, {{0, 2, 2, 2}}},
         };
         RoomMesh meshes[4];
-        boxroom(meshes[0], -100, 1100, -400, 400, 200, {D01, D02}, TWALL, -1);
+        hallceilingandwalls(meshes[0], {D01, D02});
         hallfloorandpanels(meshes[0]);
         boxroom(meshes[1], 1120, 1300, -100, 700, 160, {ownerhole(D01), ownerhole(D12)}, TBRICK, TTILES);
         passage(meshes[1], D01, TTILES, TBRICK);

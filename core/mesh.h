@@ -96,6 +96,7 @@ struct Mesh
     int32_t* tessadjfaces[MSH_MAXGROUPS];     // three neighbour references per face
     uint8_t* tessedface[MSH_MAXGROUPS];       // three bytes per face
     uint8_t* stitchedface[MSH_MAXGROUPS];     // three bytes per face
+    uint8_t* tessshrouded[MSH_MAXGROUPS];     // shroud level per vertex of the tessellated copy
     int32_t tessvertcount[MSH_MAXGROUPS];
     int32_t tessindexcount[MSH_MAXGROUPS];
     int32_t tessellated[MSH_MAXGROUPS];

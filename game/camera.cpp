@@ -9,11 +9,13 @@
 #include <cstdlib>
 
 #include "core/maths.h"
+#include "core/settings.h"
 #include "core/timer.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "world/collision.h"
 #include "world/rooms.h"
+#include "world/shroud.h"
 #include "world/visibility.h"
 
 void VIEWER_reset(Viewer* v)
@@ -304,7 +306,12 @@ void CAMERA_update(Viewer* v, Viewer* start)
     }
     if (thrust < 0.0f) thrust = 0.0f;
     MOVE_moveviewer(v, thrust <= 0.0f);
-    // With the shroud setting on, the shroud is lifted around the viewer here once it lands.
+    if (shroud > 0 && currentroom >= 0 && currentroom < ROOM_MAXROOMS && Room[currentroom].mesh)
+    {
+        // The reveal starts from the floor straight below the camera.
+        v->revealface = COLL_viewerfloorface(&Room[currentroom], v->position);
+        SHROUD_revealaround(v, Room[currentroom].mesh);
+    }
 }
 
 void CAMERA_changepitch(int delta)

@@ -39,6 +39,7 @@
 #include "render/sound.h"
 #include "world/light.h"
 #include "world/rooms.h"
+#include "world/shroud.h"
 #include "world/spheres.h"
 #include "world/visibility.h"
 
@@ -149,6 +150,8 @@ void preparemesh(Mesh* mesh, int room, Viewer* v, int cx, int cy)
         PIPE_projecttessellated((float)cx, (float)cy, mesh);
     }
     PIPE_setfogcolours(mesh);
+    // After the fog, so hidden ground stays black.
+    if (shroud > 0) SHROUD_colourvertices(mesh);
 }
 
 // Step 5: the take-over on the first frame of a level.
@@ -457,9 +460,7 @@ void GAME_renderworld(Device3D* device, int cx, int cy)
         }
     }
     if (drawcursors == 1 && noofcursors > 1) drawcursorpass(device, cx, cy);
-    // Clouds are drawn here when they land; the room objects are the level objects' draw, in both
-    // passes.
-    ROOMOB_drawall(device, cx, cy);
+    GAME_drawlevelobjects(device, cx, cy);
     if (drawblasts == 1) GAME_drawblasts(device, cx, cy);
 }
 

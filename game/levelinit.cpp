@@ -12,7 +12,9 @@
 #include "core/globals.h"
 #include "game/airoutes.h"
 #include "game/roomobjects.h"
+#include "world/clouds.h"
 #include "world/rooms.h"
+#include "world/sky.h"
 
 TriggerRecord* triggers;
 int notriggers;
@@ -107,10 +109,16 @@ void OSWIN_InitLevel()
     noofplaceable = 0; // the type reader counts the placeable types afresh
     lightningcountdown = 0;
     thundercounter = 0;
+    noofclouds = 0;
+    anyclouds = 0;
 
-    // Per-room sky settings (and whether any room has clouds), the current room's sky, the
-    // clouds and the cloud mesh are wired when the sky and cloud readers land.
+    for (int m = 0; m < noofroommeshes && m < ROOM_MAXROOMS; m++) ROOM_readsky(m);
+    ROOM_applysky(currentroom);
+
+    if (!optclouds) anyclouds = 0;
+    if (anyclouds) CLOUDS_readclouds();
     LOG_printf("\ncloud mesh info...");
+    CLOUDS_loadcloudmesh();
 
     ROOMOB_loadlevel();
 

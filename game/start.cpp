@@ -33,10 +33,12 @@
 #include "render/pipeline.h"
 #include "render/tessellation.h"
 #include "render/textures.h"
+#include "world/clouds.h"
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/shadow.h"
+#include "world/shroud.h"
 #include "world/visibility.h"
 
 void (*START_confighook)();
@@ -244,7 +246,7 @@ void START_InitLevelB()
         MSH_setvertexbufferuvs(mesh);
         MSH_smoothnormalsentire(mesh);
         MSH_getextents(mesh);
-        // The shroud arrays are made here when the shroud lands.
+        SHROUD_initialiseshroud(mesh);
     }
     LIGHT_relightall(roommesh, noofroommeshes);
 }
@@ -290,7 +292,7 @@ void START_InitLevelBfree()
         LOG_printf("MSH_getnormalsfree (mesh %d)", m);
         MSH_getnormalsfree(&roommesh[m]);
         LOG_printf("SHROUD_initialiseshroudfree (mesh %d)", m);
-        // The shroud arrays are freed here when the shroud lands.
+        SHROUD_initialiseshroudfree(&roommesh[m]);
         MSH_getfacenormalsfree(&roommesh[m]);
     }
 }
@@ -318,10 +320,16 @@ void GAME_freelevel()
     START_InitLevelBfree();
     START_InitLevelCfree();
     START_InitLevelDfree();
-    // The cloud targets and types (when the level read clouds) are freed here when clouds land.
+    if (cloudsread)
+    {
+        LOG_printf("\ncloudtargets...");
+        CLOUDS_freetargets();
+        LOG_printf("\ncloudtypes...");
+        CLOUDS_freetypes();
+        cloudsread = 0;
+    }
     LOG_printf("\ncloud meshes...");
-    // The cloud mesh, which level initialisation builds for every level, is freed here when the
-    // cloud mesh lands.
+    CLOUDS_freecloudmesh();
     LOG_printf("\noswin objects...");
     ROOMOB_freemeshes();
     LOG_printf("\nsmasknrg bits...");

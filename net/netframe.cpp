@@ -185,8 +185,8 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
             DRAW_creaturemesh(device, CREATURE_lodmesh(type, lod), type);
             if (shadows > 0) DRAW_shadowmesh(device, &shadowstatic.mesh);
         }
-        // 15. The level's objects: the room objects (the clouds are drawn here when they land).
-        ROOMOB_drawall(device, cx, cy);
+        // 15. The level's objects: room objects and clouds.
+        GAME_drawlevelobjects(device, cx, cy);
         // 16. Blasts, last listed first.
         GAME_drawblasts(device, cx, cy);
         // 17. The panel.

@@ -19,6 +19,7 @@ TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];
 TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS];
 TextureRecord* bloodtexture;
 TextureRecord* shadowtexture;
+void (*TEX_applyskyhook)(int room);
 
 void (*TEX_protectobjecttextureshook)();
 
@@ -54,8 +55,7 @@ void TEX_loadvisibleroomtextures()
     for (int r = 0; r < GT_ROOMS; r++)
     {
         if (Room[r].visible <= 0) continue;
-        // The viewer's room (state 1) applies its sky, fog and water settings here when the room
-        // sky settings land.
+        if (Room[r].visible == 1 && TEX_applyskyhook) TEX_applyskyhook(r);
         Mesh* mesh = Room[r].mesh;
         if (!mesh) continue;
         int n = groupcount(r, mesh);

@@ -12,6 +12,9 @@ extern TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];  // each group's first 
 extern TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS]; // each group's second texture
 extern TextureRecord* bloodtexture;
 extern TextureRecord* shadowtexture;
+// Applies a room's sky settings; the load of the visible rooms' textures calls it for the viewer's
+// room first. Set at program start to the room sky routine of the world.
+extern void (*TEX_applyskyhook)(int room);
 
 void TEX_loadgametextures();        // the whole set of play
 void TEX_deletegametextures();      // deletes the whole set

@@ -16,7 +16,7 @@
 
 float morphfactor;
 
-float Foglight[3] = {0, 0, 0};
+float Foglight[3] = {1.0f, 0, 0};
 float Fogdark[3] = {0, 0, 0};
 float DistanceFog = 10.2f;
 float Fogheight = 20.0f;

@@ -15,7 +15,7 @@ struct Viewer;
 extern float morphfactor;
 
 // Fog of the current room, set from the room's sky settings when it becomes current.
-extern float Foglight[3];     // colour the specular is lightened towards, 0 to 1
+extern float Foglight[3];     // colour the specular is lightened towards, 0 to 1, (1, 0, 0) at start
 extern float Fogdark[3];      // amount the diffuse is darkened by, 0 to 1
 extern float DistanceFog;     // depth factor, 10.2 by default
 extern float Fogheight;       // amplitude of the height wave, 20.0 by default

@@ -122,6 +122,8 @@ void makeedgevertex(TessGroup& t, int v, int i, int j)
     r.v2 = (t.tl[i].v2 + t.tl[j].v2) * 0.5f;
     r.specular = 0xFF000000u;
     t.tl[v] = r;
+    // Hidden like the more hidden of its ends.
+    if (uint8_t* levels = t.mesh->tessshrouded[t.g]) levels[v] = std::max(levels[i], levels[j]);
 }
 
 bool samevertex(const TessGroup& t, int i, int j)
@@ -301,6 +303,8 @@ void rebuildgroup(Mesh* m, int g)
         t.specular = 0xFF000000u;
         m->screentessellation[g][v] = t;
     }
+    if (m->tessshrouded[g] && m->shrouded[g] && nv > 0)
+        std::memcpy(m->tessshrouded[g], m->shrouded[g], (size_t)nv);
 }
 
 bool validface(const Mesh* m, int g, int face, int ic)
@@ -310,6 +314,12 @@ bool validface(const Mesh* m, int g, int face, int ic)
     return face >= 0 && 3 * (int64_t)face + 2 < ic;
 }
 } // namespace
+
+int MULTI_vertexcapacity(const Mesh* mesh, int g)
+{
+    if (g < 0 || g >= MSH_MAXGROUPS || !mesh->screentessellation[g]) return 0;
+    return 2 * (mesh->tessmaxvertices[g] + 3);
+}
 
 int MULTI_samepoint(const Float3& a, const Float3& b)
 {
@@ -372,6 +382,9 @@ void MULTI_initialisescreentessellationfree(Mesh* mesh)
                            (void**)&mesh->tessrvertices[g],      (void**)&mesh->tessrnormals[g],
                            (void**)&mesh->tessadjfaces[g],       (void**)&mesh->tessedface[g],
                            (void**)&mesh->stitchedface[g]};
+        // The shroud levels of the copy are sized by these arrays and go with them.
+        if (mesh->tessshrouded[g]) oswin_free(mesh->tessshrouded[g]);
+        mesh->tessshrouded[g] = nullptr;
         for (void** a : arrays)
         {
             if (*a) oswin_free(*a);

@@ -30,8 +30,12 @@ extern float rippleradius; // rings reach this far from the followed creature
 // Allocates the seven tessellation arrays of every group whose surface animates, sized by
 // scale (the level loader passes 100), and marks the groups and the mesh tessellated.
 void MULTI_initialisescreentessellation(Mesh* mesh, float scale);
-// Frees the arrays of every group that has them and clears the pointers and counts.
+// Frees the arrays of every group that has them (and the shroud levels of its copy) and clears the
+// pointers and counts.
 void MULTI_initialisescreentessellationfree(Mesh* mesh);
+// The vertices group g's tessellated copy can hold (0 without buffers): the size of a per-vertex
+// array beside them.
+int MULTI_vertexcapacity(const Mesh* mesh, int g);
 
 // Each frame: rebuilds every tessellated group from the group as loaded, then splits its faces
 // near the local viewer once; tessindexcount and tessvertcount hold the result.

@@ -36,6 +36,7 @@
 #include "ui/panel.h"
 #include "ui/panelquad.h"
 #include "world/rooms.h"
+#include "world/sky.h"
 #include "world/spheres.h"
 
 #include <cstdio>
@@ -235,7 +236,7 @@ void APP_rebuildfailed()
 
 void APP_exitcleanup()
 {
-    // The empty game hook is called here when the level effects land.
+    GAME_emptyhook();
     LOG_close();
     if (savestatefile) std::fclose(savestatefile);
     savestatefile = nullptr;
@@ -377,6 +378,7 @@ void APP_connectlayers()
     GAME_networkedframehook = NET_networkedframe;
     START_confighook = CONFIG_startup;
     START_scripthook = CONFIG_readconfigfile;
+    TEX_applyskyhook = ROOM_applysky;
     SPHERE_gesturehook = CREATURE_gesture;
     LIGHT_cursorcreatehook = CURSOR_create;
     LIGHT_cursorremovehook = CURSOR_remove;

@@ -8,12 +8,14 @@
 
 #include "core/maths.h"
 #include "core/mesh.h"
+#include "core/settings.h"
 #include "core/surface.h"
 #include "game/camera.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "world/collision.h"
 #include "world/rooms.h"
+#include "world/shroud.h"
 
 namespace
 {
@@ -251,6 +253,47 @@ TEST_F(CameraTest, UpdateOrderOfModes)
     CAMERA_update(&v, &viewerstart[1]);
     EXPECT_FLOAT_EQ(v.speed, 0);
     EXPECT_FLOAT_EQ(v.position[2], z);
+}
+
+TEST_F(CameraTest, OnlyTheFreeCameraLiftsTheShroudFromTheFloorBelow)
+{
+    BoxRoom box;
+    box.build();
+    Mesh& m = roommesh[0];
+    COLL_buildadjacency(&m);
+    SHROUD_initialiseshroud(&m);
+    auto levels = [&] { return std::vector<uint8_t>(m.shrouded[0], m.shrouded[0] + m.texvertcount[0]); };
+    const std::vector<uint8_t> hidden = levels();
+    Viewer& v = viewer[1];
+    // Over floor face 0 (x above z); face 1, the other floor triangle, is its neighbour.
+    v.position[0] = 150;
+    v.position[1] = 100;
+    v.position[2] = 50;
+    const int savedshroud = shroud;
+    struct Case
+    {
+        const char* what;
+        int shroud, follow, face;
+        bool lifted;
+    } cases[] = {
+        {"setting off", 0, 0, -1, false},
+        {"following a creature", 1, 1, -1, false},
+        {"free camera", 1, 0, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        shroud = c.shroud;
+        v.follow = c.follow;
+        v.revealface = -1;
+        cc[1].type = -1;
+        CAMERA_update(&v, &viewerstart[1]);
+        EXPECT_EQ(v.revealface, c.face) << c.what;
+        EXPECT_EQ(levels() != hidden, c.lifted) << c.what;
+    }
+    for (int k = 3; k < 6; k++) EXPECT_EQ(m.shrouded[0][k], 0) << "corner of face 1";
+    shroud = savedshroud;
+    SHROUD_initialiseshroudfree(&m);
+    MSH_adjfacesfree(&m);
 }
 
 TEST_F(CameraTest, PitchChangeSnapsAtTheLimits)

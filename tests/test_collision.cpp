@@ -529,6 +529,27 @@ TEST_F(Collision, FloorHeightFromAStartFace)
     EXPECT_FLOAT_EQ(COLL_floorheight(-3, 0, 8, 40, 2, 5), 0.0f);
 }
 
+TEST_F(Collision, ViewerFloorFaceIsTheFloorStraightBelow)
+{
+    loadbox();
+    // Face 0 is the floor triangle over x > z of the first floor quad, face 1 the other one; the
+    // ceiling at y = 100 is above every query point and is never taken.
+    struct Case
+    {
+        const char* what;
+        float p[3];
+        int face;
+    } cases[] = {
+        {"over face 0", {8, 40, 2}, 0},
+        {"over face 1", {2, 40, 8}, 1},
+        {"over the middle of the grid", {3 * 12.5f + 8, 90, 3 * 12.5f + 2}, 2 * (3 * 8 + 3)},
+        {"beside the room", {150, 40, 150}, -1},
+        {"under the floor", {50, -10, 50}, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(COLL_viewerfloorface(&Room[0], c.p), c.face) << c.what;
+    EXPECT_EQ(COLL_viewerfloorface(nullptr, cases[0].p), -1);
+}
+
 TEST_F(Collision, NearFacesListEveryFaceWithinTheDepth)
 {
     loadbox();

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "render/pipeline.h"
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -279,6 +281,9 @@ TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
     ASSERT_GT(t.mesh.noofvertices, 0);
     t.frameextents[1] = {10.0f, 10.0f, 1.0f};
     t.framelargest[1] = 10.0f;
+    // No light fog: the start value (1, 0, 0) of the room atmosphere would add red to the specular.
+    const float startlight[3] = {Foglight[0], Foglight[1], Foglight[2]};
+    Foglight[0] = Foglight[1] = Foglight[2] = 0;
     auto tint = [&](int frozen)
     {
         Creature& c = make(3);
@@ -293,6 +298,7 @@ TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
     const uint32_t plain = tint(0), blue = tint(300);
     EXPECT_NE(blue, plain);
     EXPECT_GT(blue & 0xFF, (blue >> 16) & 0xFF) << std::hex << blue;
+    for (int c = 0; c < 3; c++) Foglight[c] = startlight[c];
     OBJECT_freecreaturemeshes();
     LOG_close();
     fs::current_path(old);

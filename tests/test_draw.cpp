@@ -138,6 +138,8 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     viewer[1].position[2] = -1.5f;
     Fogdark[0] = Fogdark[1] = 0.3f;
     Fogdark[2] = 0.2f;
+    const float startlight[3] = {Foglight[0], Foglight[1], Foglight[2]};
+    Foglight[0] = Foglight[1] = Foglight[2] = 0; // dark fog only
 
     PIPE_cullbyheading(&room.m);
     PIPE_viewtransformused(&room.m, &viewer[1]);
@@ -154,6 +156,7 @@ TEST_F(Draw, RoomThroughThePipelineMatchesTheReferenceImage)
     EXPECT_EQ(DRAW_roommesh(dev.device, &room.m, 0), PDEV_OK);
     PDEV_endscene(dev.device);
     Fogdark[0] = Fogdark[1] = Fogdark[2] = 0;
+    for (int c = 0; c < 3; c++) Foglight[c] = startlight[c];
     viewer[1] = Viewer{};
 
     std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/draw_room.png";

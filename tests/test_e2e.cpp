@@ -925,8 +925,8 @@ TEST_F(Game, ShadowsDarkenTheFloorUnderTheCreatureAndTheDomeShowsUntilItsLifeRun
             (y < lit.h / 2 ? upper : lower)++;
         }
     EXPECT_EQ(lower, 0);
-    // The skylight of room 0 the dome shows through comes with the room skies.
-    (void)upper;
+    // Through room 0's skylight.
+    EXPECT_GT(upper, 5000) << upper;
 }
 
 } // namespace
@@ -999,6 +999,288 @@ TEST_F(Game, ThePoolAheadOfTheResetPointMovesOnlyWhileItsSurfaceAnimates)
     std::vector<uint32_t> plain = pool(150);
     EXPECT_EQ(differing(plain, pool(160)), 0) << "a still pool";
     EXPECT_GT(differing(plain, moving), (int)plain.size() / 10) << "that looks unlike the reflective one";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Room sky settings and the shroud
+
+namespace
+{
+// The picture of the hall from the start point 16 units above its floor, free camera: the
+// configuration binds FreeCam (pressed at step 150) and turns the clouds off; Down is held from
+// step 170 to 210, and the frame of step 250 is kept.
+struct HallView
+{
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+
+    int channel(int x, int y, int shift) const { return (int)((px[(size_t)(y * w + x)] >> shift) & 255); }
+    // Mean of r + g + b over the rows y0 to y1 - 1 (rows beyond the picture left out).
+    double brightness(int y0, int y1) const
+    {
+        y1 = std::min(y1, h);
+        double s = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < w; x++) s += channel(x, y, 16) + channel(x, y, 8) + channel(x, y, 0);
+        return s / ((y1 - y0) * (double)w);
+    }
+    // Pixels of the rows y0 to y1 - 1 whose red and green both stand well above their blue.
+    int yellowish(int y0, int y1) const
+    {
+        y1 = std::min(y1, h);
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < w; x++)
+            {
+                int b = channel(x, y, 0);
+                n += channel(x, y, 16) > b + 30 && channel(x, y, 8) > b + 30;
+            }
+        return n;
+    }
+    // Pixels of the rows y0 to y1 - 1 whose blue stands well above their red.
+    int bluish(int y0, int y1) const
+    {
+        y1 = std::min(y1, h);
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < w; x++) n += channel(x, y, 0) > channel(x, y, 16) + 25;
+        return n;
+    }
+    // The share of black pixels in the rectangle x0..x1 - 1, y0..y1 - 1.
+    double black(int x0, int x1, int y0, int y1) const
+    {
+        x1 = std::min(x1, w);
+        y1 = std::min(y1, h);
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += (px[(size_t)(y * w + x)] & 0xFFFFFFu) == 0;
+        return n / (double)((x1 - x0) * (y1 - y0));
+    }
+};
+
+// The lines of a text file, without their line ends.
+std::vector<std::string> textlines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+class HallRun : public Game
+{
+  protected:
+    void SetUp() override
+    {
+        Game::SetUp();
+        // No creature to take over and no room objects in the hall.
+        fs::remove(dir / "data" / "World" / "GORIKA" / "creaturestate.txt");
+        for (int r = 0; r < 4; r++)
+            fs::remove(dir / "data" / "World" / "GORIKA" / "Rooms" / ("room" + std::to_string(r)) /
+                       "oswinobjects.txt");
+        // No moving-scenery dome over the skylight: its life is 0.
+        const fs::path objects = dir / "data" / "World" / "GORIKA" / "scenery" / "objects.txt";
+        writefile(objects, replaced(readfile(objects), " 300 0", " 0 0"));
+        const std::string editor = readfile(dir / "Config" / "cfg1.cfg");
+        writefile(dir / "Config" / "skycheck.cfg", replaced(editor, "editor\n", "editor\ncloudsoff\n"));
+        writefile(dir / "Config" / "ConfigName.cfg", "skycheck\n");
+        intoplay();
+        tap(150, "f");
+        tap(170, "z", 40);
+    }
+    fs::path sky(int room) const
+    {
+        return dir / "data" / "World" / "GORIKA" / "Rooms" / ("room" + std::to_string(room)) / "sky.txt";
+    }
+    HallView view()
+    {
+        HallView v;
+        EXPECT_EQ(run(250, "shot.png"), 0) << readfile(dir / "stderr.txt");
+        EXPECT_TRUE(PPNG_read((dir / "shot.png").c_str(), &v.px, &v.w, &v.h));
+        std::vector<StateLine> lines = savestate();
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty())
+        {
+            EXPECT_EQ(lines.back().x, RESETX);
+            EXPECT_EQ(lines.back().y, RESETY - 40);
+            EXPECT_EQ(lines.back().z, RESETZ);
+        }
+        return v;
+    }
+};
+} // namespace
+
+TEST_F(HallRun, RoomSkySettingsDarkenTheHallAndShowThroughTheSkylight)
+{
+    const HallView generated = view();
+    ASSERT_FALSE(generated.px.empty());
+
+    // The hall's fog darkens everything and its sky turns yellow; the file is written back with its
+    // own values and the water values of the last room read (room 3).
+    std::vector<std::string> hall = textlines(readfile(sky(0)));
+    const std::vector<std::string> cavern = textlines(readfile(sky(3)));
+    ASSERT_EQ(hall.size(), 23u);
+    ASSERT_EQ(cavern.size(), 23u);
+    hall[0] = "skycolor 255 255 0";
+    hall[5] = " Fogdark\t1.000000 1.000000 1.000000";
+    std::string text;
+    for (const std::string& l : hall) text += (text.empty() ? "" : "\n") + l;
+    writefile(sky(0), text);
+    for (int i = 13; i < 20; i++) hall[i] = cavern[i];
+    std::string want;
+    for (const std::string& l : hall) want += (want.empty() ? "" : "\n") + l;
+
+    // This run reads the rooms from the caches the first one wrote.
+    const HallView dark = view();
+    ASSERT_FALSE(dark.px.empty());
+    EXPECT_LT(dark.brightness(200, dark.h), generated.brightness(200, generated.h) / 4)
+        << "the frame is in " << dir;
+    // Below the panel overlay's bar (rows 45 to 89), the skylight shows the sky.
+    EXPECT_GT(dark.yellowish(45, 90), 3000) << "the skylight shows the sky";
+    EXPECT_LT(generated.yellowish(45, 90), 500);
+    EXPECT_EQ(readfile(sky(0)), want);
+}
+
+TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
+{
+    writefile(dir / "game.txt", replaced(readfile(dir / "game.txt"), "shroud 0", "shroud 1"));
+    env.push_back("GRIMWARD_MEMORYTRACKING=1");
+    const HallView v = view();
+    ASSERT_FALSE(v.px.empty());
+    EXPECT_GT(occurrences(log(), "Tryin mesh->shrouded[n] mall"), 4) << "the levels are made per group";
+    // Walls and ceiling are black (but for the full-bright panel at the left edge and the glass),
+    // down to the level's title that the panel overlay writes from row 210; the floor just ahead
+    // shows.
+    EXPECT_GT(v.black(60, v.w, 90, 210), 0.97) << "the frame is in " << dir;
+    EXPECT_LT(v.black(0, v.w, v.h - 60, v.h), 0.05);
+    // The pool beyond them (rows 245 to 270) is drawn from its tessellated copy, shrouded like the
+    // floor: its blue water layer hidden, only its full-bright grey reflection shows.
+    EXPECT_LT(v.bluish(230, 275), 100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clouds
+
+// GORIKA into play by the menus' own acceptance, a picture every 40 steps, Esc at step 250 to quit
+// through the menus; with the default configuration and with one that turns the clouds off.
+TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool cloudsoff;
+    } cases[] = {{"clouds on", false}, {"cloudsoff", true}};
+    // The upper view (rows 80 to 199) of the frames of steps 200 and 240, per case.
+    std::vector<uint32_t> upper[2][2];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33", "GRIMWARD_CLOUDTRACE=1", "PLATFORM_SHOTEVERY=40"};
+        writefile(dir / "Config" / "ConfigName.cfg", c.cloudsoff ? "cfg3\n" : "Default\n");
+        intoplay();
+        tap(250, "esc");
+        ASSERT_EQ(run(400), 0) << readfile(dir / "stderr.txt");
+        const std::string text = log();
+        // The mesh is built and freed for every level.
+        for (const char* line : {"\nREAD_loaddata...", "\nOSWINCLOUDS_msh_allocatecloudmemory...",
+                                 "\nMSH_getnormals...", "\ncloud meshes...", "\ncloud mesh MSH_meshfree...",
+                                 "\ncloud mesh OSWINCLOUDS_msh_allocatecloudmemoryfree...",
+                                 "\ncloud mesh MSH_getnormalsfree..."})
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_EQ(text.find("WARNING : Cant find file"), std::string::npos);
+        // GORIKA's one field: 60 clouds of its first type; none read with "cloudsoff".
+        EXPECT_EQ(occurrences(text, "\n creating cloud type= 0"), c.cloudsoff ? 0 : 60);
+        EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
+        EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
+        // Each type's texture is locked when the play textures load.
+        EXPECT_EQ(occurrences(text, "\n cool lock") > 0, !c.cloudsoff);
+        for (int k = 0; k < 2; k++)
+        {
+            std::vector<uint32_t> px;
+            int w = 0, h = 0;
+            const std::string name = k == 0 ? "shot_00200.png" : "shot_00240.png";
+            ASSERT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+            for (int y = 80; y < 200 && y < h; y++)
+                upper[c.cloudsoff][k].insert(upper[c.cloudsoff][k].end(), px.begin() + (size_t)y * w,
+                                             px.begin() + (size_t)(y + 1) * w);
+        }
+    }
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+        return n;
+    };
+    // The clouds drift across the upper view; without them it changes far less, and looks unlike
+    // it.
+    const int drift = differing(upper[0][0], upper[0][1]), still = differing(upper[1][0], upper[1][1]);
+    EXPECT_GT(drift, 1000) << drift;
+    EXPECT_GT(drift, 10 * still + 500) << drift << " " << still;
+    EXPECT_GT(differing(upper[0][1], upper[1][1]), 1000);
+}
+
+// OLDMOGALATH by keys through the menus ("Start New Game", "Challenge"), AiOnOff pressed in play so
+// the player's creature stands, a picture every 20 steps: its hall's rain (RainIntensity 2) against
+// the same run without rain. The drops are small and fall in the air round the creature: in the
+// upper half of each frame (above the pool, whose ripples take random numbers too) a few pixels
+// differ, and not the same ones from frame to frame.
+TEST_F(Game, RainFallsAroundThePlayersCreatureInOldmogalathsHall)
+{
+    int s = ENTERSTEP;
+    auto key = [&](const char* name)
+    {
+        tap(s, name);
+        s += 22; // past every menu key delay
+    };
+    key("enter"); // title -> START
+    key("enter"); // "Single Player"
+    key("enter"); // "Start New Game" -> map
+    key("enter"); // focus on the bar
+    key("enter"); // "Challenge": the loading screen
+    s += 30;      // loading
+    const int play = s;
+    tap(play, "i");
+    env.push_back("PLATFORM_SHOTEVERY=20");
+    const int first = (play / 20 + 2) * 20, frames = first + 100;
+    int w = 0, h = 0;
+    auto shots = [&]()
+    {
+        std::vector<std::vector<uint32_t>> out;
+        EXPECT_EQ(run(frames + 1), 0) << readfile(dir / "stderr.txt");
+        for (int step = first; step <= frames; step += 20)
+        {
+            std::vector<uint32_t> px;
+            char name[32];
+            std::snprintf(name, sizeof name, "shot_%05d.png", step);
+            EXPECT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
+            out.push_back(px);
+        }
+        return out;
+    };
+    const std::vector<std::vector<uint32_t>> rain = shots();
+    EXPECT_TRUE(fs::exists(dir / "data" / "World" / "OLDMOGALATH" / "ready" / "hall.msh"))
+        << "the first world";
+    const fs::path sky = dir / "data" / "World" / "OLDMOGALATH" / "Rooms" / "room0" / "sky.txt";
+    writefile(sky, replaced(readfile(sky), "RainIntensity\t2", "RainIntensity\t0"));
+    const std::vector<std::vector<uint32_t>> dry = shots();
+    ASSERT_EQ(rain.size(), dry.size());
+    std::vector<size_t> previous;
+    for (size_t k = 0; k < rain.size(); k++)
+    {
+        SCOPED_TRACE(first + 20 * (int)k);
+        ASSERT_EQ(rain[k].size(), dry[k].size());
+        const size_t upper = (size_t)w * (size_t)(h / 2);
+        ASSERT_GE(rain[k].size(), upper);
+        std::vector<size_t> drops;
+        for (size_t i = 0; i < upper; i++)
+            if (rain[k][i] != dry[k][i]) drops.push_back(i);
+        EXPECT_GT(drops.size(), 5u);
+        EXPECT_LT(drops.size(), upper / 50);
+        EXPECT_NE(drops, previous);
+        previous = drops;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

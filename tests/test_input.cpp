@@ -15,11 +15,15 @@
 #include "ui/keyactions.h"
 #include "ui/menu.h"
 #include "world/rooms.h"
+#include "render/pipeline.h"
+#include "tests/testutil.h"
 #include "world/sky.h"
 #include "tests/soundfixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -354,6 +358,76 @@ TEST_F(InputTest, RingsAndChangeWeapon)
     EXPECT_EQ(ringmode, 2);
     ringmode = 0;
     creaturering = {};
+}
+
+// The editor's sky, fog, lightning and water keys in a world folder of their own: every change
+// reaches the room's sky.txt, and the room's changes the current globals.
+TEST_F(InputTest, EditorSkyKeysReachTheFileAndTheGlobals)
+{
+    namespace fs = std::filesystem;
+    const fs::path olddir = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("gw_input_sky_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data/World/TESTW/Rooms/room0");
+    fs::current_path(dir);
+    char oldworld[64];
+    std::memcpy(oldworld, worldname, sizeof oldworld);
+    std::strcpy(worldname, "TESTW");
+    const int oldmeshes = noofroommeshes;
+    noofroommeshes = 1;
+    const RoomRecord oldroom = Room[0];
+    CONFIG_setkey("RedUp", "r");
+    auto file = [&] { return testutil::readfile(dir / "data/World/TESTW/Rooms/room0/sky.txt"); };
+    auto hold = [&](const char* key)
+    {
+        keydelay = 0;
+        press(key);
+        KEY_processkeys();
+        keystate[CONFIG_keycode(key)] = 0;
+    };
+    editormode = 1;
+
+    placetype = 3; // fog: RedUp raises the dark fog's red
+    Room[0].Fogdark[0] = 0.5f;
+    hold("r");
+    EXPECT_FLOAT_EQ(Fogdark[0], 0.53f);
+    EXPECT_NE(file().find(" Fogdark\t0.530000 "), std::string::npos) << file();
+
+    placetype = 6; // sky colour: DimLight steps the room camera's type
+    Room[0].camtype = 1;
+    hold("[");
+    EXPECT_EQ(roomcamtype, 2);
+    EXPECT_NE(file().find("\n camtype 2"), std::string::npos);
+
+    placetype = 7; // lightning: BrightenLight raises the frequency
+    Room[0].LightningFreq = 41;
+    hold("]");
+    EXPECT_EQ(lightninginterval, 42);
+    EXPECT_NE(file().find("\nLightningFreq. 42"), std::string::npos);
+
+    placetype = 5; // water: "." raises the wave strength, written at once
+    wavenormalstrength = 1.0f;
+    hold(".");
+    EXPECT_NE(file().find("\n wavenormalstrength\t3.000000"), std::string::npos);
+
+    // ResetDemo reads the file back and applies it: the values changed since come back.
+    Room[0].LightningFreq = lightninginterval = 7;
+    wavenormalstrength = 0;
+    editormode = 0;
+    hold("0");
+    EXPECT_EQ(Room[0].LightningFreq, 42);
+    EXPECT_EQ(lightninginterval, 42);
+    EXPECT_FLOAT_EQ(wavenormalstrength, 3.0f);
+
+    Room[0] = oldroom;
+    noofroommeshes = oldmeshes;
+    std::memcpy(worldname, oldworld, sizeof oldworld);
+    Fogdark[0] = 0;
+    roomcamtype = 0;
+    lightninginterval = 0;
+    wavenormalstrength = 0;
+    fs::current_path(olddir);
+    fs::remove_all(dir);
 }
 
 TEST_F(InputTest, EditorPlaceTypes)

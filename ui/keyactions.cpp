@@ -168,28 +168,32 @@ void lighteditor()
 }
 
 // The sky, fog, water, lightning and fighting values. Sky, fog and lightning edit the current
-// room's sky record; applying it to the current globals and rewriting the room's sky.txt after
-// each change is wired here when the room sky settings land.
+// room's sky record, which is then applied (and so written to its sky.txt) at once; the water
+// values are global and only written.
 void skyeditor(int type)
 {
     int room = currentroom;
     if (room < 0 || room >= ROOM_MAXROOMS) return;
     RoomRecord& r = Room[room];
     const int colourkeys[6] = {ACT_REDUP, ACT_GREENUP, ACT_BLUEUP, ACT_REDDOWN, ACT_GREENDOWN, ACT_BLUEDOWN};
+    bool changed = false;
     switch (type)
     {
     case 3: // fog
-        if (down(ACT_DIMLIGHT)) r.DistanceFog = r.DistanceFog - 0.03f < 0 ? 0 : r.DistanceFog - 0.03f;
-        if (down(ACT_BRIGHTENLIGHT)) r.DistanceFog += 0.03f;
+        if (down(ACT_DIMLIGHT))
+            r.DistanceFog = r.DistanceFog - 0.03f < 0 ? 0 : r.DistanceFog - 0.03f, changed = true;
+        if (down(ACT_BRIGHTENLIGHT)) r.DistanceFog += 0.03f, changed = true;
         for (int i = 0; i < 6; i++)
-            if (down(colourkeys[i])) clamprange(r.Fogdark[i % 3] += i < 3 ? 0.03f : -0.03f, 0.0f, 1.0f);
+            if (down(colourkeys[i]))
+                clamprange(r.Fogdark[i % 3] += i < 3 ? 0.03f : -0.03f, 0.0f, 1.0f), changed = true;
         break;
     case 4: // height fog
         if (down(ACT_DIMLIGHT))
-            r.Heightfoggyness = r.Heightfoggyness - 0.3f < 0 ? 0 : r.Heightfoggyness - 0.3f;
-        if (down(ACT_BRIGHTENLIGHT)) r.Heightfoggyness += 0.3f;
+            r.Heightfoggyness = r.Heightfoggyness - 0.3f < 0 ? 0 : r.Heightfoggyness - 0.3f, changed = true;
+        if (down(ACT_BRIGHTENLIGHT)) r.Heightfoggyness += 0.3f, changed = true;
         for (int i = 0; i < 6; i++)
-            if (down(colourkeys[i])) clamprange(r.Foglight[i % 3] += i < 3 ? 0.03f : -0.03f, 0.0f, 1.0f);
+            if (down(colourkeys[i]))
+                clamprange(r.Foglight[i % 3] += i < 3 ? 0.03f : -0.03f, 0.0f, 1.0f), changed = true;
         break;
     case 5: // water
     {
@@ -206,18 +210,22 @@ void skyeditor(int type)
         if (down(ACT_GREENDOWN)) clampmin(ripplestrength -= 0.01f, 0.0f), any = true;
         if (down(ACT_BLUEUP)) rippleshrink += 0.01f, any = true;
         if (down(ACT_BLUEDOWN)) clampmin(rippleshrink -= 0.01f, 0.0f), any = true;
-        // Each water change also rewrites the current room's sky.txt when the room sky
-        // settings land.
-        if (any) refreshstatus();
+        if (any)
+        {
+            refreshstatus();
+            ROOM_savesky(room);
+        }
         break;
     }
     case 6: // sky colour and room camera
         for (int i = 0; i < 6; i++)
-            if (down(colourkeys[i])) stepchannel(r.skycolor, 16 - 8 * (i % 3), i < 3 ? 1 : -1);
+            if (down(colourkeys[i]))
+                stepchannel(r.skycolor, 16 - 8 * (i % 3), i < 3 ? 1 : -1), changed = true;
         if (oneshot(down(ACT_DIMLIGHT)))
         {
             r.camtype++;
             if (r.camtype == 3) r.camtype = 0;
+            changed = true;
         }
         if (down(ACT_BRIGHTENLIGHT))
         {
@@ -227,13 +235,19 @@ void skyeditor(int type)
                 r.campos[i] = v.position[i];
                 r.camang[i] = v.angles[i];
             }
+            changed = true;
         }
         break;
     case 7: // lightning
         for (int i = 0; i < 6; i++)
-            if (down(colourkeys[i])) stepchannel(r.LightningCol, 16 - 8 * (i % 3), i < 3 ? 1 : -1);
-        if (down(ACT_DIMLIGHT) && r.LightningFreq > 0) r.LightningFreq--;
-        if (down(ACT_BRIGHTENLIGHT)) r.LightningFreq++;
+            if (down(colourkeys[i]))
+                stepchannel(r.LightningCol, 16 - 8 * (i % 3), i < 3 ? 1 : -1), changed = true;
+        if (down(ACT_DIMLIGHT))
+        {
+            if (r.LightningFreq > 0) r.LightningFreq--;
+            changed = true;
+        }
+        if (down(ACT_BRIGHTENLIGHT)) r.LightningFreq++, changed = true;
         break;
     case 8: // fighting dynamics: the first held key of the six acts, then game.txt is rewritten
     {
@@ -255,6 +269,7 @@ void skyeditor(int type)
     default:
         break;
     }
+    if (changed) ROOM_applysky(room);
 }
 
 void creaturecam()
@@ -446,7 +461,8 @@ void KEY_processkeys()
                 roommesh[m].texflags[g] = SURFACE_texflags(roommesh[m].grouptexnames[g]);
                 roommesh[m].texflags2[g] = SURFACE_texflags(roommesh[m].grouptexnames2[g]);
             }
-        // Every room's sky settings are re-read and the current room's applied when they land.
+        for (int m = 0; m < noofroommeshes && m < ROOM_MAXROOMS; m++) ROOM_readsky(m);
+        ROOM_applysky(currentroom);
     }
     // 10-12: strafing and backing a followed creature.
     if (int c = followed())

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "game/frame.h"
 #include "game/levelinit.h"
 #include "game/start.h"
 #include "platform/window.h"
@@ -158,11 +159,13 @@ void MENU_setscreen(int n)
 {
     // Leaving play (or the start, before any screen) loads the menu sounds.
     if (currentscreen < 1 && n >= 1) MENU_loadmenusounds();
+    const bool enteringplay = n == SCREEN_PLAY && currentscreen != SCREEN_PLAY;
     MENU_deletemodetextures();
     currentscreen = n;
     if (n == SCREEN_PLAY) gamerunning = 1;
     if (n >= 1) MENU_buildscreen(n);
     MENU_loadmodetextures();
+    if (enteringplay) GAME_emptyhook();
 }
 
 void MENU_selectworld()
@@ -185,6 +188,7 @@ void MENU_selectworld()
 void MENU_endlevel()
 {
     menucalls.freelevel();
+    GAME_emptyhook();
 }
 
 // ---------------------------------------------------------------------------

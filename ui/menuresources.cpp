@@ -19,6 +19,7 @@
 #include "ui/panel.h"
 #include "ui/panelquad.h"
 #include "ui/widgets.h"
+#include "world/clouds.h"
 
 char lensflaretextures[LENSFLARE_MAXTEXTURES][LENSFLARE_NAMELEN];
 int nooflensflaretextures;
@@ -129,7 +130,7 @@ void MENU_loadmodetextures()
         LOG_printf("\nloading in-game textures");
         fallbacktexture = TEX_gettexture(
             textures3dfx ? "data\\textures\\3dfx\\memory.bmp" : "data\\textures\\memory.bmp", 1);
-        // Each cloud type's own texture (with its pixel lock) loads here when the clouds land.
+        CLOUDS_loadtypetextures();
         ROOMOB_loadtextures();
         PANEL_loadtextures();
         menucalls.loadgametextures();
@@ -153,7 +154,7 @@ void MENU_deletemodetextures()
     {
         LOG_printf("\ndeleting in-game textures");
         menucalls.deletegametextures();
-        // Each cloud type's texture is deleted here when the clouds land.
+        CLOUDS_deletetypetextures();
         ROOMOB_freetextures();
         PANEL_deletetextures();
         TEX_deletetexture(fallbacktexture);

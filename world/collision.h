@@ -68,6 +68,9 @@ int COLL_creaturefaces(RoomRecord* room, Creature* c, float p[3], const float q[
 // The cells of the creature's segment: walls in q's then p's cell, a floor down the column from
 // p's level. 1 on a hit, -1 none.
 int COLL_creaturecells(RoomRecord* room, Creature* c, float p[3], const float q[3], int mode);
+// The floor face straight below p in the room: the nearest floor hit in the first cell down the
+// column under p that has one (as a creature finds its floor), or -1 over nothing.
+int COLL_viewerfloorface(RoomRecord* room, const float p[3]);
 // Up to three wall tries for one move; -1 when the first try hits nothing, else 1.
 int COLL_creaturestep(RoomRecord* room, Creature* c, double pend[3], const double qstart[3], int mode,
                       const double offset[3]);

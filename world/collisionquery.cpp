@@ -346,6 +346,34 @@ int COLL_creaturecells(RoomRecord* room, Creature* c, float p[3], const float q[
     return -1;
 }
 
+int COLL_viewerfloorface(RoomRecord* room, const float p[3])
+{
+    if (!room || !room->mesh) return -1;
+    float top[3] = {p[0], p[1], p[2]}, bottom[3] = {p[0], p[1] - 10000.0f, p[2]};
+    int ct[3], cb[3];
+    COLL_segmentcells(room, top, bottom, ct, cb);
+    static CellHit hits[COLL_MAXHITS];
+    for (int y = ct[1]; y >= 0; y--)
+    {
+        const int cell[3] = {cb[0], y, cb[2]};
+        int n = cellhits(room, cell, top, bottom, hits);
+        float best = 100000.0f;
+        int pick = -1;
+        for (int i = 0; i < n; i++)
+        {
+            if (!hits[i].floor) continue;
+            float dist = distance3(hits[i].point, top);
+            if (dist < best)
+            {
+                best = dist;
+                pick = hits[i].entry / 3;
+            }
+        }
+        if (pick >= 0) return pick;
+    }
+    return -1;
+}
+
 int COLL_creaturestep(RoomRecord* room, Creature* c, double pend[3], const double qstart[3], int mode,
                       const double offset[3])
 {
