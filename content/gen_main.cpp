@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -80,9 +81,31 @@ std::string gen_fmt(const char* fmt, ...)
     return s;
 }
 
+// The game finds its files whatever the case of their names, so two generators writing
+// "data/cObjects/..." and "data/cobjects/..." mean one folder: each folder of a path is the one
+// already made with that name in any case.
+fs::path gen_folded(const std::string& relpath)
+{
+    fs::path p = out_root;
+    const fs::path rel(relpath);
+    for (auto it = rel.begin(); it != rel.end(); ++it)
+    {
+        fs::path part = *it;
+        if (std::next(it) != rel.end() && fs::is_directory(p))
+            for (const fs::directory_entry& e : fs::directory_iterator(p))
+                if (e.is_directory() && strcasecmp(e.path().filename().c_str(), part.c_str()) == 0)
+                {
+                    part = e.path().filename();
+                    break;
+                }
+        p /= part;
+    }
+    return p;
+}
+
 void gen_bytes(const std::string& relpath, const std::vector<uint8_t>& bytes)
 {
-    fs::path p = out_root / relpath;
+    fs::path p = gen_folded(relpath);
     fs::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
