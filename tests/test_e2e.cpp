@@ -1242,6 +1242,11 @@ TEST_F(Game, RainFallsAroundThePlayersCreatureInOldmogalathsHall)
     s += 30;      // loading
     const int play = s;
     tap(play, "i");
+    // The player's creature alone: the drudges' fights and steering draw random numbers too, so
+    // with them the two runs would part for more than the drops.
+    writefile(dir / "data" / "World" / "OLDMOGALATH" / "creaturestate.txt",
+              "CREATURE_LEVEL_INFORMATION\nNUMBEROFCREATURES 2 \n--Loop_through_NUMBEROFCREATURES \n"
+              "CREATURE_1\n\tcre_no 1\n\troom_no 0\n\tposition 900.000000 0.000000 -100.000000\n");
     env.push_back("PLATFORM_SHOTEVERY=20");
     const int first = (play / 20 + 2) * 20, frames = first + 100;
     int w = 0, h = 0;
