@@ -65,27 +65,9 @@ int main()
     const fs::path dir = bench::intoworld("shadows", "OLDMOGALATH");
     if (dir.empty()) return 1;
 
-    std::vector<uint32_t> pixels(640 * 480);
-    std::vector<float> depth(640 * 480);
-    PVID_Surface zbuffer{};
-    zbuffer.refs = 1;
-    zbuffer.width = 640;
-    zbuffer.height = 480;
-    zbuffer.depth = depth.data();
-    PVID_Surface target{};
-    target.refs = 1;
-    target.width = 640;
-    target.height = 480;
-    target.bpp = 16;
-    target.pixels = pixels.data();
-    target.attached = &zbuffer;
-    Device3D* device = nullptr;
-    Viewport3D* viewport = nullptr;
-    if (PDEV_createdevice(&target, &device) != PDEV_OK || PDEV_createviewport(device, &viewport) != PDEV_OK)
-        return 1;
-    PDEV_ViewportDesc vd{0, 0, 640, 480, 0.0f, 1.0f};
-    PDEV_setviewportdesc(viewport, &vd);
-    PDEV_setcurrentviewport(device, viewport);
+    bench::Screen screen;
+    if (!screen.open()) return 1;
+    Device3D* device = screen.device;
     d3ddevice = device;
 
     START_InitLevelA();
@@ -122,8 +104,6 @@ int main()
     TEX_deletegametextures();
     GAME_freelevel();
     d3ddevice = nullptr;
-    PDEV_releaseviewport(viewport);
-    PDEV_release(device);
     LOG_close();
     fs::current_path("/");
     fs::remove_all(dir);

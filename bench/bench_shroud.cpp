@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "core/globals.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
@@ -51,27 +52,9 @@ int main()
     LOG_open("debug.log");
     strcpy(worldname, "OLDMOGALATH");
 
-    std::vector<uint32_t> pixels(640 * 480);
-    std::vector<float> depth(640 * 480);
-    PVID_Surface zbuffer{};
-    zbuffer.refs = 1;
-    zbuffer.width = 640;
-    zbuffer.height = 480;
-    zbuffer.depth = depth.data();
-    PVID_Surface target{};
-    target.refs = 1;
-    target.width = 640;
-    target.height = 480;
-    target.bpp = 16;
-    target.pixels = pixels.data();
-    target.attached = &zbuffer;
-    Device3D* device = nullptr;
-    Viewport3D* viewport = nullptr;
-    if (PDEV_createdevice(&target, &device) != PDEV_OK || PDEV_createviewport(device, &viewport) != PDEV_OK)
-        return 1;
-    PDEV_ViewportDesc vd{0, 0, 640, 480, 0.0f, 1.0f};
-    PDEV_setviewportdesc(viewport, &vd);
-    PDEV_setcurrentviewport(device, viewport);
+    bench::Screen screen;
+    if (!screen.open()) return 1;
+    Device3D* device = screen.device;
     d3ddevice = device;
 
     START_initialise();
@@ -121,8 +104,6 @@ int main()
     TEX_deletegametextures();
     GAME_freelevel();
     d3ddevice = nullptr;
-    PDEV_releaseviewport(viewport);
-    PDEV_release(device);
     LOG_close();
     fs::current_path("/");
     fs::remove_all(dir);
