@@ -4,6 +4,7 @@
 // room caches under data/ready/ and the last frame's picture.
 #include <gtest/gtest.h>
 
+#include "tests/programrun.h"
 #include "tests/testutil.h"
 
 #include <sys/wait.h>
@@ -86,34 +87,7 @@ class DemoRun : public ::testing::Test
         all.push_back("PLATFORM_SCRIPT=script.txt");
         all.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
         all.push_back("PLATFORM_SHOT=shot.png");
-        pid_t pid = fork();
-        if (pid == 0)
-        {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            for (std::string& e : all) putenv(e.data());
-            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-                _exit(126);
-            execl(GW_DEMOVIEW, GW_DEMOVIEW, (char*)nullptr);
-            _exit(127);
-        }
-        if (pid < 0) return -1;
-        auto start = std::chrono::steady_clock::now();
-        int status = 0;
-        for (;;)
-        {
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) break;
-            if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120))
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the run did not end";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testutil::runprogram(dir, all, {GW_DEMOVIEW}, 120);
     }
 
     Picture shot()

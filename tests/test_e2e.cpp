@@ -5,6 +5,7 @@
 // frame's picture.
 #include <gtest/gtest.h>
 
+#include "tests/programrun.h"
 #include "tests/testutil.h"
 
 #include <sys/wait.h>
@@ -160,39 +161,8 @@ class Game : public ::testing::Test
         all.push_back("PLATFORM_SCRIPT=script.txt");
         all.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
         if (shot) all.push_back(std::string("PLATFORM_SHOT=") + shot);
-        pid_t pid = fork();
-        if (pid == 0)
-        {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            for (std::string& e : all) putenv(e.data());
-            // Keep the output of a passing run out of the test log.
-            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-                _exit(126);
-            if (inxvfb)
-                execlp("xvfb-run", "xvfb-run", "-a", GW_GRIMWARD, (char*)nullptr);
-            else
-                execl(GW_GRIMWARD, GW_GRIMWARD, (char*)nullptr);
-            _exit(127);
-        }
-        if (pid < 0) return -1;
-        auto start = std::chrono::steady_clock::now();
-        int status = 0;
-        for (;;)
-        {
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) break;
-            if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(400))
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the run did not end";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (!WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+        if (inxvfb) return testutil::runprogram(dir, all, {"xvfb-run", "-a", GW_GRIMWARD}, 400);
+        return testutil::runprogram(dir, all, {GW_GRIMWARD}, 400);
     }
 
     std::vector<StateLine> savestate()

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/programrun.h"
 #include "tests/testutil.h"
 
 namespace fs = std::filesystem;
@@ -80,34 +81,7 @@ class AiPlay : public ::testing::Test
                                         "ALSOFT_DRIVERS=null",       "PLATFORM_CLOCKSTEP=33",
                                         "GRIMWARD_MENUAUTOACCEPT=1", "PLATFORM_FRAMES=960",
                                         "PLATFORM_SCRIPT=script.txt"};
-        pid_t pid = fork();
-        if (pid == 0)
-        {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            for (std::string& e : env) putenv(e.data());
-            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-                _exit(126);
-            execl(GW_GRIMWARD, GW_GRIMWARD, (char*)nullptr);
-            _exit(127);
-        }
-        if (pid < 0) return -1;
-        auto start = std::chrono::steady_clock::now();
-        int status = 0;
-        for (;;)
-        {
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) break;
-            if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(400))
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the run did not end";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testutil::runprogram(dir, env, {GW_GRIMWARD}, 400);
     }
     fs::path world() const { return dir / "data" / "World" / "GORIKA"; }
     static double horizontal(const Entry& a, const Entry& b) { return std::hypot(a.x - b.x, a.z - b.z); }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/programrun.h"
 #include "tests/testutil.h"
 
 namespace fs = std::filesystem;
@@ -82,34 +83,7 @@ class Waypoints : public ::testing::Test
                                         "GRIMWARD_MENUAUTOACCEPT=1",
                                         "PLATFORM_SCRIPT=script.txt",
                                         "PLATFORM_FRAMES=" + std::to_string(frames)};
-        pid_t pid = fork();
-        if (pid == 0)
-        {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            for (std::string& e : env) putenv(e.data());
-            if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-                _exit(126);
-            execl(GW_GRIMWARD, GW_GRIMWARD, (char*)nullptr);
-            _exit(127);
-        }
-        if (pid < 0) return -1;
-        const auto start = std::chrono::steady_clock::now();
-        int status = 0;
-        for (;;)
-        {
-            const pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) break;
-            if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(400))
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the run did not end";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testutil::runprogram(dir, env, {GW_GRIMWARD}, 400);
     }
     std::vector<StateLine> savestate()
     {
