@@ -2,7 +2,7 @@
 // mild depth fog in the hall (so its picture stays detailed and still), height fog in the
 // cavern, lightning only in OLDMOGALATH's gallery, clouds there and in GORIKA's hall, rain in
 // OLDMOGALATH's hall, and water values that differ between the hall and the cavern (the cavern,
-// read last, gives the moving reflection).
+// read last, gives the moving reflection); OLDMOGALATH's cavern has a watching camera.
 #include <string>
 
 #include "gen.h"
@@ -115,6 +115,13 @@ void gen_sky()
     // GORIKA's hall shows clouds (its picture changes only by them); OLDMOGALATH's hall has rain.
     rooms[1][0].clouds = "on";
     rooms[0][0].rainintensity = 2;
+    // OLDMOGALATH's cavern is watched from a camera high over its doorway (inside the cavern, its
+    // floor level there), turning to the player character; every other room keeps the viewer's.
+    Sky& watched = rooms[0][3];
+    watched.camtype = 2;
+    watched.campos[0] = 700.0f;
+    watched.campos[1] = 330.0f;
+    watched.campos[2] = 940.0f;
     for (int w = 0; w < GEN_NWORLDS; w++)
         for (int r = 0; r < 4; r++)
             gen_text(gen_fmt("data/World/%s/Rooms/room%d/sky.txt", GEN_WORLDS[w], r), skytext(rooms[w][r]));

@@ -1,7 +1,8 @@
 // test_e2e_roomobjects.cpp: headless runs of the game checked from outside for the room objects:
 // the "Start New Game" world through the menus (its objects counted, the spike trap beside the
 // start rising, the teleporter ahead of it moving the player into the corridor) and the editor's
-// insert written into the room's list and read back by the next load.
+// insert written into the room's list and read back by the next load, the first load's AI routes, and
+// the cavern's watching camera taking over a free camera flown into it.
 #include <gtest/gtest.h>
 
 #include "tests/programrun.h"
@@ -270,4 +271,57 @@ TEST_F(RoomObjectRun, FirstLoadNumbersTheAiPointsAndTheSecondReadsThem)
     text = log();
     EXPECT_EQ(occurrences(text, "AI header "), k);
     EXPECT_EQ(text.find("Can't find an AI point"), std::string::npos);
+}
+
+// OLDMOGALATH's cavern is watched from a camera over its doorway. A free camera flown from the hall
+// through the gallery into the cavern is put there the frame after it crosses, and stays there,
+// turned to the player character in the hall.
+TEST_F(RoomObjectRun, FreeCameraIntoTheCavernTakesItsWatchingCamera)
+{
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n"); // the set-up with the FreeCam key
+    for (int step : {20, 40, 60, 80, 100}) tap(step, "enter", 4);
+    tap(130, "f");
+    tap(135, "i"); // AiOnOff: the creatures stay where they are
+    // From behind the player (900, -188) toward the hall's north doorway, coming to rest before it;
+    // then turned to fly through it and on through the gallery's north doorway.
+    at(140, "mouse -100 0");
+    at(150, "button 0 down");
+    at(185, "button 0 up");
+    at(200, "mouse 154 0");
+    at(205, "button 0 down");
+    at(241, "button 0 up");
+    ASSERT_EQ(run(320), 0) << readfile(dir / "stderr.txt");
+    EXPECT_NE(log().find("through portal - currentroom 3"), std::string::npos);
+
+    const std::vector<StateLine> lines = savestate();
+    ASSERT_EQ(lines.size(), 320u);
+    const float campos[3] = {700.0f, 330.0f, 940.0f};
+    int gallery = -1, watched = -1;
+    for (int i = 150; i < (int)lines.size(); i++)
+    {
+        const StateLine& s = lines[i];
+        if (gallery < 0 && s.x > 300 && s.x < 1100 && s.z > 420 && s.z < 880) gallery = i;
+        if (s.x == campos[0] && s.y == campos[1] && s.z == campos[2])
+        {
+            watched = i;
+            break;
+        }
+    }
+    ASSERT_GT(gallery, 0) << "the flight never reached the gallery";
+    ASSERT_GT(watched, gallery) << "the camera never took the cavern's position";
+    EXPECT_GT(lines[watched - 1].z, 900.0f) << "it crossed into the cavern the frame before";
+    EXPECT_LT(lines[watched - 1].z, 1000.0f);
+    // The heading from the camera to the player character's start (900, -100): it has not moved.
+    const double pi = 3.14159265358979;
+    int heading =
+        (int)std::lround(std::atan2(-(900.0 - campos[0]), -100.0 - campos[2]) * 4096.0 / (2.0 * pi));
+    heading = (heading % 4096 + 4096) % 4096;
+    for (int i = watched; i < (int)lines.size(); i++)
+    {
+        EXPECT_EQ(lines[i].x, campos[0]) << "step " << i;
+        EXPECT_EQ(lines[i].y, campos[1]) << "step " << i;
+        EXPECT_EQ(lines[i].z, campos[2]) << "step " << i;
+        EXPECT_NEAR(lines[i].yaw, heading, 40) << "step " << i;
+        EXPECT_EQ(lines[i].yaw, lines[watched].yaw) << "step " << i;
+    }
 }
