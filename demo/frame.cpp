@@ -194,9 +194,9 @@ void PIPE_splitnearplane(::Mesh* mesh)
             {
                 const Float3& p = rv[c[k]];
                 const Float3 col = mesh->rrgb[g] ? mesh->rrgb[g][c[k]] : Float3{1, 1, 1};
-                float spec = mesh->rspecular[g] ? mesh->rspecular[g][c[k]].x : 0.0f;
+                float shine = mesh->rspecular[g] ? mesh->rspecular[g][c[k]].x : 0.0f;
                 const VertexTex& t = mesh->rtex[g][c[k]];
-                in[k] = {{p.x, p.y, p.z}, {col.x, col.y, col.z, spec, t.u, t.v}};
+                in[k] = {{p.x, p.y, p.z}, {col.x, col.y, col.z, shine, t.u, t.v}};
             }
             int m = full ? 0 : PIPE_cutpolygonz(in, 3, out);
             int needed = m >= 3 ? 3 * (m - 2) : 0;

@@ -367,10 +367,10 @@ void LIGHT_applydynamic(::Mesh* mesh, int room)
             int v = mesh->firstvertex[g] + i;
             if (!mesh->usedvertices[g][i] || v < 0 || v >= mesh->noofvertices) continue;
             float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
-            float spec = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
-            demo::LIGHT_lightvertexflat(&mesh->vertices[v].x, &list, rgb, &spec);
+            float shine = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
+            demo::LIGHT_lightvertexflat(&mesh->vertices[v].x, &list, rgb, &shine);
             mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
-            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {spec, spec, spec};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {shine, shine, shine};
         }
     }
 }
@@ -416,11 +416,11 @@ void lightcreaturemesh(::Mesh* mesh, const LightList* list, const Float3* positi
             if (v < 0 || v >= mesh->noofvertices || (mesh->usedvertices[g] && !mesh->usedvertices[g][i]))
                 continue;
             float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
-            float spec = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
+            float shine = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
             LIGHT_lightcreaturevertex(&positions[v].x, &normals[base + i].x, list, rgb,
-                                      specular ? &spec : nullptr);
+                                      specular ? &shine : nullptr);
             mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
-            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {spec, spec, spec};
+            if (mesh->rspecular[g]) mesh->rspecular[g][i] = {shine, shine, shine};
         }
         base += nv;
     }

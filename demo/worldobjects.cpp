@@ -351,7 +351,7 @@ int WORLDOBJECT_drawall(Device3D* device, int cx, int cy)
         PIPE_translatevertices(mesh, o.position[0], o.position[1], o.position[2]);
         PIPE_viewtransform(mesh, &v);
         PIPE_cullbackfaces(mesh);
-        const uint32_t spec = PIPE_argb(o.colour[0], o.colour[1], o.colour[2]);
+        const uint32_t colour = PIPE_argb(o.colour[0], o.colour[1], o.colour[2]);
         for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
         {
             TLVertex* vb = mesh->verticesbuffer[g];
@@ -360,7 +360,7 @@ int WORLDOBJECT_drawall(Device3D* device, int cx, int cy)
             {
                 const Float3& c = mesh->rrgb[g][i];
                 vb[i].diffuse = PIPE_argb(c.x, c.y, c.z);
-                vb[i].specular = spec;
+                vb[i].specular = colour;
             }
         }
         PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);

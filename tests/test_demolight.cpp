@@ -78,16 +78,16 @@ TEST(DemoLight, ANormalFacingAwayTakesNothingStaticallyButTheSameLightAsADynamic
     const float p[3] = {0, 0, 0}, down[3] = {0, -1, 0};
     static demo::LightList l = onelight(0, 50, 0, 100);
     l.light[0].specular = 0.5f;
-    float stat[3] = {0, 0, 0}, dyn[3] = {0, 0, 0}, spec = 0;
+    float stat[3] = {0, 0, 0}, dyn[3] = {0, 0, 0}, shine = 0;
     demo::LIGHT_lightvertex(p, down, &l, stat);
-    demo::LIGHT_lightvertexflat(p, &l, dyn, &spec);
+    demo::LIGHT_lightvertexflat(p, &l, dyn, &shine);
     EXPECT_FLOAT_EQ(stat[0], 0);
     EXPECT_FLOAT_EQ(dyn[0], 0.5f);
-    EXPECT_FLOAT_EQ(spec, 0.25f);
+    EXPECT_FLOAT_EQ(shine, 0.25f);
     // At exactly the range (Manhattan) the factor is 0; beyond it nothing.
     l.light[0].pos[1] = 100;
-    dyn[0] = spec = 0;
-    demo::LIGHT_lightvertexflat(p, &l, dyn, &spec);
+    dyn[0] = shine = 0;
+    demo::LIGHT_lightvertexflat(p, &l, dyn, &shine);
     EXPECT_FLOAT_EQ(dyn[0], 0);
 }
 

@@ -613,12 +613,12 @@ TEST_F(RoomObjects, HealingPickupWithoutAFollowedCreatureTouchesNoSlot)
 
 TEST_F(RoomObjects, DoorSoundsOnceEachWay)
 {
-    ObjectType spec{};
-    spec.routine = RO_DOORCL;
-    spec.flags1 = 90; // degrees
-    spec.flags2 = 10; // units
-    ROOMOB_convertflags(&spec);
-    const int door = addtype("door", RO_DOORCL, spec.flags1, spec.flags2);
+    ObjectType type{};
+    type.routine = RO_DOORCL;
+    type.flags1 = 90; // degrees
+    type.flags2 = 10; // units
+    ROOMOB_convertflags(&type);
+    const int door = addtype("door", RO_DOORCL, type.flags1, type.flags2);
     const int i = place(door, 0, 0, 0);
     roomobjects[i].heading = 2048.0f;
     player(0, 0, 5);
@@ -713,12 +713,12 @@ TEST_F(RoomObjects, SensorSetsItsTriggerOnceAndOnlyATriggerThatExists)
 
 TEST_F(RoomObjects, TrapRisesWhileTheCreatureStaysAndSinksAfter)
 {
-    ObjectType spec{};
-    spec.routine = RO_TRAPSW;
-    spec.flags1 = 1.0f; // travel
-    spec.flags2 = 10.0f;
-    ROOMOB_convertflags(&spec);
-    const int trap = addtype("trap", RO_TRAPSW, spec.flags1, spec.flags2);
+    ObjectType type{};
+    type.routine = RO_TRAPSW;
+    type.flags1 = 1.0f; // travel
+    type.flags2 = 10.0f;
+    ROOMOB_convertflags(&type);
+    const int trap = addtype("trap", RO_TRAPSW, type.flags1, type.flags2);
     const int i = place(trap, 0, 0, 0);
     player(0, 0, 3);
     for (int f = 0; f < 3; f++) ROOMOB_updateall();
