@@ -103,7 +103,6 @@ void OSWIN_InitLevel()
     int count = LEVEL_readlevelinfo(path.c_str());
     LEVEL_maketriggers(count);
 
-    // The cloud count is reset by the cloud reader's level set-up when it lands.
     keymessageflag = 1;
     noofroomobjects = 0;
     noofplaceable = 0; // the type reader counts the placeable types afresh
