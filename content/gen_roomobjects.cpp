@@ -309,7 +309,8 @@ std::string list(const char* head, const std::vector<Placed>& objects, int room,
 }
 
 // The AI points of both worlds: chains through the hall, the corridor and the cavern, a pair at
-// each doorway, and in the gallery a cluster (30 points in OLDMOGALATH, 6 in GORIKA).
+// each doorway, and in the gallery a cluster (30 points in OLDMOGALATH, 6 and two joining it to the
+// doorways' points in GORIKA).
 std::vector<Placed> aipoints(bool cluster30)
 {
     std::vector<Placed> p;
@@ -334,6 +335,13 @@ std::vector<Placed> aipoints(bool cluster30)
     const int nx = cluster30 ? 6 : 3, nz = cluster30 ? 5 : 2;
     for (int i = 0; i < nx; i++)
         for (int k = 0; k < nz; k++) add(2, 600 + i * 20, 20 + (i + k) % 3 * 10, 610 + k * 20);
+    if (!cluster30)
+    {
+        // The small cluster reaches neither the east doorway's pair nor the north doorway's point
+        // within 200: one point toward each joins them into one net.
+        add(2, 760, 30, 600);
+        add(2, 680, 30, 720);
+    }
     // Cavern, beyond the gallery's north doorway.
     add(3, 700, 30, 960);
     add(3, 620, 50, 1090);

@@ -1,8 +1,9 @@
 // test_e2e_roomobjects.cpp: headless runs of the game checked from outside for the room objects:
 // the "Start New Game" world through the menus (its objects counted, the spike trap beside the
 // start rising, the teleporter ahead of it moving the player into the corridor) and the editor's
-// insert written into the room's list and read back by the next load, the first load's AI routes, and
-// the cavern's watching camera taking over a free camera flown into it.
+// insert written into the room's list and read back by the next load, the first load's AI routes with
+// the follow camera flown back along them, and the cavern's watching camera taking over a free camera
+// flown into it.
 #include <gtest/gtest.h>
 
 #include "tests/programrun.h"
@@ -11,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -220,12 +223,21 @@ TEST_F(RoomObjectRun, EditorInsertIsSavedAndReadByTheNextLoad)
     EXPECT_EQ(occurrences(text, "\n Inserting a crate object"), 3) << "the two of the sample and the new one";
 }
 
-// GORIKA's AI points with their ids scrambled and no "AI.txt": the first load numbers them 0 to
-// K - 1 in table order (room 0's list first), rewrites the lists and writes a record for each in
-// that order; the second load reads the same file and finds every point.
-TEST_F(RoomObjectRun, FirstLoadNumbersTheAiPointsAndTheSecondReadsThem)
+// GORIKA's AI points with their ids scrambled and no "AI.txt", in the editor set-up with the camera
+// link on: the first load numbers them 0 to K - 1 in table order (room 0's list first), rewrites
+// the lists and writes a record for each in that order; the second load reads the same file and
+// finds every point. In the first run the free camera is flown from behind the player character
+// through the hall's east doorway into the corridor; the creature camera then follows the player
+// back along the AI points, a step of 10 a frame, and comes to rest behind it.
+TEST_F(RoomObjectRun, FirstLoadNumbersTheAiPointsAndTheFollowCameraFliesBack)
 {
     env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+    std::string setup = readfile(dir / "Config" / "cfg1.cfg");
+    const size_t editor = setup.find("\neditor\n");
+    ASSERT_NE(editor, std::string::npos);
+    setup.insert(editor + 8, "camlink\n");
+    writefile(dir / "Config" / "cfg1.cfg", setup);
+    writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
     const fs::path rooms = dir / "data" / "World" / "GORIKA" / "Rooms";
     std::vector<std::string> order; // the points' places in table order
     int k = 0;
@@ -243,29 +255,118 @@ TEST_F(RoomObjectRun, FirstLoadNumbersTheAiPointsAndTheSecondReadsThem)
     }
     ASSERT_GT(k, 10);
     tap(15, "enter");
-    ASSERT_EQ(run(90), 0) << readfile(dir / "stderr.txt");
+    // In play from step 60, the viewer behind the player character (900, 0, -100) at
+    // (900, 44, -188) facing +z. Free camera: ahead to z -32, turned to +x (4 yaw units a
+    // count), then through the doorway (x 1100, z -50..50) to rest near x 1180.
+    tap(70, "f");
+    at(80, "button 0 down");
+    at(96, "button 0 up");
+    at(120, "mouse 256 0");
+    at(125, "button 0 down");
+    at(147, "button 0 up");
+    const int creaturecam = 175;
+    tap(creaturecam, "c");
+    ASSERT_EQ(run(280), 0) << readfile(dir / "stderr.txt");
     const fs::path ai = dir / "data" / "World" / "GORIKA" / "AI.txt";
     const std::string first = readfile(ai);
+    std::vector<std::array<float, 3>> points; // by id
     int n = 0;
     for (int r = 0; r < 4; r++)
         for (const std::string& rec : records(rooms / ("room" + std::to_string(r)) / "oswai.asc"))
         {
             EXPECT_EQ(rec, order[(size_t)n] + " " + std::to_string(n)) << "room " << r;
+            std::array<float, 3> p{};
+            EXPECT_EQ(std::sscanf(rec.c_str(), "* \"aipoint\" %f %f %f", &p[0], &p[2], &p[1]), 3) << rec;
+            points.push_back(p);
             n++;
         }
     EXPECT_EQ(n, k);
     EXPECT_EQ(first.rfind("NoOfFlags\t" + std::to_string(k) + "\n\n", 0), 0u);
-    std::regex origin("\n\\*    (\\d+)    rf    ");
+    // One net of links with a pair at each doorway: every point has a route to every other.
+    std::regex origin("\n\\*    (\\d+)    rf    (\\d+)    ");
     int expect = 0;
     for (auto it = std::sregex_iterator(first.begin(), first.end(), origin); it != std::sregex_iterator();
          ++it)
+    {
         EXPECT_EQ(std::stoi((*it)[1]), expect++);
+        EXPECT_EQ(std::stoi((*it)[2]), k - 1) << "routes of " << expect - 1;
+    }
     EXPECT_EQ(expect, k);
     std::string text = log();
     for (int id = 0; id < k; id++)
         EXPECT_NE(text.find("AI header " + std::to_string(id) + " set to "), std::string::npos) << id;
     EXPECT_EQ(text.find("WARNING"), std::string::npos);
 
+    // The log: into the corridor, then the follow's aims in order, and back into the hall.
+    const size_t corridor = text.find("through portal - currentroom 1");
+    ASSERT_NE(corridor, std::string::npos) << "the free camera never reached the corridor";
+    size_t from = corridor;
+    for (const char* line :
+         {"\tcan't see final target", "\tclosest to her is ", "\tarrived at ", "\theading for final target"})
+    {
+        from = text.find(line, from);
+        ASSERT_NE(from, std::string::npos) << "no \"" << line + 1 << "\" after the one before";
+    }
+    EXPECT_NE(text.find("through portal - currentroom 0", corridor), std::string::npos);
+    std::vector<int> arrivals;
+    std::regex arrived("\tarrived at (-?\\d+)");
+    for (auto it = std::sregex_iterator(text.begin() + (long)corridor, text.end(), arrived);
+         it != std::sregex_iterator(); ++it)
+        arrivals.push_back(std::stoi((*it)[1]));
+    ASSERT_GE(arrivals.size(), 2u) << "a point on the way and the player character";
+
+    const std::vector<StateLine> lines = savestate();
+    ASSERT_EQ(lines.size(), 280u);
+    auto distance = [](const StateLine& s, float x, float y, float z)
+    { return std::sqrt((s.x - x) * (s.x - x) + (s.y - y) * (s.y - y) + (s.z - z) * (s.z - z)); };
+    const StateLine rest = lines[creaturecam - 1];
+    EXPECT_GT(rest.x, 1120.0f) << "the free camera rests in the corridor";
+    EXPECT_EQ(rest.yaw, 3072);
+    // The follow: from the first frame that moves after the key to the jump behind the player
+    // character, after which nothing moves.
+    int begin = creaturecam - 1;
+    while (begin < (int)lines.size() && distance(lines[(size_t)begin], rest.x, rest.y, rest.z) == 0.0f)
+        begin++;
+    const StateLine& last = lines.back();
+    int settled = (int)lines.size() - 1;
+    while (settled > begin && distance(lines[(size_t)settled - 1], last.x, last.y, last.z) == 0.0f) settled--;
+    ASSERT_LT(begin, settled);
+    EXPECT_LT(settled, (int)lines.size() - 30) << "it comes to rest";
+    int full = 0, crossing = -1;
+    for (int i = begin; i < settled; i++)
+    {
+        const StateLine &a = lines[(size_t)i - 1], &b = lines[(size_t)i];
+        const float step = distance(b, a.x, a.y, a.z);
+        EXPECT_LE(step, 10.01f) << "step " << i;
+        full += std::fabs(step - 10.0f) < 0.01f;
+        if (a.x >= 1100.0f && b.x < 1100.0f) crossing = i;
+    }
+    EXPECT_EQ(full, settled - begin - (int)arrivals.size()) << "10 a frame, the rest on arrival";
+    ASSERT_GT(crossing, 0) << "it never came back into the hall";
+    EXPECT_GT(lines[(size_t)crossing].z, -50.0f) << "through the doorway";
+    EXPECT_LT(lines[(size_t)crossing].z, 50.0f) << "through the doorway";
+    // Every point it arrived at it passed within 10 units; the last arrival is the player character,
+    // aimed at 6 above its feet.
+    for (int id : arrivals)
+    {
+        if (id < 0) continue;
+        ASSERT_LT(id, k);
+        const std::array<float, 3>& p = points[(size_t)id];
+        float nearest = 1e9f;
+        for (int i = begin; i < settled; i++)
+            nearest = std::min(nearest, distance(lines[(size_t)i], p[0], p[1], p[2]));
+        EXPECT_LE(nearest, 10.0f) << "point " << id;
+    }
+    EXPECT_EQ(arrivals.back(), -1);
+    EXPECT_LE(distance(lines[(size_t)settled - 1], 900.0f, 6.0f, -100.0f), 10.0f);
+    // Behind the player character, facing the way it faces (+z).
+    EXPECT_NEAR(last.x, 900.0f, 1.0f);
+    EXPECT_LT(last.z, -130.0f);
+    EXPECT_GT(last.y, 6.0f);
+    EXPECT_EQ(last.yaw, 0);
+
+    script.clear();
+    tap(15, "enter");
     ASSERT_EQ(run(90), 0) << readfile(dir / "stderr.txt");
     EXPECT_EQ(readfile(ai), first);
     text = log();
