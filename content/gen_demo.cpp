@@ -578,13 +578,13 @@ void scenery()
     gen_text("data/objects/scenery/objects.txt", t);
 }
 
-// The shadow blob (a flat square of 20 across, seen from above) and model 1's collision spheres:
-// sphere 0, an attack sphere (group 0), before the hero's chest, and sphere 1 round its body;
-// each sphere is the three corners of one face around its centre.
+// The shadow blob (a flat square of 6 across, seen from above, scaled to about a character's size) and model
+// 1's collision spheres: sphere 0, an attack sphere (group 0), before the hero's chest, and sphere 1 round
+// its body; each sphere is the three corners of one face around its centre.
 void shadowandspheres()
 {
     Mesh blob;
-    blob.quad({-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}, {0, 1, 0}, 0);
+    blob.quad({-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}, {0, 1, 0}, 0);
     gen_text("data/objects/shadow/asc/shadow1.asc", ascmesh("shadow", blob));
     struct Sphere
     {

@@ -293,9 +293,9 @@ TEST_F(DemoRun, LeftShiftPlacesWorldObjectOneWhereTheCameraLooks)
     at(40, "key lshift down");
     at(42, "key lshift up");
     ASSERT_EQ(run(50), 0);
-    // The yellow-green pixels (the marker's yellow lit, its green shown colour added) in the
-    // middle column of a frame, from the centre down: the camera looks straight at the far wall,
-    // and the marker put there settles onto the floor in front of it.
+    // The green pixels (the marker's lit colours with its green shown colour added) in the middle
+    // column of a frame, from the centre down: the camera looks straight at the far wall, and the
+    // marker put there settles onto the floor in front of it.
     auto marker = [&](int step)
     {
         Picture p;
@@ -308,7 +308,7 @@ TEST_F(DemoRun, LeftShiftPlacesWorldObjectOneWhereTheCameraLooks)
             {
                 uint32_t c = p.px[(size_t)y * p.w + x];
                 int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
-                if (g > 200 && r > 120 && b < 110) n++;
+                if (g > 240 && g > r + 20 && g > b + 20) n++;
             }
         return n;
     };

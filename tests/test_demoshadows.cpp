@@ -52,9 +52,16 @@ TEST_F(DemoShadows, TheBlobLiesUnderTheCharacterAtItsFramesWidthAndDepthAboveThe
     box(lo, hi);
     const demo::Model& m = demo::models[1];
     const int f = c.frame;
-    // The 20-unit blob scaled by 0.2 x the frame's width and depth.
-    EXPECT_NEAR(hi[0] - lo[0], 20 * 0.2f * (m.framemax[f].x - m.framemin[f].x), 0.01);
-    EXPECT_NEAR(hi[2] - lo[2], 20 * 0.2f * (m.framemax[f].z - m.framemin[f].z), 0.01);
+    // The blob's base size scaled by 0.2 x the frame's width and depth.
+    float base[2] = {0, 0};
+    for (int i = 0; i < shadowstatic.mesh.noofvertices; i++)
+    {
+        base[0] = std::max(base[0], 2 * shadowstatic.meshverts[i].x);
+        base[1] = std::max(base[1], 2 * shadowstatic.meshverts[i].z);
+    }
+    ASSERT_GT(base[0], 0);
+    EXPECT_NEAR(hi[0] - lo[0], base[0] * 0.2f * (m.framemax[f].x - m.framemin[f].x), 0.01);
+    EXPECT_NEAR(hi[2] - lo[2], base[1] * 0.2f * (m.framemax[f].z - m.framemin[f].z), 0.01);
     EXPECT_NEAR((lo[0] + hi[0]) / 2, 30, 0.01);
     EXPECT_NEAR((lo[2] + hi[2]) / 2, 20, 0.01);
     const float lift = 0.05f * (m.framemax[1].y - m.framemin[1].y);
