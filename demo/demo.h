@@ -523,8 +523,8 @@ int WORLDOBJECT_drawall(Device3D* device, int cx, int cy);
 void CAMERA_followoffscreen(int code);
 
 // --- Shroud -----------------------------------------------------------------------------------
-// After the free camera moved, while the shroud is on: the current room's levels lifted around
-// the camera's floor face.
+// After the free camera moved (its update), while the shroud is on: the current room's levels
+// lifted around the camera's floor face.
 void SHROUD_revealcamera();
 // The used room vertices coloured by their shroud levels (the lit colours and specular values).
 void SHROUD_colourvertices(::Mesh* mesh);

@@ -367,7 +367,6 @@ void DEMO_frame(Device3D* device, int cx, int cy)
     demo::BLAST_updateall();
     demo::CURSOR_updateall();
     demo::CAMERA_update(&camera);
-    demo::SHROUD_revealcamera();
     demo::LIGHT_agedynamic();
     if (pendingthrust != 0) demo::MOVE_thrust(&camera, pendingthrust);
     pendingthrust = 0;

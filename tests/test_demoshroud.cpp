@@ -35,7 +35,7 @@ TEST_F(DemoShroud, EveryVertexStartsHiddenAndTheFreeCameraLiftsTheRingsOnlyWithT
     levels(n);
     EXPECT_EQ(n[0] + n[1] + n[2] + n[3], 0) << "a camera behind a character lifts nothing";
     demo::camera.follow = 0;
-    demo::SHROUD_revealcamera();
+    demo::CAMERA_update(&demo::camera); // the free camera's update lifts it
     levels(n);
     for (int l = 0; l < 4; l++) EXPECT_GT(n[l], 0) << l;
     EXPECT_GT(n[4], 0) << "the far end of the hall stays hidden";
