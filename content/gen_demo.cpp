@@ -493,6 +493,9 @@ void worldobjects()
             case 6:
                 t += "1 ";
                 break;
+            case 9:
+                t += i == 0 ? "20 " : "0 "; // the placed marker spins
+                break;
             case 12:
                 t += gen_fmt("%f ", ty.r);
                 break;
@@ -526,6 +529,79 @@ void worldobjects()
                   std::vector<uint32_t>(256, 0xFFFFFF));
         tone(types[i].name, 600.0 + 80.0 * i);
     }
+}
+
+// A one-group precalculated mesh (".msh") of a mesh's faces, three vertices a face, in the
+// stored order (so the faces keep their winding), with the UVs of a flat projection.
+std::string mshfile(const Mesh& m)
+{
+    const int nf = (int)m.faces.size();
+    std::string s = gen_fmt("precalculated_msh_file \nfaces %d  vertices %d \nVERTICES_&_UVS\n", nf, 3 * nf);
+    for (const Face& f : m.faces)
+        for (const V3& p : f.c)
+            s += gen_fmt("%f %f %f %f %f 0\n", p.x, p.y, p.z, p.x / 40.0 + 0.5, p.z / 40.0 + 0.5);
+    s += "FACES \n";
+    for (int i = 0; i < nf; i++) s += gen_fmt("%d %d %d \n", 3 * i, 3 * i + 1, 3 * i + 2);
+    s += gen_fmt("texture_stuff \n1 \n%d %d \n", 3 * nf, nf);
+    return s;
+}
+
+// The scenery types of "objects.txt" for the five moving objects: small solids standing on their
+// origin (types 1 to 3 stand at room 0's origin, under the camera start), type 3 lit by the room,
+// the others drawn white over their texture; each lives far longer than any run.
+void scenery()
+{
+    struct Type
+    {
+        const char* name;
+        double radius;
+        uint32_t colour;
+    } types[5] = {{"urn", 14, 0xB48C50},
+                  {"crate", 18, 0x8C6E46},
+                  {"lamp", 12, 0xDCC878},
+                  {"stone", 16, 0x828282},
+                  {"orb", 10, 0x64A064}};
+    std::string t = "types 5\n";
+    for (const char* h : {"num", "name", "frames", "a", "b", "move", "tex", "alpha", "life", "texframe"})
+        t += gen_fmt("%s ", h);
+    t += "\n";
+    for (int i = 0; i < 5; i++)
+    {
+        t += gen_fmt("%d %s 1 0.0 0.0 0 1 0.0 1000000 0\n", i + 1, types[i].name);
+        Mesh m = octahedron(types[i].radius);
+        for (Face& f : m.faces)
+            for (V3& p : f.c) p.y += types[i].radius;
+        gen_text(gen_fmt("data/objects/scenery/msh/%s.msh", types[i].name), mshfile(m));
+        gen_bmp24(gen_fmt("data/objects/scenery/textures/%s0.bmp", types[i].name), 16, 16,
+                  flat(types[i].colour));
+    }
+    gen_text("data/objects/scenery/objects.txt", t);
+}
+
+// The shadow blob (a flat square of 6 across, seen from above, scaled to about a character's size) and model
+// 1's collision spheres: sphere 0, an attack sphere (group 0), before the hero's chest, and sphere 1 round
+// its body; each sphere is the three corners of one face around its centre.
+void shadowandspheres()
+{
+    Mesh blob;
+    blob.quad({-3, 0, -3}, {3, 0, -3}, {3, 0, 3}, {-3, 0, 3}, {0, 1, 0}, 0);
+    gen_text("data/objects/shadow/asc/shadow1.asc", ascmesh("shadow", blob));
+    struct Sphere
+    {
+        V3 centre;
+        double reach; // from the centre to each corner: twice the radius
+        int group;
+    } spheres[2] = {{{0, 40, 10}, 16, 0}, {{0, 30, 0}, 24, 1}};
+    Mesh m;
+    for (const Sphere& sp : spheres)
+    {
+        const V3& c = sp.centre;
+        const double r = sp.reach;
+        m.tri({c.x + r, c.y, c.z}, {c.x - r / 2, c.y + r * 0.8660254, c.z},
+              {c.x - r / 2, c.y - r * 0.8660254, c.z}, {0, 0, 1}, sp.group);
+    }
+    gen_text("data/objects/creatures/spheres/herocol.txt", "SPHERES \nvertices 3\nspheres 2\nspare 0\n");
+    gen_text("data/objects/creatures/spheres/herocol.asc", ascmesh("herocol", m));
 }
 
 const char* const roomnames[7] = {"hall", "antechamber", "vault", "crypt", "gallery", "ossuary", "sanctum"};
@@ -589,6 +665,8 @@ void gen_demo(const std::string& root)
     creatures();
     blasts();
     worldobjects();
+    scenery();
+    shadowandspheres();
     // The sounds: raw 8-bit unsigned mono at 22,050 Hz, a short tone each, pitched apart.
     const char* const sounds[9] = {"parso",    "ambient1", "ambient2", "ambient3", "ambient4",
                                    "ambient5", "ambient6", "ambient7", "ambient8"};

@@ -112,7 +112,7 @@ void CAMERA_update(Camera* c)
         return;
     }
     demo::MOVE_moveviewer(c);
-    // The shroud is lifted around the free camera here when the shroud routines land.
+    demo::SHROUD_revealcamera();
 }
 
 void ROOM_movethroughportal(int x, int a, int y, int b)

@@ -731,6 +731,7 @@ int CREATURE_draw(Device3D* device, int n, int cx, int cy)
     if (c.flash > 0) demo::LIGHT_flashmesh(mesh);
     demo::PIPE_setlitcolours(mesh);
     PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);
+    const bool shadowed = demo::SHADOW_placecreatureshadow(n, cx, cy);
     if (!device) return lod;
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
     PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
@@ -743,6 +744,7 @@ int CREATURE_draw(Device3D* device, int n, int cx, int cy)
                          mesh->facesbuffer[g], 3 * mesh->drawfacecount[g], PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
+    if (shadowed) demo::DRAW_shadowmesh(device);
     return lod;
 }
 } // namespace demo

@@ -8,6 +8,7 @@
 
 #include "core/mesh.h"
 #include "core/roomtable.h"
+#include "core/scenery.h"
 #include "core/viewer.h"
 
 struct Device3D;
@@ -106,6 +107,7 @@ constexpr int MAXANIMS = 50;        // animations of model 1's table, 1 to 49
 constexpr int MAXKEYS = 40;         // keys and follow entries of one animation, 1 to 39
 constexpr int MAXMODELSOUNDS = 20;  // sounds of a definition file
 constexpr int MAXMODELFRAMES = 256; // frames of one model's meshes, 1 to 255
+constexpr int MAXSPHERES = 50;      // collision spheres of one model
 
 // One animation of model 1's definition file (the older form of the game's animation record).
 struct Anim
@@ -149,6 +151,12 @@ struct Model
     int meshframes; // frames of the first level's buffers
     Float3 framemin[MAXMODELFRAMES], framemax[MAXMODELFRAMES];
     float size; // the largest extent of the first frame
+    // The collision spheres (model 1 only): S spheres of V vertices each in its sphere files, a
+    // radius, an anchor vertex of the first frame and a group (0: an attack sphere) each.
+    int noofspheres, spherevertices, spherespare;
+    float sphereradius[MAXSPHERES];
+    int sphereanchor[MAXSPHERES];
+    int spheregroup[MAXSPHERES];
 };
 extern Model models[MAXMODELS];
 extern int modelcount;
@@ -192,6 +200,9 @@ struct Character
     int wanderstate, targetyaw;
     int hit;
     float flash;
+    // The centres of its model's collision spheres, in its room's frame, this frame and the last.
+    float spherepos[MAXSPHERES][3];
+    float oldspherepos[MAXSPHERES][3];
 };
 extern Character characters[MAXCHARACTERS];
 extern int wander;
@@ -231,6 +242,18 @@ void COLL_creaturestep(int n);
 void COLL_pullcameraoffwall(Camera* c);
 void CAMERA_behind(Camera* c);
 void CAMERA_eyes(Camera* c);
+
+// --- Collision spheres ------------------------------------------------------------------------
+// Reads model n's sphere files ("<name>col.txt" and "<name>col.asc" under the spheres folder).
+void SPHERE_readmodelspheres(int n);
+// Once a frame before the characters move: every character's spheres follow its body, and each
+// character of model 1 tests the others within its reach. A touch knocks the target back.
+void SPHERE_updatespheres();
+void SPHERE_findreach(int attacker);
+// 1 when one of the attacker's spheres touches one of the target's (the hit applied), else 0.
+int SPHERE_attackhit(int attacker, int target);
+// The target pushed away from `from` toward `to` by the attacker's speeds and `extra`.
+void SPHERE_knockback(int attacker, int target, const float from[3], const float to[3], float extra);
 
 // --- Camera -----------------------------------------------------------------------------------
 struct Camera
@@ -456,6 +479,7 @@ struct WorldObject
     int floorface;
     int light; // always -1
     int texindex, texdir;
+    int spinangle; // accumulated spin, 0 to 4095
 };
 struct Selection
 {
@@ -465,6 +489,10 @@ struct Selection
     int markersmade;
     int kept;
     int count;
+    // The area: its anchor (the selected object's position when the area began) and the two
+    // further corners of its view-aligned rectangle.
+    float anchor[3];
+    float corner[2][3];
 };
 extern WorldObject worldobjecttable[MAXWORLDOBJECTS];
 extern int worldobjectcount;
@@ -479,6 +507,13 @@ void CURSOR_remove(int n);
 int CURSOR_aim();
 void CURSOR_step(int n);
 void CURSOR_updateall();
+// The cursor routines over the world objects and the characters: the spin and colour after the
+// step, the area's corner markers (world objects 3 and 4), the characters inside the area, and
+// their sending to the selected object.
+void CURSOR_update(int n);
+void CURSOR_placecorners();
+void CURSOR_selectcreatures();
+void CURSOR_sendselected();
 // World-object mode's push of the selected object by one mouse reading.
 void CURSOR_push(int mx, int my);
 void COLL_objectresponse(int n);
@@ -486,6 +521,47 @@ int COLL_floorobject(int n, float point[3]);
 // Draws the world objects while they are shown; the selected one's projection code (1 on screen).
 int WORLDOBJECT_drawall(Device3D* device, int cx, int cy);
 void CAMERA_followoffscreen(int code);
+
+// --- Shroud -----------------------------------------------------------------------------------
+// After the free camera moved (its update), while the shroud is on: the current room's levels
+// lifted around the camera's floor face.
+void SHROUD_revealcamera();
+// The used room vertices coloured by their shroud levels (the lit colours and specular values).
+void SHROUD_colourvertices(::Mesh* mesh);
+
+// --- Shadows ----------------------------------------------------------------------------------
+// The floor height under a point near face `start` of a room (the face, its neighbours, the faces
+// a few steps away), the point's own height when none is found. A start face below 0 looks the
+// camera's floor face up again and gives 0.
+float COLL_floorheight(int start, int room, float point[3]);
+// The blob's x and z scaled by 0.2 x the width and depth of the character's current frame.
+void SHADOW_scaletocreature(::Mesh* mesh, int n);
+// The engine's blob placed under character n, while shadows are on and it is in room 0: true
+// when it was placed (and is to be drawn after the character).
+bool SHADOW_placecreatureshadow(int n, int cx, int cy);
+int DRAW_shadowmesh(Device3D* device);
+Texture3D* DEMO_shadowtexture();
+
+// --- Scenery and moving objects ---------------------------------------------------------------
+// The scenery types of "data\objects\scenery\objects.txt" (the game's table and layout, the
+// demo's texture folder); returns the types read.
+int READ_sceneryobjects(const char* path);
+// The scenery types with their meshes, and their end.
+void DEMO_loadscenery();
+void DEMO_freescenery();
+// Every scenery type's textures into the next free elements of the scenery's shared table.
+int DEMO_loadscenerytextures(Device3D* device, TexObject* table);
+extern int scenerytextureindex[SCENERY_MAXTYPES][SCENERY_MAXTEXTURES]; // shared-table element, -1 none
+Texture3D* DEMO_scenerytexture(int type, int k);
+// The five moving objects: instance i of scenery type i, in rooms 0, 0, 0, 6 and 3.
+void OBJECT_initmovingobjects();
+// The game's per-frame step of the instances with the camera for the local viewer.
+void OBJECT_updatemovingobjects();
+// The per-frame colours of the live instances' type meshes back to their base colours.
+void OBJECT_resetmovingcolours();
+int DRAW_scenerymesh(Device3D* device, ::Mesh* mesh, int type);
+// Every live instance in a room to draw, at its own position.
+void OBJECT_drawmovingobjects(Device3D* device, int cx, int cy);
 
 // --- World load -------------------------------------------------------------------------------
 void DEMO_loadworld();

@@ -361,9 +361,9 @@ void SOUNDGAME_loadsounds()
 
 void DEMO_frame(Device3D* device, int cx, int cy)
 {
-    // The characters' collision spheres move here with model 1's sphere files.
+    demo::SPHERE_updatespheres();
     for (int n = 1; n < charactercount && n < MAXCHARACTERS; n++) demo::CREATURE_update(n);
-    // The moving objects come here with the demo's moving objects.
+    demo::OBJECT_updatemovingobjects();
     demo::BLAST_updateall();
     demo::CURSOR_updateall();
     demo::CAMERA_update(&camera);
@@ -384,7 +384,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
 
     for (int r = 0; r < roomcount; r++)
         if (::Room[r].visible > 0 && ::Room[r].mesh) demo::LIGHT_copystaticcolours(::Room[r].mesh);
-    // The moving objects' type meshes are reset here with the moving objects.
+    demo::OBJECT_resetmovingcolours();
     if (worldobjects)
         for (int n = 1; n < worldobjectcount && n < MAXWORLDOBJECTS; n++)
             if (worldobjecttable[n].type >= 1 && worldobjecttable[n].type < CURSOR_MAXTYPES)
@@ -400,7 +400,10 @@ void DEMO_frame(Device3D* device, int cx, int cy)
         PIPE_cullviewvolume(mesh);
         demo::LIGHT_applydynamic(mesh, r);
         PIPE_splitnearplane(mesh);
-        demo::PIPE_setlitcolours(mesh);
+        if (shroud == 1)
+            demo::SHROUD_colourvertices(mesh);
+        else
+            demo::PIPE_setlitcolours(mesh);
         PIPE_projectwithextras((float)cx, (float)cy, mesh, projectpoint);
     }
 
@@ -411,8 +414,7 @@ void DEMO_frame(Device3D* device, int cx, int cy)
             for (int r = 0; r < roomcount; r++)
                 if (::Room[r].visible == mark) demo::DRAW_roommesh(device, r);
         for (int n = 1; n < charactercount && n < MAXCHARACTERS; n++) demo::CREATURE_draw(device, n, cx, cy);
-        // The characters' shadows and the moving objects are drawn here with the demo's shadows
-        // and moving objects.
+        demo::OBJECT_drawmovingobjects(device, cx, cy);
         code = demo::WORLDOBJECT_drawall(device, cx, cy);
         demo::BLAST_drawall(device, cx, cy);
         PDEV_endscene(device);

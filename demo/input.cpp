@@ -145,8 +145,8 @@ void INPUT_worldobjects(int mx, int my, bool left, bool right)
     }
     else if (!selection.kept)
         selection.area = 1;
-    // With a selection kept the left button sends the selected characters to the object here
-    // when the cursor routines land.
+    else
+        demo::CURSOR_sendselected();
     if (right && debounce == 0)
     {
         worldobjects = 0;

@@ -4,6 +4,7 @@
 // chain, z-buffer and device ladder, the textures of the rooms in sight, the message loop with its
 // idle frame, the frame rate and the on-screen texts, the about box and the teardown.
 #include "demo/demo.h"
+#include "core/scenery.h"
 #include "core/globals.h"
 #include "core/oswin.h"
 #include "platform/device3d.h"
@@ -243,7 +244,7 @@ int DEMO_loadalltextures()
         for (int j = 0; j < rt.count; j++) demo::TEX_loadbitmap(&rt.objects[j], device, rt.names[j]);
     }
     DEMO_loadmodeltextures(device, modeltextures);
-    // The scenery types' textures load here with the scenery types.
+    DEMO_loadscenerytextures(device, scenerytextures);
     DEMO_loadblasttextures(device, blasttextures);
     demo::TEX_loadbitmap(&shadowtextures[0], device, "data\\objects\\shadow\\textures\\shadow0.bmp");
     DEMO_swaproomtextures();
@@ -262,6 +263,18 @@ Texture3D* DEMO_blasttexture(int type, int k)
     if (type < 1 || type >= MAXBLASTTYPES || k < 0 || k >= MAXBLASTTEXTURES) return nullptr;
     int e = blasttypes[type].textures[k];
     return e >= 0 && e < MAXKINDTEXTURES ? blasttextures[e].handle : nullptr;
+}
+
+Texture3D* DEMO_scenerytexture(int type, int k)
+{
+    if (type < 1 || type >= SCENERY_MAXTYPES || k < 0 || k >= SCENERY_MAXTEXTURES) return nullptr;
+    int e = scenerytextureindex[type][k];
+    return e >= 0 && e < MAXKINDTEXTURES ? scenerytextures[e].handle : nullptr;
+}
+
+Texture3D* DEMO_shadowtexture()
+{
+    return shadowtextures[0].handle;
 }
 
 void DEMO_releaseall(int full)

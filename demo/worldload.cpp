@@ -16,6 +16,8 @@
 #include "platform/system.h"
 #include "world/collision.h"
 #include "world/rooms.h"
+#include "world/shadow.h"
+#include "world/shroud.h"
 
 #include <algorithm>
 #include <cmath>
@@ -501,6 +503,7 @@ void DEMO_freeworld()
 {
     for (::Mesh& m : roommeshes)
     {
+        SHROUD_initialiseshroudfree(&m);
         MSH_getnormalsfree(&m);
         MSH_adjfacesfree(&m);
         MSH_emptymesh(&m);
@@ -509,6 +512,8 @@ void DEMO_freeworld()
     demo::BLAST_freetypes();
     demo::DEMO_freemodelmeshes();
     demo::DEMO_freeworldobjecttypes();
+    demo::DEMO_freescenery();
+    ::SHADOW_freeshadowmesh();
 }
 
 void DEMO_loadworld()
@@ -542,14 +547,15 @@ void DEMO_loadworld()
         MSH_setvertexbufferuvs(m);
         MSH_smoothnormalsentire(m);
         MSH_getextents(m);
+        SHROUD_initialiseshroud(m);
     }
     demo::LIGHT_relightall(roommeshes, roomcount);
-    // The spheres of model 1, the scenery types with the moving objects and the shadow mesh load
-    // here with the characters' spheres, the moving objects and the shadows.
     demo::READ_creaturestatics("data\\objects\\creatures\\creature.txt");
     demo::DEMO_loadmodelmeshes();
-    // The sphere files of model 1 are read here with the characters' collision spheres.
+    demo::SPHERE_readmodelspheres(1);
     demo::CREATURE_placestartcharacters();
+    demo::DEMO_loadscenery();
+    demo::OBJECT_initmovingobjects();
     demo::BLAST_loadtypes();
     demo::BLAST_reset();
     demo::DEMO_loadworldobjecttypes();
@@ -559,7 +565,10 @@ void DEMO_loadworld()
         const float origin[3] = {0, 0, 0};
         demo::CURSOR_create(1, currentroom, origin, origin);
     }
-    selection = Selection{1, 1, 0, 1, 0, 0};
+    selection = Selection{};
+    selection.selected = selection.soundtype = 1;
+    selection.markersmade = 1;
+    ::SHADOW_loadshadowmesh();
     demo::ROOM_markvisiblerooms();
 }
 } // namespace demo

@@ -9,6 +9,7 @@
 #include "core/oswin.h"
 #include "core/timer.h"
 #include "core/typefiles.h"
+#include "game/cursorbody.h"
 #include "platform/device3d.h"
 #include "platform/window.h"
 #include "render/pipeline.h"
@@ -42,6 +43,42 @@ float divisor(float v)
 {
     return v > 0 ? v : 1.0f;
 }
+
+bool character(int i)
+{
+    return i >= 1 && i < charactercount && i < MAXCHARACTERS && characters[i].type >= 1 &&
+           characters[i].type <= modelcount && characters[i].type < MAXMODELS;
+}
+
+// The demo's records for the shared cursor bodies: the world-object table with the selected
+// object as the selecting cursor and world objects 2 to 4 as the area's markers, the camera as
+// the view, and the characters.
+struct WorldObjects
+{
+    WorldObject* cursor(int n) { return live(n) ? &worldobjecttable[n] : nullptr; }
+    int type(const WorldObject& o) { return o.type; }
+    void step(int n) { demo::CURSOR_step(n); }
+    bool selectionmade() { return selection.kept != 0; }
+    const float* selecting()
+    {
+        return live(selection.selected) ? worldobjecttable[selection.selected].position : nullptr;
+    }
+    const float* anchor() { return marker(0) ? worldobjecttable[2].position : selection.anchor; }
+    const float* anchorpoint() { return selection.anchor; }
+    int vieweryaw() { return camera.angles[2]; }
+    // Marker k: world object 2 + k while it is one of type 2.
+    WorldObject* marker(int k)
+    {
+        WorldObject* o = cursor(2 + k);
+        return o && o->type == 2 ? o : nullptr;
+    }
+    WorldObject* corner(int k) { return marker(1 + k); }
+    float* cornerpoint(int k) { return selection.corner[k]; }
+    int& selectedcount() { return selection.count; }
+    int creaturecount() { return std::min(charactercount, MAXCHARACTERS); }
+    Character* creature(int i) { return character(i) ? &characters[i] : nullptr; }
+    int& yaw(Character& c) { return c.angles[2]; }
+};
 
 // A segment against face f of a room's mesh, the hit point to h.
 bool hitsface(const ::Mesh* mesh, int f, const float p[3], const float q[3], double h[3])
@@ -138,7 +175,9 @@ int CURSOR_create(int type, int room, const float position[3], const float direc
     {
         o.position[a] = o.oldposition[a] = position[a];
         o.direction[a] = o.heading[a] = direction[a];
-        o.colour[a] = o.showcolour[a] = t.colour[a];
+        o.colour[a] = t.colour[a];
+        // A type of colour mode -101 shows its own colour; the others start green.
+        o.showcolour[a] = t.colourmode == -101 ? t.colour[a] : a == 1 ? 1.0f : 0.0f;
     }
     o.period = (int)(100 / divisor((float)t.framerate));
     o.speed = t.speed;
@@ -238,6 +277,7 @@ void COLL_objectresponse(int n)
     {
         o.floorface = g;
         for (int a = 0; a < 3; a++) o.position[a] = p[a];
+        o.position[1] += 5; // it stands on the floor found as on its own
         return;
     }
     for (int a = 0; a < 3; a++) o.position[a] = o.oldposition[a];
@@ -260,6 +300,30 @@ void CURSOR_step(int n)
     demo::COLL_objectresponse(n);
 }
 
+void CURSOR_update(int n)
+{
+    WorldObjects ops;
+    CURSOR_updatewith(ops, n);
+}
+
+void CURSOR_placecorners()
+{
+    WorldObjects ops;
+    CURSOR_placecornerswith(ops);
+}
+
+void CURSOR_selectcreatures()
+{
+    WorldObjects ops;
+    CURSOR_selectcreatureswith(ops);
+}
+
+void CURSOR_sendselected()
+{
+    WorldObjects ops;
+    CURSOR_sendselectedwith(ops);
+}
+
 void CURSOR_updateall()
 {
     if (selection.area)
@@ -267,21 +331,23 @@ void CURSOR_updateall()
         if (!selection.markersmade && live(selection.selected))
         {
             const WorldObject& s = worldobjecttable[selection.selected];
+            for (int a = 0; a < 3; a++) selection.anchor[a] = s.position[a];
             const float none[3] = {0, 0, 0};
-            for (int k = 0; k < 3; k++) CURSOR_create(2, currentroom, s.position, none);
+            // A world without a type 2 makes no markers; the area then works without them.
+            for (int k = 0; k < 3; k++) demo::CURSOR_create(2, currentroom, selection.anchor, none);
             selection.markersmade = 1;
         }
-        // The corner markers are placed from the selected object here when the cursor routines
-        // land.
+        demo::CURSOR_placecorners();
     }
     else
         worldobjectcount = std::min(worldobjectcount, 2);
-    // The spin and colour steps of the cursor update come with the cursor routines when they
-    // land; the move step is the demo's own.
     for (int n = 1; n < worldobjectcount && n < MAXWORLDOBJECTS; n++)
-        if (live(n)) CURSOR_step(n);
-    // The characters inside the area are selected here when the cursor routines land.
-    if (selection.area) return;
+        if (live(n)) demo::CURSOR_update(n);
+    if (selection.area)
+    {
+        demo::CURSOR_selectcreatures();
+        return;
+    }
     if (!selection.kept)
         for (int n = 1; n < MAXCHARACTERS; n++) characters[n].selected = 0;
 }
@@ -351,7 +417,7 @@ int WORLDOBJECT_drawall(Device3D* device, int cx, int cy)
         PIPE_translatevertices(mesh, o.position[0], o.position[1], o.position[2]);
         PIPE_viewtransform(mesh, &v);
         PIPE_cullbackfaces(mesh);
-        const uint32_t colour = PIPE_argb(o.colour[0], o.colour[1], o.colour[2]);
+        const uint32_t colour = PIPE_argb(o.showcolour[0], o.showcolour[1], o.showcolour[2]);
         for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
         {
             TLVertex* vb = mesh->verticesbuffer[g];

@@ -3,6 +3,7 @@
 // the floor, spreading the drag's view-aligned rectangle, selecting the creatures inside it and
 // sending them to the selecting cursor.
 #include "game/cursors.h"
+#include "game/cursorbody.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,11 +24,6 @@ namespace
 {
 constexpr float GRAVITY = 0.1f;
 constexpr int MAXHITS = 100;
-
-int wrap(int a)
-{
-    return ((a % 4096) + 4096) % 4096;
-}
 
 bool live(int slot)
 {
@@ -60,6 +56,51 @@ void freetypemesh(int t)
     MSH_emptymesh(mesh);
     MSH_freecursorverts(t);
 }
+
+// The move step of the update: a falling type's second speed grows, but nothing turns it into a
+// drop; a positive speed moves the cursor once.
+void movestep(int slot)
+{
+    Cursor& c = cursors[slot];
+    copy3(c.oldposition, c.position);
+    if (cursorstatics[c.type].fall > 0) c.fallspeed += GRAVITY;
+    if (c.speed > 0.0f || c.fallspeed > 0.0f)
+    {
+        for (int i = 0; i < 3; i++) c.position[i] += c.direction[i] * c.speed;
+        if (c.speed > 0.0f) c.speed = 0.0f;
+    }
+}
+
+// The game's records for the shared cursor bodies: the cursor table, the waypoint state, the
+// local viewer and the creature table.
+struct GameCursors
+{
+    Cursor* cursor(int slot) { return live(slot) ? &cursors[slot] : nullptr; }
+    int type(const Cursor& c) { return c.type; }
+    void step(int slot) { movestep(slot); }
+    bool selectionmade() { return waypoint.selectionmade != 0; }
+    const float* selecting()
+    {
+        const Cursor* s = ::selecting();
+        return s ? s->position : nullptr;
+    }
+    const float* anchor()
+    {
+        const int s = waypoint.dragslots[0];
+        return live(s) ? cursors[s].position : waypoint.anchor;
+    }
+    const float* anchorpoint() { return waypoint.anchor; }
+    int vieweryaw() { return viewer[playerno].angles[2]; }
+    Cursor* corner(int k) { return cursor(waypoint.dragslots[1 + k]); }
+    float* cornerpoint(int k) { return k == 0 ? waypoint.corner1 : waypoint.corner2; }
+    int& selectedcount() { return waypoint.selectedcount; }
+    int creaturecount()
+    {
+        return noofcreatures < CREATURE_MAXCREATURES ? noofcreatures : CREATURE_MAXCREATURES;
+    }
+    Creature* creature(int i) { return cc[i].type >= 1 ? &cc[i] : nullptr; }
+    int& yaw(Creature& c) { return c.direction[2]; }
+};
 } // namespace
 
 void CURSOR_loadtypes()
@@ -172,24 +213,8 @@ void CURSOR_remove(int slot)
 
 void CURSOR_update(int slot)
 {
-    if (!live(slot)) return;
-    Cursor& c = cursors[slot];
-    const CursorStatics& t = cursorstatics[c.type];
-    copy3(c.oldposition, c.position);
-    // A falling type's second speed grows; nothing turns it into a drop.
-    if (t.fall > 0) c.fallspeed += GRAVITY;
-    if (c.speed > 0.0f || c.fallspeed > 0.0f)
-    {
-        for (int i = 0; i < 3; i++) c.position[i] += c.direction[i] * c.speed;
-        if (c.speed > 0.0f) c.speed = 0.0f;
-    }
-    if (t.spinrate > 0)
-    {
-        c.spinangle = wrap(c.spinangle + t.spinrate);
-        c.angles[2] = c.spinangle;
-    }
-    c.showcolour[0] = waypoint.selectionmade ? 1.0f : 0.0f;
-    c.showcolour[1] = waypoint.selectionmade ? 0.0f : 1.0f;
+    GameCursors ops;
+    CURSOR_updatewith(ops, slot);
 }
 
 void CURSOR_updateall()
@@ -288,80 +313,20 @@ int CURSOR_aim()
 
 void CURSOR_placecorners()
 {
-    const Cursor* sel = selecting();
-    if (!sel) return;
-    const int anchorslot = waypoint.dragslots[0];
-    const float* A = live(anchorslot) ? cursors[anchorslot].position : waypoint.anchor;
-    const float* P = sel->position;
-    float d[3] = {P[0] - A[0], 0.0f, P[2] - A[2]};
-    const float L = std::sqrt(d[0] * d[0] + d[2] * d[2]);
-    MATHS_normalise(d);
-    const int a = wrap((int)MATHS_xzangle(d));
-    const int Y = viewer[playerno].angles[2];
-    float* stored[2] = {waypoint.corner1, waypoint.corner2};
-    for (int k = 0; k < 2; k++)
-    {
-        const int h = wrap((k == 0 ? 9216 : 10240) - Y);
-        const int t = wrap(a - h);
-        const float l = (float)std::cos(t * 2.0 * M_PI / 4096.0) * L;
-        const int yaw[3] = {0, 0, wrap(4096 - h)};
-        float corner[3] = {A[0], A[1], A[2]};
-        MATHS_advancepoint(yaw, l, corner);
-        copy3(stored[k], corner);
-        const int slot = waypoint.dragslots[1 + k];
-        if (!live(slot)) continue;
-        Cursor& c = cursors[slot];
-        copy3(c.oldposition, c.position);
-        copy3(c.position, corner);
-    }
+    GameCursors ops;
+    CURSOR_placecornerswith(ops);
 }
 
 void CURSOR_selectcreatures()
 {
-    waypoint.selectedcount = 0;
-    const Cursor* sel = selecting();
-    if (!sel) return;
-    double P[3], A[3], C1[3], C2[3];
-    for (int k = 0; k < 3; k++)
-    {
-        P[k] = sel->position[k];
-        A[k] = waypoint.anchor[k];
-        C1[k] = waypoint.corner1[k];
-        C2[k] = waypoint.corner2[k];
-    }
-    for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
-    {
-        Creature& cr = cc[i];
-        if (cr.type < 1) continue;
-        cr.selected = 0;
-        const double top[3] = {cr.position[0], cr.position[1] + 5000.0, cr.position[2]};
-        const double bottom[3] = {cr.position[0], cr.position[1] - 5000.0, cr.position[2]};
-        double hit[3];
-        for (const double* corner : {C1, C2})
-            if (MATHS_segmenttriangledouble(top, bottom, P, A, corner, hit))
-            {
-                cr.selected = 1;
-                waypoint.selectedcount++;
-            }
-    }
+    GameCursors ops;
+    CURSOR_selectcreatureswith(ops);
 }
 
 void CURSOR_sendselected()
 {
-    const Cursor* sel = selecting();
-    if (!sel) return;
-    for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
-    {
-        Creature& cr = cc[i];
-        if (cr.selected <= 0) continue;
-        copy3(cr.target, sel->position);
-        float d[3] = {sel->position[0] - (float)cr.position[0], 0.0f,
-                      sel->position[2] - (float)cr.position[2]};
-        // A creature standing at the cursor has no direction to it and keeps its yaw.
-        if (d[0] == 0.0f && d[2] == 0.0f) continue;
-        MATHS_normalise(d);
-        cr.direction[2] = wrap(4096 - (int)MATHS_xzangle(d));
-    }
+    GameCursors ops;
+    CURSOR_sendselectedwith(ops);
 }
 
 void CURSOR_framevertices(Mesh* mesh, const Float3* meshverts, int slot)

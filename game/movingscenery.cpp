@@ -14,10 +14,15 @@ int noofsceneryobjects;
 
 namespace
 {
-bool validobject(int n)
+// The local viewer's angles and the game's dynamic light table.
+struct GameMoving
 {
-    return n >= 1 && n < SCENERY_MAXOBJECTS;
-}
+    const int* viewerangles() { return viewer[playerno].angles; }
+    void freelight(int slot)
+    {
+        if (slot < MAXDYNLIGHTS) dynlight[slot].slot = -1;
+    }
+};
 } // namespace
 
 void OBJECT_initmovingobjects()
@@ -45,56 +50,29 @@ void OBJECT_initmovingobjects()
 
 void OBJECT_updatemovingobjects()
 {
-    for (int n = 1; n < noofsceneryobjects && n < SCENERY_MAXOBJECTS; n++)
-        if (sceneryobjects[n].type >= 0) OBJECT_updatemovingobject(n);
+    GameMoving ops;
+    OBJECT_updatemovingobjectswith(ops);
 }
 
 void OBJECT_updatemovingobject(int n)
 {
-    if (!validobject(n)) return;
-    SceneryObject& o = sceneryobjects[n];
-    if (o.life > 0)
-    {
-        OBJECT_movemovingobject(n);
-        OBJECT_setmovingobjectfromplayer(n);
-        o.life -= 1;
-    }
-    else if (o.life == 0)
-        OBJECT_killmovingobject(n);
+    GameMoving ops;
+    OBJECT_updatemovingobjectwith(ops, n);
 }
 
 void OBJECT_movemovingobject(int n)
 {
-    if (!validobject(n)) return;
-    SceneryObject& o = sceneryobjects[n];
-    // Per frame, not scaled by the clock.
-    if (o.gravity > 0.0f)
-    {
-        const float down[3] = {0.0f, -1.0f, 0.0f};
-        MOVE_blenddirections(o.gravity, o.fall, o.bend, down);
-        o.fall += o.gravity;
-    }
-    for (int i = 0; i < 3; i++) o.previous[i] = o.position[i];
-    const float v = o.speed + o.fall;
-    if (v > 0.0f)
-    {
-        MOVE_angledirection(o.angles, o.speed, o.fall, o.direction, o.bend);
-        for (int i = 0; i < 3; i++) o.position[i] += o.direction[i] * v;
-        COLL_bouncesceneryobject(&o);
-    }
+    OBJECT_movemovingobjectbody(n);
 }
 
 void OBJECT_setmovingobjectfromplayer(int n)
 {
-    if (!validobject(n)) return;
-    const Viewer& v = viewer[playerno];
-    for (int i = 0; i < 3; i++) sceneryobjects[n].angles[i] = v.angles[i];
+    GameMoving ops;
+    OBJECT_setmovingobjectfromplayerwith(ops, n);
 }
 
 void OBJECT_killmovingobject(int n)
 {
-    if (!validobject(n)) return;
-    SceneryObject& o = sceneryobjects[n];
-    o.type = -1;
-    if (o.light >= 0 && o.light < MAXDYNLIGHTS) dynlight[o.light].slot = -1;
+    GameMoving ops;
+    OBJECT_killmovingobjectwith(ops, n);
 }

@@ -254,6 +254,23 @@ TEST_F(DemoCharacter, WanderingGivesUpAfterAHundredTriesWithNoFloorNear)
     EXPECT_EQ(c.speed, 0);
 }
 
+TEST_F(DemoCharacter, ACharactersOwnShotsGoInItsOwnRoomNotTheCameras)
+{
+    // Character 3 in room 2 (x 800 to 1200 of the shared frame) while the camera is in room 0.
+    demo::Character& c = demo::characters[3];
+    c.room = 2;
+    c.position[0] = 1000;
+    c.position[1] = 0.1;
+    c.position[2] = 0;
+    ASSERT_EQ(currentroom, 0);
+    demo::BLAST_reset();
+    demo::currentblast = 1;
+    demo::CREATURE_fire(3, 20);
+    ASSERT_EQ(demo::projectilecount, 2) << "made over room 2's floor";
+    EXPECT_EQ(demo::projectiles[1].room, 2);
+    EXPECT_NEAR(demo::projectiles[1].position[1], 0.1 + 20 * demo::models[c.type].scale, 1e-3);
+}
+
 TEST_F(DemoCharacter, AModelOutsideTheTableFallsBackToARandomOne)
 {
     demo::extramodel = 17; // the third header value names no model

@@ -287,6 +287,36 @@ TEST_F(DemoRun, TheBracketKeysDarkenAndBrightenTheRoom)
     EXPECT_GT(bright, start);
 }
 
+TEST_F(DemoRun, LeftShiftPlacesWorldObjectOneWhereTheCameraLooks)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(40, "key lshift down");
+    at(42, "key lshift up");
+    ASSERT_EQ(run(50), 0);
+    // The green pixels (the marker's lit colours with its green shown colour added) in the middle
+    // column of a frame, from the centre down: the camera looks straight at the far wall, and the
+    // marker put there settles onto the floor in front of it.
+    auto marker = [&](int step)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        int n = 0;
+        for (int y = p.h / 2; y < p.h / 2 + p.h / 6; y++)
+            for (int x = p.w / 2 - p.w / 20; x < p.w / 2 + p.w / 20; x++)
+            {
+                uint32_t c = p.px[(size_t)y * p.w + x];
+                int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+                if (g > 240 && g > r + 20 && g > b + 20) n++;
+            }
+        return n;
+    };
+    EXPECT_EQ(marker(38), 0);
+    EXPECT_GT(marker(46), 4);
+    EXPECT_GT(marker(50), 4);
+}
+
 // A tree whose files overflow every field and index they can: the run still ends normally, each
 // refusal is logged, and (in the sanitizer build) nothing reads or writes out of bounds.
 TEST_F(DemoRun, AHostileTreeIsRefusedPieceByPiece)

@@ -27,6 +27,23 @@ Float3 frameextent(const CreatureStatics& t, int f)
     if (f < 1 || f >= CREATURE_MAXFRAMES) return Float3{0.0f, 0.0f, 0.0f};
     return t.frameextents[f];
 }
+// The creature table, the floor under the creatures' rooms and the local viewer.
+struct GameShadow
+{
+    bool live(int n) { return validcreature(n); }
+    void scale(Mesh* mesh, int n) { SHADOW_scaletocreature(mesh, n); }
+    const int* angles(int n) { return cc[n].direction; }
+    const double* position(int n) { return cc[n].position; }
+    int floorface(int n) { return cc[n].floorface; }
+    int room(int n) { return cc[n].room; }
+    float lift(int n) { return 0.05f * creaturestatics[cc[n].type].frameextents[1].y; }
+    float floorheight(int face, int room, float x, float y, float z, float lift)
+    {
+        return COLL_floorheight(face, room, x, y, z, lift);
+    }
+    void viewer(int, Viewer* out) { *out = ::viewer[playerno]; }
+    PipeProjector projector() { return nullptr; }
+};
 } // namespace
 
 void SHADOW_initialiseshadow()
@@ -83,31 +100,12 @@ void SHADOW_scaletocreature(Mesh* mesh, int n)
 
 void SHADOW_fittoground(Mesh* mesh, int n)
 {
-    if (!validcreature(n) || !mesh->vertices) return;
-    const Creature& c = cc[n];
-    if (c.floorface < 0) return;
-    const float lift = 0.05f * creaturestatics[c.type].frameextents[1].y;
-    const float y = (float)c.position[1];
-    for (int i = 0; i < mesh->noofvertices; i++)
-    {
-        Float3& v = mesh->vertices[i];
-        v.y = COLL_floorheight(c.floorface, c.room, v.x, y, v.z, lift);
-    }
+    GameShadow ops;
+    SHADOW_fittogroundwith(ops, mesh, n);
 }
 
 void SHADOW_placecreatureshadow(int n, float cx, float cy)
 {
-    Mesh* mesh = &shadowstatic.mesh;
-    if (!validcreature(n) || !mesh->vertices || !shadowstatic.meshverts) return;
-    const Creature& c = cc[n];
-    SHADOW_copybasevertices(mesh, shadowstatic.meshverts);
-    SHADOW_scaletocreature(mesh, n);
-    PIPE_rotateverticesyxz(mesh, c.direction);
-    PIPE_translatevertices(mesh, (float)c.position[0], (float)c.position[1], (float)c.position[2]);
-    SHADOW_fittoground(mesh, n);
-    const Viewer* v = &viewer[playerno];
-    PIPE_viewtransform(mesh, v);
-    PIPE_selectallfaces(mesh);
-    PIPE_setwhitecolours(mesh);
-    PIPE_projectvertices(cx, cy, mesh);
+    GameShadow ops;
+    SHADOW_placecreatureshadowwith(ops, n, cx, cy);
 }

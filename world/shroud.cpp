@@ -93,8 +93,12 @@ void SHROUD_initialiseshroudfree(Mesh* mesh)
 
 void SHROUD_revealaround(Viewer* v, Mesh* mesh)
 {
-    if (!v || !mesh || !mesh->truefaces) return;
-    int f = v->revealface;
+    if (v) SHROUD_revealaround(v->revealface, mesh);
+}
+
+void SHROUD_revealaround(int f, Mesh* mesh)
+{
+    if (!mesh || !mesh->truefaces) return;
     if (f < 0 || f >= mesh->nooffaces) return;
     // Outer rings first, so the nearer ones leave the lower levels.
     static const int rings[4][2] = {{8, 3}, {6, 2}, {4, 1}, {2, 0}};

@@ -15,6 +15,8 @@ void SHROUD_initialiseshroudfree(Mesh* mesh);
 // Lifts the levels around the viewer's `revealface` of `mesh`: the corners of the faces within 1,
 // 3, 5 and 7 adjacency steps reach 0, 1, 2 and 3 unless already lower. Nothing for face -1.
 void SHROUD_revealaround(Viewer* v, Mesh* mesh);
+// The same around face f of the mesh (the engine demo's camera keeps its floor face).
+void SHROUD_revealaround(int f, Mesh* mesh);
 // Darkens every used screen vertex of the mesh, and every vertex of its tessellated copies, by its
 // level, after its fog: 4 black, 3, 2 and 1 a quarter, a half and three quarters of the diffuse
 // with black specular, 0 as it is.

@@ -1,6 +1,7 @@
 // spheres.cpp: the creature collision spheres: the per-type sphere files, the per-frame placement
 // and pair tests (push and attack), and the test of a blast against a creature's spheres.
 #include "world/spheres.h"
+#include "world/spheresbody.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,24 +29,6 @@ constexpr int MAXCANDIDATES = 200;
 bool livetype(int c)
 {
     return c >= 1 && c < CREATURE_MAXCREATURES && cc[c].type >= 1 && cc[c].type < CREATURE_MAXTYPES;
-}
-
-void skipwords(FILE* f, int n)
-{
-    char w[256];
-    for (int i = 0; i < n; i++) FILE_readtoken(f, w);
-}
-
-// One "A: 12" corner of a face line; also takes the joined "A:12".
-void skipcorner(FILE* f)
-{
-    char w[64];
-    FILE_readtoken(f, w);
-    if (strlen(w) <= 2)
-    {
-        int v;
-        FILE_readint(f, &v);
-    }
 }
 
 // The anchor vertex k of the creature's global frame `frame` (level 1), or false.
@@ -182,162 +165,24 @@ void placespheres(int c)
 {
     Creature& cr = cc[c];
     const CreatureStatics& t = creaturestatics[cr.type];
-    float m[3][3];
-    MATHS_rotmatrixyxz(m, cr.direction);
-    for (int s = 0; s < t.noofspheres; s++)
-    {
-        for (int q = 0; q < 3; q++) cr.oldspherepos[s][q] = cr.spherepos[s][q];
-        float f[3], n[3], l[3];
-        if (!anchorvertex(t, cr.frame, t.sphereanchor[s], f)) continue;
-        if (cr.blend != 0.0f && anchorvertex(t, cr.nextframe, t.sphereanchor[s], n) &&
-            anchorvertex(t, cr.lastframe, t.sphereanchor[s], l))
-            for (int q = 0; q < 3; q++)
-                f[q] = f[q] - (f[q] - n[q]) * cr.blend * 0.3333f + ((f[q] - l[q]) + 0.001f) * t.extrapolation;
-        MATHS_matrixvector(f, m);
-        for (int q = 0; q < 3; q++) cr.spherepos[s][q] = (float)(f[q] + cr.position[q]);
-    }
-}
-} // namespace
-
-float SPHERE_blastradius(int type)
-{
-    if (type < 1 || type >= BLAST_MAXTYPES || blaststatics[type].frames < 1) return 0.0f;
-    return blaststatics[type].framelargest[1];
+    auto anchor = [&t](int frame, int k, float out[3]) { return anchorvertex(t, frame, k, out); };
+    SPHERE_placespheres(t, cr.spherepos, cr.oldspherepos, anchor, cr.frame, cr.nextframe, cr.lastframe,
+                        cr.blend, t.extrapolation, cr.direction, cr.position);
 }
 
-void SPHERE_readtype(int type, const char* txtpath, const char* ascpath)
+// The creature table for the shared per-frame pass: pushes between creatures of a room, attacks
+// by those in an attacking animation, and the pending speeds applied together at the end.
+struct GameSpheres
 {
-    CreatureStatics& t = creaturestatics[type];
-    t.noofspheres = t.spherevertices = t.spherespare = 0;
-    FILE* f = FILE_opentext(txtpath);
-    if (!f)
+    int count() { return noofcreatures < CREATURE_MAXCREATURES ? noofcreatures : CREATURE_MAXCREATURES; }
+    bool live(int c) { return livetype(c); }
+    void place(int c) { placespheres(c); }
+    void contacts(int a)
     {
-        LOG_printf("\n WARNING : Cant find %s, the type has no spheres", txtpath);
-        return;
-    }
-    int v = 0, s = 0, spare = 0;
-    skipwords(f, 2);
-    FILE_readint(f, &v);
-    skipwords(f, 1);
-    FILE_readint(f, &s);
-    skipwords(f, 1);
-    FILE_readint(f, &spare);
-    fclose(f);
-    t.spherespare = spare;
-    if (v < 1 || s < 1) return; // no spheres: the type never touches anything
-    f = FILE_opentext(ascpath);
-    if (!f)
-    {
-        LOG_printf("\n WARNING : Cant find %s, the type has no spheres", ascpath);
-        return;
-    }
-    int n = 0, m = 0;
-    skipwords(f, 5);
-    FILE_readint(f, &n);
-    skipwords(f, 1);
-    FILE_readint(f, &m);
-    skipwords(f, 2);
-    if (n < 0) n = 0;
-    if (m < 0) m = 0;
-    if (s > CREATURE_MAXSPHERES)
-    {
-        LOG_printf("\n WARNING : %s names %d spheres, only %d kept", txtpath, s, CREATURE_MAXSPHERES);
-        s = CREATURE_MAXSPHERES;
-    }
-    if ((long long)s * v > n)
-    {
-        LOG_printf("\n WARNING : %s needs %d x %d vertices, %s has %d", txtpath, s, v, ascpath, n);
-        s = n / v;
-    }
-    std::vector<float> verts((size_t)n * 3);
-    for (int i = 0; i < n; i++)
-    {
-        float x = 0, y = 0, z = 0;
-        skipwords(f, 3);
-        FILE_readfloat(f, &x);
-        skipwords(f, 1);
-        FILE_readfloat(f, &z);
-        skipwords(f, 1);
-        FILE_readfloat(f, &y);
-        verts[(size_t)i * 3] = x * t.scale;
-        verts[(size_t)i * 3 + 1] = y * t.scale;
-        verts[(size_t)i * 3 + 2] = z * t.scale;
-    }
-    skipwords(f, 2);
-    for (int i = 0; i < m; i++)
-    {
-        skipwords(f, 2);
-        for (int k = 0; k < 3; k++) skipcorner(f);
-    }
-    std::vector<int> texids((size_t)m);
-    for (int i = 0; i < m; i++)
-    {
-        skipwords(f, 2);
-        FILE_readint(f, &texids[(size_t)i]);
-        float uv;
-        for (int k = 0; k < 6; k++) FILE_readfloat(f, &uv);
-    }
-    fclose(f);
-    const int run = s > 0 ? m / s : 0;
-    for (int k = 0; k < s; k++)
-    {
-        float c[3] = {0, 0, 0};
-        for (int i = k * v; i < (k + 1) * v; i++)
-            for (int q = 0; q < 3; q++) c[q] += verts[(size_t)i * 3 + q] / (float)v;
-        const float* last = &verts[(size_t)((k + 1) * v - 1) * 3];
-        float d[3] = {last[0] - c[0], last[1] - c[1], last[2] - c[2]};
-        t.sphereradius[k] = 0.5f * sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        t.spheregroup[k] = run > 0 ? texids[(size_t)((k + 1) * run - 1)] : 0;
-        // The anchor: the level-1 frame-1 vertex nearest the centre.
-        float best = 5000.0f;
-        int anchor = 0;
-        for (int i = 0; i < t.mesh.noofvertices; i++)
-        {
-            float p[3];
-            if (!anchorvertex(t, 1, i, p))
-            {
-                const Float3& w = t.mesh.vertices[i];
-                p[0] = w.x;
-                p[1] = w.y;
-                p[2] = w.z;
-            }
-            float e[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
-            float dist = sqrtf(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-            if (dist < best)
-            {
-                best = dist;
-                anchor = i;
-            }
-        }
-        t.sphereanchor[k] = anchor;
-    }
-    t.noofspheres = s;
-    t.spherevertices = v;
-}
-
-void SPHERE_getshpereinfo()
-{
-    for (int n = 1; n <= noofcreaturestatics && n < CREATURE_MAXTYPES; n++)
-    {
-        char txt[256], asc[256];
-        snprintf(txt, sizeof txt, "data\\objects\\creatures\\spheres\\%scol.txt", creaturestatics[n].name);
-        snprintf(asc, sizeof asc, "data\\objects\\creatures\\spheres\\%scol.asc", creaturestatics[n].name);
-        SPHERE_readtype(n, txt, asc);
-    }
-}
-
-void SPHERE_updatespheres()
-{
-    const int count = noofcreatures < CREATURE_MAXCREATURES ? noofcreatures : CREATURE_MAXCREATURES;
-    for (int c = 1; c < count; c++)
-        if (livetype(c)) placespheres(c);
-    int candidates[MAXCANDIDATES];
-    for (int a = 1; a < count; a++)
-    {
-        if (!livetype(a)) continue;
+        int candidates[MAXCANDIDATES];
         const Creature& A = cc[a];
         int found = 0;
-        for (int b = 1; b < count && found < MAXCANDIDATES; b++)
+        for (int b = 1; b < count() && found < MAXCANDIDATES; b++)
         {
             if (b == a || !livetype(b) || cc[b].room != A.room) continue;
             const Creature& B = cc[b];
@@ -355,14 +200,58 @@ void SPHERE_updatespheres()
             testpair(a, candidates[k], false);
         }
     }
-    for (int c = 1; c < count; c++)
+    void settle()
     {
-        Creature& cr = cc[c];
-        if (cr.pendingspeeds != 1) continue;
-        cr.pendingspeeds = 0;
-        cr.facespeed = cr.pendingfacespeed;
-        cr.impulsespeed = cr.pendingimpulse;
+        for (int c = 1; c < count(); c++)
+        {
+            Creature& cr = cc[c];
+            if (cr.pendingspeeds != 1) continue;
+            cr.pendingspeeds = 0;
+            cr.facespeed = cr.pendingfacespeed;
+            cr.impulsespeed = cr.pendingimpulse;
+        }
     }
+};
+} // namespace
+
+float SPHERE_blastradius(int type)
+{
+    if (type < 1 || type >= BLAST_MAXTYPES || blaststatics[type].frames < 1) return 0.0f;
+    return blaststatics[type].framelargest[1];
+}
+
+void SPHERE_readtype(int type, const char* txtpath, const char* ascpath)
+{
+    CreatureStatics& t = creaturestatics[type];
+    if (!SPHERE_readcoltxt(t, txtpath)) return;
+    // The anchors lie on the level-1 first frame, or on the mesh itself without frames.
+    auto vertex = [&t](int i, float p[3])
+    {
+        if (anchorvertex(t, 1, i, p)) return true;
+        const Float3& w = t.mesh.vertices[i];
+        p[0] = w.x;
+        p[1] = w.y;
+        p[2] = w.z;
+        return true;
+    };
+    SPHERE_readcolasc(t, txtpath, ascpath, t.mesh.noofvertices, vertex);
+}
+
+void SPHERE_getshpereinfo()
+{
+    for (int n = 1; n <= noofcreaturestatics && n < CREATURE_MAXTYPES; n++)
+    {
+        char txt[256], asc[256];
+        snprintf(txt, sizeof txt, "data\\objects\\creatures\\spheres\\%scol.txt", creaturestatics[n].name);
+        snprintf(asc, sizeof asc, "data\\objects\\creatures\\spheres\\%scol.asc", creaturestatics[n].name);
+        SPHERE_readtype(n, txt, asc);
+    }
+}
+
+void SPHERE_updatespheres()
+{
+    GameSpheres ops;
+    SPHERE_updatespheresover(ops);
 }
 
 int SPHERE_blasthitcreature(int b, int c, const float point[3])
