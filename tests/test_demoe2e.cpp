@@ -230,7 +230,7 @@ TEST_F(DemoRun, LFiresTheBoltWhoseMagentaGivesWayToTheCyanBurstAtTheFarWall)
     EXPECT_NEAR(2.0 * (double)firstc, 55, 8) << seen; // the far wall is about 55 frames away
     EXPECT_EQ(seen.find('m', firstc), std::string::npos) << seen;
     EXPECT_EQ(seen.substr(firstm, firstc - firstm).find('.'), std::string::npos) << seen;
-    // Meanwhile the two walkers of model 1 settle onto the hall's floor, each a line a frame.
+    // Meanwhile every walker settles onto its floor, each a line a frame: model 1's two at least.
     const std::string l = log();
     auto count = [&](const char* line)
     {
