@@ -67,10 +67,10 @@ void MSH_registerframebuffer(const Float3* buffer, size_t positions);
 void MSH_unregisterframebuffer(const Float3* buffer);
 
 // The box of each frame 1 to `frames` of a frame buffer (`vertices` positions a frame, `capacity`
-// positions held), holding
-// the origin (both corners start at 0), with its extents and largest extent, into entries 1 to
-// `frames` of t's framemin, framemax, frameextents and framelargest. A frame the buffer does not
-// hold gets the empty box. Over any type record with those four arrays.
+// positions held), holding the origin (both corners start at 0), with its extents and largest
+// extent, into entries 1 to `frames` of t's framemin, framemax, frameextents and framelargest. A
+// frame the buffer does not hold gets the empty box. Over any type record with those four arrays
+// (the game's blast and creature types, the demo's projectile types and models).
 template <class T> void MSH_framebounds(T& t, const Float3* buffer, size_t capacity, int vertices, int frames)
 {
     constexpr int slots = (int)(sizeof t.framelargest / sizeof t.framelargest[0]);
