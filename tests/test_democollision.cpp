@@ -1,9 +1,11 @@
 // test_democollision.cpp: the demo's segment-against-triangle test, its face adjacency (by corner
-// positions, across texture groups), the floor query that takes the first face hit, and the
+// positions, across texture groups), the floor query that takes the first face hit, the
+// reflection off a face, and the
 // segment search from a start face with its whole-room fallback.
 #include <gtest/gtest.h>
 
 #include "demo/demo.h"
+#include "core/maths.h"
 #include "core/meshnormals.h"
 #include "tests/renderfixture.h"
 
@@ -126,6 +128,36 @@ TEST(DemoFloor, StackedFloorsGiveTheFirstFaceInFaceOrder)
     EXPECT_EQ(demo::COLL_floorroom(0, outside), -1);
     EXPECT_FLOAT_EQ(outside[1], 50.0f);
     ::Room[0].mesh = saved;
+}
+
+TEST(DemoReflection, AHeadOnStrikeOfAnAxisFaceTurnsBackAsAFiniteUnitDirection)
+{
+    // Faces whose normal lies exactly along an axis, and a tilted one: the reflection is a unit
+    // vector with no NaN, straight back for a head-on strike.
+    MATHS_buildsintable();
+    const double a[3] = {0, 0, 0}, b[3] = {0, 0, 1}, c[3] = {1, 0, 0};    // the floor, normal up
+    const double wa[3] = {0, 0, 0}, wb[3] = {0, 1, 0}, wc[3] = {0, 0, 1}; // a wall at x = 0
+    const double ta[3] = {0, 0, 0}, tb[3] = {0, 1, 1}, tc[3] = {1, 0, 0}; // tilted 45 degrees
+    struct Case
+    {
+        const double *a, *b, *c;
+        float v[3], back[3];
+    } cases[] = {
+        {a, b, c, {0, -1, 0}, {0, 1, 0}},
+        {wa, wb, wc, {1, 0, 0}, {-1, 0, 0}},
+        {wa, wb, wc, {-1, 0, 0}, {1, 0, 0}},
+        {ta, tb, tc, {0, -0.70710677f, 0.70710677f}, {0, 0.70710677f, -0.70710677f}},
+    };
+    for (const Case& k : cases)
+    {
+        float out[3];
+        demo::MATHS_reflectoffface(out, k.v, k.a, k.b, k.c, -1);
+        for (int i = 0; i < 3; i++)
+        {
+            ASSERT_TRUE(std::isfinite(out[i]));
+            EXPECT_NEAR(out[i], k.back[i], 1e-5);
+        }
+    }
 }
 
 // Two parallel walls of 20 quads each along z, one at x = 0 and, later in face order, one at
