@@ -1,7 +1,6 @@
 // test_democollision.cpp: the demo's segment-against-triangle test, its face adjacency (by corner
 // positions, across texture groups), the floor query that takes the first face hit, the
-// reflection off a face, and the
-// segment search from a start face with its whole-room fallback.
+// reflection off a face, and the segment search from a start face with its whole-room fallback.
 #include <gtest/gtest.h>
 
 #include "demo/demo.h"
