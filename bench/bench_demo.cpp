@@ -80,6 +80,9 @@ int main()
         int slot = demo::BLAST_create(2, 0, p, a);
         if (slot > 0) demo::projectiles[slot].life = 1000000;
     }
+    int made = 0;
+    for (int i = 1; i < demo::projectilecount; i++) made += demo::projectiles[i].type >= 1;
+    printf("BENCH demo_projectiles_live %d projectiles\n", made);
     static demo::SortItem items[demo::MAXPROJECTILES];
     static int slots[demo::SORTSIZE];
     static float keys[demo::SORTSIZE];

@@ -556,7 +556,11 @@ void MSH_fetchframe(Mesh* mesh, Float3* vertexframes, Float3*, int k)
 void OBJECT_setcreatureframenormals(Mesh* mesh, Float3* normalframes, int creature)
 {
     if (creature < 0 || creature >= CREATURE_MAXCREATURES) return;
-    const int k = cc[creature].frame;
+    OBJECT_setcreatureframenormals(mesh, normalframes, cc[creature]);
+}
+
+void MSH_setframenormals(Mesh* mesh, const Float3* normalframes, int k)
+{
     const size_t s = MSH_normalframelength(mesh);
     if (!MSH_framefits(normalframes, k, s, "creature normal")) return;
     size_t at = (size_t)(k - 1) * s;

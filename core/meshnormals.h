@@ -39,6 +39,14 @@ void MSH_fetchframe(Mesh* mesh, Float3* vertexframes, Float3* normalframes, int 
 // Copies the normals of creature cc[creature]'s current frame into normal, for the vertices
 // whose usedvertices entry is set this frame.
 void OBJECT_setcreatureframenormals(Mesh* mesh, Float3* normalframes, int creature);
+// The same over any creature record with a current `frame` (the demo's characters too); the copy
+// of frame k itself is MSH_setframenormals.
+void MSH_setframenormals(Mesh* mesh, const Float3* normalframes, int k);
+template <class C>
+void OBJECT_setcreatureframenormals(Mesh* mesh, const Float3* normalframes, const C& creature)
+{
+    MSH_setframenormals(mesh, normalframes, creature.frame);
+}
 
 // Frame buffers, sized from the mesh's noofvertices and texvertcount at the time of the call.
 void MSH_alloccreatureanims(int type, Mesh* mesh, int lod);
@@ -57,3 +65,31 @@ void MSH_freeshadowverts();
 size_t MSH_framecapacity(const Float3* buffer);
 void MSH_registerframebuffer(const Float3* buffer, size_t positions);
 void MSH_unregisterframebuffer(const Float3* buffer);
+
+// The box of each frame 1 to `frames` of a frame buffer (`vertices` positions a frame, `capacity`
+// positions held), holding the origin (both corners start at 0), with its extents and largest
+// extent, into entries 1 to `frames` of t's framemin, framemax, frameextents and framelargest. A
+// frame the buffer does not hold gets the empty box. Over any type record with those four arrays
+// (the game's blast and creature types, the demo's projectile types and models).
+template <class T> void MSH_framebounds(T& t, const Float3* buffer, size_t capacity, int vertices, int frames)
+{
+    constexpr int slots = (int)(sizeof t.framelargest / sizeof t.framelargest[0]);
+    const size_t n = vertices > 0 ? (size_t)vertices : 0;
+    for (int k = 1; k <= frames && k < slots; k++)
+    {
+        Float3 lo{0, 0, 0}, hi{0, 0, 0};
+        const size_t base = (size_t)(k - 1) * n;
+        if (buffer && n > 0 && base + n <= capacity)
+            for (size_t i = 0; i < n; i++)
+            {
+                const Float3& v = buffer[base + i];
+                lo = {v.x < lo.x ? v.x : lo.x, v.y < lo.y ? v.y : lo.y, v.z < lo.z ? v.z : lo.z};
+                hi = {v.x > hi.x ? v.x : hi.x, v.y > hi.y ? v.y : hi.y, v.z > hi.z ? v.z : hi.z};
+            }
+        t.framemin[k] = lo;
+        t.framemax[k] = hi;
+        t.frameextents[k] = Float3{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+        const Float3& e = t.frameextents[k];
+        t.framelargest[k] = e.x > e.y ? (e.x > e.z ? e.x : e.z) : (e.y > e.z ? e.y : e.z);
+    }
+}

@@ -11,6 +11,7 @@
 #include "core/timer.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
+#include "game/creatureanim.h"
 #include "world/collision.h"
 #include "world/visibility.h"
 
@@ -98,32 +99,13 @@ void DEMO_loadmodelmeshes()
             int read = 0;
             if (!MSH_loadms2file(path, total, &m.mesh[l], &m.frames[l], &m.normals[l], &read)) continue;
             if (l == 0) m.meshframes = read;
-            // Scaled once, as the game's creature meshes are.
-            const size_t count = (size_t)m.mesh[l].noofvertices * (size_t)read;
-            for (size_t i = 0; i < count; i++)
-            {
-                m.frames[l][i].x *= m.scale;
-                m.frames[l][i].y *= m.scale;
-                m.frames[l][i].z *= m.scale;
-            }
         }
-        // The boxes of the scaled frames.
-        const int nv = m.mesh[0].noofvertices;
-        for (int k = 1; k <= m.meshframes && m.frames[0]; k++)
-        {
-            Float3 lo{0, 0, 0}, hi{0, 0, 0};
-            const Float3* v = m.frames[0] + (size_t)(k - 1) * nv;
-            for (int i = 0; i < nv; i++)
-            {
-                lo = {std::min(lo.x, v[i].x), std::min(lo.y, v[i].y), std::min(lo.z, v[i].z)};
-                hi = {std::max(hi.x, v[i].x), std::max(hi.y, v[i].y), std::max(hi.z, v[i].z)};
-            }
-            m.framemin[k] = lo;
-            m.framemax[k] = hi;
-        }
-        const Float3 e = {m.framemax[1].x - m.framemin[1].x, m.framemax[1].y - m.framemin[1].y,
-                          m.framemax[1].z - m.framemin[1].z};
-        m.size = std::max({e.x, e.y, e.z});
+        // Scaled once, then the boxes of the scaled frames, as the game's creature types are.
+        Float3* const buffers[3] = {m.frames[0], m.frames[1], m.frames[2]};
+        const ::Mesh* const meshes[3] = {&m.mesh[0], &m.mesh[1], &m.mesh[2]};
+        ::CREATURE_scalemeshes(buffers, meshes, m.meshframes, m.scale);
+        ::CREATURE_framebounds(m, m.frames[0], m.mesh[0].noofvertices, m.meshframes);
+        m.size = m.framelargest[1];
     }
 }
 
@@ -383,33 +365,18 @@ int keyframeof(int i, int k)
     const Anim* a = animof(i);
     return a && k >= 1 && k < MAXKEYS ? a->keyframes[k] : 1;
 }
+
+// Model 1's table through the game's frame numbering and hand-over.
+int globalframe(int a, int f)
+{
+    return ::CREATURE_globalframe(models[1].anims, models[1].animcount, a, f);
+}
+
+void nextanimation(int n, int a)
+{
+    ::CREATURE_nextanimation(characters[n], models[1].anims, models[1].animcount, a);
+}
 } // namespace
-
-int CREATURE_globalframe(int a, int f)
-{
-    const Anim* an = animof(a);
-    return an ? an->startframe + f : 1;
-}
-
-void CREATURE_nextanimation(int n, int a)
-{
-    Character& c = characters[n];
-    const Anim* an = animof(a);
-    int next = 1, key = 1;
-    if (an && an->followcount >= 1)
-    {
-        int j = 1;
-        for (int i = 1; i <= an->followcount && i < MAXKEYS; i++)
-            if (an->follows[i] == c.prevanim) j = i;
-        next = an->thennext[j];
-        key = an->thenkey[j];
-    }
-    if (!animof(next) || key < 1 || key > animof(next)->keys) next = key = 1;
-    c.prevanim = c.anim;
-    c.nextanim = next;
-    c.nextkey = key;
-    c.nextkeyframe = keyframeof(next, key);
-}
 
 void CREATURE_nextkey(int n)
 {
@@ -418,7 +385,7 @@ void CREATURE_nextkey(int n)
     const Anim* an = animof(a);
     if (!an)
     {
-        CREATURE_nextanimation(n, a);
+        nextanimation(n, a);
         return;
     }
     const int k = c.key + 1;
@@ -434,12 +401,12 @@ void CREATURE_nextkey(int n)
             (an->kind == 5 && c.pushspeed >= models[1].maxspeed))
             loop();
         else
-            CREATURE_nextanimation(n, a);
+            nextanimation(n, a);
         return;
     }
     if (an->kind == 2 && c.speed == 0)
     {
-        CREATURE_nextanimation(n, a);
+        nextanimation(n, a);
         return;
     }
     c.nextanim = a;
@@ -517,7 +484,7 @@ void CREATURE_gesture(const char* name, int v, int n)
         c.nextanim = i;
         c.nextkey = 1;
         c.nextkeyframe = keyframeof(i, 1);
-        c.nextframe = CREATURE_globalframe(i, c.nextkeyframe);
+        c.nextframe = globalframe(i, c.nextkeyframe);
         if (c.anim == 17) CREATURE_fire(n, 0.5f * MODEL_frameheight(c.type, c.frame));
     }
 }
@@ -543,8 +510,8 @@ void CREATURE_animate(int n)
         c.keyframe = c.nextkeyframe;
         CREATURE_nextkey(n);
         c.prevframe = c.frame;
-        c.frame = CREATURE_globalframe(c.anim, c.keyframe);
-        c.nextframe = CREATURE_globalframe(c.nextanim, c.nextkeyframe);
+        c.frame = globalframe(c.anim, c.keyframe);
+        c.nextframe = globalframe(c.nextanim, c.nextkeyframe);
         const Anim* an = animof(c.anim);
         if (an && an->kind == 9 && an->motionkey > 0)
             CREATURE_accelerate(n, c.nextkey == an->motionkey ? 10 * an->forwardthrust : 0.01f);
@@ -726,8 +693,9 @@ int CREATURE_draw(Device3D* device, int n, int cx, int cy)
     PIPE_viewtransform(mesh, &v);
     PIPE_cullbackfaces(mesh);
     // Lit in the character's own frame, from the current frame's positions and normals.
-    demo::LIGHT_lightcreature(mesh, n, lod, a);
-    demo::LIGHT_lightcreaturedynamic(mesh, n, lod, a);
+    ::OBJECT_setcreatureframenormals(mesh, m.normals[lod - 1], c);
+    demo::LIGHT_lightcreature(mesh, n, a);
+    demo::LIGHT_lightcreaturedynamic(mesh, n, a);
     if (c.flash > 0) demo::LIGHT_flashmesh(mesh);
     demo::PIPE_setlitcolours(mesh);
     PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);

@@ -276,12 +276,14 @@ int COLL_cameraagainstroom(int room, float position[3], const float start[3])
     return hit;
 }
 
-int ROOM_viewercrossing(int room, float position[3], const float start[3])
+namespace
 {
-    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+// The first linked portal of a room (in slot order) whose triangles the move from p to q
+// crosses: its slot, -1 none.
+int crossedportal(int room, const double p[3], const double q[3])
+{
     const ::RoomRecord& r = ::Room[room];
     const ::Mesh* mesh = r.mesh;
-    const double p[3] = {start[0], start[1], start[2]}, q[3] = {position[0], position[1], position[2]};
     for (int s = 0; s < ROOM_MAXPORTALS && s < mesh->noofportals; s++)
     {
         int l = r.linkroom[s], m = r.linkportal[s];
@@ -297,12 +299,20 @@ int ROOM_viewercrossing(int room, float position[3], const float start[3])
                 int v = port.triangles[t][k] & 3;
                 for (int i = 0; i < 3; i++) c[k][i] = port.corners[v][i];
             }
-            if (!demo::MATHS_segmenttriangledouble(p, q, c[0], c[1], c[2], h)) continue;
-            demo::ROOM_movethroughportal(l, m, room, s);
-            return s;
+            if (demo::MATHS_segmenttriangledouble(p, q, c[0], c[1], c[2], h)) return s;
         }
     }
     return -1;
+}
+} // namespace
+
+int ROOM_viewercrossing(int room, float position[3], const float start[3])
+{
+    if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return -1;
+    const double p[3] = {start[0], start[1], start[2]}, q[3] = {position[0], position[1], position[2]};
+    const int s = crossedportal(room, p, q);
+    if (s >= 0) demo::ROOM_movethroughportal(::Room[room].linkroom[s], ::Room[room].linkportal[s], room, s);
+    return s;
 }
 } // namespace demo
 
@@ -399,32 +409,12 @@ int COLL_projectileresponse(int slot)
 int ROOM_objectcrossing(int room, float position[3], float previous[3], int* newroom)
 {
     if (room < 0 || room >= MAXROOMS || !::Room[room].mesh) return 0;
-    const ::RoomRecord& r = ::Room[room];
-    const ::Mesh* mesh = r.mesh;
     const double p[3] = {previous[0], previous[1], previous[2]},
                  q[3] = {position[0], position[1], position[2]};
-    for (int s = 0; s < ROOM_MAXPORTALS && s < mesh->noofportals; s++)
-    {
-        int l = r.linkroom[s], m = r.linkportal[s];
-        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS || m < 0 || m >= ROOM_MAXPORTALS || !::Room[l].mesh ||
-            m >= ::Room[l].mesh->noofportals)
-            continue;
-        const Portal& port = mesh->portals[s];
-        for (int t = 0; t < 2; t++)
-        {
-            double c[3][3], h[3];
-            for (int k = 0; k < 3; k++)
-            {
-                int v = port.triangles[t][k] & 3;
-                for (int i = 0; i < 3; i++) c[k][i] = port.corners[v][i];
-            }
-            if (!demo::MATHS_segmenttriangledouble(p, q, c[0], c[1], c[2], h)) continue;
-            if (!ROOM_movepointsthroughportal(&r, s, position, previous)) return 0;
-            if (newroom) *newroom = l;
-            return 1;
-        }
-    }
-    return 0;
+    const int s = crossedportal(room, p, q);
+    if (s < 0 || !ROOM_movepointsthroughportal(&::Room[room], s, position, previous)) return 0;
+    if (newroom) *newroom = ::Room[room].linkroom[s];
+    return 1;
 }
 } // namespace demo
 

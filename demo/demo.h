@@ -149,7 +149,8 @@ struct Model
     Float3* frames[3];
     Float3* normals[3];
     int meshframes; // frames of the first level's buffers
-    Float3 framemin[MAXMODELFRAMES], framemax[MAXMODELFRAMES];
+    Float3 framemin[MAXMODELFRAMES], framemax[MAXMODELFRAMES], frameextents[MAXMODELFRAMES];
+    float framelargest[MAXMODELFRAMES];
     float size; // the largest extent of the first frame
     // The collision spheres (model 1 only): S spheres of V vertices each in its sphere files, a
     // radius, an anchor vertex of the first frame and a group (0: an attack sphere) each.
@@ -222,9 +223,6 @@ void CREATURE_gesture(const char* name, int v, int n);
 void CREATURE_gesturemotion(int n, int v, int i);
 void CREATURE_accelerate(int n, float amount);
 void CREATURE_nextkey(int n);
-void CREATURE_nextanimation(int n, int a);
-// The frame number (from 1, across the model's frames) of key frame f of animation a of model 1.
-int CREATURE_globalframe(int a, int f);
 // Prepares and draws character n's mesh; the level drawn (1 to 3), 0 when not drawn.
 int CREATURE_draw(Device3D* device, int n, int cx, int cy);
 // Fires the current projectile type from character n (raised by `raise` x the model's scale
@@ -326,22 +324,24 @@ struct DynamicLight
 {
     int slot; // -1 free
     int room;
-    float rgb[3];
-    float pos[3];
-    float previous[3];
-    float speed;      // 20.0 at creation
-    float heading[3]; // the camera's facing at creation
+    float colour[3];
+    float position[3];
+    float startposition[3]; // the position before its last move (where it was made until it moves)
+    float twenty;           // its speed: 20.0 at creation
+    float viewdirection[3]; // its heading: the camera's facing at creation
     float range;
     float falloff;
     float specular;
     int active;
     int life; // frames left
 };
+// What the demo's light keeps of the colour value given at creation: its specular amount.
+inline void LIGHT_keepcolourvalue(DynamicLight& d, float colour)
+{
+    d.specular = colour;
+}
 extern DynamicLight dynamiclights[MAXDYNAMIC];
 void LIGHT_cleardynamic();
-// A light at a point of a room; its slot, -1 when the table is full.
-int LIGHT_adddynamic(float red, float green, float blue, float range, float specular, const float position[3],
-                     int room);
 void LIGHT_freedynamic(int slot);
 void LIGHT_agedynamic();
 void LIGHT_movetravellinglight(DynamicLight* l);
@@ -351,10 +351,11 @@ void LIGHT_applydynamic(::Mesh* mesh, int room);
 void LIGHT_lightvertexflat(const float p[3], const LightList* list, float rgb[3], float* specular);
 void LIGHT_gatherdynamic(int room, LightList* list);
 // A character's mesh lit in its own frame: the ambient colour and its room's lights (the
-// positions and normals of its current frame), then the dynamic lights on top; the flash of a
-// hit (specular + 0.2, green full).
-void LIGHT_lightcreature(::Mesh* mesh, int n, int lod, const Float3* positions);
-void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, int lod, const Float3* positions);
+// positions of its current frame, and the frame's normals as OBJECT_setcreatureframenormals put
+// them in the mesh), then the dynamic lights on top; the flash of a hit (specular + 0.2, green
+// full).
+void LIGHT_lightcreature(::Mesh* mesh, int n, const Float3* positions);
+void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, const Float3* positions);
 void LIGHT_lightcreaturevertex(const float p[3], const float n[3], const LightList* list, float rgb[3],
                                float* specular);
 void LIGHT_flashmesh(::Mesh* mesh);
@@ -391,7 +392,10 @@ struct BlastType
     ::Mesh mesh[3];
     Float3* framestore[3];
     int storedframes[3]; // frames held by each level's store
-    float meshsize;      // the largest extent of frame 1
+    // Per frame 1 to frames, of the level-1 store: the box (holding the origin), its extents and
+    // the largest extent; the type's mesh size is that of frame 1.
+    Float3 framemin[MAXBLASTFRAMES], framemax[MAXBLASTFRAMES], frameextents[MAXBLASTFRAMES];
+    float framelargest[MAXBLASTFRAMES];
 };
 extern BlastType blasttypes[MAXBLASTTYPES];
 extern int blasttypecount;
@@ -426,7 +430,6 @@ extern int currentblast;
 int READ_blaststatics(const char* path);
 void BLAST_loadtypes();
 void BLAST_freetypes();
-void BLAST_framebounds(int type);
 void BLAST_reset();
 int BLAST_create(int type, int room, const float position[3], const int angles[3]);
 void BLAST_remove(int slot);

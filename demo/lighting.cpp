@@ -236,31 +236,6 @@ void LIGHT_cleardynamic()
     }
 }
 
-int LIGHT_adddynamic(float red, float green, float blue, float range, float specular, const float position[3],
-                     int room)
-{
-    for (int i = 0; i < MAXDYNAMIC; i++)
-    {
-        DynamicLight& l = dynamiclights[i];
-        if (l.slot >= 0) continue;
-        l = DynamicLight{};
-        l.slot = i;
-        l.room = room;
-        l.rgb[0] = red;
-        l.rgb[1] = green;
-        l.rgb[2] = blue;
-        for (int a = 0; a < 3; a++) l.pos[a] = l.previous[a] = position[a];
-        l.speed = 20.0f;
-        MATHS_advancepoint(camera.angles, 1.0f, l.heading);
-        l.range = range == 0 ? 1.0f : range;
-        l.specular = specular;
-        l.active = 1;
-        l.life = 5000;
-        return i;
-    }
-    return -1;
-}
-
 void LIGHT_freedynamic(int slot)
 {
     if (slot >= 0 && slot < MAXDYNAMIC) dynamiclights[slot].slot = -1;
@@ -268,7 +243,7 @@ void LIGHT_freedynamic(int slot)
 
 void LIGHT_movetravellinglight(DynamicLight* l)
 {
-    float h[3] = {l->heading[0], l->heading[1], l->heading[2]};
+    float h[3] = {l->viewdirection[0], l->viewdirection[1], l->viewdirection[2]};
     if (l->room >= 0 && l->room < MAXROOMS)
     {
         float m[3][3];
@@ -277,8 +252,8 @@ void LIGHT_movetravellinglight(DynamicLight* l)
     }
     for (int a = 0; a < 3; a++)
     {
-        l->previous[a] = l->pos[a];
-        l->pos[a] += l->speed * h[a];
+        l->startposition[a] = l->position[a];
+        l->position[a] += l->twenty * h[a];
     }
 }
 
@@ -307,8 +282,8 @@ void LIGHT_gatherdynamic(int room, LightList* list)
         o.slot = (float)d.slot;
         for (int a = 0; a < 3; a++)
         {
-            o.rgb[a] = d.rgb[a];
-            o.pos[a] = d.pos[a] + shift[a];
+            o.rgb[a] = d.colour[a];
+            o.pos[a] = d.position[a] + shift[a];
         }
         o.range = d.range;
         o.specular = d.specular;
@@ -401,15 +376,13 @@ void intoframe(LightList* list, const Character& c)
 }
 
 // Adds the lights of a list (in the character's frame) to the lit colours of a character mesh,
-// its vertices and normals those of frame `positions` and `normals`.
-void lightcreaturemesh(::Mesh* mesh, const LightList* list, const Float3* positions, const Float3* normals,
-                       bool specular)
+// its vertices those of frame `positions` and its normals the frame's, copied into the mesh.
+void lightcreaturemesh(::Mesh* mesh, const LightList* list, const Float3* positions, bool specular)
 {
-    int base = 0;
     for (int g = 0; g < groupcount(mesh); g++)
     {
         const int nv = mesh->texvertcount[g];
-        if (nv <= 0) continue;
+        if (nv <= 0 || !mesh->normal[g]) continue;
         for (int i = 0; mesh->rrgb[g] && i < nv; i++)
         {
             const int v = mesh->firstvertex[g] + i;
@@ -417,22 +390,12 @@ void lightcreaturemesh(::Mesh* mesh, const LightList* list, const Float3* positi
                 continue;
             float rgb[3] = {mesh->rrgb[g][i].x, mesh->rrgb[g][i].y, mesh->rrgb[g][i].z};
             float shine = mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
-            LIGHT_lightcreaturevertex(&positions[v].x, &normals[base + i].x, list, rgb,
+            LIGHT_lightcreaturevertex(&positions[v].x, &mesh->normal[g][i].x, list, rgb,
                                       specular ? &shine : nullptr);
             mesh->rrgb[g][i] = {rgb[0], rgb[1], rgb[2]};
             if (mesh->rspecular[g]) mesh->rspecular[g][i] = {shine, shine, shine};
         }
-        base += nv;
     }
-}
-
-const Float3* framenormals(const Character& c, int lod)
-{
-    const Model& m = models[c.type];
-    if (!m.normals[lod - 1] || m.meshframes < 1) return nullptr;
-    size_t s = 0;
-    for (int g = 0; g < groupcount(&m.mesh[lod - 1]); g++) s += std::max(0, m.mesh[lod - 1].texvertcount[g]);
-    return m.normals[lod - 1] + (size_t)(std::clamp(c.frame, 1, m.meshframes) - 1) * s;
 }
 } // namespace
 
@@ -452,7 +415,7 @@ void LIGHT_lightcreaturevertex(const float p[3], const float n[3], const LightLi
     }
 }
 
-void LIGHT_lightcreature(::Mesh* mesh, int n, int lod, const Float3* positions)
+void LIGHT_lightcreature(::Mesh* mesh, int n, const Float3* positions)
 {
     if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
     static LightList list;
@@ -463,24 +426,20 @@ void LIGHT_lightcreature(::Mesh* mesh, int n, int lod, const Float3* positions)
             mesh->rrgb[g][i] = {ambient[0], ambient[1], ambient[2]};
             if (mesh->rspecular[g]) mesh->rspecular[g][i] = {0, 0, 0};
         }
-    const Float3* normals = framenormals(c, lod);
-    if (!normals) return;
     demo::LIGHT_gatherstatic(c.room, &list);
     intoframe(&list, c);
-    lightcreaturemesh(mesh, &list, positions, normals, false);
+    lightcreaturemesh(mesh, &list, positions, false);
 }
 
-void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, int lod, const Float3* positions)
+void LIGHT_lightcreaturedynamic(::Mesh* mesh, int n, const Float3* positions)
 {
     if (n < 1 || n >= MAXCHARACTERS || characters[n].type < 1 || characters[n].type >= MAXMODELS) return;
     static LightList list;
     const Character& c = characters[n];
-    const Float3* normals = framenormals(c, lod);
-    if (!normals) return;
     demo::LIGHT_gatherdynamic(c.room, &list);
     if (list.count == 0) return;
     intoframe(&list, c);
-    lightcreaturemesh(mesh, &list, positions, normals, true);
+    lightcreaturemesh(mesh, &list, positions, true);
 }
 
 void LIGHT_flashmesh(::Mesh* mesh)

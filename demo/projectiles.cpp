@@ -10,9 +10,11 @@
 #include "core/oswin.h"
 #include "core/timer.h"
 #include "core/typefiles.h"
+#include "game/blast.h"
 #include "platform/device3d.h"
 #include "platform/window.h"
 #include "render/pipeline.h"
+#include "world/light.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,23 +262,6 @@ int READ_blaststatics(const char* path)
     return kept;
 }
 
-void BLAST_framebounds(int type)
-{
-    if (!validtype(type)) return;
-    BlastType& t = blasttypes[type];
-    t.meshsize = 0;
-    const int n = t.mesh[0].noofvertices;
-    if (!t.framestore[0] || n <= 0) return;
-    Float3 lo{0, 0, 0}, hi{0, 0, 0};
-    for (int i = 0; i < n; i++)
-    {
-        const Float3& v = t.framestore[0][i];
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-    }
-    t.meshsize = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-}
-
 void BLAST_loadtypes()
 {
     demo::READ_blaststatics("data\\objects\\blasts\\blasts.txt");
@@ -320,7 +305,8 @@ void BLAST_loadtypes()
                 MSH_emptymesh(&scratch);
             }
         }
-        BLAST_framebounds(type);
+        ::BLAST_framebounds(t, t.framestore[0], (size_t)t.storedframes[0] * (size_t)t.mesh[0].noofvertices,
+                            t.mesh[0].noofvertices);
     }
 }
 
@@ -336,12 +322,6 @@ void BLAST_freetypes()
             t.storedframes[l] = 0;
         }
     blasttypecount = 0;
-}
-
-void BLAST_reset()
-{
-    projectilecount = 1;
-    for (Projectile& p : projectiles) p.type = -1;
 }
 
 // --- Creation and removal ---------------------------------------------------------------------
@@ -389,8 +369,8 @@ int BLAST_create(int type, int room, const float position[3], const int angles[3
     b.light = -1;
     if (t.frames > 1) demo::LIGHT_relightall(t.mesh, 1);
     if (t.lightrange > 0)
-        b.light = demo::LIGHT_adddynamic(b.colour[0], b.colour[1], b.colour[2], (float)t.lightrange,
-                                         b.colour2[0], b.position, room);
+        b.light = ::LIGHT_adddynamic(dynamiclights, b.colour[0], b.colour[1], b.colour[2],
+                                     (float)t.lightrange, b.colour2[0], b.position, room, camera.angles);
     if (isparticle(t))
         b.floorface = 0;
     else
@@ -474,38 +454,7 @@ void fadecolour(int slot)
 
 void decaylight(int slot)
 {
-    Projectile& b = projectiles[slot];
-    const BlastType& t = blasttypes[b.type];
-    if (t.lightdecay <= 0 || b.light < 0 || b.light >= MAXDYNAMIC) return;
-    DynamicLight& l = dynamiclights[b.light];
-    if (l.range > 0) l.range -= (float)t.lightdecay;
-    if (l.range < 1.0f)
-    {
-        l.slot = -1;
-        b.light = -1;
-    }
-}
-
-// Animation frames; false when the frames ran out.
-bool advanceframe(int slot)
-{
-    Projectile& b = projectiles[slot];
-    const BlastType& t = blasttypes[b.type];
-    if (t.frames <= 1) return true;
-    if (b.blend > t.framelength - 2.0f)
-    {
-        b.frame++;
-        if (b.frame > t.frames - 1)
-        {
-            BLAST_remove(slot);
-            return false;
-        }
-        b.blend = 1.0f;
-    }
-    else
-        b.blend += 1.0f;
-    b.nextframe = b.frame + 1 > t.frames ? 1 : b.frame + 1;
-    return true;
+    ::BLAST_decaylight(projectiles[slot], blasttypes[projectiles[slot].type].lightdecay, dynamiclights);
 }
 
 // The end blast of a projectile at its place (only a type of 1 or more is made).
@@ -527,8 +476,8 @@ void trail(int slot)
     Projectile b = projectiles[slot];
     const BlastType& t = blasttypes[b.type];
     const int n = t.trailcount;
-    const int d = std::max(1, (int)(t.meshsize * b.size * (float)t.scatter * 100));
-    LOG_printf("\n size %f", t.meshsize * b.size);
+    const int d = std::max(1, (int)(t.framelargest[1] * b.size * (float)t.scatter * 100));
+    LOG_printf("\n size %f", t.framelargest[1] * b.size);
     LOG_printf("\n sizebit %f", (float)d);
     LOG_printf("\n sizebit2 %f", (float)d / 2);
     int last = -1;
@@ -556,7 +505,7 @@ void trailstages(int slot)
     Projectile b = projectiles[slot];
     const BlastType& t = blasttypes[b.type];
     if (!validtype(t.trail2)) return;
-    const int d = std::max(1, (int)(t.meshsize * b.size * 300));
+    const int d = std::max(1, (int)(t.framelargest[1] * b.size * 300));
     for (int i = 1; i <= blasttypes[t.trail2].texturecount; i++)
     {
         float p[3];
@@ -593,7 +542,7 @@ bool BLAST_move(int slot)
     Projectile& b = projectiles[slot];
     const BlastType& t = blasttypes[b.type];
     if (b.light >= 0 && b.light < MAXDYNAMIC)
-        for (int a = 0; a < 3; a++) dynamiclights[b.light].pos[a] = b.position[a];
+        for (int a = 0; a < 3; a++) dynamiclights[b.light].position[a] = b.position[a];
     if (t.falls >= 1) b.fallspeed += 0.5f;
     for (int a = 0; a < 3; a++) b.previous[a] = b.position[a];
     if (b.speed > 0 || b.fallspeed > 0)
@@ -697,22 +646,32 @@ void BLAST_updatelife(int slot)
         return;
     }
     if (b.life < 0) return;
-    if (!advanceframe(slot) || !BLAST_move(slot)) return;
+    const BlastType& t = blasttypes[b.type];
+    if (!::BLAST_advanceframe(b, t.frames, t.framelength))
+    {
+        BLAST_remove(slot);
+        return;
+    }
+    if (!BLAST_move(slot)) return;
     BLAST_orient(slot);
     if (shrink(slot)) projectiles[slot].life--;
 }
 
+namespace
+{
+// The projectile table as the shared update loop sees it, with the demo's own steps.
+const BlastSteps projectiletable = {&projectilecount, MAXPROJECTILES,  live, advancetexture, fadecolour,
+                                    decaylight,       BLAST_updatelife};
+} // namespace
+
+void BLAST_reset()
+{
+    ::BLAST_reset(projectiletable);
+}
+
 void BLAST_updateall()
 {
-    // Projectiles made during the update (trails, companions, end blasts) are updated too.
-    for (int i = 1; i < projectilecount && i < MAXPROJECTILES; i++)
-    {
-        if (!live(i)) continue;
-        if (!advancetexture(i)) continue;
-        fadecolour(i);
-        decaylight(i);
-        BLAST_updatelife(i);
-    }
+    ::BLAST_updateall(projectiletable);
 }
 
 int BLAST_lod(int slot)

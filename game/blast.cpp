@@ -179,38 +179,16 @@ void fadecolour(int slot)
 
 void decaylight(int slot)
 {
-    Blast& b = blasts[slot];
-    const BlastStatics& t = statics(b);
-    if (t.lightdecay <= 0 || b.light < 0 || b.light >= MAXDYNLIGHTS) return;
-    DynamicLight& l = dynlight[b.light];
-    if (l.range > 0.0f) l.range -= (float)t.lightdecay;
-    if (l.range < 1.0f)
-    {
-        l.slot = -1;
-        b.light = -1;
-    }
+    BLAST_decaylight(blasts[slot], statics(blasts[slot]).lightdecay, dynlight);
 }
 
 // Animation frames, once a frame; false when the frames ran out.
 bool advanceframe(int slot)
 {
-    Blast& b = blasts[slot];
-    const BlastStatics& t = statics(b);
-    if (t.frames <= 1) return true;
-    if (b.blend > t.framesteps - 2.0f)
-    {
-        b.frame++;
-        if (b.frame > t.frames - 1)
-        {
-            BLAST_remove(slot);
-            return false;
-        }
-        b.blend = 1.0f;
-    }
-    else
-        b.blend += 1.0f;
-    b.nextframe = b.frame + 1 > t.frames ? 1 : b.frame + 1;
-    return true;
+    const BlastStatics& t = statics(blasts[slot]);
+    if (BLAST_advanceframe(blasts[slot], t.frames, t.framesteps)) return true;
+    BLAST_remove(slot);
+    return false;
 }
 
 // A trail point behind the blast: i of `count` back along the move, scattered by s.
@@ -417,6 +395,10 @@ void repeatframe(Float3* buffer, int k, int n)
     if ((size_t)k * (size_t)n < MSH_framecapacity(buffer))
         memmove(buffer + (size_t)(k - 1) * n, buffer + (size_t)(k - 2) * n, sizeof(Float3) * (size_t)n);
 }
+
+// The game's blast table as the shared update loop sees it.
+const BlastSteps gameblasts = {&noofblasts, BLAST_MAXBLASTS, live,      advancetexture,
+                               fadecolour,  decaylight,      updatelife};
 } // namespace
 
 Mesh* BLAST_lodmesh(int type, int lod)
@@ -433,36 +415,21 @@ Float3* BLAST_lodframes(int type, int lod)
     return lod == 1 ? t.meshverts : lod == 2 ? t.meshverts2 : lod == 3 ? t.meshverts3 : nullptr;
 }
 
+void BLAST_reset(const BlastSteps& table)
+{
+    *table.count = 1;
+}
+
 void BLAST_reset()
 {
-    noofblasts = 1;
+    BLAST_reset(gameblasts);
 }
 
 void BLAST_framebounds(int type)
 {
     if (type < 1 || type >= BLAST_MAXTYPES) return;
     BlastStatics& t = blaststatics[type];
-    const int n = t.mesh.noofvertices;
-    for (int k = 1; k <= t.frames && k < BLAST_MAXFRAMES; k++)
-    {
-        Float3 lo{0, 0, 0}, hi{0, 0, 0};
-        const size_t base = (size_t)(k - 1) * (size_t)n;
-        if (t.meshverts && n > 0 && base + (size_t)n <= MSH_framecapacity(t.meshverts))
-            for (int i = 0; i < n; i++)
-            {
-                const Float3& v = t.meshverts[base + (size_t)i];
-                lo.x = fminf(lo.x, v.x);
-                lo.y = fminf(lo.y, v.y);
-                lo.z = fminf(lo.z, v.z);
-                hi.x = fmaxf(hi.x, v.x);
-                hi.y = fmaxf(hi.y, v.y);
-                hi.z = fmaxf(hi.z, v.z);
-            }
-        t.framemin[k] = lo;
-        t.framemax[k] = hi;
-        t.frameextents[k] = Float3{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-        t.framelargest[k] = fmaxf(t.frameextents[k].x, fmaxf(t.frameextents[k].y, t.frameextents[k].z));
-    }
+    BLAST_framebounds(t, t.meshverts, MSH_framecapacity(t.meshverts), t.mesh.noofvertices);
 }
 
 void BLAST_loadtypes()
@@ -631,17 +598,21 @@ int BLAST_createbyname(const char* name, int room, const float position[3], cons
     return result;
 }
 
+void BLAST_updateall(const BlastSteps& table)
+{
+    for (int i = 1; i < *table.count && i < table.capacity; i++)
+    {
+        if (!table.live(i)) continue;
+        if (!table.advancetexture(i)) continue;
+        table.fadecolour(i);
+        table.decaylight(i);
+        table.updatelife(i);
+    }
+}
+
 void BLAST_updateall()
 {
-    // Blasts made during the update (trails, bursts, debris) past the old end are updated too.
-    for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
-    {
-        if (!live(i)) continue;
-        if (!advancetexture(i)) continue;
-        fadecolour(i);
-        decaylight(i);
-        updatelife(i);
-    }
+    BLAST_updateall(gameblasts);
 }
 
 void BLAST_orient(int slot)

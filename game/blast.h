@@ -2,9 +2,10 @@
 // animation frames, flight with homing, trails, portals, walls and creature hits), removal with
 // its debris, and the loading of the blast types' frame meshes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-struct Mesh;
-struct Float3;
+
+#include "core/meshnormals.h"
 
 void BLAST_reset();
 // Reads "blasts.txt" and every type's frame meshes, level by level.
@@ -45,3 +46,64 @@ extern int32_t (*BLAST_removedhook)(int slot);
 
 // Plays a blast's sound at a position (x, z, y: y is up); the sound bank by default.
 extern void (*BLAST_soundhook)(const char* name, float x, float z, float y, float gain);
+
+// --- The steps the demo's projectiles share ---------------------------------------------------
+// A blast table as the update loop sees it: its count (one past the highest slot taken), its
+// records, and the per-blast steps. The game's table and the demo's projectiles each give one.
+struct BlastSteps
+{
+    int* count;
+    int capacity;                     // records in the table (slot 0 unused)
+    bool (*live)(int slot);           // a blast to update
+    bool (*advancetexture)(int slot); // the texture step; false when it removed the blast
+    void (*fadecolour)(int slot);
+    void (*decaylight)(int slot);
+    void (*updatelife)(int slot);
+};
+// The count back to 1.
+void BLAST_reset(const BlastSteps& table);
+// Every slot 1 to the count - 1 that is live, in slot order: the texture step, and when that
+// leaves the blast alive the fade, the light decay and the life. Blasts made during the update
+// past the old end are updated too.
+void BLAST_updateall(const BlastSteps& table);
+
+// The decay of a blast's light (only with a decay above 0 and a light in the table): a range
+// above 0 loses `lightdecay`, and below 1 the light is freed. Over any blast record with a
+// `light` index and any light record with `slot` and `range`.
+template <class B, class L, int N> void BLAST_decaylight(B& b, int lightdecay, L (&lights)[N])
+{
+    if (lightdecay <= 0 || b.light < 0 || b.light >= N) return;
+    L& l = lights[b.light];
+    if (l.range > 0.0f) l.range -= (float)lightdecay;
+    if (l.range < 1.0f)
+    {
+        l.slot = -1;
+        b.light = -1;
+    }
+}
+
+// The animation frame step of an animated blast (once a frame, not scaled by time), over any
+// record with `frame`, `nextframe` and `blend`; false when the frames ran out, and the caller
+// then removes the blast.
+template <class B> bool BLAST_advanceframe(B& b, int frames, float framesteps)
+{
+    if (frames <= 1) return true;
+    if (b.blend > framesteps - 2.0f)
+    {
+        b.frame++;
+        if (b.frame > frames - 1) return false;
+        b.blend = 1.0f;
+    }
+    else
+        b.blend += 1.0f;
+    b.nextframe = b.frame + 1 > frames ? 1 : b.frame + 1;
+    return true;
+}
+
+// The box of every frame 1 to t.frames of a type's level-1 frame buffer (`vertices` positions a
+// frame, `capacity` positions held), its extents and largest extent, into the type's framemin,
+// framemax, frameextents and framelargest (MSH_framebounds).
+template <class T> void BLAST_framebounds(T& t, const Float3* buffer, size_t capacity, int vertices)
+{
+    MSH_framebounds(t, buffer, capacity, vertices, t.frames);
+}

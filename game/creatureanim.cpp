@@ -29,51 +29,36 @@ bool validtype(int type)
 }
 } // namespace
 
+void CREATURE_scalemeshes(Float3* const buffers[3], const Mesh* const meshes[3], int frames, float scale)
+{
+    for (int l = 0; l < 3; l++)
+    {
+        if (!buffers[l] || !meshes[l] || meshes[l]->noofvertices <= 0 || frames <= 0) continue;
+        const size_t n = (size_t)meshes[l]->noofvertices * (size_t)frames;
+        for (size_t i = 0; i < n; i++)
+        {
+            buffers[l][i].x *= scale;
+            buffers[l][i].y *= scale;
+            buffers[l][i].z *= scale;
+        }
+    }
+}
+
 void CREATURE_scalemeshes(int type)
 {
     if (!validtype(type)) return;
     CreatureStatics& t = creaturestatics[type];
-    const float s = t.scale;
-    Float3* buffers[3] = {t.animvertices, t.animvertices2, t.animvertices3};
-    const Mesh* meshes[3] = {&t.mesh, &t.mesh2, &t.mesh3};
-    for (int l = 0; l < 3; l++)
-    {
-        if (!buffers[l] || meshes[l]->noofvertices <= 0) continue;
-        const size_t n = (size_t)meshes[l]->noofvertices * (size_t)(t.bufferframes > 0 ? t.bufferframes : 0);
-        for (size_t i = 0; i < n; i++)
-        {
-            buffers[l][i].x *= s;
-            buffers[l][i].y *= s;
-            buffers[l][i].z *= s;
-        }
-    }
+    Float3* const buffers[3] = {t.animvertices, t.animvertices2, t.animvertices3};
+    const Mesh* const meshes[3] = {&t.mesh, &t.mesh2, &t.mesh3};
+    CREATURE_scalemeshes(buffers, meshes, t.bufferframes, t.scale);
 }
 
 void CREATURE_framebounds(int type)
 {
     if (!validtype(type)) return;
     CreatureStatics& t = creaturestatics[type];
-    for (int k = 0; k < CREATURE_MAXFRAMES; k++)
-    {
-        t.framemin[k] = t.framemax[k] = t.frameextents[k] = Float3{0, 0, 0};
-        t.framelargest[k] = 0.0f;
-    }
-    const int n = t.mesh.noofvertices;
-    if (!t.animvertices || n <= 0) return;
-    for (int k = 1; k <= t.bufferframes && k < CREATURE_MAXFRAMES; k++)
-    {
-        Float3 lo{0, 0, 0}, hi{0, 0, 0};
-        const Float3* v = t.animvertices + (size_t)(k - 1) * n;
-        for (int i = 0; i < n; i++)
-        {
-            lo = {std::min(lo.x, v[i].x), std::min(lo.y, v[i].y), std::min(lo.z, v[i].z)};
-            hi = {std::max(hi.x, v[i].x), std::max(hi.y, v[i].y), std::max(hi.z, v[i].z)};
-        }
-        t.framemin[k] = lo;
-        t.framemax[k] = hi;
-        t.frameextents[k] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
-        t.framelargest[k] = std::max(t.frameextents[k].x, std::max(t.frameextents[k].y, t.frameextents[k].z));
-    }
+    CREATURE_framebounds(t, t.animvertices, t.mesh.noofvertices,
+                         std::min(t.bufferframes, CREATURE_MAXFRAMES - 1));
 }
 
 float CREATURE_standheight(int type)
@@ -126,9 +111,9 @@ int CREATURE_animkind(int type, int a)
 
 int CREATURE_globalframe(int a, int f, int c)
 {
-    if (c < 0 || c >= CREATURE_MAXCREATURES) return 1;
-    const CreatureAnim* an = animof(cc[c].type, a);
-    return an ? an->startframe + f : 1;
+    if (c < 0 || c >= CREATURE_MAXCREATURES || !validtype(cc[c].type)) return 1;
+    const CreatureStatics& t = creaturestatics[cc[c].type];
+    return CREATURE_globalframe(t.anims, t.noofanims, a, f);
 }
 
 void CREATURE_accelerate(int c, int, float amount, const int angles[3], float max)
@@ -227,25 +212,10 @@ void CREATURE_startanimation(int a, int c, int value)
 
 void CREATURE_nextanimation(int c, int a)
 {
+    if (c < 0 || c >= CREATURE_MAXCREATURES || !validtype(cc[c].type)) return;
     Creature& cr = cc[c];
-    const CreatureAnim* an = animof(cr.type, a);
-    // An animation without follow entries plays to its end and goes back to animation 1; the
-    // entries themselves were brought inside the table when the type was read.
-    int next = 1, key = 1;
-    if (an && an->followcount >= 1)
-    {
-        int j = 1;
-        for (int i = 1; i <= an->followcount && i < CREATURE_MAXKEYS; i++)
-            if (an->follows[i] == cr.prevanim) j = i;
-        next = an->thennext[j];
-        key = an->thenkey[j];
-    }
-    if (!startable(cr.type, next) || key < 1 || key > creaturestatics[cr.type].anims[next].keys)
-        next = key = 1;
-    cr.prevanim = cr.anim;
-    cr.nextanim = next;
-    cr.nextkey = key;
-    cr.nextkeyframe = creaturestatics[cr.type].anims[next].keyframes[key];
+    const CreatureStatics& t = creaturestatics[cr.type];
+    CREATURE_nextanimation(cr, t.anims, t.noofanims, a);
 }
 
 void CREATURE_nextkey(int c)

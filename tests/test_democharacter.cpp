@@ -94,6 +94,7 @@ TEST_F(DemoCharacter, FrameSequencesOfWalkIdleAndAttack)
         bool moving, attacking;
         int steps;
         std::vector<int> frames; // the current frame after each advance
+        bool idling = false;
     } cases[] = {
         {"walking runs 1 to 6 and round", 3, true, false, 8, {2, 3, 4, 5, 6, 1, 2, 3}},
         {"attacking runs the attack frames and returns to the stand",
@@ -103,6 +104,7 @@ TEST_F(DemoCharacter, FrameSequencesOfWalkIdleAndAttack)
          9,
          {12, 13, 14, 15, 16, 17, 18, 7, 7}},
         {"model 2's attack ends 16 frames early", 2, false, true, 5, {16, 17, 18, 7, 7}},
+        {"idling runs the idle frames and returns to the stand", 3, false, false, 4, {8, 9, 10, 7}, true},
     };
     for (const Case& k : cases)
     {
@@ -111,6 +113,12 @@ TEST_F(DemoCharacter, FrameSequencesOfWalkIdleAndAttack)
         const demo::Model& m = demo::models[k.model];
         if (k.attacking) demo::CREATURE_startattack(n);
         if (k.moving) c.frame = 1;
+        if (k.idling)
+        {
+            c.idle = 2;
+            c.frame = m.walkframes + 1;
+            c.nextframe = c.frame + 1;
+        }
         std::vector<int> seen;
         for (int s = 0; s < k.steps; s++)
         {
@@ -279,6 +287,17 @@ TEST_F(DemoCharacter, AModelOutsideTheTableFallsBackToARandomOne)
     {
         EXPECT_GE(demo::characters[n].type, 3) << n;
         EXPECT_LE(demo::characters[n].type, 4) << n;
+    }
+}
+
+TEST_F(DemoCharacter, AFrameRateOfZeroOrLessCountsAsOne)
+{
+    for (int rate : {0, -5})
+    {
+        for (int m = 1; m <= 4; m++) demo::models[m].framerate = rate;
+        demo::extramodel = 3;
+        demo::CREATURE_placestartcharacters();
+        for (int n = 1; n < 6; n++) EXPECT_EQ(demo::characters[n].period, 100) << rate << " " << n;
     }
 }
 

@@ -1,8 +1,10 @@
 // test_democollision.cpp: the demo's segment-against-triangle test, its face adjacency (by corner
-// positions, across texture groups) and the floor query that takes the first face hit.
+// positions, across texture groups), the floor query that takes the first face hit, the
+// reflection off a face, and the segment search from a start face with its whole-room fallback.
 #include <gtest/gtest.h>
 
 #include "demo/demo.h"
+#include "core/maths.h"
 #include "core/meshnormals.h"
 #include "tests/renderfixture.h"
 
@@ -125,5 +127,135 @@ TEST(DemoFloor, StackedFloorsGiveTheFirstFaceInFaceOrder)
     EXPECT_EQ(demo::COLL_floorroom(0, outside), -1);
     EXPECT_FLOAT_EQ(outside[1], 50.0f);
     ::Room[0].mesh = saved;
+}
+
+TEST(DemoReflection, AHeadOnStrikeOfAnAxisFaceTurnsBackAsAFiniteUnitDirection)
+{
+    // Faces whose normal lies exactly along an axis, and a tilted one: the reflection is a unit
+    // vector with no NaN, straight back for a head-on strike.
+    MATHS_buildsintable();
+    const double a[3] = {0, 0, 0}, b[3] = {0, 0, 1}, c[3] = {1, 0, 0};    // the floor, normal up
+    const double wa[3] = {0, 0, 0}, wb[3] = {0, 1, 0}, wc[3] = {0, 0, 1}; // a wall at x = 0
+    const double ta[3] = {0, 0, 0}, tb[3] = {0, 1, 1}, tc[3] = {1, 0, 0}; // tilted 45 degrees
+    struct Case
+    {
+        const double *a, *b, *c;
+        float v[3], back[3];
+    } cases[] = {
+        {a, b, c, {0, -1, 0}, {0, 1, 0}},
+        {wa, wb, wc, {1, 0, 0}, {-1, 0, 0}},
+        {wa, wb, wc, {-1, 0, 0}, {1, 0, 0}},
+        {ta, tb, tc, {0, -0.70710677f, 0.70710677f}, {0, 0.70710677f, -0.70710677f}},
+    };
+    for (const Case& k : cases)
+    {
+        float out[3];
+        demo::MATHS_reflectoffface(out, k.v, k.a, k.b, k.c, -1);
+        for (int i = 0; i < 3; i++)
+        {
+            ASSERT_TRUE(std::isfinite(out[i]));
+            EXPECT_NEAR(out[i], k.back[i], 1e-5);
+        }
+    }
+}
+
+// Two parallel walls of 20 quads each along z, one at x = 0 and, later in face order, one at
+// x = 10; the walls share no edge.
+struct TwoWalls
+{
+    static TestGroup walls()
+    {
+        std::vector<Float3> v;
+        std::vector<uint16_t> f;
+        for (float x : {0.0f, 10.0f})
+        {
+            const uint16_t base = (uint16_t)v.size();
+            for (int k = 0; k <= 20; k++)
+            {
+                v.push_back({x, 0, 10.0f * k});
+                v.push_back({x, 100, 10.0f * k});
+            }
+            for (int k = 0; k < 20; k++)
+            {
+                const uint16_t a = (uint16_t)(base + 2 * k);
+                f.insert(f.end(),
+                         {a, (uint16_t)(a + 1), (uint16_t)(a + 3), a, (uint16_t)(a + 3), (uint16_t)(a + 2)});
+            }
+        }
+        return TestGroup(v, f);
+    }
+    TestMesh mesh{{walls()}};
+    ::Mesh* saved = ::Room[0].mesh;
+    TwoWalls()
+    {
+        MSH_buildtruefaces(&mesh.m);
+        demo::COLL_buildadjacency(&mesh.m);
+        ::Room[0].mesh = &mesh.m;
+    }
+    ~TwoWalls()
+    {
+        ::Room[0].mesh = saved;
+        MSH_adjfacesfree(&mesh.m);
+    }
+    // The face the segment from (x0, 50, z) to (x1, 50, z) finds from `start`, -1 none.
+    int search(float x0, float x1, float z, int start, int filter = 0, float* hitx = nullptr)
+    {
+        const float p[3] = {x0, 50, z}, q[3] = {x1, 50, z};
+        float hit[3] = {0, 0, 0};
+        int face = -2, room = -2;
+        const int f = demo::COLL_segmentagainstroom(p, q, start, 0, &face, &room, hit, filter);
+        if (f >= 0)
+        {
+            EXPECT_EQ(face, f);
+            EXPECT_EQ(room, 0);
+        }
+        if (hitx) *hitx = hit[0];
+        return f;
+    }
+};
+
+TEST(DemoSegmentSearch, FromTheStartFaceItsNeighboursItsNeighbourhoodOrTheWholeRoom)
+{
+    TwoWalls w;
+    // The face of the first wall at z = 192, found by the whole-room search.
+    const int target = w.search(5, -5, 192, -1);
+    ASSERT_GE(target, 36);
+    ASSERT_LT(target, 40);
+    const int neighbour = w.mesh.m.adjfaces[3 * target] >= 0 ? w.mesh.m.adjfaces[3 * target]
+                                                             : w.mesh.m.adjfaces[3 * target + 1];
+    ASSERT_GE(neighbour, 0);
+    struct Case
+    {
+        const char* what;
+        int start;
+    } cases[] = {
+        {"the start face itself", target},
+        {"a neighbour of the start face", neighbour},
+        {"two quads along the wall: its neighbourhood", target - 4},
+        {"far along the wall: the whole room", 0},
+        {"no start face: the whole room", -1},
+        {"a start face outside the mesh: the whole room", 5000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w.search(5, -5, 192, c.start), target) << c.what;
+    // The floor filter passes over the walls, which do not face up.
+    EXPECT_EQ(w.search(5, -5, 192, target, 1), -1);
+    // Beyond both walls' ends nothing is hit.
+    EXPECT_EQ(w.search(5, -5, 250, target), -1);
+}
+
+TEST(DemoSegmentSearch, TheWholeRoomGivesTheHitNearestTheStartAndTheNeighbourhoodTheFirstFound)
+{
+    TwoWalls w;
+    float x = 0;
+    // From x = 20 through both walls: the second wall is nearer, though later in face order.
+    const int nearest = w.search(20, -5, 102, -1, 0, &x);
+    EXPECT_GE(nearest, 40);
+    EXPECT_NEAR(x, 10.0f, 1e-3);
+    // From a start face on the first wall the first wall's face is taken, nearer or not.
+    const int first = w.search(5, -5, 102, -1);
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first, 40);
+    EXPECT_EQ(w.search(20, -5, 102, first, 0, &x), first);
+    EXPECT_NEAR(x, 0.0f, 1e-3);
 }
 } // namespace

@@ -230,6 +230,16 @@ TEST_F(DemoRun, LFiresTheBoltWhoseMagentaGivesWayToTheCyanBurstAtTheFarWall)
     EXPECT_NEAR(2.0 * (double)firstc, 55, 8) << seen; // the far wall is about 55 frames away
     EXPECT_EQ(seen.find('m', firstc), std::string::npos) << seen;
     EXPECT_EQ(seen.substr(firstm, firstc - firstm).find('.'), std::string::npos) << seen;
+    // Meanwhile every walker settles onto its floor, each a line a frame: model 1's two at least.
+    const std::string l = log();
+    auto count = [&](const char* line)
+    {
+        size_t n = 0;
+        for (size_t at = l.find(line); at != std::string::npos; at = l.find(line, at + 1)) n++;
+        return n;
+    };
+    EXPECT_GE(count("\n gravspeed"), 2u * 120u);
+    EXPECT_GE(count("\n found tri"), 2u * 120u);
 }
 
 TEST_F(DemoRun, CTakesCharacterOneAndTheFramesFollowItFromBehind)

@@ -1,8 +1,10 @@
 // test_demoinput.cpp: the demo's keys and free-camera mouse, pass by pass: the debounce of the
-// one-shot keys, the lift of A and Z by room, the turns and the pending thrust.
+// one-shot keys, the lift of A and Z by room, the turns and the pending thrust, and a lost mouse
+// taken back a bounded number of times.
 #include <gtest/gtest.h>
 
 #include "demo/demo.h"
+#include "tests/devicefixture.h"
 #include "core/globals.h"
 
 #include <cstring>
@@ -84,6 +86,38 @@ TEST_F(DemoInput, TheMouseTurnsTheFreeCameraAndTheLeftButtonThrustsByRoom)
     EXPECT_EQ(demo::camera.angles[1], 0);
     EXPECT_FLOAT_EQ(demo::pendingthrust, 1.6666666f);
     demo::invertpitch = 0;
+}
+
+class DemoLostMouse : public DeviceWindow
+{
+  protected:
+    void SetUp() override
+    {
+        DeviceWindow::SetUp();
+        ASSERT_EQ(INPUT_createdevices(), 1);
+        demo::CAMERA_init(&demo::camera);
+        demo::controlled = 0;
+        demo::worldobjects = 0;
+        currentroom = 0;
+    }
+};
+
+TEST_F(DemoLostMouse, ALostMouseIsTakenBackAtMostThreeTimesAPass)
+{
+    struct Case
+    {
+        int losses;
+        bool turns;
+    } cases[] = {{0, true}, {1, true}, {3, true}, {4, false}, {1000, false}};
+    for (const Case& c : cases)
+    {
+        PIN_clearstate();
+        demo::camera.angles[2] = 0;
+        PIN_loseinput(PIN_MOUSE, c.losses);
+        script("0 mouse 10 0");
+        EXPECT_EQ(demo::INPUT_processinput(), 0);
+        EXPECT_EQ(demo::camera.angles[2] != 0, c.turns) << c.losses << " losses";
+    }
 }
 
 // The gestures model 1 is given in one pass, in order.

@@ -25,6 +25,7 @@ enum
     FLASH = 5,
     PEBBLE = 6,
     TWIN = 7,
+    ORB = 8,
 };
 
 class DemoProjectile : public ::testing::Test
@@ -204,6 +205,18 @@ TEST_F(DemoProjectile, OffTheFloorNoneIsMade)
     EXPECT_EQ(demo::BLAST_create(0, 0, p, a), -1);
     EXPECT_EQ(demo::BLAST_create(-101, 0, p, a), -1);
     EXPECT_EQ(demo::BLAST_create(demo::blasttypecount + 1, 0, p, a), -1);
+}
+
+TEST_F(DemoProjectile, EveryFrameOfATypeHasTheBoxOfItsLoadedVertices)
+{
+    // The bolt is 20 across; the orb's two frames 24 and 28.8, their boxes round the origin.
+    EXPECT_NEAR(demo::blasttypes[BOLT].framelargest[1], 20.0f, 1e-3);
+    const demo::BlastType& orb = demo::blasttypes[ORB];
+    ASSERT_EQ(orb.frames, 2);
+    EXPECT_NEAR(orb.framelargest[1], 24.0f, 1e-3);
+    EXPECT_NEAR(orb.framelargest[2], 28.8f, 1e-3);
+    EXPECT_NEAR(orb.framemin[2].y, -14.4f, 1e-3);
+    EXPECT_NEAR(orb.frameextents[2].x, 28.8f, 1e-3);
 }
 
 TEST_F(DemoProjectile, ASpriteTakesTheCamerasPitchAndYaw)

@@ -1,65 +1,12 @@
 // test_inputdevices.cpp: creation and release of the mouse and keyboard, the message naming a
 // failed step, the any-key test, and reading the devices through acquire, focus and lost input.
-#include "platform/dialog.h"
-#include "platform/headless.h"
-#include "platform/input.h"
-#include "platform/system.h"
-#include "platform/window.h"
+#include "tests/devicefixture.h"
 #include "core/globals.h"
-#include "shell/app.h"
-#include "ui/inputdevices.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-namespace
-{
-intptr_t plainproc(PwinHandle w, unsigned m, uintptr_t wp, intptr_t lp)
-{
-    return PWIN_defaultproc(w, m, wp, lp);
-}
-} // namespace
-
-class Devices : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(PWIN_startup());
-        PSYS_clearscript();
-        PSYS_resetsteps();
-        PDLG_resetmessageboxes();
-        PIN_failstep(0);
-        PIN_clearstate();
-        ASSERT_TRUE(PWIN_registerclass("Render Window", plainproc));
-        appwindow = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
-        ASSERT_NE(appwindow, 0);
-    }
-    void TearDown() override
-    {
-        INPUT_releasedevices();
-        PIN_failstep(0);
-        PIN_clearstate();
-        PDLG_resetmessageboxes();
-        PWIN_shutdown();
-        PSYS_clearscript();
-        PSYS_resetsteps();
-        appwindow = 0;
-    }
-    void script(const char* line)
-    {
-        PsysScriptEvent e;
-        char err[64];
-        ASSERT_EQ(PSYS_parsescriptline(line, &e, err, sizeof err), 1) << line;
-        PSYS_addscriptevent(&e);
-        PwinMessage m;
-        while (PWIN_peekmessage(&m, true))
-        {
-        }
-    }
-};
+using Devices = DeviceWindow;
 
 TEST_F(Devices, CreationFailureNamesTheStepAndKeepsWhatWasMade)
 {

@@ -464,27 +464,8 @@ void LIGHT_cleardynamic()
 
 int LIGHT_adddynamic(float red, float green, float blue, float range, float colour, const float position[3])
 {
-    (void)colour;
-    for (int i = 0; i < MAXDYNLIGHTS; i++)
-    {
-        DynamicLight& d = dynlight[i];
-        if (d.slot != -1) continue;
-        d = DynamicLight{};
-        d.slot = i;
-        d.room = currentroom;
-        d.colour[0] = d.colour2[0] = red;
-        d.colour[1] = d.colour2[1] = green;
-        d.colour[2] = d.colour2[2] = blue;
-        for (int k = 0; k < 3; k++) d.position[k] = d.startposition[k] = position[k];
-        d.twenty = 20.0f;
-        float ahead[3] = {0.0f, 0.0f, 1.0f};
-        MATHS_rotatevector(d.viewdirection, ahead, viewer[playerno].angles);
-        d.range = range == 0.0f ? 1.0f : range;
-        d.active = 1;
-        d.life = 5000;
-        return i;
-    }
-    return -1;
+    return LIGHT_adddynamic(dynlight, red, green, blue, range, colour, position, currentroom,
+                            viewer[playerno].angles);
 }
 
 void LIGHT_agedynamic()

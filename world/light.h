@@ -2,6 +2,8 @@
 // lighting of room and model meshes, the editor's light operations, the
 // table of moving lights and the per-frame lighting of rooms and objects.
 #pragma once
+#include "core/maths.h"
+
 struct Mesh;
 struct RoomRecord;
 
@@ -47,6 +49,13 @@ struct DynamicLight
     float extra; // carried into the list's fadeoff place
 };
 
+// What the game's light keeps of the colour value given at creation: nothing; its specular
+// colour is the light's colour.
+inline void LIGHT_keepcolourvalue(DynamicLight& d, float)
+{
+    for (int k = 0; k < 3; k++) d.colour2[k] = d.colour[k];
+}
+
 extern float ambientlight[3];
 extern DynamicLight dynlight[MAXDYNLIGHTS];
 
@@ -79,6 +88,36 @@ int LIGHT_nearestroomlight();
 // Moving lights
 void LIGHT_cleardynamic();
 int LIGHT_adddynamic(float red, float green, float blue, float range, float colour, const float position[3]);
+// The creation over any table of light records with slot, room, colour, position, startposition,
+// twenty, viewdirection, range, active and life (the demo's too): the first free slot (-1 none)
+// takes the light in `room`, its view direction (0, 0, 1) turned by `angles`; what the record
+// keeps of `colour` is its own LIGHT_keepcolourvalue.
+template <class L, int N>
+int LIGHT_adddynamic(L (&table)[N], float red, float green, float blue, float range, float colour,
+                     const float position[3], int room, const int angles[3])
+{
+    for (int i = 0; i < N; i++)
+    {
+        L& d = table[i];
+        if (d.slot != -1) continue;
+        d = L{};
+        d.slot = i;
+        d.room = room;
+        d.colour[0] = red;
+        d.colour[1] = green;
+        d.colour[2] = blue;
+        LIGHT_keepcolourvalue(d, colour);
+        for (int k = 0; k < 3; k++) d.position[k] = d.startposition[k] = position[k];
+        d.twenty = 20.0f;
+        const float ahead[3] = {0.0f, 0.0f, 1.0f};
+        MATHS_rotatevector(d.viewdirection, ahead, angles);
+        d.range = range == 0.0f ? 1.0f : range;
+        d.active = 1;
+        d.life = 5000;
+        return i;
+    }
+    return -1;
+}
 void LIGHT_agedynamic();
 void LIGHT_gatherdynamic(int room, LightList* list);
 
