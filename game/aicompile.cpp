@@ -332,7 +332,7 @@ bool AI_compiletext(const char* path, std::vector<uint8_t>& dat)
             FILE_readslashedtext(f, h.description);
             tok[0] = 0;
             cp.token(tok);
-            snprintf(h.animation, sizeof h.animation, "%s", tok);
+            snprintf(h.animation, sizeof h.animation, "%.*s", (int)sizeof h.animation - 1, tok);
             tok[0] = 0;
             if (cp.token(tok) && !parseint(tok, &h.timer)) h.timer = 0;
             LOG_write("\n Mode %s(%d) >%s< anim=%s, timer=%d", name, m, h.description, h.animation, h.timer);
