@@ -378,6 +378,7 @@ static bool MSH_framefits(const Float3* buffer, int k, size_t n, const char* wha
 static void MSH_storepositions(const Mesh* mesh, Float3* buffer, int k, const char* what)
 {
     const size_t n = mesh->noofvertices > 0 ? mesh->noofvertices : 0;
+    if (n == 0 || !mesh->vertices) return; // a mesh that failed to load has nothing to store
     if (!MSH_framefits(buffer, k, n, what)) return;
     memcpy(buffer + (size_t)(k - 1) * n, mesh->vertices, sizeof(Float3) * n);
 }
