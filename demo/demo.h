@@ -400,6 +400,17 @@ struct BlastType
 extern BlastType blasttypes[MAXBLASTTYPES];
 extern int blasttypecount;
 
+// The slot a new record takes in a table of records with a type (-1 free), slot 0 never used and
+// `count` one past the highest slot used (projectiles, world objects): the highest free slot below
+// the count, else the count itself (which grows) while it is at most the table's size less 2;
+// -1 when every slot is live.
+template <class R, int N> int DEMO_takeslot(R (&table)[N], int& count)
+{
+    for (int i = (count < N ? count : N) - 1; i >= 1; i--)
+        if (table[i].type == -1) return i;
+    return count > N - 2 ? -1 : count++;
+}
+
 struct Projectile
 {
     int type; // -1 free

@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/maths.h"
 #include "core/oswin.h"
+#include "world/light.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,31 +117,22 @@ void LIGHT_gatherstatic(int room, LightList* list)
 {
     list->count = 0;
     if (room < 0 || room >= MAXROOMS) return;
-    auto add = [&](const RoomLight& l, const float shift[3])
-    {
-        if (list->count >= MAXLIGHTLIST) return false;
-        RoomLight& o = list->light[list->count++];
-        o = l;
-        for (int a = 0; a < 3; a++) o.pos[a] += shift[a];
-        return true;
-    };
-    const float none[3] = {0, 0, 0};
     bool room_left = true;
-    for (int i = 0; i < roomlights[room].count && room_left; i++)
-        room_left = add(roomlights[room].lights[i], none);
-    // A linked room's lights, carried through the joining portals into this room's frame.
+    auto add = [&](const RoomLight& l) -> RoomLight*
+    {
+        room_left = list->count < MAXLIGHTLIST;
+        return room_left ? &(list->light[list->count++] = l) : nullptr;
+    };
+    for (int i = 0; i < roomlights[room].count && room_left; i++) add(roomlights[room].lights[i]);
+    // A linked room's lights, carried through the joining portal into this room's frame.
     const ::RoomRecord& r = ::Room[room];
     for (int s = 0; s < ROOM_MAXPORTALS && room_left; s++)
     {
-        int l = r.linkroom[s], m = r.linkportal[s];
-        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS || m < 0 || m >= ROOM_MAXPORTALS || !r.mesh ||
-            !::Room[l].mesh || s >= r.mesh->noofportals || m >= ::Room[l].mesh->noofportals)
-            continue;
-        float shift[3];
-        for (int a = 0; a < 3; a++)
-            shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
+        const int l = r.linkroom[s];
+        if (!r.linkrecord[s] || l < 0 || l >= MAXROOMS) continue;
         for (int i = 0; i < roomlights[l].count && room_left; i++)
-            room_left = add(roomlights[l].lights[i], shift);
+            if (RoomLight* o = add(roomlights[l].lights[i]))
+                ::LIGHT_carryfromlinkedroom(o->pos, roomlights[l].lights[i].pos, &r, s);
     }
     if (!room_left)
         LOG_printf("\n WARNING : room %d gathers more than %d lights; the rest are left out", room,
@@ -177,19 +169,9 @@ void LIGHT_relightall(::Mesh* meshes, int count)
     for (int m = 0; m < count; m++)
     {
         ::Mesh* mesh = &meshes[m];
-        demo::LIGHT_gatherstatic(m, &list);
-        for (int g = 0; g < groupcount(mesh); g++)
-        {
-            if (!mesh->rgb[g] || !mesh->normal[g]) continue;
-            for (int i = 0; i < mesh->texvertcount[g]; i++)
-            {
-                int v = mesh->firstvertex[g] + i;
-                if (v < 0 || v >= mesh->noofvertices) break;
-                float rgb[3] = {mesh->rgb[g][i].x, mesh->rgb[g][i].y, mesh->rgb[g][i].z};
-                demo::LIGHT_lightvertex(&mesh->vertices[v].x, &mesh->normal[g][i].x, &list, rgb);
-                mesh->rgb[g][i] = {rgb[0], rgb[1], rgb[2]};
-            }
-        }
+        ::MSH_lightmesh(mesh, m, &list, demo::LIGHT_gatherstatic,
+                        [mesh](int g, int i, const float* p, const float* n)
+                        { demo::LIGHT_lightvertex(p, n, &list, &mesh->rgb[g][i].x); });
     }
 }
 
@@ -273,45 +255,21 @@ void LIGHT_agedynamic()
 void LIGHT_gatherdynamic(int room, LightList* list)
 {
     list->count = 0;
-    if (room < 0 || room >= MAXROOMS) return;
-    auto add = [&](const DynamicLight& d, const float shift[3])
-    {
-        if (list->count >= MAXLIGHTLIST) return;
-        RoomLight& o = list->light[list->count++];
-        o = RoomLight{};
-        o.slot = (float)d.slot;
-        for (int a = 0; a < 3; a++)
-        {
-            o.rgb[a] = d.colour[a];
-            o.pos[a] = d.position[a] + shift[a];
-        }
-        o.range = d.range;
-        o.specular = d.specular;
-    };
-    const float none[3] = {0, 0, 0};
-    const ::RoomRecord& r = ::Room[room];
-    for (const DynamicLight& d : dynamiclights)
-    {
-        if (d.slot < 0) continue;
-        if (d.room == room)
-        {
-            add(d, none);
-            continue;
-        }
-        // A light in a linked room, carried through the joining portal.
-        for (int s = 0; s < ROOM_MAXPORTALS && r.mesh && s < r.mesh->noofportals; s++)
-        {
-            int l = r.linkroom[s], m = r.linkportal[s];
-            if (!r.linkrecord[s] || l != d.room || m < 0 || !::Room[l].mesh ||
-                m >= ::Room[l].mesh->noofportals)
-                continue;
-            float shift[3];
-            for (int a = 0; a < 3; a++)
-                shift[a] = r.mesh->portals[s].centre[a] - ::Room[l].mesh->portals[m].centre[a];
-            add(d, shift);
-            break;
-        }
-    }
+    ::LIGHT_gatherdynamic(dynamiclights, room,
+                          [list](const DynamicLight& d, const float pos[3])
+                          {
+                              RoomLight& o = list->light[list->count++];
+                              o = RoomLight{};
+                              o.slot = (float)d.slot;
+                              for (int a = 0; a < 3; a++)
+                              {
+                                  o.rgb[a] = d.colour[a];
+                                  o.pos[a] = pos[a];
+                              }
+                              o.range = d.range;
+                              o.specular = d.specular;
+                              return list->count < MAXLIGHTLIST;
+                          });
 }
 
 void LIGHT_lightvertexflat(const float p[3], const LightList* list, float rgb[3], float* specular)

@@ -31,8 +31,6 @@ int currentblast = 1;
 
 namespace
 {
-constexpr int LASTSLOT = MAXPROJECTILES - 2; // 498: the highest slot handed out
-
 bool validtype(int t)
 {
     return t >= 1 && t <= blasttypecount && t < MAXBLASTTYPES;
@@ -329,18 +327,8 @@ void BLAST_freetypes()
 int BLAST_create(int type, int room, const float position[3], const int angles[3])
 {
     if (!validtype(type)) return -1;
-    int slot = -1;
-    for (int i = projectilecount - 1; i >= 1; i--)
-        if (projectiles[i].type == -1)
-        {
-            slot = i;
-            break;
-        }
-    if (slot < 0)
-    {
-        if (projectilecount > LASTSLOT) return -1;
-        slot = projectilecount++;
-    }
+    const int slot = DEMO_takeslot(projectiles, projectilecount);
+    if (slot < 0) return -1;
     BlastType& t = blasttypes[type];
     Projectile& b = projectiles[slot];
     b = Projectile{};

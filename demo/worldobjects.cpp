@@ -27,8 +27,6 @@ Selection selection;
 
 namespace
 {
-constexpr int LASTSLOT = MAXWORLDOBJECTS - 2;
-
 bool validtype(int t)
 {
     return t >= 1 && t <= noofcursorstatics && t < CURSOR_MAXTYPES;
@@ -152,18 +150,8 @@ int COLL_floorobject(int n, float point[3])
 int CURSOR_create(int type, int room, const float position[3], const float direction[3])
 {
     if (!validtype(type)) return -1;
-    int slot = -1;
-    for (int i = worldobjectcount - 1; i >= 1; i--)
-        if (worldobjecttable[i].type == -1)
-        {
-            slot = i;
-            break;
-        }
-    if (slot < 0)
-    {
-        if (worldobjectcount > LASTSLOT) return -1;
-        slot = worldobjectcount++;
-    }
+    const int slot = DEMO_takeslot(worldobjecttable, worldobjectcount);
+    if (slot < 0) return -1;
     const CursorStatics& t = cursorstatics[type];
     WorldObject& o = worldobjecttable[slot];
     o = WorldObject{};

@@ -288,18 +288,13 @@ static void LIGHT_resetmesh(Mesh* mesh)
 
 void MSH_lightmesh(Mesh* mesh, int room)
 {
-    LIGHT_gatherstatic(room, &staticlist);
-    for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
-    {
-        if (mesh->texvertcount[g] <= 0 || !mesh->rgb[g] || !mesh->specular[g] || !mesh->normal[g]) continue;
-        float specamount = LIGHT_groupspecular(mesh, g);
-        for (int v = 0; v < mesh->texvertcount[g]; v++)
-        {
-            const float* p = &mesh->vertices[mesh->firstvertex[g] + v].x;
-            LIGHT_lightvertex(p, &mesh->normal[g][v].x, specamount, &staticlist, &mesh->rgb[g][v].x,
-                              &mesh->specular[g][v].x);
-        }
-    }
+    MSH_lightmesh(mesh, room, &staticlist, LIGHT_gatherstatic,
+                  [mesh](int g, int i, const float* p, const float* n)
+                  {
+                      if (!mesh->specular[g]) return;
+                      LIGHT_lightvertex(p, n, LIGHT_groupspecular(mesh, g), &staticlist, &mesh->rgb[g][i].x,
+                                        &mesh->specular[g][i].x);
+                  });
 }
 
 void LIGHT_relightall(Mesh* meshes, int n)
@@ -490,16 +485,14 @@ static void LIGHT_fromdynamic(const DynamicLight& d, const float pos[3], RoomLig
     out->fadeoff = d.extra;
 }
 
-// Turns a point by the negated angles of the room it is in.
-static void LIGHT_unrotatefromroom(float out[3], const float in[3], const RoomRecord* room)
+void LIGHT_unrotatefromroom(float out[3], const float in[3], const RoomRecord* room)
 {
     int neg[3];
     for (int a = 0; a < 3; a++) neg[a] = ((4096 - room->angles[a]) % 4096 + 4096) % 4096;
     MATHS_rotatevector(out, in, neg);
 }
 
-// Carries a point of the room behind slot k of room r into r's frame.
-static void LIGHT_carrythroughportal(float out[3], const float in[3], const RoomRecord* r, int k)
+void LIGHT_carrythroughportal(float out[3], const float in[3], const RoomRecord* r, int k)
 {
     const RoomRecord* other = r->linkrecord[k];
     int m = r->linkportal[k];
@@ -514,32 +507,22 @@ static void LIGHT_carrythroughportal(float out[3], const float in[3], const Room
     MATHS_rotatevector(out, moved, ang);
 }
 
+void LIGHT_carryfromlinkedroom(float out[3], const float in[3], const RoomRecord* r, int k)
+{
+    float local[3];
+    LIGHT_unrotatefromroom(local, in, r->linkrecord[k]);
+    LIGHT_carrythroughportal(out, local, r, k);
+}
+
 void LIGHT_gatherdynamic(int room, LightList* list)
 {
     list->count = 0;
-    if (room < 0 || room >= ROOM_MAXROOMS) return;
-    const RoomRecord* r = &Room[room];
-    for (int i = 0; i < MAXDYNLIGHTS && list->count < MAXLIGHTLIST; i++)
-    {
-        const DynamicLight& d = dynlight[i];
-        if (d.slot == -1) continue;
-        RoomLight entry;
-        if (d.room == room)
-        {
-            LIGHT_fromdynamic(d, d.position, &entry);
-            LIGHT_appendlist(list, entry);
-            continue;
-        }
-        for (int k = 0; k < ROOM_MAXPORTALS; k++)
-        {
-            if (!r->linkrecord[k] || r->linkroom[k] != d.room) continue;
-            float local[3], carried[3];
-            LIGHT_unrotatefromroom(local, d.position, r->linkrecord[k]);
-            LIGHT_carrythroughportal(carried, local, r, k);
-            LIGHT_fromdynamic(d, carried, &entry);
-            LIGHT_appendlist(list, entry);
-        }
-    }
+    LIGHT_gatherdynamic(dynlight, room,
+                        [list](const DynamicLight& d, const float pos[3])
+                        {
+                            LIGHT_fromdynamic(d, pos, &list->light[list->count++]);
+                            return list->count < MAXLIGHTLIST;
+                        });
 }
 
 // ---------------------------------------------------------------------------

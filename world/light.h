@@ -3,9 +3,8 @@
 // table of moving lights and the per-frame lighting of rooms and objects.
 #pragma once
 #include "core/maths.h"
-
-struct Mesh;
-struct RoomRecord;
+#include "core/mesh.h"
+#include "core/roomtable.h"
 
 constexpr int MAXROOMLIGHTS = 20;  // lights a room can hold
 constexpr int MAXLIGHTLIST = 1200; // entries of a gathered light list
@@ -72,6 +71,25 @@ void LIGHT_lightvertex(const float p[3], const float n[3], float specamount, con
                        float rgb[3], float specular[3]);
 void LIGHT_relightall(Mesh* meshes, int n);
 void MSH_lightmesh(Mesh* mesh, int room);
+// The per-mesh driver over any light list and vertex step (the demo's too): `gather` fills the
+// list with the lights of `room`, then `step(group, i, position, normal)` lights vertex i of every
+// group that has colours and normals, in group and vertex order. Vertices past the mesh's own are
+// left alone.
+template <class List, class Step>
+void MSH_lightmesh(Mesh* mesh, int room, List* list, void (*gather)(int, List*), Step step)
+{
+    gather(room, list);
+    for (int g = 0; g < mesh->maxtextures && g < MSH_MAXGROUPS; g++)
+    {
+        if (mesh->texvertcount[g] <= 0 || !mesh->rgb[g] || !mesh->normal[g]) continue;
+        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        {
+            const int v = mesh->firstvertex[g] + i;
+            if (v < 0 || v >= mesh->noofvertices) break;
+            step(g, i, &mesh->vertices[v].x, &mesh->normal[g][i].x);
+        }
+    }
+}
 
 // The light markers: the cursor routines sit above the world, so the start-up sets these. Create
 // takes the cursor type, room, position and angles and returns the slot or -1; remove frees a slot.
@@ -120,6 +138,39 @@ int LIGHT_adddynamic(L (&table)[N], float red, float green, float blue, float ra
 }
 void LIGHT_agedynamic();
 void LIGHT_gatherdynamic(int room, LightList* list);
+// A point of the room behind slot k of room r carried into r's frame in two steps: turned out of
+// its own room's frame by that room's negated angles (unrotate), then moved by r's placed portal
+// centre of slot k less the linked room's centre of the portal it joins and turned by r's angles
+// (carry). LIGHT_carryfromlinkedroom takes both steps.
+void LIGHT_unrotatefromroom(float out[3], const float in[3], const RoomRecord* room);
+void LIGHT_carrythroughportal(float out[3], const float in[3], const RoomRecord* r, int k);
+void LIGHT_carryfromlinkedroom(float out[3], const float in[3], const RoomRecord* r, int k);
+// The gathering over any table of light records with slot, room and position (the demo's too):
+// every used light of `room` at its position, and every light of a room linked through slot k of
+// `room`, once for each such slot, carried into `room`'s frame. `append(light, position)` adds
+// the entry to the caller's list and returns false once the list is full, which ends the gather.
+template <class L, int N, class Append> void LIGHT_gatherdynamic(const L (&table)[N], int room, Append append)
+{
+    if (room < 0 || room >= ROOM_MAXROOMS) return;
+    const RoomRecord* r = &Room[room];
+    for (int i = 0; i < N; i++)
+    {
+        const L& d = table[i];
+        if (d.slot < 0) continue;
+        if (d.room == room)
+        {
+            if (!append(d, d.position)) return;
+            continue;
+        }
+        for (int k = 0; k < ROOM_MAXPORTALS; k++)
+        {
+            if (!r->linkrecord[k] || r->linkroom[k] != d.room) continue;
+            float carried[3];
+            LIGHT_carryfromlinkedroom(carried, d.position, r, k);
+            if (!append(d, carried)) return;
+        }
+    }
+}
 
 // Per-frame lighting
 void LIGHT_copystaticcolours(Mesh* mesh);
