@@ -508,9 +508,18 @@ int main()
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     Scene s = makescene();
     // GW_BENCH_SOFTWAREONLY=1 skips the OpenGL half (for profiling our rasteriser alone);
-    // GW_BENCH_THREADS=n measures that thread count only.
+    // GW_BENCH_THREADS=n measures that thread count only (GW_RASTER_THREADS sets the default).
     const char* only = getenv("GW_BENCH_SOFTWAREONLY");
     const bool softwareonly = only && only[0] == '1';
+    // GW_BENCH_PROFILEFRAMES=n draws n frames with our device alone, untimed, for a profiler.
+    if (const char* f = getenv("GW_BENCH_PROFILEFRAMES"))
+    {
+        Ours ours;
+        ours.open(s);
+        for (int i = 0, n = atoi(f); i < n; i++) ours.frame();
+        ours.close();
+        return 0;
+    }
     std::vector<int> counts = {1, 2, 4, 8};
     if (const char* t = getenv("GW_BENCH_THREADS")) counts = {std::max(1, atoi(t))};
     if (std::find(counts.begin(), counts.end(), threads) == counts.end()) counts.push_back(threads);
