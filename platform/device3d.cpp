@@ -22,6 +22,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 static_assert(sizeof(TLVertex) == 40, "the device reads TLVertex as ten four-byte fields");
 
@@ -828,6 +831,21 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
 // ---------------------------------------------------------------------------------------------
 // Fill
 
+// Whether the eight-lane fill may run (GW_RASTER_SIMD=4 keeps the four-lane one, for comparison).
+bool haveavx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool yes = []
+    {
+        const char* e = getenv("GW_RASTER_SIMD");
+        return __builtin_cpu_supports("avx2") && !(e && atoi(e) == 4);
+    }();
+    return yes;
+#else
+    return false;
+#endif
+}
+
 inline uint32_t mul255(uint32_t a, uint32_t b)
 {
     uint32_t x = a * b + 128;
@@ -1173,6 +1191,235 @@ void fillspan(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* 
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time in AVX2 lanes, taken when the processor has it: the four-lane code
+// above, lane for lane, with gathers for the texels and masked loads and stores at the end of a
+// row. No fused multiply-add is used, so every float result is the scalar one.
+#define GW_AVX2 __attribute__((target("avx2")))
+#define GW_HAVE_AVX2 1
+
+GW_AVX2 inline __m256i floor8(__m256 f)
+{
+    __m256i i = _mm256_cvttps_epi32(f);
+    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OQ)));
+}
+
+GW_AVX2 inline __m256i select8(__m256i m, __m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(b, a, m);
+}
+
+GW_AVX2 inline __m256 reduce8(__m256 u, int mode)
+{
+    u = _mm256_max_ps(u, _mm256_set1_ps(-1.0e6f)); // a NaN takes the second operand
+    u = _mm256_min_ps(u, _mm256_set1_ps(1.0e6f));
+    if (mode == PDEV_ADDRESS_MIRROR)
+        return _mm256_sub_ps(
+            u, _mm256_mul_ps(_mm256_set1_ps(2.0f),
+                             _mm256_cvtepi32_ps(floor8(_mm256_mul_ps(u, _mm256_set1_ps(0.5f))))));
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        __m256 below = _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_LT_OQ),
+               above = _mm256_cmp_ps(u, one, _CMP_GT_OQ);
+        u = _mm256_blendv_ps(u, one, above);
+        return _mm256_andnot_ps(below, u);
+    }
+    return _mm256_sub_ps(u, _mm256_cvtepi32_ps(floor8(u)));
+}
+
+GW_AVX2 inline __m256i address8(__m256i i, int size, int mode)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    if (mode == PDEV_ADDRESS_MIRROR)
+    {
+        const __m256i two = _mm256_set1_epi32(2 * size);
+        i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), two));
+        i = _mm256_sub_epi32(i,
+                             _mm256_and_si256(_mm256_cmpgt_epi32(i, _mm256_set1_epi32(2 * size - 1)), two));
+        return select8(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), i), i,
+                       _mm256_sub_epi32(_mm256_set1_epi32(2 * size - 1), i));
+    }
+    const __m256i last = _mm256_set1_epi32(size - 1);
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        i = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, i), i);
+        return select8(_mm256_cmpgt_epi32(i, last), last, i);
+    }
+    const __m256i sz = _mm256_set1_epi32(size);
+    i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), sz));
+    return _mm256_sub_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(i, last), sz));
+}
+
+GW_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w, __m256i iw)
+{
+    const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+    __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, m), iw),
+                                  _mm256_mullo_epi16(_mm256_and_si256(b, m), w));
+    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), iw),
+                                  _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), m), w));
+    return _mm256_or_si256(_mm256_srli_epi16(rb, 8),
+                           _mm256_and_si256(ag, _mm256_set1_epi32((int)0xFF00FF00u)));
+}
+
+GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
+{
+    __m256i i =
+        _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
+    return _mm256_i32gather_epi32((const int*)s.texels, i, 4);
+}
+
+template <bool LINEAR> GW_AVX2 inline __m256i sample8(const DrawState& s, __m256 u, __m256 v)
+{
+    u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps((float)s.tw));
+    v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps((float)s.th));
+    if (!LINEAR) return texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv));
+    u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
+    v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
+    __m256i iu = floor8(u), iv = floor8(v);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i i256 = _mm256_set1_epi32(256), one = _mm256_set1_epi32(1);
+    __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(iu)), k256));
+    __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(iv)), k256));
+    wx = _mm256_min_epi32(wx, i256);
+    wy = _mm256_min_epi32(wy, i256);
+    __m256i x0 = address8(iu, s.tw, s.addru), x1 = address8(_mm256_add_epi32(iu, one), s.tw, s.addru);
+    __m256i y0 = address8(iv, s.th, s.addrv), y1 = address8(_mm256_add_epi32(iv, one), s.th, s.addrv);
+    __m256i t00 = texels8(s, x0, y0), t10 = texels8(s, x1, y0), t01 = texels8(s, x0, y1),
+            t11 = texels8(s, x1, y1);
+    __m256i iwx = _mm256_sub_epi32(i256, wx), iwy = _mm256_sub_epi32(i256, wy);
+    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
+    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    iwy = _mm256_or_si256(iwy, _mm256_slli_epi32(iwy, 16));
+    return lerp8(lerp8(t00, t10, wx, iwx), lerp8(t01, t11, wx, iwx), wy, iwy);
+}
+
+GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
+{
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// The packs and unpacks work within each 128-bit half, so pixels 0-3 and 4-7 stay in place.
+GW_AVX2 inline __m256i pairbytes8(__m256i a, __m256i b)
+{
+    __m256i p = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+    p = _mm256_min_epi16(_mm256_max_epi16(p, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_unpacklo_epi16(_mm256_unpackhi_epi64(p, p), p);
+}
+
+GW_AVX2 inline __m256i onebyte8(__m256i a)
+{
+    __m256i p = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_setzero_si256());
+    p = _mm256_min_epi16(_mm256_max_epi16(p, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_unpacklo_epi16(p, _mm256_setzero_si256());
+}
+
+GW_AVX2 inline __m256i mix8(__m256i sc, __m256i dc, __m256i a, const Factor& fs, const Factor& fd)
+{
+    __m256i f1 = _mm256_add_epi16(_mm256_add_epi16(_mm256_set1_epi16((short)fs.k0),
+                                                   _mm256_mullo_epi16(_mm256_set1_epi16((short)fs.k1), sc)),
+                                  _mm256_mullo_epi16(_mm256_set1_epi16((short)fs.k2), a));
+    __m256i f2 = _mm256_add_epi16(_mm256_add_epi16(_mm256_set1_epi16((short)fd.k0),
+                                                   _mm256_mullo_epi16(_mm256_set1_epi16((short)fd.k1), sc)),
+                                  _mm256_mullo_epi16(_mm256_set1_epi16((short)fd.k2), a));
+    return _mm256_min_epi16(_mm256_add_epi16(mul255y(sc, f1), mul255y(dc, f2)), _mm256_set1_epi16(255));
+}
+
+// fillspan eight pixels at a time; offs[k][l] is l colour steps of channel k.
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
+                       int xl, int xr, float z, float q, float u, float v, const int32_t* c, const float* d,
+                       const int32_t (*offs)[8], bool depthtest, bool zwrite)
+{
+    const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
+    __m256i col[7], step[7];
+    for (int k = 0; k < 7; k++)
+    {
+        col[k] = _mm256_add_epi32(_mm256_set1_epi32(c[k]), _mm256_loadu_si256((const __m256i*)offs[k]));
+        step[k] = _mm256_set1_epi32((int)((uint32_t)offs[k][1] * 8u));
+    }
+    const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
+                  rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
+    for (int x = xl; x <= xr; x += 8)
+    {
+        const int n = std::min(8, xr - x + 1);
+        // One add a pixel, as the scalar loop steps.
+        float zs[8], qs[8], us[8], vs[8];
+        for (int l = 0; l < 8; l++)
+        {
+            zs[l] = z;
+            z += dz;
+        }
+        const __m256 zv = _mm256_setr_ps(zs[0], zs[1], zs[2], zs[3], zs[4], zs[5], zs[6], zs[7]);
+        __m256 qv = _mm256_setzero_ps(), uv = qv, vv = qv;
+        if (TEXTURED)
+        {
+            for (int l = 0; l < 8; l++)
+            {
+                qs[l] = q;
+                us[l] = u;
+                vs[l] = v;
+                q += dq;
+                u += du;
+                v += dv;
+            }
+            qv = _mm256_setr_ps(qs[0], qs[1], qs[2], qs[3], qs[4], qs[5], qs[6], qs[7]);
+            uv = _mm256_setr_ps(us[0], us[1], us[2], us[3], us[4], us[5], us[6], us[7]);
+            vv = _mm256_setr_ps(vs[0], vs[1], vs[2], vs[3], vs[4], vs[5], vs[6], vs[7]);
+        }
+        uint32_t* p = px + x;
+        float* zp = zb ? zb + x : nullptr;
+        // The lanes inside the row; masked loads and stores touch nothing past it.
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i old = _mm256_maskload_epi32((const int*)p, lanes);
+        const __m256 zold = zp ? _mm256_maskload_ps(zp, lanes) : _mm256_setzero_ps();
+        __m256i m = lanes;
+        if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
+        if (!_mm256_testz_si256(m, m))
+        {
+            __m256i rb = pairbytes8(col[0], col[2]), g = onebyte8(col[1]);
+            if (TEXTURED)
+            {
+                __m256 tu = uv, tv = vv;
+                if (PERSPECTIVE)
+                {
+                    __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), qv);
+                    tu = _mm256_mul_ps(tu, w);
+                    tv = _mm256_mul_ps(tv, w);
+                }
+                __m256i tx = sample8<LINEAR>(s, tu, tv);
+                rb = mul255y(_mm256_and_si256(tx, rbmask), rb);
+                g = mul255y(_mm256_and_si256(_mm256_srli_epi32(tx, 8), byte), g);
+            }
+            if (SPECULAR)
+            {
+                rb = _mm256_min_epi16(_mm256_add_epi16(rb, pairbytes8(col[4], col[6])), max255);
+                g = _mm256_min_epi16(_mm256_add_epi16(g, onebyte8(col[5])), max255);
+            }
+            if (BLEND)
+            {
+                __m256i a = onebyte8(col[3]);
+                rb = mix8(rb, _mm256_and_si256(old, rbmask), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)), fs,
+                          fd);
+                g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
+            }
+            __m256i out = _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
+            _mm256_maskstore_epi32((int*)p, m, out);
+            if (zwrite) _mm256_maskstore_ps(zp, m, zv);
+        }
+        for (int k = 0; k < 7; k++)
+        {
+            if (k == 3 && !BLEND) continue;
+            if (k >= 4 && !SPECULAR) break;
+            col[k] = _mm256_add_epi32(col[k], step[k]);
+        }
+    }
+}
+#endif
+
 // Colours step in 16.16 fixed point; the start of every row is computed from the row's own
 // position, so a row gives the same pixels whichever thread fills it.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
@@ -1230,6 +1477,12 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
         step4[k] = _mm_set1_epi32((int)(4 * d));
     }
 #endif
+#if defined(GW_HAVE_AVX2)
+    int32_t offs8[7][8];
+    for (int k = 0; k < 7; k++)
+        for (int l = 0; l < 8; l++) offs8[k][l] = (int32_t)((uint32_t)dc[k] * (uint32_t)l);
+    const bool wide = haveavx2();
+#endif
     for (int y = t.ystart; y <= t.yend; y++)
     {
         int64_t xl = t.xmin, xr = t.xmax;
@@ -1281,6 +1534,15 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
 #if defined(__SSE2__)
         const float steps[4] = {dz, dq, du, dv};
+#if defined(GW_HAVE_AVX2)
+        if (wide)
+        {
+            fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, px, zb, (int)xl, (int)xr, z,
+                                                                      q, u, v, c, steps, offs8,
+                                                                      ztest && !s.zalways, zwrite);
+            continue;
+        }
+#endif
         fillspan<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, px, zb, (int)xl, (int)xr, z, q, u,
                                                                  v, c, steps, offs, step4,
                                                                  ztest && !s.zalways, zwrite);
