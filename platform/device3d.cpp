@@ -547,15 +547,28 @@ struct CVert
 // A triangle ready to fill.
 struct Tri
 {
+    int ystart, yend; // rows to fill, inclusive (first: the threads look at them for every triangle)
+    bool minify;      // the texture is minified on this triangle
+    int xmin, xmax;   // column bounds of the triangle (pixels)
     int64_t ea[3], eb[3], ek[3]; // edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias
     int64_t bias[3];
-    int ystart, yend; // rows to fill, inclusive
-    int xmin, xmax;   // column bounds of the triangle (pixels)
     float ax[A_COUNT], ay[A_COUNT];
     double a0[A_COUNT]; // attribute at pixel (0, 0)
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
-    bool minify;        // the texture is minified on this triangle
 };
+
+// Rows go to the fill threads in bands of 1 << BANDSHIFT, band b to thread b % threads.
+constexpr int BANDSHIFT = 4;
+
+// Whether any row of the triangle is in one of the thread's bands.
+inline bool ownsrows(const Tri& t, int band, int bands)
+{
+    const int b0 = t.ystart >> BANDSHIFT, b1 = t.yend >> BANDSHIFT;
+    if (b1 - b0 + 1 >= bands) return true;
+    for (int b = b0; b <= b1; b++)
+        if (b % bands == band) return true;
+    return false;
+}
 
 // Rounds to the nearest integer (halves away from zero) without a library call.
 inline int64_t roundtoint(double v)
@@ -1047,6 +1060,22 @@ template <bool LINEAR> inline __m128i sample4(const DrawState& s, __m128 u, __m1
     return lerp4(lerp4(t00, t10, wx, iwx), lerp4(t01, t11, wx, iwx), wy, iwy);
 }
 
+// Two colour values of a row start in 16.16 fixed point, as the scalar code makes them: clamped
+// to +-1024 (a NaN kept), scaled, rounded half away from zero, cut to an integer (a NaN gives 0),
+// plus a half for the rounding at the shift. In the low two lanes.
+inline __m128i colour2(__m128d v)
+{
+    const __m128d lo = _mm_set1_pd(-1024.0), hi = _mm_set1_pd(1024.0);
+    const __m128d below = _mm_cmplt_pd(v, lo), above = _mm_cmplt_pd(hi, v);
+    v = _mm_or_pd(_mm_and_pd(below, lo),
+                  _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, hi), _mm_andnot_pd(above, v))));
+    v = _mm_mul_pd(v, _mm_set1_pd(65536.0));
+    const __m128d up = _mm_cmpge_pd(v, _mm_setzero_pd());
+    v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5))));
+    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    return _mm_add_epi32(_mm_cvttpd_epi32(v), _mm_set1_epi32(32768));
+}
+
 // mul255 in every 16-bit lane.
 inline __m128i mul255x(__m128i a, __m128i b)
 {
@@ -1426,17 +1455,6 @@ template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEN
 void filltri(const DrawState& s, const Tri& t, int band, int bands)
 {
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
-    if (bands > 1)
-    {
-        // Rows go to threads in blocks of eight; skip a triangle none of whose blocks is ours.
-        int b0 = t.ystart >> 3, b1 = t.yend >> 3;
-        if (b1 - b0 + 1 < bands)
-        {
-            bool mine = false;
-            for (int b = b0; b <= b1 && !mine; b++) mine = (b % bands) == band;
-            if (!mine) return;
-        }
-    }
     const int32_t* dc = t.dcx;
     const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
     const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
@@ -1467,6 +1485,15 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
     for (int k = 0; k < A_COUNT; k++)
         if (need[k]) base[k] = t.a0[k] + (double)t.ay[k] * (double)t.ystart;
 #if defined(__SSE2__)
+    // The attribute planes two doubles at a time: the same sums and products as one at a time.
+    __m128d rows[6], ay2[6], ax2[6];
+    for (int j = 0; j < 6; j++)
+    {
+        const int k0 = 2 * j, k1 = std::min(2 * j + 1, A_COUNT - 1);
+        rows[j] = _mm_setr_pd(base[k0], base[k1]);
+        ay2[j] = _mm_setr_pd((double)t.ay[k0], (double)t.ay[k1]);
+        ax2[j] = _mm_setr_pd((double)t.ax[k0], (double)t.ax[k1]);
+    }
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
     // four steps to the next group (wrapping as the scalar sums do).
     __m128i offs[7], step4[7];
@@ -1496,6 +1523,14 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             else if (quot[i] < 0)
                 empty = true;
         }
+#if defined(__SSE2__)
+        __m128d rowbase2[6];
+        for (int j = 0; j < 6; j++)
+        {
+            rowbase2[j] = rows[j];
+            rows[j] = _mm_add_pd(rows[j], ay2[j]);
+        }
+#else
         double rowbase[A_COUNT];
         for (int k = 0; k < A_COUNT; k++)
             if (need[k])
@@ -1503,6 +1538,7 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
                 rowbase[k] = base[k];
                 base[k] += (double)t.ay[k];
             }
+#endif
         for (int i = 0; i < 3; i++)
         {
             quot[i] += dq_[i];
@@ -1514,7 +1550,18 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             }
         }
         if (empty || xl > xr) continue;
-        if (bands > 1 && ((y >> 3) % bands) != band) continue;
+        if (bands > 1 && ((y >> BANDSHIFT) % bands) != band) continue;
+#if defined(__SSE2__)
+        const __m128d xd = _mm_set1_pd((double)xl);
+        __m128d at2[6];
+        for (int j = 0; j < 6; j++) at2[j] = _mm_add_pd(rowbase2[j], _mm_mul_pd(ax2[j], xd));
+        alignas(16) double zquv[4];
+        _mm_store_pd(zquv, at2[0]);
+        _mm_store_pd(zquv + 2, at2[1]);
+        float z = (float)zquv[0], q = (float)zquv[1], u = (float)zquv[2], v = (float)zquv[3];
+        alignas(16) int32_t c[8];
+        for (int j = 2; j < 6; j++) _mm_storel_epi64((__m128i*)(c + 2 * (j - 2)), colour2(at2[j]));
+#else
         auto at = [&](int k) { return rowbase[k] + (double)t.ax[k] * (double)xl; };
         float z = (float)at(A_Z), q = 0.0f, u = 0.0f, v = 0.0f;
         if (TEXTURED)
@@ -1530,6 +1577,7 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
                 double cv = std::clamp(at(A_R + k), -1024.0, 1024.0);
                 c[k] = (int32_t)roundtoint(cv * 65536.0) + 32768; // + 0.5 for rounding at the shift
             }
+#endif
         uint32_t* px = s.pixels + (size_t)y * s.pitch;
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
 #if defined(__SSE2__)
@@ -1674,7 +1722,9 @@ static void fillqueue(Device3D* device, bool discard)
                 FillFn mag = pickfill(b.s, b.s.magfilter == PDEV_FILTER_LINEAR);
                 FillFn min = pickfill(b.s, b.s.minfilter == PDEV_FILTER_LINEAR);
                 for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
-                    for (const Tri& t : q->lists[l]) (t.minify ? min : mag)(b.s, t, band, bands);
+                    for (const Tri& t : q->lists[l])
+                        if (bands == 1 || ownsrows(t, band, bands))
+                            (t.minify ? min : mag)(b.s, t, band, bands);
             }
         };
         int n = PDEV_threads();
