@@ -3,14 +3,17 @@
 // fixed-point edges with the top-left fill rule) and then fills them row by row into the render
 // target: depth test less-or-equal, perspective-correct or affine texture lookup with point or
 // linear filtering and wrap / mirror / clamp addressing, colour = texture x diffuse, specular
-// added and saturated, alpha from the diffuse, and blending. Big draws are split over a small
-// pool of threads: the setup by contiguous runs of triangles, the fill by interleaved bands of
-// rows, so every pixel is computed by one thread with the same arithmetic whatever the count.
+// added and saturated, alpha from the diffuse, and blending, four or eight pixels at a time in
+// SIMD lanes that do the scalar arithmetic lane for lane. Big draws are split over a small pool of
+// threads: the setup by contiguous runs of triangles, the fill by bands of rows, each band with its
+// own list of triangles, so every pixel is computed by one thread with the same arithmetic
+// whatever the count.
 #include "platform/device3d.h"
 #include "platform/video.h"
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -557,18 +560,9 @@ struct Tri
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
 };
 
-// Rows go to the fill threads in bands of 1 << BANDSHIFT, band b to thread b % threads.
+// The fill threads take the target's rows in bands of 1 << BANDSHIFT, one band at a time, as
+// each comes free; every band has the list of the triangles that reach into it.
 constexpr int BANDSHIFT = 4;
-
-// Whether any row of the triangle is in one of the thread's bands.
-inline bool ownsrows(const Tri& t, int band, int bands)
-{
-    const int b0 = t.ystart >> BANDSHIFT, b1 = t.yend >> BANDSHIFT;
-    if (b1 - b0 + 1 >= bands) return true;
-    for (int b = b0; b <= b1; b++)
-        if (b % bands == band) return true;
-    return false;
-}
 
 // Rounds to the nearest integer (halves away from zero) without a library call.
 inline int64_t roundtoint(double v)
@@ -1449,10 +1443,11 @@ GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, u
 }
 #endif
 
-// Colours step in 16.16 fixed point; the start of every row is computed from the row's own
-// position, so a row gives the same pixels whichever thread fills it.
+// Fills the triangle's rows ylo .. yhi. Colours step in 16.16 fixed point; the start of every row
+// is computed from the row's own position, the rows above stepped through in the same way, so a
+// row gives the same pixels whichever thread fills it.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-void filltri(const DrawState& s, const Tri& t, int band, int bands)
+void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
 {
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const int32_t* dc = t.dcx;
@@ -1496,21 +1491,24 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
     }
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
     // four steps to the next group (wrapping as the scalar sums do).
+    // Eight steps for the eight-lane fill, when it runs.
+    const bool wide = haveavx2();
     __m128i offs[7], step4[7];
+    int32_t offs8[7][8];
     for (int k = 0; k < 7; k++)
     {
         const uint32_t d = (uint32_t)dc[k];
-        offs[k] = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
-        step4[k] = _mm_set1_epi32((int)(4 * d));
+        if (wide)
+            for (int l = 0; l < 8; l++) offs8[k][l] = (int32_t)(d * (uint32_t)l);
+        else
+        {
+            offs[k] = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
+            step4[k] = _mm_set1_epi32((int)(4 * d));
+        }
     }
 #endif
-#if defined(GW_HAVE_AVX2)
-    int32_t offs8[7][8];
-    for (int k = 0; k < 7; k++)
-        for (int l = 0; l < 8; l++) offs8[k][l] = (int32_t)((uint32_t)dc[k] * (uint32_t)l);
-    const bool wide = haveavx2();
-#endif
-    for (int y = t.ystart; y <= t.yend; y++)
+    const int ylast = std::min(t.yend, yhi);
+    for (int y = t.ystart; y <= ylast; y++)
     {
         int64_t xl = t.xmin, xr = t.xmax;
         bool empty = false;
@@ -1550,7 +1548,7 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             }
         }
         if (empty || xl > xr) continue;
-        if (bands > 1 && ((y >> BANDSHIFT) % bands) != band) continue;
+        if (y < ylo) continue;
 #if defined(__SSE2__)
         const __m128d xd = _mm_set1_pd((double)xl);
         __m128d at2[6];
@@ -1684,6 +1682,14 @@ struct Batch
     DrawState s;
     int firstlist, listcount;
     Texture3D* texture; // a reference held until the batch is filled
+    FillFn mag, min;    // the fills for magnified and minified triangles
+};
+
+// A triangle in a band's list.
+struct Binned
+{
+    const Tri* tri;
+    int batch;
 };
 } // namespace
 
@@ -1693,6 +1699,7 @@ struct DrawQueue
     int used = 0;
     size_t tris = 0;
     std::vector<Batch> batches;
+    std::vector<std::vector<Binned>> bands; // reused as the lists are
     std::vector<Tri>& newlist()
     {
         if (used == (int)lists.size()) lists.emplace_back();
@@ -1715,24 +1722,43 @@ static void fillqueue(Device3D* device, bool discard)
     if (!q || q->batches.empty()) return;
     if (!discard)
     {
-        auto fill = [&](int band, int bands)
-        {
-            for (const Batch& b : q->batches)
-            {
-                FillFn mag = pickfill(b.s, b.s.magfilter == PDEV_FILTER_LINEAR);
-                FillFn min = pickfill(b.s, b.s.minfilter == PDEV_FILTER_LINEAR);
-                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
-                    for (const Tri& t : q->lists[l])
-                        if (bands == 1 || ownsrows(t, band, bands))
-                            (t.minify ? min : mag)(b.s, t, band, bands);
-            }
-        };
         int n = PDEV_threads();
         if (n <= 1 || q->tris < 64)
-            fill(0, 1);
+        {
+            for (const Batch& b : q->batches)
+                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
+                    for (const Tri& t : q->lists[l]) (t.minify ? b.min : b.mag)(b.s, t, 0, INT_MAX);
+        }
         else
         {
-            auto job = [&](int t) { fill(t, n); };
+            // Each band lists its triangles in drawing order, so the threads share no rows.
+            const int count = (device->target->height + (1 << BANDSHIFT) - 1) >> BANDSHIFT;
+            if ((int)q->bands.size() < count) q->bands.resize(count);
+            for (int i = 0; i < count; i++) q->bands[i].clear();
+            for (int bi = 0; bi < (int)q->batches.size(); bi++)
+            {
+                const Batch& b = q->batches[bi];
+                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
+                    for (const Tri& t : q->lists[l])
+                    {
+                        const int b1 = std::min(t.yend >> BANDSHIFT, count - 1);
+                        for (int band = t.ystart >> BANDSHIFT; band <= b1; band++)
+                            q->bands[band].push_back({&t, bi});
+                    }
+            }
+            std::atomic<int> next{0};
+            auto job = [&](int)
+            {
+                for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                {
+                    const int ylo = band << BANDSHIFT, yhi = ylo + (1 << BANDSHIFT) - 1;
+                    for (const Binned& e : q->bands[band])
+                    {
+                        const Batch& b = q->batches[e.batch];
+                        (e.tri->minify ? b.min : b.mag)(b.s, *e.tri, ylo, yhi);
+                    }
+                }
+            };
             pool.run(n, job);
         }
     }
@@ -1855,7 +1881,9 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     q->tris += count;
     if (tex) PDEV_addreftexture(tex);
-    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex});
+    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex,
+                               pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
+                               pickfill(s, s.minfilter == PDEV_FILTER_LINEAR)});
     if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
         pendingdevices.push_back(device);
     if (q->tris >= MAXQUEUED) fillqueue(device, false);
