@@ -2,7 +2,8 @@
 // on the headless software device with a fixed clock, without and with the present (the copy of
 // the back buffer to the window through the platform layer), measured in one run and given as a
 // ratio; the frame without the present is split into the game update, the vertex pipeline (room
-// preparation) and the rasterisation of the two world passes. Medians of several runs.
+// preparation) and the rasterisation of the two world passes, the last also with one and with
+// eight rasteriser threads. Medians of several runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "core/oswin.h"
 #include "game/frame.h"
 #include "game/start.h"
+#include "platform/device3d.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window.h"
@@ -115,11 +117,10 @@ int main()
     TEX_loadgametextures();
 
     const int runs = 5, frames = 100;
-    std::vector<double> fps, fpspresent, ratio, upd, pipe, rast;
-    for (int r = 0; r < runs; r++)
+    // The frame as the frame hook renders it, without the present; the platform step that the
+    // present would take is taken here, so both loops see the same clock. Returns the seconds.
+    auto renderframes = [&]
     {
-        // The frame as the frame hook renders it, without the present; the platform step that
-        // the present would take is taken here, so both loops see the same clock.
         GAME_steptrace = onstep;
         updatems = pipelinems = rasterms = 0;
         auto t0 = Clock::now();
@@ -131,15 +132,20 @@ int main()
             PSYS_step();
             apptime = PSYS_milliseconds() * 0.001f;
         }
-        double total = std::chrono::duration<double>(Clock::now() - t0).count();
+        GAME_steptrace = nullptr;
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    std::vector<double> fps, fpspresent, ratio, upd, pipe, rast;
+    for (int r = 0; r < runs; r++)
+    {
+        double total = renderframes();
         fps.push_back(frames / total);
         upd.push_back(updatems / frames);
         pipe.push_back(pipelinems / frames);
         rast.push_back(rasterms / frames);
-        GAME_steptrace = nullptr;
 
         // The shell's whole frame: render, present to the window, restore, clock.
-        t0 = Clock::now();
+        auto t0 = Clock::now();
         for (int f = 0; f < frames; f++) APP_renderenvironment();
         total = std::chrono::duration<double>(Clock::now() - t0).count();
         fpspresent.push_back(frames / total);
@@ -152,6 +158,21 @@ int main()
     printf("BENCH frame_update %.3f ms\n", median(upd));
     printf("BENCH frame_pipeline %.3f ms\n", median(pipe));
     printf("BENCH frame_raster %.3f ms\n", median(rast));
+    // The rasterisation alone with one thread and with eight (the pixels are the same).
+    const int defaultthreads = PDEV_threads();
+    for (int threads : {1, 8})
+    {
+        PDEV_setthreads(threads);
+        renderframes(); // settles the pool and the caches at this count
+        std::vector<double> r;
+        for (int i = 0; i < runs; i++)
+        {
+            renderframes();
+            r.push_back(rasterms / frames);
+        }
+        printf("BENCH frame_raster_t%d %.3f ms\n", threads, median(r));
+    }
+    PDEV_setthreads(defaultthreads);
 
     TEX_deletegametextures();
     GAME_freelevel();

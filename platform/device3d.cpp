@@ -3,22 +3,31 @@
 // fixed-point edges with the top-left fill rule) and then fills them row by row into the render
 // target: depth test less-or-equal, perspective-correct or affine texture lookup with point or
 // linear filtering and wrap / mirror / clamp addressing, colour = texture x diffuse, specular
-// added and saturated, alpha from the diffuse, and blending. Big draws are split over a small
-// pool of threads: the setup by contiguous runs of triangles, the fill by interleaved bands of
-// rows, so every pixel is computed by one thread with the same arithmetic whatever the count.
+// added and saturated, alpha from the diffuse, and blending, four or eight pixels at a time in
+// SIMD lanes that do the scalar arithmetic lane for lane. Big draws are split over a small pool of
+// threads: the setup by contiguous runs of triangles, the fill by bands of rows, each band with its
+// own list of triangles, so every pixel is computed by one thread with the same arithmetic
+// whatever the count.
 #include "platform/device3d.h"
 #include "platform/video.h"
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 static_assert(sizeof(TLVertex) == 40, "the device reads TLVertex as ten four-byte fields");
 
@@ -60,7 +69,9 @@ static void fillpending();                             // fills every device's q
 static void deletequeue(DrawQueue* queue);
 
 // ---------------------------------------------------------------------------------------------
-// Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0.
+// Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0. The workers sleep on a
+// condition between jobs; a job is a plain function and its context, so starting one allocates
+// nothing.
 
 namespace
 {
@@ -69,7 +80,8 @@ struct Pool
     std::vector<std::thread> workers;
     std::mutex lock;
     std::condition_variable wake, done;
-    std::function<void(int)> job;
+    void (*job)(void*, int) = nullptr;
+    void* context = nullptr;
     unsigned generation = 0;
     int pending = 0;
     bool quit = false;
@@ -98,15 +110,17 @@ struct Pool
                     unsigned seen = start;
                     for (;;)
                     {
-                        std::function<void(int)> j;
+                        void (*j)(void*, int);
+                        void* c;
                         {
                             std::unique_lock<std::mutex> g(lock);
                             wake.wait(g, [&] { return quit || generation != seen; });
                             if (quit) return;
                             seen = generation;
                             j = job;
+                            c = context;
                         }
-                        j(i);
+                        j(c, i);
                         {
                             std::lock_guard<std::mutex> g(lock);
                             if (--pending == 0) done.notify_one();
@@ -114,7 +128,7 @@ struct Pool
                     }
                 });
     }
-    void run(int n, const std::function<void(int)>& fn)
+    template <typename F> void run(int n, F& fn)
     {
         if (n <= 1)
         {
@@ -124,7 +138,8 @@ struct Pool
         resize(n);
         {
             std::lock_guard<std::mutex> g(lock);
-            job = fn;
+            job = [](void* c, int t) { (*(F*)c)(t); };
+            context = &fn;
             pending = n - 1;
             generation++;
         }
@@ -535,15 +550,19 @@ struct CVert
 // A triangle ready to fill.
 struct Tri
 {
+    int ystart, yend; // rows to fill, inclusive (first: the threads look at them for every triangle)
+    bool minify;      // the texture is minified on this triangle
+    int xmin, xmax;   // column bounds of the triangle (pixels)
     int64_t ea[3], eb[3], ek[3]; // edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias
     int64_t bias[3];
-    int ystart, yend; // rows to fill, inclusive
-    int xmin, xmax;   // column bounds of the triangle (pixels)
     float ax[A_COUNT], ay[A_COUNT];
     double a0[A_COUNT]; // attribute at pixel (0, 0)
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
-    bool minify;        // the texture is minified on this triangle
 };
+
+// The fill threads take the target's rows in bands of 1 << BANDSHIFT, one band at a time, as
+// each comes free; every band has the list of the triangles that reach into it.
+constexpr int BANDSHIFT = 4;
 
 // Rounds to the nearest integer (halves away from zero) without a library call.
 inline int64_t roundtoint(double v)
@@ -819,6 +838,21 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
 // ---------------------------------------------------------------------------------------------
 // Fill
 
+// Whether the eight-lane fill may run (GW_RASTER_SIMD=4 keeps the four-lane one, for comparison).
+bool haveavx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool yes = []
+    {
+        const char* e = getenv("GW_RASTER_SIMD");
+        return __builtin_cpu_supports("avx2") && !(e && atoi(e) == 4);
+    }();
+    return yes;
+#else
+    return false;
+#endif
+}
+
 inline uint32_t mul255(uint32_t a, uint32_t b)
 {
     uint32_t x = a * b + 128;
@@ -919,23 +953,503 @@ inline uint32_t clampbyte(int v)
     return (uint32_t)(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Colours step in 16.16 fixed point; the start of every row is computed from the row's own
-// position, so a row gives the same pixels whichever thread fills it.
-template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-void filltri(const DrawState& s, const Tri& t, int band, int bands)
+#if defined(__SSE2__)
+// Four pixels at a time in SSE2 lanes. Every step is the scalar arithmetic lane by lane (the
+// same IEEE single operations, the same integer formulas in 16-bit halves), so a pixel comes out
+// the same whichever of the two paths fills it.
+inline __m128i floor4(__m128 f)
 {
-    const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
-    if (bands > 1)
+    __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+}
+
+inline __m128i select4(__m128i m, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+
+inline __m128 reduce4(__m128 u, int mode)
+{
+    u = _mm_max_ps(u, _mm_set1_ps(-1.0e6f)); // a NaN takes the second operand
+    u = _mm_min_ps(u, _mm_set1_ps(1.0e6f));
+    if (mode == PDEV_ADDRESS_MIRROR)
+        return _mm_sub_ps(
+            u, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_cvtepi32_ps(floor4(_mm_mul_ps(u, _mm_set1_ps(0.5f))))));
+    if (mode == PDEV_ADDRESS_CLAMP)
     {
-        // Rows go to threads in blocks of eight; skip a triangle none of whose blocks is ours.
-        int b0 = t.ystart >> 3, b1 = t.yend >> 3;
-        if (b1 - b0 + 1 < bands)
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 below = _mm_cmplt_ps(u, _mm_setzero_ps()), above = _mm_cmpgt_ps(u, one);
+        u = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, u));
+        return _mm_andnot_ps(below, u);
+    }
+    return _mm_sub_ps(u, _mm_cvtepi32_ps(floor4(u)));
+}
+
+inline __m128i address4(__m128i i, int size, int mode)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (mode == PDEV_ADDRESS_MIRROR)
+    {
+        const __m128i two = _mm_set1_epi32(2 * size);
+        i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, zero), two));
+        i = _mm_sub_epi32(i, _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(2 * size - 1)), two));
+        return select4(_mm_cmplt_epi32(i, _mm_set1_epi32(size)), i,
+                       _mm_sub_epi32(_mm_set1_epi32(2 * size - 1), i));
+    }
+    const __m128i last = _mm_set1_epi32(size - 1);
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        i = _mm_andnot_si128(_mm_cmplt_epi32(i, zero), i);
+        return select4(_mm_cmpgt_epi32(i, last), last, i);
+    }
+    const __m128i sz = _mm_set1_epi32(size);
+    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, zero), sz));
+    return _mm_sub_epi32(i, _mm_and_si128(_mm_cmpgt_epi32(i, last), sz));
+}
+
+// lerptexel in lanes; w and iw hold the weight in both 16-bit halves.
+inline __m128i lerp4(__m128i a, __m128i b, __m128i w, __m128i iw)
+{
+    const __m128i m = _mm_set1_epi32(0x00FF00FF);
+    __m128i rb =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(a, m), iw), _mm_mullo_epi16(_mm_and_si128(b, m), w));
+    __m128i ag = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(a, 8), m), iw),
+                               _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(b, 8), m), w));
+    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(ag, _mm_set1_epi32((int)0xFF00FF00u)));
+}
+
+// The texels at (x, y), 0 <= x, y < 4096: y x width + x by one multiply-add of 16-bit pairs.
+inline __m128i texels4(const DrawState& s, __m128i x, __m128i y)
+{
+    alignas(16) int32_t i[4];
+    _mm_store_si128((__m128i*)i,
+                    _mm_madd_epi16(_mm_or_si128(x, _mm_slli_epi32(y, 16)), _mm_set1_epi32(s.tw << 16 | 1)));
+    const uint32_t* t = s.texels;
+    return _mm_setr_epi32((int)t[i[0]], (int)t[i[1]], (int)t[i[2]], (int)t[i[3]]);
+}
+
+template <bool LINEAR> inline __m128i sample4(const DrawState& s, __m128 u, __m128 v)
+{
+    u = _mm_mul_ps(reduce4(u, s.addru), _mm_set1_ps((float)s.tw));
+    v = _mm_mul_ps(reduce4(v, s.addrv), _mm_set1_ps((float)s.th));
+    if (!LINEAR) return texels4(s, address4(floor4(u), s.tw, s.addru), address4(floor4(v), s.th, s.addrv));
+    u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
+    v = _mm_sub_ps(v, _mm_set1_ps(0.5f));
+    __m128i iu = floor4(u), iv = floor4(v);
+    const __m128 k256 = _mm_set1_ps(256.0f);
+    const __m128i i256 = _mm_set1_epi32(256), one = _mm_set1_epi32(1);
+    __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(u, _mm_cvtepi32_ps(iu)), k256));
+    __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(iv)), k256));
+    wx = select4(_mm_cmpgt_epi32(wx, i256), i256, wx);
+    wy = select4(_mm_cmpgt_epi32(wy, i256), i256, wy);
+    __m128i x0 = address4(iu, s.tw, s.addru), x1 = address4(_mm_add_epi32(iu, one), s.tw, s.addru);
+    __m128i y0 = address4(iv, s.th, s.addrv), y1 = address4(_mm_add_epi32(iv, one), s.th, s.addrv);
+    __m128i t00 = texels4(s, x0, y0), t10 = texels4(s, x1, y0), t01 = texels4(s, x0, y1),
+            t11 = texels4(s, x1, y1);
+    __m128i iwx = _mm_sub_epi32(i256, wx), iwy = _mm_sub_epi32(i256, wy);
+    wx = _mm_or_si128(wx, _mm_slli_epi32(wx, 16));
+    iwx = _mm_or_si128(iwx, _mm_slli_epi32(iwx, 16));
+    wy = _mm_or_si128(wy, _mm_slli_epi32(wy, 16));
+    iwy = _mm_or_si128(iwy, _mm_slli_epi32(iwy, 16));
+    return lerp4(lerp4(t00, t10, wx, iwx), lerp4(t01, t11, wx, iwx), wy, iwy);
+}
+
+// Two colour values of a row start in 16.16 fixed point, as the scalar code makes them: clamped
+// to +-1024 (a NaN kept), scaled, rounded half away from zero, cut to an integer (a NaN gives 0),
+// plus a half for the rounding at the shift. In the low two lanes.
+inline __m128i colour2(__m128d v)
+{
+    const __m128d lo = _mm_set1_pd(-1024.0), hi = _mm_set1_pd(1024.0);
+    const __m128d below = _mm_cmplt_pd(v, lo), above = _mm_cmplt_pd(hi, v);
+    v = _mm_or_pd(_mm_and_pd(below, lo),
+                  _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, hi), _mm_andnot_pd(above, v))));
+    v = _mm_mul_pd(v, _mm_set1_pd(65536.0));
+    const __m128d up = _mm_cmpge_pd(v, _mm_setzero_pd());
+    v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5))));
+    v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    return _mm_add_epi32(_mm_cvttpd_epi32(v), _mm_set1_epi32(32768));
+}
+
+// mul255 in every 16-bit lane.
+inline __m128i mul255x(__m128i a, __m128i b)
+{
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two colour channels (16.16) clamped to bytes: a in the high 16-bit half of each lane, b in the
+// low one.
+inline __m128i pairbytes(__m128i a, __m128i b)
+{
+    __m128i p = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)); // a0..a3, b0..b3
+    p = _mm_min_epi16(_mm_max_epi16(p, _mm_setzero_si128()), _mm_set1_epi16(255));
+    return _mm_unpacklo_epi16(_mm_unpackhi_epi64(p, p), p);
+}
+
+// One colour channel (16.16) clamped to a byte, in the low half of each lane.
+inline __m128i onebyte(__m128i a)
+{
+    __m128i p = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_setzero_si128());
+    p = _mm_min_epi16(_mm_max_epi16(p, _mm_setzero_si128()), _mm_set1_epi16(255));
+    return _mm_unpacklo_epi16(p, _mm_setzero_si128());
+}
+
+// The blend of one or two channels: min(255, src x f1 + dst x f2), f = k0 + k1 src + k2 alpha.
+inline __m128i mix4(__m128i sc, __m128i dc, __m128i a, const Factor& fs, const Factor& fd)
+{
+    __m128i f1 = _mm_add_epi16(
+        _mm_add_epi16(_mm_set1_epi16((short)fs.k0), _mm_mullo_epi16(_mm_set1_epi16((short)fs.k1), sc)),
+        _mm_mullo_epi16(_mm_set1_epi16((short)fs.k2), a));
+    __m128i f2 = _mm_add_epi16(
+        _mm_add_epi16(_mm_set1_epi16((short)fd.k0), _mm_mullo_epi16(_mm_set1_epi16((short)fd.k1), sc)),
+        _mm_mullo_epi16(_mm_set1_epi16((short)fd.k2), a));
+    return _mm_min_epi16(_mm_add_epi16(mul255x(sc, f1), mul255x(dc, f2)), _mm_set1_epi16(255));
+}
+
+// Fills pixels xl .. xr of one row: depth and texture coordinates start at z, q, u, v and step
+// by d[0..3] a pixel (one add at a time, as the scalar loop does); colours start at c and step
+// by dc.
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+void fillspan(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb, int xl, int xr,
+              float z, float q, float u, float v, const int32_t* c, const float* d, const __m128i* offs,
+              const __m128i* step, bool depthtest, bool zwrite)
+{
+    const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
+    __m128i col[7];
+    for (int k = 0; k < 7; k++) col[k] = _mm_add_epi32(_mm_set1_epi32(c[k]), offs[k]);
+    const __m128i opaque = _mm_set1_epi32((int)0xFF000000u), byte = _mm_set1_epi32(255),
+                  rbmask = _mm_set1_epi32(0x00FF00FF), max255 = _mm_set1_epi16(255);
+    for (int x = xl; x <= xr; x += 4)
+    {
+        const int n = std::min(4, xr - x + 1);
+        // One add a pixel, as the scalar loop steps.
+        const float z1 = z + dz, z2 = z1 + dz, z3 = z2 + dz;
+        const __m128 zv = _mm_setr_ps(z, z1, z2, z3);
+        z = z3 + dz;
+        __m128 qv = _mm_setzero_ps(), uv = qv, vv = qv;
+        if (TEXTURED)
         {
-            bool mine = false;
-            for (int b = b0; b <= b1 && !mine; b++) mine = (b % bands) == band;
-            if (!mine) return;
+            const float q1 = q + dq, q2 = q1 + dq, q3 = q2 + dq;
+            const float u1 = u + du, u2 = u1 + du, u3 = u2 + du;
+            const float v1 = v + dv, v2 = v1 + dv, v3 = v2 + dv;
+            qv = _mm_setr_ps(q, q1, q2, q3);
+            uv = _mm_setr_ps(u, u1, u2, u3);
+            vv = _mm_setr_ps(v, v1, v2, v3);
+            q = q3 + dq;
+            u = u3 + du;
+            v = v3 + dv;
+        }
+        uint32_t* p = px + x;
+        float* zp = zb ? zb + x : nullptr;
+        __m128i lanes = _mm_set1_epi32(-1), old;
+        __m128 zold = _mm_setzero_ps();
+        if (n == 4)
+        {
+            old = _mm_loadu_si128((const __m128i*)p);
+            if (zp) zold = _mm_loadu_ps(zp);
+        }
+        else
+        {
+            // The last pixels of the row: nothing past the row is read or written.
+            lanes = _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+            old = _mm_setr_epi32((int)p[0], n > 1 ? (int)p[1] : 0, n > 2 ? (int)p[2] : 0, 0);
+            if (zp) zold = _mm_setr_ps(zp[0], n > 1 ? zp[1] : 0.0f, n > 2 ? zp[2] : 0.0f, 0.0f);
+        }
+        __m128i m = lanes;
+        if (depthtest) m = _mm_and_si128(m, _mm_castps_si128(_mm_cmple_ps(zv, zold)));
+        if (_mm_movemask_epi8(m) != 0)
+        {
+            __m128i rb = pairbytes(col[0], col[2]), g = onebyte(col[1]);
+            if (TEXTURED)
+            {
+                __m128 tu = uv, tv = vv;
+                if (PERSPECTIVE)
+                {
+                    __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), qv);
+                    tu = _mm_mul_ps(tu, w);
+                    tv = _mm_mul_ps(tv, w);
+                }
+                __m128i tx = sample4<LINEAR>(s, tu, tv);
+                rb = mul255x(_mm_and_si128(tx, rbmask), rb);
+                g = mul255x(_mm_and_si128(_mm_srli_epi32(tx, 8), byte), g);
+            }
+            if (SPECULAR)
+            {
+                rb = _mm_min_epi16(_mm_add_epi16(rb, pairbytes(col[4], col[6])), max255);
+                g = _mm_min_epi16(_mm_add_epi16(g, onebyte(col[5])), max255);
+            }
+            if (BLEND)
+            {
+                __m128i a = onebyte(col[3]);
+                rb = mix4(rb, _mm_and_si128(old, rbmask), _mm_or_si128(a, _mm_slli_epi32(a, 16)), fs, fd);
+                g = mix4(g, _mm_and_si128(_mm_srli_epi32(old, 8), byte), a, fs, fd);
+            }
+            __m128i out = select4(m, _mm_or_si128(_mm_or_si128(rb, _mm_slli_epi32(g, 8)), opaque), old);
+            __m128 zout = _mm_castsi128_ps(select4(m, _mm_castps_si128(zv), _mm_castps_si128(zold)));
+            if (n == 4)
+            {
+                _mm_storeu_si128((__m128i*)p, out);
+                if (zwrite) _mm_storeu_ps(zp, zout);
+            }
+            else
+            {
+                alignas(16) uint32_t po[4];
+                alignas(16) float zo[4];
+                _mm_store_si128((__m128i*)po, out);
+                _mm_store_ps(zo, zout);
+                for (int l = 0; l < n; l++)
+                {
+                    p[l] = po[l];
+                    if (zwrite) zp[l] = zo[l];
+                }
+            }
+        }
+        for (int k = 0; k < 7; k++)
+        {
+            if (k == 3 && !BLEND) continue;
+            if (k >= 4 && !SPECULAR) break;
+            col[k] = _mm_add_epi32(col[k], step[k]);
         }
     }
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time in AVX2 lanes, taken when the processor has it: the four-lane code
+// above, lane for lane, with gathers for the texels and masked loads and stores at the end of a
+// row. No fused multiply-add is used, so every float result is the scalar one.
+#define GW_AVX2 __attribute__((target("avx2")))
+#define GW_HAVE_AVX2 1
+
+GW_AVX2 inline __m256i floor8(__m256 f)
+{
+    __m256i i = _mm256_cvttps_epi32(f);
+    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OQ)));
+}
+
+GW_AVX2 inline __m256i select8(__m256i m, __m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(b, a, m);
+}
+
+GW_AVX2 inline __m256 reduce8(__m256 u, int mode)
+{
+    u = _mm256_max_ps(u, _mm256_set1_ps(-1.0e6f)); // a NaN takes the second operand
+    u = _mm256_min_ps(u, _mm256_set1_ps(1.0e6f));
+    if (mode == PDEV_ADDRESS_MIRROR)
+        return _mm256_sub_ps(
+            u, _mm256_mul_ps(_mm256_set1_ps(2.0f),
+                             _mm256_cvtepi32_ps(floor8(_mm256_mul_ps(u, _mm256_set1_ps(0.5f))))));
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        __m256 below = _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_LT_OQ),
+               above = _mm256_cmp_ps(u, one, _CMP_GT_OQ);
+        u = _mm256_blendv_ps(u, one, above);
+        return _mm256_andnot_ps(below, u);
+    }
+    return _mm256_sub_ps(u, _mm256_cvtepi32_ps(floor8(u)));
+}
+
+GW_AVX2 inline __m256i address8(__m256i i, int size, int mode)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    if (mode == PDEV_ADDRESS_MIRROR)
+    {
+        const __m256i two = _mm256_set1_epi32(2 * size);
+        i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), two));
+        i = _mm256_sub_epi32(i,
+                             _mm256_and_si256(_mm256_cmpgt_epi32(i, _mm256_set1_epi32(2 * size - 1)), two));
+        return select8(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), i), i,
+                       _mm256_sub_epi32(_mm256_set1_epi32(2 * size - 1), i));
+    }
+    const __m256i last = _mm256_set1_epi32(size - 1);
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        i = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, i), i);
+        return select8(_mm256_cmpgt_epi32(i, last), last, i);
+    }
+    const __m256i sz = _mm256_set1_epi32(size);
+    i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), sz));
+    return _mm256_sub_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(i, last), sz));
+}
+
+GW_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w, __m256i iw)
+{
+    const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+    __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, m), iw),
+                                  _mm256_mullo_epi16(_mm256_and_si256(b, m), w));
+    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), iw),
+                                  _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), m), w));
+    return _mm256_or_si256(_mm256_srli_epi16(rb, 8),
+                           _mm256_and_si256(ag, _mm256_set1_epi32((int)0xFF00FF00u)));
+}
+
+GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
+{
+    __m256i i =
+        _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
+    return _mm256_i32gather_epi32((const int*)s.texels, i, 4);
+}
+
+template <bool LINEAR> GW_AVX2 inline __m256i sample8(const DrawState& s, __m256 u, __m256 v)
+{
+    u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps((float)s.tw));
+    v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps((float)s.th));
+    if (!LINEAR) return texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv));
+    u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
+    v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
+    __m256i iu = floor8(u), iv = floor8(v);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i i256 = _mm256_set1_epi32(256), one = _mm256_set1_epi32(1);
+    __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(iu)), k256));
+    __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(iv)), k256));
+    wx = _mm256_min_epi32(wx, i256);
+    wy = _mm256_min_epi32(wy, i256);
+    __m256i x0 = address8(iu, s.tw, s.addru), x1 = address8(_mm256_add_epi32(iu, one), s.tw, s.addru);
+    __m256i y0 = address8(iv, s.th, s.addrv), y1 = address8(_mm256_add_epi32(iv, one), s.th, s.addrv);
+    __m256i t00 = texels8(s, x0, y0), t10 = texels8(s, x1, y0), t01 = texels8(s, x0, y1),
+            t11 = texels8(s, x1, y1);
+    __m256i iwx = _mm256_sub_epi32(i256, wx), iwy = _mm256_sub_epi32(i256, wy);
+    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
+    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    iwy = _mm256_or_si256(iwy, _mm256_slli_epi32(iwy, 16));
+    return lerp8(lerp8(t00, t10, wx, iwx), lerp8(t01, t11, wx, iwx), wy, iwy);
+}
+
+GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
+{
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// The packs and unpacks work within each 128-bit half, so pixels 0-3 and 4-7 stay in place.
+GW_AVX2 inline __m256i pairbytes8(__m256i a, __m256i b)
+{
+    __m256i p = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+    p = _mm256_min_epi16(_mm256_max_epi16(p, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_unpacklo_epi16(_mm256_unpackhi_epi64(p, p), p);
+}
+
+GW_AVX2 inline __m256i onebyte8(__m256i a)
+{
+    __m256i p = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_setzero_si256());
+    p = _mm256_min_epi16(_mm256_max_epi16(p, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_unpacklo_epi16(p, _mm256_setzero_si256());
+}
+
+GW_AVX2 inline __m256i mix8(__m256i sc, __m256i dc, __m256i a, const Factor& fs, const Factor& fd)
+{
+    __m256i f1 = _mm256_add_epi16(_mm256_add_epi16(_mm256_set1_epi16((short)fs.k0),
+                                                   _mm256_mullo_epi16(_mm256_set1_epi16((short)fs.k1), sc)),
+                                  _mm256_mullo_epi16(_mm256_set1_epi16((short)fs.k2), a));
+    __m256i f2 = _mm256_add_epi16(_mm256_add_epi16(_mm256_set1_epi16((short)fd.k0),
+                                                   _mm256_mullo_epi16(_mm256_set1_epi16((short)fd.k1), sc)),
+                                  _mm256_mullo_epi16(_mm256_set1_epi16((short)fd.k2), a));
+    return _mm256_min_epi16(_mm256_add_epi16(mul255y(sc, f1), mul255y(dc, f2)), _mm256_set1_epi16(255));
+}
+
+// fillspan eight pixels at a time; offs[k][l] is l colour steps of channel k.
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
+                       int xl, int xr, float z, float q, float u, float v, const int32_t* c, const float* d,
+                       const int32_t (*offs)[8], bool depthtest, bool zwrite)
+{
+    const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
+    __m256i col[7], step[7];
+    for (int k = 0; k < 7; k++)
+    {
+        col[k] = _mm256_add_epi32(_mm256_set1_epi32(c[k]), _mm256_loadu_si256((const __m256i*)offs[k]));
+        step[k] = _mm256_set1_epi32((int)((uint32_t)offs[k][1] * 8u));
+    }
+    const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
+                  rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
+    for (int x = xl; x <= xr; x += 8)
+    {
+        const int n = std::min(8, xr - x + 1);
+        // One add a pixel, as the scalar loop steps.
+        float zs[8], qs[8], us[8], vs[8];
+        for (int l = 0; l < 8; l++)
+        {
+            zs[l] = z;
+            z += dz;
+        }
+        const __m256 zv = _mm256_setr_ps(zs[0], zs[1], zs[2], zs[3], zs[4], zs[5], zs[6], zs[7]);
+        __m256 qv = _mm256_setzero_ps(), uv = qv, vv = qv;
+        if (TEXTURED)
+        {
+            for (int l = 0; l < 8; l++)
+            {
+                qs[l] = q;
+                us[l] = u;
+                vs[l] = v;
+                q += dq;
+                u += du;
+                v += dv;
+            }
+            qv = _mm256_setr_ps(qs[0], qs[1], qs[2], qs[3], qs[4], qs[5], qs[6], qs[7]);
+            uv = _mm256_setr_ps(us[0], us[1], us[2], us[3], us[4], us[5], us[6], us[7]);
+            vv = _mm256_setr_ps(vs[0], vs[1], vs[2], vs[3], vs[4], vs[5], vs[6], vs[7]);
+        }
+        uint32_t* p = px + x;
+        float* zp = zb ? zb + x : nullptr;
+        // The lanes inside the row; masked loads and stores touch nothing past it.
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i old = _mm256_maskload_epi32((const int*)p, lanes);
+        const __m256 zold = zp ? _mm256_maskload_ps(zp, lanes) : _mm256_setzero_ps();
+        __m256i m = lanes;
+        if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
+        if (!_mm256_testz_si256(m, m))
+        {
+            __m256i rb = pairbytes8(col[0], col[2]), g = onebyte8(col[1]);
+            if (TEXTURED)
+            {
+                __m256 tu = uv, tv = vv;
+                if (PERSPECTIVE)
+                {
+                    __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), qv);
+                    tu = _mm256_mul_ps(tu, w);
+                    tv = _mm256_mul_ps(tv, w);
+                }
+                __m256i tx = sample8<LINEAR>(s, tu, tv);
+                rb = mul255y(_mm256_and_si256(tx, rbmask), rb);
+                g = mul255y(_mm256_and_si256(_mm256_srli_epi32(tx, 8), byte), g);
+            }
+            if (SPECULAR)
+            {
+                rb = _mm256_min_epi16(_mm256_add_epi16(rb, pairbytes8(col[4], col[6])), max255);
+                g = _mm256_min_epi16(_mm256_add_epi16(g, onebyte8(col[5])), max255);
+            }
+            if (BLEND)
+            {
+                __m256i a = onebyte8(col[3]);
+                rb = mix8(rb, _mm256_and_si256(old, rbmask), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)), fs,
+                          fd);
+                g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
+            }
+            __m256i out = _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
+            _mm256_maskstore_epi32((int*)p, m, out);
+            if (zwrite) _mm256_maskstore_ps(zp, m, zv);
+        }
+        for (int k = 0; k < 7; k++)
+        {
+            if (k == 3 && !BLEND) continue;
+            if (k >= 4 && !SPECULAR) break;
+            col[k] = _mm256_add_epi32(col[k], step[k]);
+        }
+    }
+}
+#endif
+
+// Fills the triangle's rows ylo .. yhi. Colours step in 16.16 fixed point; the start of every row
+// is computed from the row's own position, the rows above stepped through in the same way, so a
+// row gives the same pixels whichever thread fills it.
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
+{
+    const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const int32_t* dc = t.dcx;
     const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
     const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
@@ -959,9 +1473,42 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
         dq_[i] = floordiv(t.eb[i], den[i]);
         dr_[i] = t.eb[i] - dq_[i] * den[i];
     }
-    double base[A_COUNT];
-    for (int k = 0; k < A_COUNT; k++) base[k] = t.a0[k] + (double)t.ay[k] * (double)t.ystart;
-    for (int y = t.ystart; y <= t.yend; y++)
+    // Only the attributes this fill reads are stepped (the others would be thrown away).
+    constexpr bool need[A_COUNT] = {true, TEXTURED, TEXTURED, TEXTURED, true,    true,
+                                    true, BLEND,    SPECULAR, SPECULAR, SPECULAR};
+    double base[A_COUNT] = {};
+    for (int k = 0; k < A_COUNT; k++)
+        if (need[k]) base[k] = t.a0[k] + (double)t.ay[k] * (double)t.ystart;
+#if defined(__SSE2__)
+    // The attribute planes two doubles at a time: the same sums and products as one at a time.
+    __m128d rows[6], ay2[6], ax2[6];
+    for (int j = 0; j < 6; j++)
+    {
+        const int k0 = 2 * j, k1 = std::min(2 * j + 1, A_COUNT - 1);
+        rows[j] = _mm_setr_pd(base[k0], base[k1]);
+        ay2[j] = _mm_setr_pd((double)t.ay[k0], (double)t.ay[k1]);
+        ax2[j] = _mm_setr_pd((double)t.ax[k0], (double)t.ax[k1]);
+    }
+    // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
+    // four steps to the next group (wrapping as the scalar sums do).
+    // Eight steps for the eight-lane fill, when it runs.
+    const bool wide = haveavx2();
+    __m128i offs[7], step4[7];
+    int32_t offs8[7][8];
+    for (int k = 0; k < 7; k++)
+    {
+        const uint32_t d = (uint32_t)dc[k];
+        if (wide)
+            for (int l = 0; l < 8; l++) offs8[k][l] = (int32_t)(d * (uint32_t)l);
+        else
+        {
+            offs[k] = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
+            step4[k] = _mm_set1_epi32((int)(4 * d));
+        }
+    }
+#endif
+    const int ylast = std::min(t.yend, yhi);
+    for (int y = t.ystart; y <= ylast; y++)
     {
         int64_t xl = t.xmin, xr = t.xmax;
         bool empty = false;
@@ -974,12 +1521,22 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             else if (quot[i] < 0)
                 empty = true;
         }
+#if defined(__SSE2__)
+        __m128d rowbase2[6];
+        for (int j = 0; j < 6; j++)
+        {
+            rowbase2[j] = rows[j];
+            rows[j] = _mm_add_pd(rows[j], ay2[j]);
+        }
+#else
         double rowbase[A_COUNT];
         for (int k = 0; k < A_COUNT; k++)
-        {
-            rowbase[k] = base[k];
-            base[k] += (double)t.ay[k];
-        }
+            if (need[k])
+            {
+                rowbase[k] = base[k];
+                base[k] += (double)t.ay[k];
+            }
+#endif
         for (int i = 0; i < 3; i++)
         {
             quot[i] += dq_[i];
@@ -991,17 +1548,52 @@ void filltri(const DrawState& s, const Tri& t, int band, int bands)
             }
         }
         if (empty || xl > xr) continue;
-        if (bands > 1 && ((y >> 3) % bands) != band) continue;
+        if (y < ylo) continue;
+#if defined(__SSE2__)
+        const __m128d xd = _mm_set1_pd((double)xl);
+        __m128d at2[6];
+        for (int j = 0; j < 6; j++) at2[j] = _mm_add_pd(rowbase2[j], _mm_mul_pd(ax2[j], xd));
+        alignas(16) double zquv[4];
+        _mm_store_pd(zquv, at2[0]);
+        _mm_store_pd(zquv + 2, at2[1]);
+        float z = (float)zquv[0], q = (float)zquv[1], u = (float)zquv[2], v = (float)zquv[3];
+        alignas(16) int32_t c[8];
+        for (int j = 2; j < 6; j++) _mm_storel_epi64((__m128i*)(c + 2 * (j - 2)), colour2(at2[j]));
+#else
         auto at = [&](int k) { return rowbase[k] + (double)t.ax[k] * (double)xl; };
-        float z = (float)at(A_Z), q = (float)at(A_Q), u = (float)at(A_U), v = (float)at(A_V);
-        int32_t c[7];
-        for (int k = 0; k < 7; k++)
+        float z = (float)at(A_Z), q = 0.0f, u = 0.0f, v = 0.0f;
+        if (TEXTURED)
         {
-            double cv = std::clamp(at(A_R + k), -1024.0, 1024.0);
-            c[k] = (int32_t)roundtoint(cv * 65536.0) + 32768; // + 0.5 for rounding at the shift
+            q = (float)at(A_Q);
+            u = (float)at(A_U);
+            v = (float)at(A_V);
         }
+        int32_t c[7] = {};
+        for (int k = 0; k < 7; k++)
+            if (need[A_R + k])
+            {
+                double cv = std::clamp(at(A_R + k), -1024.0, 1024.0);
+                c[k] = (int32_t)roundtoint(cv * 65536.0) + 32768; // + 0.5 for rounding at the shift
+            }
+#endif
         uint32_t* px = s.pixels + (size_t)y * s.pitch;
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
+#if defined(__SSE2__)
+        const float steps[4] = {dz, dq, du, dv};
+#if defined(GW_HAVE_AVX2)
+        if (wide)
+        {
+            fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, px, zb, (int)xl, (int)xr, z,
+                                                                      q, u, v, c, steps, offs8,
+                                                                      ztest && !s.zalways, zwrite);
+            continue;
+        }
+#endif
+        fillspan<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, px, zb, (int)xl, (int)xr, z, q, u,
+                                                                 v, c, steps, offs, step4,
+                                                                 ztest && !s.zalways, zwrite);
+        continue;
+#endif
         for (int64_t x = xl; x <= xr; x++)
         {
             if (!ztest || s.zalways || z <= zb[x])
@@ -1090,6 +1682,14 @@ struct Batch
     DrawState s;
     int firstlist, listcount;
     Texture3D* texture; // a reference held until the batch is filled
+    FillFn mag, min;    // the fills for magnified and minified triangles
+};
+
+// A triangle in a band's list.
+struct Binned
+{
+    const Tri* tri;
+    int batch;
 };
 } // namespace
 
@@ -1099,6 +1699,7 @@ struct DrawQueue
     int used = 0;
     size_t tris = 0;
     std::vector<Batch> batches;
+    std::vector<std::vector<Binned>> bands; // reused as the lists are
     std::vector<Tri>& newlist()
     {
         if (used == (int)lists.size()) lists.emplace_back();
@@ -1121,21 +1722,45 @@ static void fillqueue(Device3D* device, bool discard)
     if (!q || q->batches.empty()) return;
     if (!discard)
     {
-        auto fill = [&](int band, int bands)
-        {
-            for (const Batch& b : q->batches)
-            {
-                FillFn mag = pickfill(b.s, b.s.magfilter == PDEV_FILTER_LINEAR);
-                FillFn min = pickfill(b.s, b.s.minfilter == PDEV_FILTER_LINEAR);
-                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
-                    for (const Tri& t : q->lists[l]) (t.minify ? min : mag)(b.s, t, band, bands);
-            }
-        };
         int n = PDEV_threads();
         if (n <= 1 || q->tris < 64)
-            fill(0, 1);
+        {
+            for (const Batch& b : q->batches)
+                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
+                    for (const Tri& t : q->lists[l]) (t.minify ? b.min : b.mag)(b.s, t, 0, INT_MAX);
+        }
         else
-            pool.run(n, [&](int t) { fill(t, n); });
+        {
+            // Each band lists its triangles in drawing order, so the threads share no rows.
+            const int count = (device->target->height + (1 << BANDSHIFT) - 1) >> BANDSHIFT;
+            if ((int)q->bands.size() < count) q->bands.resize(count);
+            for (int i = 0; i < count; i++) q->bands[i].clear();
+            for (int bi = 0; bi < (int)q->batches.size(); bi++)
+            {
+                const Batch& b = q->batches[bi];
+                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
+                    for (const Tri& t : q->lists[l])
+                    {
+                        const int b1 = std::min(t.yend >> BANDSHIFT, count - 1);
+                        for (int band = t.ystart >> BANDSHIFT; band <= b1; band++)
+                            q->bands[band].push_back({&t, bi});
+                    }
+            }
+            std::atomic<int> next{0};
+            auto job = [&](int)
+            {
+                for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                {
+                    const int ylo = band << BANDSHIFT, yhi = ylo + (1 << BANDSHIFT) - 1;
+                    for (const Binned& e : q->bands[band])
+                    {
+                        const Batch& b = q->batches[e.batch];
+                        (e.tri->minify ? b.min : b.mag)(b.s, *e.tri, ylo, yhi);
+                    }
+                }
+            };
+            pool.run(n, job);
+        }
     }
     for (Batch& b : q->batches)
         if (b.texture) PDEV_releasetexture(b.texture);
@@ -1243,11 +1868,9 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         // Contiguous runs of triangles, one list per thread, filled in order: the same
         // triangles in the same order for any thread count.
         for (int c = 0; c < n; c++) q->newlist();
-        pool.run(n,
-                 [&](int c) {
-                     setup((int)((int64_t)tris * c / n), (int)((int64_t)tris * (c + 1) / n),
-                           q->lists[firstlist + c]);
-                 });
+        auto job = [&](int c)
+        { setup((int)((int64_t)tris * c / n), (int)((int64_t)tris * (c + 1) / n), q->lists[firstlist + c]); };
+        pool.run(n, job);
     }
     size_t count = 0;
     for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
@@ -1258,7 +1881,9 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     q->tris += count;
     if (tex) PDEV_addreftexture(tex);
-    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex});
+    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex,
+                               pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
+                               pickfill(s, s.minfilter == PDEV_FILTER_LINEAR)});
     if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
         pendingdevices.push_back(device);
     if (q->tris >= MAXQUEUED) fillqueue(device, false);

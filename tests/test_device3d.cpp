@@ -375,8 +375,7 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
         return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
     };
     std::vector<uint32_t> one = scene(1);
-    EXPECT_EQ(scene(3), one);
-    EXPECT_EQ(scene(8), one);
+    for (int threads : {2, 3, 4, 8}) EXPECT_EQ(scene(threads), one) << threads << " threads";
 }
 
 TEST_F(Device, EachDrawKeepsTheTextureAndVerticesItWasGiven)
