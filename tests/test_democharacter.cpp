@@ -4,47 +4,22 @@
 // flyer, and the values of "creature.txt" taken only when they fit.
 #include <gtest/gtest.h>
 
-#include "demo/demo.h"
-#include "core/globals.h"
-#include "core/oswin.h"
+#include "tests/demofixture.h"
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
-class DemoCharacter : public ::testing::Test
+class DemoCharacter : public DemoWorld
 {
   protected:
-    fs::path old;
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fs::path dir = fs::path(GW_BINARY_DIR) / "democharacter" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(GW_DEMOCONTENT_DIR, dir, fs::copy_options::recursive);
-        old = fs::current_path();
-        fs::current_path(dir);
-        std::srand(3);
-        currentroom = 0;
-        demo::controlled = demo::camera.follow = 0;
-        demo::lookmode = 0;
-        demo::wander = 0;
-        demo::DEMO_loadworld();
+        DemoWorld::SetUp();
         ASSERT_EQ(demo::modelcount, 4);
         ASSERT_EQ(demo::charactercount, 6);
         demo::framedelta = 3.3f;
-    }
-    void TearDown() override
-    {
-        demo::controlled = demo::camera.follow = 0;
-        demo::DEMO_freeworld();
-        LOG_close();
-        fs::current_path(old);
     }
     // A frame-range character of model m standing still at x, z of room 0.
     int standing(int m)
