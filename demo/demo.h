@@ -612,6 +612,8 @@ void PIPE_setlitcolours(::Mesh* mesh);
 void MATHS_project(TLVertex& t, float cx, float cy, float x, float y, float z);
 void TIMER_framedelta();
 int DRAW_roommesh(Device3D* device, int room);
+// Additive blending (source alpha onto the frame) for a transparent kind, none otherwise.
+void DRAW_setadditive(Device3D* device, bool transparent);
 // The depth order of the projectiles: types and distances in, slots out (see frame.cpp).
 struct SortItem
 {

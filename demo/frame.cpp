@@ -249,6 +249,14 @@ void PIPE_setlitcolours(::Mesh* mesh)
     }
 }
 
+void DRAW_setadditive(Device3D* device, bool transparent)
+{
+    PDEV_setstate(device, PDEV_ALPHABLENDENABLE, transparent ? 1 : 0);
+    if (!transparent) return;
+    PDEV_setstate(device, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
+    PDEV_setstate(device, PDEV_DESTBLEND, PDEV_BLEND_ONE);
+}
+
 int DRAW_roommesh(Device3D* device, int room)
 {
     if (!device || room < 0 || room >= MAXROOMS || !::Room[room].mesh) return 0;

@@ -150,14 +150,7 @@ int DRAW_scenerymesh(Device3D* device, ::Mesh* mesh, int type)
 {
     if (!device || !mesh || !validtype(type)) return 0;
     SceneryType& t = scenerystatics[type];
-    if (t.unused8 == 1.0f)
-    {
-        PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 1);
-        PDEV_setstate(device, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
-        PDEV_setstate(device, PDEV_DESTBLEND, PDEV_BLEND_ONE);
-    }
-    else
-        PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+    demo::DRAW_setadditive(device, t.unused8 == 1.0f);
     int result = 0;
     for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
     {

@@ -736,14 +736,7 @@ void scaleblastcolours(::Mesh* mesh, const Projectile& b)
 
 void drawblastmesh(Device3D* device, ::Mesh* mesh, const BlastType& t, const Projectile& b)
 {
-    if (t.transparency == 1.0f)
-    {
-        PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 1);
-        PDEV_setstate(device, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
-        PDEV_setstate(device, PDEV_DESTBLEND, PDEV_BLEND_ONE);
-    }
-    else
-        PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+    demo::DRAW_setadditive(device, t.transparency == 1.0f);
     PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
     // Texture index k draws the type's texture numbered k - 1.
     Texture3D* tex = demo::DEMO_blasttexture(b.type, b.texindex - 1);

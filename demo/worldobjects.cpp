@@ -419,14 +419,7 @@ int WORLDOBJECT_drawall(Device3D* device, int cx, int cy)
         }
         PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);
         if (!device) continue;
-        if (t.unused8 == 1.0f)
-        {
-            PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 1);
-            PDEV_setstate(device, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
-            PDEV_setstate(device, PDEV_DESTBLEND, PDEV_BLEND_ONE);
-        }
-        else
-            PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+        demo::DRAW_setadditive(device, t.unused8 == 1.0f);
         PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
         PDEV_settexture(device, nullptr);
         for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
