@@ -403,17 +403,30 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
     PVID_Surface* zs = t->attached && t->attached->depth ? t->attached : nullptr;
     if ((flags & PDEV_CLEAR_ZBUFFER) && zs && zs->lost) return PDEV_ERR_SURFACELOST;
     const uint32_t c = 0xFF000000u | (rgb & 0xFFFFFFu);
-    for (int y = r.y0; y < r.y1; y++)
+    auto rows = [&](int y0, int y1)
     {
-        if (flags & PDEV_CLEAR_TARGET)
-            std::fill(t->pixels + (size_t)y * t->width + r.x0, t->pixels + (size_t)y * t->width + r.x1, c);
-        if ((flags & PDEV_CLEAR_ZBUFFER) && zs && y < zs->height)
+        for (int y = y0; y < y1; y++)
         {
-            int x1 = std::min(r.x1, zs->width);
-            if (x1 > r.x0)
-                std::fill(zs->depth + (size_t)y * zs->width + r.x0, zs->depth + (size_t)y * zs->width + x1,
-                          z);
+            if (flags & PDEV_CLEAR_TARGET)
+                std::fill(t->pixels + (size_t)y * t->width + r.x0, t->pixels + (size_t)y * t->width + r.x1,
+                          c);
+            if ((flags & PDEV_CLEAR_ZBUFFER) && zs && y < zs->height)
+            {
+                int x1 = std::min(r.x1, zs->width);
+                if (x1 > r.x0)
+                    std::fill(zs->depth + (size_t)y * zs->width + r.x0,
+                              zs->depth + (size_t)y * zs->width + x1, z);
+            }
         }
+    };
+    // A big clear is shared out by runs of rows; each row gets the same values either way.
+    const int height = r.y1 - r.y0, n = std::min(PDEV_threads(), height);
+    if (n <= 1 || (int64_t)height * (r.x1 - r.x0) < 65536)
+        rows(r.y0, r.y1);
+    else
+    {
+        auto job = [&](int k) { rows(r.y0 + height * k / n, r.y0 + height * (k + 1) / n); };
+        pool.run(n, job);
     }
     return PDEV_OK;
 }
