@@ -566,8 +566,11 @@ struct Tri
     int ystart, yend; // rows to fill, inclusive (first: the threads look at them for every triangle)
     bool minify;      // the texture is minified on this triangle
     int xmin, xmax;   // column bounds of the triangle (pixels)
-    int64_t ea[3], eb[3], ek[3]; // edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias
-    int64_t bias[3];
+    // Edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias. The fill bounds a
+    // row at floor(m / |ea|), m = eb Y + ek - bias, kept as quotient and remainder: at the first
+    // row q0, r0, and their steps a row dq, dr (for ea = 0: m itself, stepped by eb).
+    int64_t ea[3];
+    int64_t q0[3], r0[3], dq[3], dr[3];
     float ax[A_COUNT], ay[A_COUNT];
     double a0[A_COUNT]; // attribute at pixel (0, 0)
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
@@ -662,10 +665,21 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         int64_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
         // E = dx (py - ay) - dy (px - ax), p in 1/16 pixels: px = 16 X.
         t.ea[i] = -dy * 16;
-        t.eb[i] = dx * 16;
-        t.ek[i] = -dx * fy[i] + dy * fx[i];
+        const int64_t eb = dx * 16, ek = -dx * fy[i] + dy * fx[i];
         bool topleft = (dy < 0) || (dy == 0 && dx > 0);
-        t.bias[i] = topleft ? 0 : 1;
+        const int64_t m = eb * t.ystart + ek - (topleft ? 0 : 1);
+        const int64_t den = t.ea[i] < 0 ? -t.ea[i] : t.ea[i];
+        if (den == 0)
+        {
+            t.q0[i] = m; // a horizontal edge: the row is inside while m >= 0
+            t.dq[i] = eb;
+            t.r0[i] = t.dr[i] = 0;
+            continue;
+        }
+        t.q0[i] = floordiv(m, den);
+        t.r0[i] = m - t.q0[i] * den;
+        t.dq[i] = floordiv(eb, den);
+        t.dr[i] = eb - t.dq[i] * den;
     }
     // Attribute planes from the snapped positions.
     double x0 = fx[0] / 16.0, y0 = fy[0] / 16.0;
@@ -1466,25 +1480,25 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
     const int32_t* dc = t.dcx;
     const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
     const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
-    // Edge i bounds the row at floor(m / |ea|) with m = eb y + ek - bias: from the left
-    // (-floor, ea > 0) or the right (ea < 0). m / |ea| is kept as an exact quotient and remainder
-    // stepped row by row from the first row, so every thread gets the same bounds.
+    // Edge i bounds the row at floor(m / |ea|): from the left (-floor, ea > 0) or the right
+    // (ea < 0). The exact quotient and remainder are stepped row by row; a band that starts below
+    // the first row takes them at its first row in one step, the same integers.
+    const int yfirst = std::max(t.ystart, ylo);
+    const int64_t skip = yfirst - t.ystart;
     int64_t quot[3], rem[3], dq_[3], dr_[3], den[3];
     for (int i = 0; i < 3; i++)
     {
-        int64_t m = t.eb[i] * t.ystart + t.ek[i] - t.bias[i];
         den[i] = t.ea[i] < 0 ? -t.ea[i] : t.ea[i];
-        if (den[i] == 0)
+        dq_[i] = t.dq[i];
+        dr_[i] = t.dr[i];
+        quot[i] = t.q0[i] + skip * t.dq[i];
+        rem[i] = t.r0[i];
+        if (skip && den[i])
         {
-            quot[i] = m; // a horizontal edge: the row is inside while m >= 0
-            dq_[i] = t.eb[i];
-            rem[i] = dr_[i] = 0;
-            continue;
+            const int64_t r = t.r0[i] + skip * t.dr[i];
+            quot[i] += r / den[i];
+            rem[i] = r % den[i];
         }
-        quot[i] = floordiv(m, den[i]);
-        rem[i] = m - quot[i] * den[i];
-        dq_[i] = floordiv(t.eb[i], den[i]);
-        dr_[i] = t.eb[i] - dq_[i] * den[i];
     }
     // Only the attributes this fill reads are stepped (the others would be thrown away).
     constexpr bool need[A_COUNT] = {true, TEXTURED, TEXTURED, TEXTURED, true,    true,
@@ -1502,6 +1516,9 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
         ay2[j] = _mm_setr_pd((double)t.ay[k0], (double)t.ay[k1]);
         ax2[j] = _mm_setr_pd((double)t.ax[k0], (double)t.ax[k1]);
     }
+    // The rows above the band: the same sums, so every thread gets the same values.
+    for (int64_t n = 0; n < skip; n++)
+        for (int j = 0; j < 6; j++) rows[j] = _mm_add_pd(rows[j], ay2[j]);
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
     // four steps to the next group (wrapping as the scalar sums do).
     // Eight steps for the eight-lane fill, when it runs.
@@ -1519,9 +1536,13 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
             step4[k] = _mm_set1_epi32((int)(4 * d));
         }
     }
+#else
+    for (int64_t n = 0; n < skip; n++)
+        for (int k = 0; k < A_COUNT; k++)
+            if (need[k]) base[k] += (double)t.ay[k];
 #endif
     const int ylast = std::min(t.yend, yhi);
-    for (int y = t.ystart; y <= ylast; y++)
+    for (int y = yfirst; y <= ylast; y++)
     {
         int64_t xl = t.xmin, xr = t.xmax;
         bool empty = false;
@@ -1561,7 +1582,6 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
             }
         }
         if (empty || xl > xr) continue;
-        if (y < ylo) continue;
 #if defined(__SSE2__)
         const __m128d xd = _mm_set1_pd((double)xl);
         __m128d at2[6];
