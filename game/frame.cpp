@@ -231,19 +231,7 @@ void updateworld(int cx, int cy)
         fallcheck();
 
     trace("LIGHT_copystaticcolours");
-    for (int i = 0; i < ROOM_MAXROOMS; i++)
-        if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
-    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
-    {
-        const int type = sceneryobjects[i].type;
-        if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
-    }
-    if (waypointmode)
-        for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
-        {
-            const int type = cursors[i].type;
-            if (type > 0 && type < CURSOR_MAXTYPES) LIGHT_copystaticcolours(&cursorstatics[type].mesh);
-        }
+    GAME_copystaticcolours();
     for (int i = 1; i < noofblasts && i < BLAST_MAXBLASTS; i++)
     {
         const int t = blasts[i].type;
@@ -484,6 +472,23 @@ void GAME_drawmenuscreen(Device3D* device, int cx, int cy)
             DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
         if (GAME_previewframehook) GAME_previewframehook(device);
     }
+}
+
+void GAME_copystaticcolours()
+{
+    for (int i = 0; i < ROOM_MAXROOMS; i++)
+        if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
+    for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
+    {
+        const int type = sceneryobjects[i].type;
+        if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
+    }
+    if (waypointmode)
+        for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
+        {
+            const int type = cursors[i].type;
+            if (type > 0 && type < CURSOR_MAXTYPES) LIGHT_copystaticcolours(&cursorstatics[type].mesh);
+        }
 }
 
 void GAME_renderframe(Device3D* device, int cx, int cy)

@@ -32,6 +32,9 @@ void GAME_drawblasts(Device3D* device, int cx, int cy);
 void GAME_drawmenuscreen(Device3D* device, int cx, int cy);
 // Has no effect; the frame calls it where an extension would go.
 void GAME_emptyhook();
+// The frame's static colour copy: the rooms in sight, the live moving scenery's types and, while
+// the cursors are shown (waypoint mode), their types.
+void GAME_copystaticcolours();
 // A mesh's draw lists cleared, the empty hook, then every face of its groups selected.
 void GAME_selectfaces(Mesh* mesh);
 

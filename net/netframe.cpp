@@ -121,19 +121,7 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
         thrust = 0.0f;
         // 6. Static colours of the rooms in sight, of the live moving scenery's types and, while
         // the cursors are shown (waypoint mode, as in the single-player frame), of their types.
-        for (int i = 0; i < ROOM_MAXROOMS; i++)
-            if (Room[i].visible > 0 && Room[i].mesh) LIGHT_copystaticcolours(Room[i].mesh);
-        for (int i = 1; i < noofsceneryobjects && i < SCENERY_MAXOBJECTS; i++)
-        {
-            const int type = sceneryobjects[i].type;
-            if (type >= 1 && type < SCENERY_MAXTYPES) LIGHT_copystaticcolours(&scenerystatics[type].mesh);
-        }
-        if (waypointmode)
-            for (int i = 1; i < noofcursors && i < CURSOR_MAXCURSORS; i++)
-            {
-                const int type = cursors[i].type;
-                if (type > 0 && type < CURSOR_MAXTYPES) LIGHT_copystaticcolours(&cursorstatics[type].mesh);
-            }
+        GAME_copystaticcolours();
         // 7. The camera.
         CAMERA_update(v, &viewerstart[p]);
     }
