@@ -511,13 +511,21 @@ int main()
     // GW_BENCH_THREADS=n measures that thread count only (GW_RASTER_THREADS sets the default).
     const char* only = getenv("GW_BENCH_SOFTWAREONLY");
     const bool softwareonly = only && only[0] == '1';
-    // GW_BENCH_PROFILEFRAMES=n draws n frames with our device alone, untimed, for a profiler.
+    // GW_BENCH_PROFILEFRAMES=n draws n frames with our device alone, for a profiler; the fastest
+    // frame's time goes to stderr (on a noisy machine the least disturbed figure).
     if (const char* f = getenv("GW_BENCH_PROFILEFRAMES"))
     {
         Ours ours;
         ours.open(s);
-        for (int i = 0, n = atoi(f); i < n; i++) ours.frame();
+        double best = 1e9;
+        for (int i = 0, n = atoi(f); i < n; i++)
+        {
+            const auto t0 = Clock::now();
+            ours.frame();
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
         ours.close();
+        fprintf(stderr, "fastest frame %.3f ms\n", best);
         return 0;
     }
     std::vector<int> counts = {1, 2, 4, 8};

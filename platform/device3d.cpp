@@ -1243,8 +1243,9 @@ void fillspan(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* 
 
 #if defined(__x86_64__) || defined(__i386__)
 // Eight pixels at a time in AVX2 lanes, taken when the processor has it: the four-lane code
-// above, lane for lane, with gathers for the texels and masked loads and stores at the end of a
-// row. No fused multiply-add is used, so every float result is the scalar one.
+// above, lane for lane, with gathers (or pairs of neighbouring texels) for the texels and masked
+// loads and stores at the end of a row. No fused multiply-add is used, so every float result is
+// the scalar one.
 #define GW_AVX2 __attribute__((target("avx2")))
 #define GW_HAVE_AVX2 1
 
@@ -1319,7 +1320,26 @@ GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
     return _mm256_i32gather_epi32((const int*)s.texels, i, 4);
 }
 
-template <bool LINEAR> GW_AVX2 inline __m256i sample8(const DrawState& s, __m256 u, __m256 v)
+// The texels at (x, y) and (x + 1, y), x + 1 < width, each pair by one 64-bit load.
+GW_AVX2 inline void texelpairs8(const DrawState& s, __m256i x, __m256i y, __m256i& left, __m256i& right)
+{
+    alignas(32) int32_t i[8];
+    _mm256_store_si256((__m256i*)i, _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)),
+                                                      _mm256_set1_epi32(s.tw << 16 | 1)));
+    const uint32_t* t = s.texels;
+    auto pair = [&](int l) { return _mm_loadl_epi64((const __m128i*)(t + i[l])); };
+    // Pixels 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, so that taking the even and odd
+    // halves puts them back in order.
+    const __m128i p01 = _mm_unpacklo_epi64(pair(0), pair(1)), p23 = _mm_unpacklo_epi64(pair(2), pair(3));
+    const __m128i p45 = _mm_unpacklo_epi64(pair(4), pair(5)), p67 = _mm_unpacklo_epi64(pair(6), pair(7));
+    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
+    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+}
+
+template <bool LINEAR>
+GW_AVX2 inline __attribute__((always_inline)) __m256i sample8(const DrawState& s, __m256 u, __m256 v)
 {
     u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps((float)s.tw));
     v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps((float)s.th));
@@ -1335,8 +1355,20 @@ template <bool LINEAR> GW_AVX2 inline __m256i sample8(const DrawState& s, __m256
     wy = _mm256_min_epi32(wy, i256);
     __m256i x0 = address8(iu, s.tw, s.addru), x1 = address8(_mm256_add_epi32(iu, one), s.tw, s.addru);
     __m256i y0 = address8(iv, s.th, s.addrv), y1 = address8(_mm256_add_epi32(iv, one), s.th, s.addrv);
-    __m256i t00 = texels8(s, x0, y0), t10 = texels8(s, x1, y0), t01 = texels8(s, x0, y1),
-            t11 = texels8(s, x1, y1);
+    __m256i t00, t10, t01, t11;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1)
+    {
+        // Each pixel's two texels side by side in their row: one 64-bit load a pair.
+        texelpairs8(s, x0, y0, t00, t10);
+        texelpairs8(s, x0, y1, t01, t11);
+    }
+    else
+    {
+        t00 = texels8(s, x0, y0);
+        t10 = texels8(s, x1, y0);
+        t01 = texels8(s, x0, y1);
+        t11 = texels8(s, x1, y1);
+    }
     __m256i iwx = _mm256_sub_epi32(i256, wx), iwy = _mm256_sub_epi32(i256, wy);
     wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
     iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
@@ -1377,13 +1409,50 @@ GW_AVX2 inline __m256i mix8(__m256i sc, __m256i dc, __m256i a, const Factor& fs,
     return _mm256_min_epi16(_mm256_add_epi16(mul255y(sc, f1), mul255y(dc, f2)), _mm256_set1_epi16(255));
 }
 
+// colour2 for four values.
+GW_AVX2 inline __m128i colour4(__m256d v)
+{
+    const __m256d lo = _mm256_set1_pd(-1024.0), hi = _mm256_set1_pd(1024.0);
+    v = _mm256_blendv_pd(v, hi, _mm256_cmp_pd(hi, v, _CMP_LT_OQ));
+    v = _mm256_blendv_pd(v, lo, _mm256_cmp_pd(v, lo, _CMP_LT_OQ));
+    v = _mm256_mul_pd(v, _mm256_set1_pd(65536.0));
+    const __m256d up = _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_GE_OQ);
+    v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5), up));
+    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+    return _mm_add_epi32(_mm256_cvttpd_epi32(v), _mm_set1_epi32(32768));
+}
+
+// A row's first pixel from the attribute planes, four doubles at a time (the same sums and
+// products as one at a time): z, q, u and v as floats, the colours in 16.16 fixed point.
+GW_AVX2 inline void rowstart8(const double* rows, const double* ax, int64_t xl, float* zquv, int32_t* c)
+{
+    const __m256d xd = _mm256_set1_pd((double)xl);
+    __m256d at[3];
+    for (int j = 0; j < 3; j++)
+        at[j] = _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_mul_pd(_mm256_load_pd(ax + 4 * j), xd));
+    _mm_store_ps(zquv, _mm256_cvtpd_ps(at[0]));
+    _mm_store_si128((__m128i*)c, colour4(at[1]));
+    _mm_store_si128((__m128i*)(c + 4), colour4(at[2]));
+}
+
+// The attribute planes one row down.
+GW_AVX2 inline void rowstep8(double* rows, const double* ay)
+{
+    for (int j = 0; j < 3; j++)
+        _mm256_store_pd(rows + 4 * j,
+                        _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_load_pd(ay + 4 * j)));
+}
+
 // fillspan eight pixels at a time; offs[k][l] is l colour steps of channel k.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
-                       int xl, int xr, float z, float q, float u, float v, const int32_t* c, const float* d,
-                       const int32_t (*offs)[8], bool depthtest, bool zwrite)
+GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
+                              int xl, int xr, float z, float q, float u, float v, const int32_t* c,
+                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite,
+                              int rowend)
 {
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
+    __m128 acc = _mm_setr_ps(z, q, u, v);
+    const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
     __m256i col[7], step[7];
     for (int k = 0; k < 7; k++)
     {
@@ -1395,37 +1464,36 @@ GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, u
     for (int x = xl; x <= xr; x += 8)
     {
         const int n = std::min(8, xr - x + 1);
-        // One add a pixel, as the scalar loop steps.
-        float zs[8], qs[8], us[8], vs[8];
+        // One add a pixel, as the scalar loop steps, the four values side by side in one
+        // vector; the eight pixels' vectors are then turned into one vector a value.
+        __m128 pv[8];
         for (int l = 0; l < 8; l++)
         {
-            zs[l] = z;
-            z += dz;
+            pv[l] = acc;
+            acc = _mm_add_ps(acc, dacc);
         }
-        const __m256 zv = _mm256_setr_ps(zs[0], zs[1], zs[2], zs[3], zs[4], zs[5], zs[6], zs[7]);
-        __m256 qv = _mm256_setzero_ps(), uv = qv, vv = qv;
-        if (TEXTURED)
-        {
-            for (int l = 0; l < 8; l++)
-            {
-                qs[l] = q;
-                us[l] = u;
-                vs[l] = v;
-                q += dq;
-                u += du;
-                v += dv;
-            }
-            qv = _mm256_setr_ps(qs[0], qs[1], qs[2], qs[3], qs[4], qs[5], qs[6], qs[7]);
-            uv = _mm256_setr_ps(us[0], us[1], us[2], us[3], us[4], us[5], us[6], us[7]);
-            vv = _mm256_setr_ps(vs[0], vs[1], vs[2], vs[3], vs[4], vs[5], vs[6], vs[7]);
-        }
+        const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[0]), pv[4], 1);
+        const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[1]), pv[5], 1);
+        const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[2]), pv[6], 1);
+        const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[3]), pv[7], 1);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        const __m256 zv = _mm256_shuffle_ps(t0, t2, 0x44), qv = _mm256_shuffle_ps(t0, t2, 0xEE),
+                     uv = _mm256_shuffle_ps(t1, t3, 0x44), vv = _mm256_shuffle_ps(t1, t3, 0xEE);
         uint32_t* p = px + x;
         float* zp = zb ? zb + x : nullptr;
-        // The lanes inside the row; masked loads and stores touch nothing past it.
+        // The lanes inside the span. The row belongs to this thread, so where eight pixels fit in
+        // it they are read and written whole, the ones outside the span written back unchanged
+        // (masked loads and stores are slow on some processors); at the row's end masked ones
+        // touch nothing past it.
         const __m256i lanes =
             _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i old = _mm256_maskload_epi32((const int*)p, lanes);
-        const __m256 zold = zp ? _mm256_maskload_ps(zp, lanes) : _mm256_setzero_ps();
+        const bool whole = x + 8 <= rowend;
+        const __m256i old =
+            whole ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, lanes);
+        const __m256 zold = !zp     ? _mm256_setzero_ps()
+                            : whole ? _mm256_loadu_ps(zp)
+                                    : _mm256_maskload_ps(zp, lanes);
         __m256i m = lanes;
         if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
         if (!_mm256_testz_si256(m, m))
@@ -1457,8 +1525,16 @@ GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, u
                 g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
             }
             __m256i out = _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
-            _mm256_maskstore_epi32((int*)p, m, out);
-            if (zwrite) _mm256_maskstore_ps(zp, m, zv);
+            if (whole)
+            {
+                _mm256_storeu_si256((__m256i*)p, select8(m, out, old));
+                if (zwrite) _mm256_storeu_ps(zp, _mm256_blendv_ps(zold, zv, _mm256_castsi256_ps(m)));
+            }
+            else
+            {
+                _mm256_maskstore_epi32((int*)p, m, out);
+                if (zwrite) _mm256_maskstore_ps(zp, m, zv);
+            }
         }
         for (int k = 0; k < 7; k++)
         {
@@ -1473,8 +1549,9 @@ GW_AVX2 void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, u
 // Fills the triangle's rows ylo .. yhi. Colours step in 16.16 fixed point; the start of every row
 // is computed from the row's own position, the rows above stepped through in the same way, so a
 // row gives the same pixels whichever thread fills it.
-template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
+// WIDE: the eight-lane fill (the body is inlined into a function built for that processor).
+template <bool WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi)
 {
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const int32_t* dc = t.dcx;
@@ -1517,12 +1594,27 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
         ax2[j] = _mm_setr_pd((double)t.ax[k0], (double)t.ax[k1]);
     }
     // The rows above the band: the same sums, so every thread gets the same values.
-    for (int64_t n = 0; n < skip; n++)
-        for (int j = 0; j < 6; j++) rows[j] = _mm_add_pd(rows[j], ay2[j]);
+    if (!WIDE)
+        for (int64_t n = 0; n < skip; n++)
+            for (int j = 0; j < 6; j++) rows[j] = _mm_add_pd(rows[j], ay2[j]);
+    // The eight-lane fill takes them four at a time (the last lane repeats the last attribute).
+    alignas(32) double rowsd[12], ayd[12], axd[12];
+    if (WIDE)
+    {
+        for (int k = 0; k < 12; k++)
+        {
+            const int kk = std::min(k, A_COUNT - 1);
+            rowsd[k] = base[kk];
+            ayd[k] = (double)t.ay[kk];
+            axd[k] = (double)t.ax[kk];
+        }
+        for (int64_t n = 0; n < skip; n++)
+            for (int k = 0; k < 12; k++) rowsd[k] += ayd[k];
+    }
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
     // four steps to the next group (wrapping as the scalar sums do).
     // Eight steps for the eight-lane fill, when it runs.
-    const bool wide = haveavx2();
+    constexpr bool wide = WIDE;
     __m128i offs[7], step4[7];
     int32_t offs8[7][8];
     for (int k = 0; k < 7; k++)
@@ -1542,6 +1634,19 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
             if (need[k]) base[k] += (double)t.ay[k];
 #endif
     const int ylast = std::min(t.yend, yhi);
+    // The triangle's rows are asked of memory at once, not one at a time as the fill reaches them.
+    for (int y = yfirst; y <= ylast; y++)
+    {
+        const uint32_t* row = s.pixels + (size_t)y * s.pitch;
+        __builtin_prefetch(row + t.xmin, 1);
+        __builtin_prefetch(row + t.xmax, 1);
+        if (s.depth)
+        {
+            const float* zrow = s.depth + (size_t)y * s.depthpitch;
+            __builtin_prefetch(zrow + t.xmin, 1);
+            __builtin_prefetch(zrow + t.xmax, 1);
+        }
+    }
     for (int y = yfirst; y <= ylast; y++)
     {
         int64_t xl = t.xmin, xr = t.xmax;
@@ -1555,6 +1660,35 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
             else if (quot[i] < 0)
                 empty = true;
         }
+        for (int i = 0; i < 3; i++)
+        {
+            quot[i] += dq_[i];
+            rem[i] += dr_[i];
+            if (den[i] && rem[i] >= den[i])
+            {
+                rem[i] -= den[i];
+                quot[i]++;
+            }
+        }
+        uint32_t* px = s.pixels + (size_t)y * s.pitch;
+        float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
+#if defined(GW_HAVE_AVX2)
+        if constexpr (WIDE)
+        {
+            if (!empty && xl <= xr)
+            {
+                alignas(16) float zquv[4];
+                alignas(16) int32_t c[8];
+                rowstart8(rowsd, axd, xl, zquv, c);
+                const float steps[4] = {dz, dq, du, dv};
+                fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                    s, fs, fd, px, zb, (int)xl, (int)xr, zquv[0], zquv[1], zquv[2], zquv[3], c, steps, offs8,
+                    ztest && !s.zalways, zwrite, s.pitch);
+            }
+            rowstep8(rowsd, ayd);
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         __m128d rowbase2[6];
         for (int j = 0; j < 6; j++)
@@ -1571,16 +1705,6 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
                 base[k] += (double)t.ay[k];
             }
 #endif
-        for (int i = 0; i < 3; i++)
-        {
-            quot[i] += dq_[i];
-            rem[i] += dr_[i];
-            if (den[i] && rem[i] >= den[i])
-            {
-                rem[i] -= den[i];
-                quot[i]++;
-            }
-        }
         if (empty || xl > xr) continue;
 #if defined(__SSE2__)
         const __m128d xd = _mm_set1_pd((double)xl);
@@ -1609,19 +1733,8 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
                 c[k] = (int32_t)roundtoint(cv * 65536.0) + 32768; // + 0.5 for rounding at the shift
             }
 #endif
-        uint32_t* px = s.pixels + (size_t)y * s.pitch;
-        float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
 #if defined(__SSE2__)
         const float steps[4] = {dz, dq, du, dv};
-#if defined(GW_HAVE_AVX2)
-        if (wide)
-        {
-            fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, px, zb, (int)xl, (int)xr, z,
-                                                                      q, u, v, c, steps, offs8,
-                                                                      ztest && !s.zalways, zwrite);
-            continue;
-        }
-#endif
         fillspan<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, px, zb, (int)xl, (int)xr, z, q, u,
                                                                  v, c, steps, offs, step4,
                                                                  ztest && !s.zalways, zwrite);
@@ -1691,10 +1804,31 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
     }
 }
 
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
+{
+    fillrows<false, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, ylo, yhi);
+}
+
+#if defined(GW_HAVE_AVX2)
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 __attribute__((flatten)) void filltri8(const DrawState& s, const Tri& t, int ylo, int yhi)
+{
+    fillrows<true, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, ylo, yhi);
+}
+#endif
+
 using FillFn = void (*)(const DrawState&, const Tri&, int, int);
 
 template <bool T, bool P, bool L> FillFn pickfill3(bool specular, bool blend)
 {
+#if defined(GW_HAVE_AVX2)
+    if (haveavx2())
+    {
+        if (specular) return blend ? filltri8<T, P, L, true, true> : filltri8<T, P, L, true, false>;
+        return blend ? filltri8<T, P, L, false, true> : filltri8<T, P, L, false, false>;
+    }
+#endif
     if (specular) return blend ? filltri<T, P, L, true, true> : filltri<T, P, L, true, false>;
     return blend ? filltri<T, P, L, false, true> : filltri<T, P, L, false, false>;
 }
