@@ -1443,6 +1443,58 @@ GW_AVX2 inline void rowstep8(double* rows, const double* ay)
                         _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_load_pd(ay + 4 * j)));
 }
 
+// The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s, const Factor& fs,
+                                                             const Factor& fd, const __m256i* col, __m256 qv,
+                                                             __m256 uv, __m256 vv, __m256i old)
+{
+    const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
+                  rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
+    __m256i rb = pairbytes8(col[0], col[2]), g = onebyte8(col[1]);
+    if (TEXTURED)
+    {
+        __m256 tu = uv, tv = vv;
+        if (PERSPECTIVE)
+        {
+            __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), qv);
+            tu = _mm256_mul_ps(tu, w);
+            tv = _mm256_mul_ps(tv, w);
+        }
+        __m256i tx = sample8<LINEAR>(s, tu, tv);
+        rb = mul255y(_mm256_and_si256(tx, rbmask), rb);
+        g = mul255y(_mm256_and_si256(_mm256_srli_epi32(tx, 8), byte), g);
+    }
+    if (SPECULAR)
+    {
+        rb = _mm256_min_epi16(_mm256_add_epi16(rb, pairbytes8(col[4], col[6])), max255);
+        g = _mm256_min_epi16(_mm256_add_epi16(g, onebyte8(col[5])), max255);
+    }
+    if (BLEND)
+    {
+        __m256i a = onebyte8(col[3]);
+        rb = mix8(rb, _mm256_and_si256(old, rbmask), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)), fs, fd);
+        g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
+    }
+    return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
+}
+
+// The four values of eight pixels from their (z, q, u, v) vectors.
+GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m128* pv, __m256& zv, __m256& qv,
+                                                              __m256& uv, __m256& vv)
+{
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[0]), pv[4], 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[1]), pv[5], 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[2]), pv[6], 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[3]), pv[7], 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    zv = _mm256_shuffle_ps(t0, t2, 0x44);
+    qv = _mm256_shuffle_ps(t0, t2, 0xEE);
+    uv = _mm256_shuffle_ps(t1, t3, 0x44);
+    vv = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
 // fillspan eight pixels at a time; offs[k][l] is l colour steps of channel k.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
@@ -1459,8 +1511,6 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
         col[k] = _mm256_add_epi32(_mm256_set1_epi32(c[k]), _mm256_loadu_si256((const __m256i*)offs[k]));
         step[k] = _mm256_set1_epi32((int)((uint32_t)offs[k][1] * 8u));
     }
-    const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
-                  rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
     for (int x = xl; x <= xr; x += 8)
     {
         const int n = std::min(8, xr - x + 1);
@@ -1472,14 +1522,8 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
             pv[l] = acc;
             acc = _mm_add_ps(acc, dacc);
         }
-        const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[0]), pv[4], 1);
-        const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[1]), pv[5], 1);
-        const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[2]), pv[6], 1);
-        const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[3]), pv[7], 1);
-        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-        const __m256 zv = _mm256_shuffle_ps(t0, t2, 0x44), qv = _mm256_shuffle_ps(t0, t2, 0xEE),
-                     uv = _mm256_shuffle_ps(t1, t3, 0x44), vv = _mm256_shuffle_ps(t1, t3, 0xEE);
+        __m256 zv, qv, uv, vv;
+        transpose8(pv, zv, qv, uv, vv);
         uint32_t* p = px + x;
         float* zp = zb ? zb + x : nullptr;
         // The lanes inside the span. The row belongs to this thread, so where eight pixels fit in
@@ -1498,33 +1542,8 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
         if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
         if (!_mm256_testz_si256(m, m))
         {
-            __m256i rb = pairbytes8(col[0], col[2]), g = onebyte8(col[1]);
-            if (TEXTURED)
-            {
-                __m256 tu = uv, tv = vv;
-                if (PERSPECTIVE)
-                {
-                    __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), qv);
-                    tu = _mm256_mul_ps(tu, w);
-                    tv = _mm256_mul_ps(tv, w);
-                }
-                __m256i tx = sample8<LINEAR>(s, tu, tv);
-                rb = mul255y(_mm256_and_si256(tx, rbmask), rb);
-                g = mul255y(_mm256_and_si256(_mm256_srli_epi32(tx, 8), byte), g);
-            }
-            if (SPECULAR)
-            {
-                rb = _mm256_min_epi16(_mm256_add_epi16(rb, pairbytes8(col[4], col[6])), max255);
-                g = _mm256_min_epi16(_mm256_add_epi16(g, onebyte8(col[5])), max255);
-            }
-            if (BLEND)
-            {
-                __m256i a = onebyte8(col[3]);
-                rb = mix8(rb, _mm256_and_si256(old, rbmask), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)), fs,
-                          fd);
-                g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
-            }
-            __m256i out = _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
+            const __m256i out =
+                shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, col, qv, uv, vv, old);
             if (whole)
             {
                 _mm256_storeu_si256((__m256i*)p, select8(m, out, old));
@@ -1541,6 +1560,83 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
             if (k == 3 && !BLEND) continue;
             if (k >= 4 && !SPECULAR) break;
             col[k] = _mm256_add_epi32(col[k], step[k]);
+        }
+    }
+}
+
+// Two rows of at most four pixels each in one eight-lane group: the first row's pixels in lanes
+// 0 to 3, the second's in 4 to 7, every lane computed as fillspan8 computes it.
+// row[i]: the row's pixels and depths, its first pixel x and pixel count n, the values there
+// (zquv) and its colours (c).
+struct ShortRow
+{
+    uint32_t* px;
+    float* zb;
+    int x, n;
+    alignas(16) float zquv[4];
+    alignas(16) int32_t c[8];
+};
+
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
+                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite,
+                              int rowend)
+{
+    const __m128 dacc = _mm_loadu_ps(d);
+    __m128 pv[8];
+    for (int h = 0; h < 2; h++)
+    {
+        __m128 acc = _mm_load_ps(row[h].zquv);
+        for (int l = 0; l < 4; l++)
+        {
+            pv[4 * h + l] = acc;
+            acc = _mm_add_ps(acc, dacc);
+        }
+    }
+    __m256 zv, qv, uv, vv;
+    transpose8(pv, zv, qv, uv, vv);
+    __m256i col[7];
+    for (int k = 0; k < 7; k++)
+        col[k] = _mm256_add_epi32(_mm256_setr_m128i(_mm_set1_epi32(row[0].c[k]), _mm_set1_epi32(row[1].c[k])),
+                                  _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)offs[k])));
+    __m128i lane[2], old[2];
+    __m128 zold[2];
+    bool whole[2];
+    for (int h = 0; h < 2; h++)
+    {
+        const ShortRow& r = row[h];
+        lane[h] = _mm_cmpgt_epi32(_mm_set1_epi32(r.n), _mm_setr_epi32(0, 1, 2, 3));
+        whole[h] = r.x + 4 <= rowend;
+        uint32_t* p = r.px + r.x;
+        old[h] = whole[h] ? _mm_loadu_si128((const __m128i*)p) : _mm_maskload_epi32((const int*)p, lane[h]);
+        zold[h] = !r.zb      ? _mm_setzero_ps()
+                  : whole[h] ? _mm_loadu_ps(r.zb + r.x)
+                             : _mm_maskload_ps(r.zb + r.x, lane[h]);
+    }
+    const __m256i olds = _mm256_setr_m128i(old[0], old[1]);
+    const __m256 zolds = _mm256_setr_m128(zold[0], zold[1]);
+    __m256i m = _mm256_setr_m128i(lane[0], lane[1]);
+    if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zolds, _CMP_LE_OQ)));
+    if (_mm256_testz_si256(m, m)) return;
+    const __m256i out = select8(
+        m, shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, col, qv, uv, vv, olds), olds);
+    const __m256 zout = _mm256_blendv_ps(zolds, zv, _mm256_castsi256_ps(m));
+    for (int h = 0; h < 2; h++)
+    {
+        const ShortRow& r = row[h];
+        const __m128i o = h ? _mm256_extracti128_si256(out, 1) : _mm256_castsi256_si128(out);
+        const __m128 zo = h ? _mm256_extractf128_ps(zout, 1) : _mm256_castps256_ps128(zout);
+        const __m128i mh = h ? _mm256_extracti128_si256(m, 1) : _mm256_castsi256_si128(m);
+        uint32_t* p = r.px + r.x;
+        if (whole[h])
+        {
+            _mm_storeu_si128((__m128i*)p, o);
+            if (zwrite) _mm_storeu_ps(r.zb + r.x, zo);
+        }
+        else
+        {
+            _mm_maskstore_epi32((int*)p, mh, o);
+            if (zwrite) _mm_maskstore_ps(r.zb + r.x, mh, zo);
         }
     }
 }
@@ -1647,9 +1743,11 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
             __builtin_prefetch(zrow + t.xmax, 1);
         }
     }
-    for (int y = yfirst; y <= ylast; y++)
+    // The current row's pixel bounds (false: the row is empty), and the step to the next row.
+    auto bounds = [&](int64_t& xl, int64_t& xr)
     {
-        int64_t xl = t.xmin, xr = t.xmax;
+        xl = t.xmin;
+        xr = t.xmax;
         bool empty = false;
         for (int i = 0; i < 3; i++)
         {
@@ -1660,6 +1758,10 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
             else if (quot[i] < 0)
                 empty = true;
         }
+        return !empty && xl <= xr;
+    };
+    auto stepedges = [&]
+    {
         for (int i = 0; i < 3; i++)
         {
             quot[i] += dq_[i];
@@ -1670,12 +1772,42 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
                 quot[i]++;
             }
         }
+    };
+    for (int y = yfirst; y <= ylast; y++)
+    {
+        int64_t xl, xr;
+        const bool empty = !bounds(xl, xr);
+        stepedges();
         uint32_t* px = s.pixels + (size_t)y * s.pitch;
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
 #if defined(GW_HAVE_AVX2)
         if constexpr (WIDE)
         {
-            if (!empty && xl <= xr)
+            int64_t xl2, xr2;
+            if (!empty && xr - xl < 4 && y < ylast && bounds(xl2, xr2) && xr2 - xl2 < 4)
+            {
+                // This row and the next are short: one group for both.
+                ShortRow pair[2];
+                pair[0].px = px;
+                pair[0].zb = zb;
+                pair[0].x = (int)xl;
+                pair[0].n = (int)(xr - xl + 1);
+                rowstart8(rowsd, axd, xl, pair[0].zquv, pair[0].c);
+                rowstep8(rowsd, ayd);
+                stepedges();
+                y++;
+                pair[1].px = s.pixels + (size_t)y * s.pitch;
+                pair[1].zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
+                pair[1].x = (int)xl2;
+                pair[1].n = (int)(xr2 - xl2 + 1);
+                rowstart8(rowsd, axd, xl2, pair[1].zquv, pair[1].c);
+                rowstep8(rowsd, ayd);
+                const float steps[4] = {dz, dq, du, dv};
+                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                    s, fs, fd, pair, steps, offs8, ztest && !s.zalways, zwrite, s.pitch);
+                continue;
+            }
+            if (!empty)
             {
                 alignas(16) float zquv[4];
                 alignas(16) int32_t c[8];
@@ -1705,7 +1837,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
                 base[k] += (double)t.ay[k];
             }
 #endif
-        if (empty || xl > xr) continue;
+        if (empty) continue;
 #if defined(__SSE2__)
         const __m128d xd = _mm_set1_pd((double)xl);
         __m128d at2[6];
@@ -1919,8 +2051,17 @@ static void fillqueue(Device3D* device, bool discard)
                 for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < count;)
                 {
                     const int ylo = band << BANDSHIFT, yhi = ylo + (1 << BANDSHIFT) - 1;
-                    for (const Binned& e : q->bands[band])
+                    const std::vector<Binned>& list = q->bands[band];
+                    for (size_t i = 0; i < list.size(); i++)
                     {
+                        // A band's triangles lie apart in memory: the next ones are asked for
+                        // ahead of their turn.
+                        if (i + 2 < list.size())
+                        {
+                            const char* next = (const char*)list[i + 2].tri;
+                            for (size_t o = 0; o < sizeof(Tri); o += 64) __builtin_prefetch(next + o);
+                        }
+                        const Binned& e = list[i];
                         const Batch& b = q->batches[e.batch];
                         (e.tri->minify ? b.min : b.mag)(b.s, *e.tri, ylo, yhi);
                     }
