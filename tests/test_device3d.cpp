@@ -378,6 +378,56 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
     for (int threads : {2, 3, 4, 8}) EXPECT_EQ(scene(threads), one) << threads << " threads";
 }
 
+// Triangles a few pixels across, over the whole target and past its edges: rows of one to four
+// pixels, alone and in pairs, at every column, filled with one and with eight threads. The
+// reference is the same for every lane width (the test also runs as test_device3d_fourlanes).
+TEST_F(Device, SmallTrianglesMatchTheReferenceImage)
+{
+    Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
+    unsigned seed = 777;
+    auto rnd = [&](float lo, float hi)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    std::vector<TLVertex> opaque, blended;
+    for (int i = 0; i < 700; i++)
+    {
+        const float x = rnd(-4, 66), y = rnd(-4, 66), size = rnd(1, 7), z = rnd(0.1f, 0.9f),
+                    rhw = rnd(0.3f, 1.0f);
+        const float u = rnd(-3, 3), v = rnd(-3, 3);
+        const uint32_t col = 0x80000000u | (seed & 0xFFFFFF), spec = (seed >> 4) & 0x303030;
+        std::vector<TLVertex>& out = i % 3 ? opaque : blended;
+        out.push_back(V(x, y, z, rhw, col, spec, u, v));
+        out.push_back(V(x + rnd(-size, size), y + size, z, rhw, col, spec, u + 0.4f, v));
+        out.push_back(V(x + size, y + rnd(-size, size), z, rhw, col, spec, u, v + 0.4f));
+    }
+    std::vector<uint32_t> first;
+    for (int threads : {1, 8})
+    {
+        PDEV_setthreads(threads);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
+        PDEV_settexture(dev, tex);
+        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_SPECULARENABLE, 1);
+        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+        EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, opaque.data(), (int)opaque.size(), 0), PDEV_OK);
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
+        PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
+        PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_INVSRCALPHA);
+        EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, blended.data(), (int)blended.size(), 0), PDEV_OK);
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 0);
+        PDEV_flush(dev);
+        std::vector<uint32_t> now(target->pixels, target->pixels + W * H);
+        if (first.empty())
+            first = now;
+        else
+            EXPECT_EQ(now, first) << threads << " threads";
+    }
+    golden("small_triangles");
+}
+
 TEST_F(Device, EachDrawKeepsTheTextureAndVerticesItWasGiven)
 {
     // Within one scene: a draw, then the texture and the vertex array change, then a second draw.
