@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -69,12 +70,38 @@ static void fillpending();                             // fills every device's q
 static void deletequeue(DrawQueue* queue);
 
 // ---------------------------------------------------------------------------------------------
-// Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0. The workers sleep on a
-// condition between jobs; a job is a plain function and its context, so starting one allocates
-// nothing.
+// Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0. Between jobs a worker
+// first watches for the next one for a short while (a frame's jobs follow each other closely,
+// and waking a sleeping thread can cost more than the job), then sleeps on a condition; the
+// caller waits for the workers the same way. A job is a plain function and its context, so
+// starting one allocates nothing.
 
 namespace
 {
+// How long a thread watches before it sleeps.
+constexpr auto WATCH = std::chrono::microseconds(300);
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Watches until ready() holds or the watch is over; true if it holds.
+template <typename F> bool watch(F&& ready)
+{
+    const auto end = std::chrono::steady_clock::now() + WATCH;
+    for (int i = 0;; i++)
+    {
+        if (ready()) return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= end) return ready();
+        relax();
+    }
+}
+
 struct Pool
 {
     std::vector<std::thread> workers;
@@ -82,9 +109,9 @@ struct Pool
     std::condition_variable wake, done;
     void (*job)(void*, int) = nullptr;
     void* context = nullptr;
-    unsigned generation = 0;
-    int pending = 0;
-    bool quit = false;
+    std::atomic<unsigned> generation{0};
+    std::atomic<int> pending{0};
+    std::atomic<bool> quit{false};
 
     ~Pool() { stop(); }
     void stop()
@@ -110,20 +137,22 @@ struct Pool
                     unsigned seen = start;
                     for (;;)
                     {
-                        void (*j)(void*, int);
-                        void* c;
+                        auto ready = [&] {
+                            return quit.load(std::memory_order_acquire) ||
+                                   generation.load(std::memory_order_acquire) != seen;
+                        };
+                        if (!watch(ready))
                         {
                             std::unique_lock<std::mutex> g(lock);
-                            wake.wait(g, [&] { return quit || generation != seen; });
-                            if (quit) return;
-                            seen = generation;
-                            j = job;
-                            c = context;
+                            wake.wait(g, ready);
                         }
-                        j(c, i);
+                        if (quit) return;
+                        seen = generation.load(std::memory_order_acquire);
+                        job(context, i);
+                        if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
                         {
-                            std::lock_guard<std::mutex> g(lock);
-                            if (--pending == 0) done.notify_one();
+                            std::lock_guard<std::mutex> g(lock); // the caller may be about to sleep
+                            done.notify_one();
                         }
                     }
                 });
@@ -140,13 +169,17 @@ struct Pool
             std::lock_guard<std::mutex> g(lock);
             job = [](void* c, int t) { (*(F*)c)(t); };
             context = &fn;
-            pending = n - 1;
-            generation++;
+            pending.store(n - 1, std::memory_order_relaxed);
+            generation.fetch_add(1, std::memory_order_release);
         }
         wake.notify_all();
         fn(0);
-        std::unique_lock<std::mutex> g(lock);
-        done.wait(g, [&] { return pending == 0; });
+        auto finished = [&] { return pending.load(std::memory_order_acquire) == 0; };
+        if (!watch(finished))
+        {
+            std::unique_lock<std::mutex> g(lock);
+            done.wait(g, finished);
+        }
     }
 };
 Pool pool;
@@ -1982,6 +2015,11 @@ struct Batch
     int firstlist, listcount;
     Texture3D* texture; // a reference held until the batch is filled
     FillFn mag, min;    // the fills for magnified and minified triangles
+    // With several threads the set-up waits for the fill, so that all of a scene's draws are set
+    // up in one parallel pass: the draw's triangles are kept as copies of their three vertices
+    // (firstvertex .. + 3 x deferred in the queue's vertices); 0 when set up at the draw.
+    size_t firstvertex;
+    int deferred;
 };
 
 // A triangle in a band's list.
@@ -1999,6 +2037,8 @@ struct DrawQueue
     size_t tris = 0;
     std::vector<Batch> batches;
     std::vector<std::vector<Binned>> bands; // reused as the lists are
+    std::vector<TLVertex> vertices;         // the deferred draws' triangles, three vertices each
+    bool hasdeferred = false;
     std::vector<Tri>& newlist()
     {
         if (used == (int)lists.size()) lists.emplace_back();
@@ -2015,6 +2055,37 @@ static void deletequeue(DrawQueue* queue)
     delete queue;
 }
 
+// Sets up the deferred draws' triangles, each thread a share of every draw, into one list per
+// thread and draw: the same triangles in the same order for any thread count.
+static void setupdeferred(DrawQueue* q, int n)
+{
+    for (Batch& b : q->batches)
+        if (b.deferred)
+        {
+            b.firstlist = q->used;
+            b.listcount = n;
+            for (int c = 0; c < n; c++) q->newlist();
+        }
+    auto job = [&](int c)
+    {
+        for (const Batch& b : q->batches)
+        {
+            if (!b.deferred) continue;
+            std::vector<Tri>& out = q->lists[b.firstlist + c];
+            const TLVertex* v = q->vertices.data() + b.firstvertex;
+            const int end = (int)((int64_t)b.deferred * (c + 1) / n);
+            for (int t = (int)((int64_t)b.deferred * c / n); t < end; t++)
+                buildtri(b.s, v[3 * t], v[3 * t + 1], v[3 * t + 2], out);
+        }
+    };
+    pool.run(n, job);
+    q->tris = 0;
+    for (int l = 0; l < q->used; l++) q->tris += q->lists[l].size();
+    for (Batch& b : q->batches) b.deferred = 0;
+    q->vertices.clear();
+    q->hasdeferred = false;
+}
+
 static void fillqueue(Device3D* device, bool discard)
 {
     DrawQueue* q = device->queue;
@@ -2022,6 +2093,7 @@ static void fillqueue(Device3D* device, bool discard)
     if (!discard)
     {
         int n = PDEV_threads();
+        if (q->hasdeferred) setupdeferred(q, n);
         if (n <= 1 || q->tris < 64)
         {
             for (const Batch& b : q->batches)
@@ -2075,6 +2147,8 @@ static void fillqueue(Device3D* device, bool discard)
     q->batches.clear();
     q->used = 0;
     q->tris = 0;
+    q->vertices.clear();
+    q->hasdeferred = false;
     pendingdevices.erase(std::remove(pendingdevices.begin(), pendingdevices.end(), device),
                          pendingdevices.end());
 }
@@ -2153,8 +2227,9 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     s.depth = zs ? zs->depth : nullptr;
     s.depthpitch = zs ? zs->width : 0;
 
-    // The triangles are set up now (the caller may change its vertices as soon as this returns)
-    // and filled when the scene ends, or earlier when something needs the pixels.
+    // The triangles are set up now, or with several threads copied now and set up with the
+    // scene's other draws (the caller may change its vertices as soon as this returns), and
+    // filled when the scene ends, or earlier when something needs the pixels.
     if (!device->queue) device->queue = new DrawQueue;
     DrawQueue* q = device->queue;
     auto vert = [&](int i) -> const TLVertex& { return vertices[indices ? indices[i] : i]; };
@@ -2168,18 +2243,32 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
                 buildtri(s, vert(0), vert(t + 1), vert(t + 2), out);
         }
     };
-    int firstlist = q->used, n = PDEV_threads();
-    if (n <= 1 || tris < 512)
-        setup(0, tris, q->newlist());
-    else
+    const int n = PDEV_threads();
+    if (n > 1)
     {
-        // Contiguous runs of triangles, one list per thread, filled in order: the same
-        // triangles in the same order for any thread count.
-        for (int c = 0; c < n; c++) q->newlist();
-        auto job = [&](int c)
-        { setup((int)((int64_t)tris * c / n), (int)((int64_t)tris * (c + 1) / n), q->lists[firstlist + c]); };
-        pool.run(n, job);
+        // Kept for the parallel set-up at the fill.
+        const size_t first = q->vertices.size();
+        q->vertices.resize(first + 3 * (size_t)tris);
+        TLVertex* out = q->vertices.data() + first;
+        for (int t = 0; t < tris; t++)
+        {
+            const bool list = primitive == PDEV_TRIANGLELIST;
+            out[3 * t] = vert(list ? 3 * t : 0);
+            out[3 * t + 1] = vert(list ? 3 * t + 1 : t + 1);
+            out[3 * t + 2] = vert(list ? 3 * t + 2 : t + 2);
+        }
+        q->tris += tris;
+        q->hasdeferred = true;
+        if (tex) PDEV_addreftexture(tex);
+        q->batches.push_back(Batch{s, 0, 0, tex, pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
+                                   pickfill(s, s.minfilter == PDEV_FILTER_LINEAR), first, tris});
+        if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
+            pendingdevices.push_back(device);
+        if (q->tris >= MAXQUEUED) fillqueue(device, false);
+        return PDEV_OK;
     }
+    int firstlist = q->used;
+    setup(0, tris, q->newlist());
     size_t count = 0;
     for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
     if (count == 0)
@@ -2191,7 +2280,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     if (tex) PDEV_addreftexture(tex);
     q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex,
                                pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
-                               pickfill(s, s.minfilter == PDEV_FILTER_LINEAR)});
+                               pickfill(s, s.minfilter == PDEV_FILTER_LINEAR), 0, 0});
     if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
         pendingdevices.push_back(device);
     if (q->tris >= MAXQUEUED) fillqueue(device, false);
