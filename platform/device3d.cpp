@@ -110,6 +110,7 @@ struct Pool
     void (*job)(void*, int) = nullptr;
     void* context = nullptr;
     std::atomic<unsigned> generation{0};
+    std::atomic<unsigned> alert{0}; // bumped to rouse sleeping workers before a job is ready
     std::atomic<int> pending{0};
     std::atomic<bool> quit{false};
 
@@ -134,7 +135,7 @@ struct Pool
             workers.emplace_back(
                 [this, i, start]
                 {
-                    unsigned seen = start;
+                    unsigned seen = start, seenalert = alert.load();
                     for (;;)
                     {
                         auto ready = [&] {
@@ -144,7 +145,9 @@ struct Pool
                         if (!watch(ready))
                         {
                             std::unique_lock<std::mutex> g(lock);
-                            wake.wait(g, ready);
+                            wake.wait(g, [&] { return ready() || alert.load() != seenalert; });
+                            seenalert = alert.load();
+                            if (!ready()) continue; // roused early: watch for the job
                         }
                         if (quit) return;
                         seen = generation.load(std::memory_order_acquire);
@@ -156,6 +159,16 @@ struct Pool
                         }
                     }
                 });
+    }
+    // Rouses sleeping workers: a job is coming soon (the waking takes as long as a small job).
+    void rouse()
+    {
+        if (workers.empty()) return;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            alert.fetch_add(1);
+        }
+        wake.notify_all();
     }
     template <typename F> void run(int n, F& fn)
     {
@@ -2258,6 +2271,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
             out[3 * t + 2] = vert(list ? 3 * t + 2 : t + 2);
         }
         q->tris += tris;
+        if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;
         if (tex) PDEV_addreftexture(tex);
         q->batches.push_back(Batch{s, 0, 0, tex, pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
