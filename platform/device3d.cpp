@@ -90,14 +90,20 @@ inline void relax()
 #endif
 }
 
-// Watches until ready() holds or the watch is over; true if it holds.
+// Watches until ready() holds or the watch is over; true if it holds. Now and then the thread
+// offers its processor to others, so that watching costs nothing where threads outnumber
+// processors.
 template <typename F> bool watch(F&& ready)
 {
     const auto end = std::chrono::steady_clock::now() + WATCH;
     for (int i = 0;; i++)
     {
         if (ready()) return true;
-        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= end) return ready();
+        if ((i & 63) == 63)
+        {
+            if (std::chrono::steady_clock::now() >= end) return ready();
+            std::this_thread::yield();
+        }
         relax();
     }
 }
