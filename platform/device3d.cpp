@@ -2057,6 +2057,8 @@ struct DrawQueue
     std::vector<Batch> batches;
     std::vector<std::vector<Binned>> bands; // reused as the lists are
     std::vector<TLVertex> vertices;         // the deferred draws' triangles, three vertices each
+    std::vector<int64_t> bandcost;          // the fill's estimate of each band's work
+    std::vector<int> bandorder;             // the bands, dearest first
     bool hasdeferred = false;
     std::vector<Tri>& newlist()
     {
@@ -2125,6 +2127,8 @@ static void fillqueue(Device3D* device, bool discard)
             const int count = (device->target->height + (1 << BANDSHIFT) - 1) >> BANDSHIFT;
             if ((int)q->bands.size() < count) q->bands.resize(count);
             for (int i = 0; i < count; i++) q->bands[i].clear();
+            // A band's work, roughly: its pixels (half the box of each triangle), rows and calls.
+            q->bandcost.assign(count, 0);
             for (int bi = 0; bi < (int)q->batches.size(); bi++)
             {
                 const Batch& b = q->batches[bi];
@@ -2132,15 +2136,28 @@ static void fillqueue(Device3D* device, bool discard)
                     for (const Tri& t : q->lists[l])
                     {
                         const int b1 = std::min(t.yend >> BANDSHIFT, count - 1);
+                        const int64_t width = t.xmax - t.xmin + 1;
                         for (int band = t.ystart >> BANDSHIFT; band <= b1; band++)
+                        {
                             q->bands[band].push_back({&t, bi});
+                            const int rows = std::min(t.yend, ((band + 1) << BANDSHIFT) - 1) -
+                                             std::max(t.ystart, band << BANDSHIFT) + 1;
+                            q->bandcost[band] += rows * (width / 2 + 16) + 64;
+                        }
                     }
             }
+            // The dearest bands go first, so that no thread is left with a big one at the end.
+            q->bandorder.resize(count);
+            for (int i = 0; i < count; i++) q->bandorder[i] = i;
+            std::sort(q->bandorder.begin(), q->bandorder.end(),
+                      [&](int a, int b)
+                      { return q->bandcost[a] != q->bandcost[b] ? q->bandcost[a] > q->bandcost[b] : a < b; });
             std::atomic<int> next{0};
             auto job = [&](int)
             {
-                for (int band; (band = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                for (int taken; (taken = next.fetch_add(1, std::memory_order_relaxed)) < count;)
                 {
+                    const int band = q->bandorder[taken];
                     const int ylo = band << BANDSHIFT, yhi = ylo + (1 << BANDSHIFT) - 1;
                     const std::vector<Binned>& list = q->bands[band];
                     for (size_t i = 0; i < list.size(); i++)
