@@ -138,6 +138,24 @@ class Device : public ::testing::Test
         for (int i = 0; i < 4; i++) rect(i * 16.0f, 0, i * 16.0f + 16, 64, 0.9f, c[i]);
     }
 
+    // A cleared frame filled by the threads given, drawing with tex filtered both ways, unculled.
+    void linearframe(int threads, Texture3D* tex)
+    {
+        PDEV_setthreads(threads);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
+        PDEV_settexture(dev, tex);
+        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+    }
+    // Source alpha over what is there, or no blending.
+    void alphablend(bool on)
+    {
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, on);
+        PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
+        PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_INVSRCALPHA);
+    }
+
     void golden(const char* name)
     {
         PDEV_flush(dev);
@@ -347,15 +365,8 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
     auto scene = [&](int threads)
     {
-        PDEV_setthreads(threads);
-        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
-        PDEV_settexture(dev, tex);
-        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
-        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
-        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
-        PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
-        PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_INVSRCALPHA);
-        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+        linearframe(threads, tex);
+        alphablend(true);
         std::vector<TLVertex> v;
         unsigned seed = 12345;
         auto rnd = [&](float lo, float hi)
@@ -405,19 +416,12 @@ TEST_F(Device, SmallTrianglesMatchTheReferenceImage)
     std::vector<uint32_t> first;
     for (int threads : {1, 8})
     {
-        PDEV_setthreads(threads);
-        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
-        PDEV_settexture(dev, tex);
-        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
-        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+        linearframe(threads, tex);
         PDEV_setstate(dev, PDEV_SPECULARENABLE, 1);
-        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
         EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, opaque.data(), (int)opaque.size(), 0), PDEV_OK);
-        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
-        PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
-        PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_INVSRCALPHA);
+        alphablend(true);
         EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, blended.data(), (int)blended.size(), 0), PDEV_OK);
-        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 0);
+        alphablend(false);
         PDEV_flush(dev);
         std::vector<uint32_t> now(target->pixels, target->pixels + W * H);
         if (first.empty())
