@@ -628,9 +628,16 @@ struct Tri
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
 };
 
-// The fill threads take the target's rows in bands of 1 << BANDSHIFT, one band at a time, as
-// each comes free; every band has the list of the triangles that reach into it.
-constexpr int BANDSHIFT = 4;
+// The fill threads take the target's rows in bands of 1 << shift rows, one band at a time, as
+// each comes free; every band has the list of the triangles that reach into it. A triangle
+// across two bands is filled in two calls, so the bands are as tall as the thread count allows
+// while leaving about four bands a thread, and at least 16 rows.
+inline int bandshift(int threads, int height)
+{
+    int shift = 4;
+    while (shift < 8 && (height >> (shift + 1)) >= 4 * threads) shift++;
+    return shift;
+}
 
 // Rounds to the nearest integer (halves away from zero) without a library call.
 inline int64_t roundtoint(double v)
@@ -2031,7 +2038,8 @@ FillFn pickfill(const DrawState& s, bool linear)
 struct Batch
 {
     DrawState s;
-    int firstlist, listcount;
+    int firstlist, listcount; // lists firstlist + i x liststride, i < listcount
+    int liststride;
     Texture3D* texture; // a reference held until the batch is filled
     FillFn mag, min;    // the fills for magnified and minified triangles
     // With several threads the set-up waits for the fill, so that all of a scene's draws are set
@@ -2080,19 +2088,27 @@ static void deletequeue(DrawQueue* queue)
 // thread and draw: the same triangles in the same order for any thread count.
 static void setupdeferred(DrawQueue* q, int n)
 {
+    // A thread's lists lie together, apart from the other threads' (lists side by side would
+    // share the cache lines their sizes are kept in).
+    const int base = q->used;
+    int count = 0;
+    for (Batch& b : q->batches)
+        if (b.deferred) count++;
+    for (int i = 0; i < n * count; i++) q->newlist();
+    int j = 0;
     for (Batch& b : q->batches)
         if (b.deferred)
         {
-            b.firstlist = q->used;
+            b.firstlist = base + j++;
             b.listcount = n;
-            for (int c = 0; c < n; c++) q->newlist();
+            b.liststride = count;
         }
     auto job = [&](int c)
     {
         for (const Batch& b : q->batches)
         {
             if (!b.deferred) continue;
-            std::vector<Tri>& out = q->lists[b.firstlist + c];
+            std::vector<Tri>& out = q->lists[b.firstlist + c * b.liststride];
             const TLVertex* v = q->vertices.data() + b.firstvertex;
             const int end = (int)((int64_t)b.deferred * (c + 1) / n);
             for (int t = (int)((int64_t)b.deferred * c / n); t < end; t++)
@@ -2118,12 +2134,14 @@ static void fillqueue(Device3D* device, bool discard)
         if (n <= 1 || q->tris < 64)
         {
             for (const Batch& b : q->batches)
-                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
-                    for (const Tri& t : q->lists[l]) (t.minify ? b.min : b.mag)(b.s, t, 0, INT_MAX);
+                for (int i = 0; i < b.listcount; i++)
+                    for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
+                        (t.minify ? b.min : b.mag)(b.s, t, 0, INT_MAX);
         }
         else
         {
             // Each band lists its triangles in drawing order, so the threads share no rows.
+            const int BANDSHIFT = bandshift(n, device->target->height);
             const int count = (device->target->height + (1 << BANDSHIFT) - 1) >> BANDSHIFT;
             if ((int)q->bands.size() < count) q->bands.resize(count);
             for (int i = 0; i < count; i++) q->bands[i].clear();
@@ -2132,8 +2150,8 @@ static void fillqueue(Device3D* device, bool discard)
             for (int bi = 0; bi < (int)q->batches.size(); bi++)
             {
                 const Batch& b = q->batches[bi];
-                for (int l = b.firstlist; l < b.firstlist + b.listcount; l++)
-                    for (const Tri& t : q->lists[l])
+                for (int i = 0; i < b.listcount; i++)
+                    for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
                     {
                         const int b1 = std::min(t.yend >> BANDSHIFT, count - 1);
                         const int64_t width = t.xmax - t.xmin + 1;
@@ -2297,7 +2315,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;
         if (tex) PDEV_addreftexture(tex);
-        q->batches.push_back(Batch{s, 0, 0, tex, pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
+        q->batches.push_back(Batch{s, 0, 0, 1, tex, pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
                                    pickfill(s, s.minfilter == PDEV_FILTER_LINEAR), first, tris});
         if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
             pendingdevices.push_back(device);
@@ -2315,7 +2333,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     q->tris += count;
     if (tex) PDEV_addreftexture(tex);
-    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, tex,
+    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, 1, tex,
                                pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
                                pickfill(s, s.minfilter == PDEV_FILTER_LINEAR), 0, 0});
     if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
