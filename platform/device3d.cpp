@@ -1558,8 +1558,7 @@ GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m128* pv, 
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
                               int xl, int xr, float z, float q, float u, float v, const int32_t* c,
-                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite,
-                              int rowend)
+                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite)
 {
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
     __m128 acc = _mm_setr_ps(z, q, u, v);
@@ -1591,7 +1590,7 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
         // touch nothing past it.
         const __m256i lanes =
             _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const bool whole = x + 8 <= rowend;
+        const bool whole = x + 8 <= s.pitch;
         const __m256i old =
             whole ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, lanes);
         const __m256 zold = !zp     ? _mm256_setzero_ps()
@@ -1638,8 +1637,7 @@ struct ShortRow
 
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
-                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite,
-                              int rowend)
+                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite)
 {
     const __m128 dacc = _mm_loadu_ps(d);
     __m128 pv[8];
@@ -1665,7 +1663,7 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
     {
         const ShortRow& r = row[h];
         lane[h] = _mm_cmpgt_epi32(_mm_set1_epi32(r.n), _mm_setr_epi32(0, 1, 2, 3));
-        whole[h] = r.x + 4 <= rowend;
+        whole[h] = r.x + 4 <= s.pitch;
         uint32_t* p = r.px + r.x;
         old[h] = whole[h] ? _mm_loadu_si128((const __m128i*)p) : _mm_maskload_epi32((const int*)p, lane[h]);
         zold[h] = !r.zb      ? _mm_setzero_ps()
@@ -1862,8 +1860,8 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
                 rowstart8(rowsd, axd, xl2, pair[1].zquv, pair[1].c);
                 rowstep8(rowsd, ayd);
                 const float steps[4] = {dz, dq, du, dv};
-                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
-                    s, fs, fd, pair, steps, offs8, ztest && !s.zalways, zwrite, s.pitch);
+                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, pair, steps, offs8,
+                                                                          ztest && !s.zalways, zwrite);
                 continue;
             }
             if (!empty)
@@ -1874,7 +1872,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
                 const float steps[4] = {dz, dq, du, dv};
                 fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
                     s, fs, fd, px, zb, (int)xl, (int)xr, zquv[0], zquv[1], zquv[2], zquv[3], c, steps, offs8,
-                    ztest && !s.zalways, zwrite, s.pitch);
+                    ztest && !s.zalways, zwrite);
             }
             rowstep8(rowsd, ayd);
             continue;
@@ -2287,16 +2285,9 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     if (!device->queue) device->queue = new DrawQueue;
     DrawQueue* q = device->queue;
     auto vert = [&](int i) -> const TLVertex& { return vertices[indices ? indices[i] : i]; };
-    auto setup = [&](int begin, int end, std::vector<Tri>& out)
-    {
-        for (int t = begin; t < end; t++)
-        {
-            if (primitive == PDEV_TRIANGLELIST)
-                buildtri(s, vert(3 * t), vert(3 * t + 1), vert(3 * t + 2), out);
-            else
-                buildtri(s, vert(0), vert(t + 1), vert(t + 2), out);
-        }
-    };
+    // Corner k of triangle t.
+    auto corner = [&](int t, int k) -> const TLVertex&
+    { return vert(primitive == PDEV_TRIANGLELIST ? 3 * t + k : (k == 0 ? 0 : t + k)); };
     const int n = PDEV_threads();
     if (n > 1)
     {
@@ -2305,12 +2296,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         q->vertices.resize(first + 3 * (size_t)tris);
         TLVertex* out = q->vertices.data() + first;
         for (int t = 0; t < tris; t++)
-        {
-            const bool list = primitive == PDEV_TRIANGLELIST;
-            out[3 * t] = vert(list ? 3 * t : 0);
-            out[3 * t + 1] = vert(list ? 3 * t + 1 : t + 1);
-            out[3 * t + 2] = vert(list ? 3 * t + 2 : t + 2);
-        }
+            for (int k = 0; k < 3; k++) out[3 * t + k] = corner(t, k);
         q->tris += tris;
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;
@@ -2323,7 +2309,8 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         return PDEV_OK;
     }
     int firstlist = q->used;
-    setup(0, tris, q->newlist());
+    std::vector<Tri>& list = q->newlist();
+    for (int t = 0; t < tris; t++) buildtri(s, corner(t, 0), corner(t, 1), corner(t, 2), list);
     size_t count = 0;
     for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
     if (count == 0)

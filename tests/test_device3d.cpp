@@ -407,11 +407,11 @@ TEST_F(Device, SmallTrianglesMatchTheReferenceImage)
         const float x = rnd(-4, 66), y = rnd(-4, 66), size = rnd(1, 7), z = rnd(0.1f, 0.9f),
                     rhw = rnd(0.3f, 1.0f);
         const float u = rnd(-3, 3), v = rnd(-3, 3);
-        const uint32_t col = 0x80000000u | (seed & 0xFFFFFF), spec = (seed >> 4) & 0x303030;
+        const uint32_t col = 0x80000000u | (seed & 0xFFFFFF), shine = (seed >> 4) & 0x303030;
         std::vector<TLVertex>& out = i % 3 ? opaque : blended;
-        out.push_back(V(x, y, z, rhw, col, spec, u, v));
-        out.push_back(V(x + rnd(-size, size), y + size, z, rhw, col, spec, u + 0.4f, v));
-        out.push_back(V(x + size, y + rnd(-size, size), z, rhw, col, spec, u, v + 0.4f));
+        out.push_back(V(x, y, z, rhw, col, shine, u, v));
+        out.push_back(V(x + rnd(-size, size), y + size, z, rhw, col, shine, u + 0.4f, v));
+        out.push_back(V(x + size, y + rnd(-size, size), z, rhw, col, shine, u, v + 0.4f));
     }
     std::vector<uint32_t> first;
     for (int threads : {1, 8})
