@@ -4,10 +4,10 @@
 // target: depth test less-or-equal, perspective-correct or affine texture lookup with point or
 // linear filtering and wrap / mirror / clamp addressing, colour = texture x diffuse, specular
 // added and saturated, alpha from the diffuse, and blending, four or eight pixels at a time in
-// SIMD lanes that do the scalar arithmetic lane for lane. Big draws are split over a small pool of
-// threads: the setup by contiguous runs of triangles, the fill by bands of rows, each band with its
-// own list of triangles, so every pixel is computed by one thread with the same arithmetic
-// whatever the count.
+// SIMD lanes that do the scalar arithmetic lane for lane. With several threads a scene's draws
+// are set up together when it is filled, each thread a contiguous run of every draw's triangles,
+// which it also lists by the bands of rows they reach; the fill then takes the bands, so every
+// pixel is computed by one thread with the same arithmetic whatever the count.
 #include "platform/device3d.h"
 #include "platform/video.h"
 
@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -2061,16 +2062,36 @@ struct DrawQueue
     int used = 0;
     size_t tris = 0;
     std::vector<Batch> batches;
-    std::vector<std::vector<Binned>> bands; // reused as the lists are
-    std::vector<TLVertex> vertices;         // the deferred draws' triangles, three vertices each
-    std::vector<int64_t> bandcost;          // the fill's estimate of each band's work
-    std::vector<int> bandorder;             // the bands, dearest first
+    // With several fill threads: setup thread c's triangles reaching into band b, at
+    // c x bandcount + b, and its estimate of the band's work at c x coststride + b.
+    std::vector<std::vector<Binned>> bins; // reused as the lists are
+    std::vector<int64_t> bandcost;
+    std::vector<int64_t> bandtotal; // the estimates added up
+    std::vector<int> bandorder;     // the bands, dearest first
+    // The deferred draws' triangles, three vertices each (kept from frame to frame, and not
+    // cleared when they grow: every vertex is written before it is read).
+    std::unique_ptr<TLVertex[]> vertices;
+    size_t vertexcount = 0, vertexcapacity = 0;
     bool hasdeferred = false;
     std::vector<Tri>& newlist()
     {
         if (used == (int)lists.size()) lists.emplace_back();
         lists[used].clear();
         return lists[used++];
+    }
+    // Room for n more vertices.
+    TLVertex* addvertices(size_t n)
+    {
+        if (vertexcount + n > vertexcapacity)
+        {
+            const size_t capacity = std::max(vertexcount + n, 2 * vertexcapacity);
+            auto grown = std::make_unique_for_overwrite<TLVertex[]>(capacity);
+            if (vertexcount) memcpy(grown.get(), vertices.get(), vertexcount * sizeof(TLVertex));
+            vertices = std::move(grown);
+            vertexcapacity = capacity;
+        }
+        vertexcount += n;
+        return vertices.get() + vertexcount - n;
     }
 };
 
@@ -2082,42 +2103,82 @@ static void deletequeue(DrawQueue* queue)
     delete queue;
 }
 
-// Sets up the deferred draws' triangles, each thread a share of every draw, into one list per
-// thread and draw: the same triangles in the same order for any thread count.
-static void setupdeferred(DrawQueue* q, int n)
+// A thread's band estimates start on a cache line of their own.
+static int coststride(int count)
+{
+    return (count + 7) & ~7;
+}
+
+// Sets up the deferred draws' triangles, each of n threads a share of every draw, into one list
+// per thread and draw: the same triangles in the same order for any thread count. With shift >= 0
+// every thread also lists the triangles it set up by the bands of 1 << shift rows they reach
+// (count bands), and thread 0 those of the draws set up earlier, so that a band's triangles are
+// found in drawing order by taking the draws in turn and each draw's threads in turn.
+static void setupqueue(DrawQueue* q, int n, int shift, int count)
 {
     // A thread's lists lie together, apart from the other threads' (lists side by side would
     // share the cache lines their sizes are kept in).
     const int base = q->used;
-    int count = 0;
+    int deferred = 0;
     for (Batch& b : q->batches)
-        if (b.deferred) count++;
-    for (int i = 0; i < n * count; i++) q->newlist();
+        if (b.deferred) deferred++;
+    for (int i = 0; i < n * deferred; i++) q->newlist();
     int j = 0;
     for (Batch& b : q->batches)
         if (b.deferred)
         {
             b.firstlist = base + j++;
             b.listcount = n;
-            b.liststride = count;
+            b.liststride = deferred;
         }
+    const bool binning = shift >= 0;
+    if (binning)
+    {
+        if ((int)q->bins.size() < n * count) q->bins.resize((size_t)n * count);
+        for (int i = 0; i < n * count; i++) q->bins[i].clear();
+        q->bandcost.assign((size_t)n * coststride(count), 0);
+    }
     auto job = [&](int c)
     {
-        for (const Batch& b : q->batches)
+        std::vector<Binned>* bins = binning ? q->bins.data() + (size_t)c * count : nullptr;
+        int64_t* cost = binning ? q->bandcost.data() + (size_t)c * coststride(count) : nullptr;
+        // A band's work, roughly: its pixels (half the box of each triangle), rows and calls.
+        auto bin = [&](const std::vector<Tri>& list, int batch)
         {
-            if (!b.deferred) continue;
-            std::vector<Tri>& out = q->lists[b.firstlist + c * b.liststride];
-            const TLVertex* v = q->vertices.data() + b.firstvertex;
-            const int end = (int)((int64_t)b.deferred * (c + 1) / n);
-            for (int t = (int)((int64_t)b.deferred * c / n); t < end; t++)
-                buildtri(b.s, v[3 * t], v[3 * t + 1], v[3 * t + 2], out);
+            for (const Tri& t : list)
+            {
+                const int last = std::min(t.yend >> shift, count - 1);
+                const int64_t width = t.xmax - t.xmin + 1;
+                for (int band = t.ystart >> shift; band <= last; band++)
+                {
+                    bins[band].push_back({&t, batch});
+                    const int rows =
+                        std::min(t.yend, ((band + 1) << shift) - 1) - std::max(t.ystart, band << shift) + 1;
+                    cost[band] += rows * (width / 2 + 16) + 64;
+                }
+            }
+        };
+        for (int bi = 0; bi < (int)q->batches.size(); bi++)
+        {
+            const Batch& b = q->batches[bi];
+            if (b.deferred)
+            {
+                std::vector<Tri>& out = q->lists[b.firstlist + c * b.liststride];
+                const TLVertex* v = q->vertices.get() + b.firstvertex;
+                const int end = (int)((int64_t)b.deferred * (c + 1) / n);
+                for (int t = (int)((int64_t)b.deferred * c / n); t < end; t++)
+                    buildtri(b.s, v[3 * t], v[3 * t + 1], v[3 * t + 2], out);
+                if (binning) bin(out, bi); // the list is complete: its triangles stay where they are
+            }
+            else if (binning && c == 0)
+                for (int i = 0; i < b.listcount; i++) bin(q->lists[b.firstlist + i * b.liststride], bi);
         }
     };
     pool.run(n, job);
     q->tris = 0;
     for (int l = 0; l < q->used; l++) q->tris += q->lists[l].size();
     for (Batch& b : q->batches) b.deferred = 0;
-    q->vertices.clear();
+    q->vertexcount = 0;
     q->hasdeferred = false;
 }
 
@@ -2127,10 +2188,10 @@ static void fillqueue(Device3D* device, bool discard)
     if (!q || q->batches.empty()) return;
     if (!discard)
     {
-        int n = PDEV_threads();
-        if (q->hasdeferred) setupdeferred(q, n);
+        const int n = PDEV_threads();
         if (n <= 1 || q->tris < 64)
         {
+            if (q->hasdeferred) setupqueue(q, q->tris < 64 ? 1 : n, -1, 0);
             for (const Batch& b : q->batches)
                 for (int i = 0; i < b.listcount; i++)
                     for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
@@ -2138,56 +2199,60 @@ static void fillqueue(Device3D* device, bool discard)
         }
         else
         {
-            // Each band lists its triangles in drawing order, so the threads share no rows.
-            const int BANDSHIFT = bandshift(n, device->target->height);
-            const int count = (device->target->height + (1 << BANDSHIFT) - 1) >> BANDSHIFT;
-            if ((int)q->bands.size() < count) q->bands.resize(count);
-            for (int i = 0; i < count; i++) q->bands[i].clear();
-            // A band's work, roughly: its pixels (half the box of each triangle), rows and calls.
-            q->bandcost.assign(count, 0);
-            for (int bi = 0; bi < (int)q->batches.size(); bi++)
-            {
-                const Batch& b = q->batches[bi];
-                for (int i = 0; i < b.listcount; i++)
-                    for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
-                    {
-                        const int b1 = std::min(t.yend >> BANDSHIFT, count - 1);
-                        const int64_t width = t.xmax - t.xmin + 1;
-                        for (int band = t.ystart >> BANDSHIFT; band <= b1; band++)
-                        {
-                            q->bands[band].push_back({&t, bi});
-                            const int rows = std::min(t.yend, ((band + 1) << BANDSHIFT) - 1) -
-                                             std::max(t.ystart, band << BANDSHIFT) + 1;
-                            q->bandcost[band] += rows * (width / 2 + 16) + 64;
-                        }
-                    }
-            }
+            // Each band has its triangles, so the threads share no rows.
+            const int shift = bandshift(n, device->target->height);
+            const int count = (device->target->height + (1 << shift) - 1) >> shift;
+            setupqueue(q, n, shift, count);
             // The dearest bands go first, so that no thread is left with a big one at the end.
+            q->bandtotal.assign(count, 0);
+            for (int c = 0; c < n; c++)
+                for (int band = 0; band < count; band++)
+                    q->bandtotal[band] += q->bandcost[(size_t)c * coststride(count) + band];
             q->bandorder.resize(count);
             for (int i = 0; i < count; i++) q->bandorder[i] = i;
+            const std::vector<int64_t>& total = q->bandtotal;
             std::sort(q->bandorder.begin(), q->bandorder.end(),
-                      [&](int a, int b)
-                      { return q->bandcost[a] != q->bandcost[b] ? q->bandcost[a] > q->bandcost[b] : a < b; });
+                      [&](int a, int b) { return total[a] != total[b] ? total[a] > total[b] : a < b; });
             std::atomic<int> next{0};
             auto job = [&](int)
             {
+                size_t pos[64];
                 for (int taken; (taken = next.fetch_add(1, std::memory_order_relaxed)) < count;)
                 {
                     const int band = q->bandorder[taken];
-                    const int ylo = band << BANDSHIFT, yhi = ylo + (1 << BANDSHIFT) - 1;
-                    const std::vector<Binned>& list = q->bands[band];
-                    for (size_t i = 0; i < list.size(); i++)
+                    const int ylo = band << shift, yhi = ylo + (1 << shift) - 1;
+                    const std::vector<Binned>* bins = q->bins.data() + band; // thread c's at c x count
+                    std::fill(pos, pos + n, 0);
+                    for (;;)
                     {
-                        // A band's triangles lie apart in memory: the next ones are asked for
-                        // ahead of their turn.
-                        if (i + 2 < list.size())
+                        // The earliest draw with triangles left, then its threads' triangles in turn.
+                        int batch = INT_MAX;
+                        for (int c = 0; c < n; c++)
                         {
-                            const char* next = (const char*)list[i + 2].tri;
-                            for (size_t o = 0; o < sizeof(Tri); o += 64) __builtin_prefetch(next + o);
+                            const std::vector<Binned>& list = bins[(size_t)c * count];
+                            if (pos[c] < list.size()) batch = std::min(batch, list[pos[c]].batch);
                         }
-                        const Binned& e = list[i];
-                        const Batch& b = q->batches[e.batch];
-                        (e.tri->minify ? b.min : b.mag)(b.s, *e.tri, ylo, yhi);
+                        if (batch == INT_MAX) break;
+                        const Batch& b = q->batches[batch];
+                        for (int c = 0; c < n; c++)
+                        {
+                            const std::vector<Binned>& list = bins[(size_t)c * count];
+                            size_t i = pos[c];
+                            for (; i < list.size() && list[i].batch == batch; i++)
+                            {
+                                // A band's triangles lie apart in memory: the next ones are asked
+                                // for ahead of their turn.
+                                if (i + 2 < list.size())
+                                {
+                                    const char* ahead = (const char*)list[i + 2].tri;
+                                    for (size_t o = 0; o < sizeof(Tri); o += 64)
+                                        __builtin_prefetch(ahead + o);
+                                }
+                                const Tri& t = *list[i].tri;
+                                (t.minify ? b.min : b.mag)(b.s, t, ylo, yhi);
+                            }
+                            pos[c] = i;
+                        }
                     }
                 }
             };
@@ -2199,7 +2264,7 @@ static void fillqueue(Device3D* device, bool discard)
     q->batches.clear();
     q->used = 0;
     q->tris = 0;
-    q->vertices.clear();
+    q->vertexcount = 0;
     q->hasdeferred = false;
     pendingdevices.erase(std::remove(pendingdevices.begin(), pendingdevices.end(), device),
                          pendingdevices.end());
@@ -2292,11 +2357,15 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     if (n > 1)
     {
         // Kept for the parallel set-up at the fill.
-        const size_t first = q->vertices.size();
-        q->vertices.resize(first + 3 * (size_t)tris);
-        TLVertex* out = q->vertices.data() + first;
-        for (int t = 0; t < tris; t++)
-            for (int k = 0; k < 3; k++) out[3 * t + k] = corner(t, k);
+        TLVertex* out = q->addvertices(3 * (size_t)tris);
+        const size_t first = out - q->vertices.get();
+        if (primitive != PDEV_TRIANGLELIST)
+            for (int t = 0; t < tris; t++)
+                for (int k = 0; k < 3; k++) out[3 * t + k] = corner(t, k);
+        else if (indices)
+            for (int i = 0; i < 3 * tris; i++) out[i] = vertices[indices[i]];
+        else
+            memcpy(out, vertices, 3 * (size_t)tris * sizeof(TLVertex));
         q->tris += tris;
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;

@@ -363,9 +363,11 @@ TEST_F(Device, CullingFollowsScreenWinding)
 TEST_F(Device, PixelsDoNotDependOnThreadCount)
 {
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
+    // Blended triangles over each other in several draws: the first set up at once with one
+    // thread, the others (plain, indexed and many small ones) waiting for the fill's threads.
     auto scene = [&](int threads)
     {
-        linearframe(threads, tex);
+        linearframe(1, tex);
         alphablend(true);
         std::vector<TLVertex> v;
         unsigned seed = 12345;
@@ -381,7 +383,15 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
             v.push_back(V(rnd(-10, 74), rnd(-10, 74), rnd(-0.1f, 1.1f), rhw, col, 0x00102030, rnd(-2, 2),
                           rnd(-2, 2)));
         }
-        EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), 0), PDEV_OK);
+        EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data(), 600, 0), PDEV_OK);
+        PDEV_setthreads(threads);
+        std::vector<uint16_t> idx;
+        for (int i = 600; i < 1500; i++) idx.push_back((uint16_t)i);
+        EXPECT_EQ(
+            PDEV_drawindexed(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), idx.data(), (int)idx.size(), 0),
+            PDEV_OK);
+        for (int i = 1500; i < 1800; i += 30)
+            EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + i, 30, 0), PDEV_OK);
         PDEV_flush(dev);
         return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
     };
