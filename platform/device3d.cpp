@@ -660,6 +660,7 @@ struct DrawState
     const uint32_t* texels;
     int tw, th;
     int addru, addrv;
+    int wrapmasku, wrapmaskv; // size - 1 under wrap addressing of a power-of-two size, else 0
     int magfilter, minfilter;
     bool zenable, zwrite;
     bool zalways; // the depth test passes whatever the stored depth
@@ -1373,20 +1374,21 @@ GW_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w, __m256i iw)
                            _mm256_and_si256(ag, _mm256_set1_epi32((int)0xFF00FF00u)));
 }
 
-GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
+// The index y x width + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
+// 16-bit pairs.
+GW_AVX2 inline __m256i texelindex8(const DrawState& s, __m256i x, __m256i y)
 {
-    __m256i i =
-        _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
-    return _mm256_i32gather_epi32((const int*)s.texels, i, 4);
+    return _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
 }
 
-// The texels at (x, y) and (x + 1, y), x + 1 < width, each pair by one 64-bit load.
-GW_AVX2 inline void texelpairs8(const DrawState& s, __m256i x, __m256i y, __m256i& left, __m256i& right)
+GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
 {
-    alignas(32) int32_t i[8];
-    _mm256_store_si256((__m256i*)i, _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)),
-                                                      _mm256_set1_epi32(s.tw << 16 | 1)));
-    const uint32_t* t = s.texels;
+    return _mm256_i32gather_epi32((const int*)s.texels, texelindex8(s, x, y), 4);
+}
+
+// The texels at t[i] and t[i + 1] for each pixel's index i, each pair by one 64-bit load.
+GW_AVX2 inline void texelpairs8(const uint32_t* t, const int32_t* i, __m256i& left, __m256i& right)
+{
     auto pair = [&](int l) { return _mm_loadl_epi64((const __m128i*)(t + i[l])); };
     // Pixels 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, so that taking the even and odd
     // halves puts them back in order.
@@ -1413,14 +1415,44 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i sample8(const DrawState& s
     __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(iv)), k256));
     wx = _mm256_min_epi32(wx, i256);
     wy = _mm256_min_epi32(wy, i256);
-    __m256i x0 = address8(iu, s.tw, s.addru), x1 = address8(_mm256_add_epi32(iu, one), s.tw, s.addru);
-    __m256i y0 = address8(iv, s.th, s.addrv), y1 = address8(_mm256_add_epi32(iv, one), s.th, s.addrv);
+    __m256i x0, x1, y0, y1;
+    if (s.wrapmasku)
+    {
+        const __m256i mask = _mm256_set1_epi32(s.wrapmasku);
+        x0 = _mm256_and_si256(iu, mask);
+        x1 = _mm256_and_si256(_mm256_add_epi32(iu, one), mask);
+    }
+    else
+    {
+        x0 = address8(iu, s.tw, s.addru);
+        x1 = address8(_mm256_add_epi32(iu, one), s.tw, s.addru);
+    }
+    if (s.wrapmaskv)
+    {
+        const __m256i mask = _mm256_set1_epi32(s.wrapmaskv);
+        y0 = _mm256_and_si256(iv, mask);
+        y1 = _mm256_and_si256(_mm256_add_epi32(iv, one), mask);
+    }
+    else
+    {
+        y0 = address8(iv, s.th, s.addrv);
+        y1 = address8(_mm256_add_epi32(iv, one), s.th, s.addrv);
+    }
     __m256i t00, t10, t01, t11;
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1)
     {
-        // Each pixel's two texels side by side in their row: one 64-bit load a pair.
-        texelpairs8(s, x0, y0, t00, t10);
-        texelpairs8(s, x0, y1, t01, t11);
+        // Each pixel's two texels side by side in their row: one 64-bit load a pair, and where
+        // every pixel's second row is the one below its first, one index for both rows.
+        alignas(32) int32_t i[8];
+        _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y0));
+        texelpairs8(s.texels, i, t00, t10);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(y1, _mm256_add_epi32(y0, one))) == -1)
+            texelpairs8(s.texels + s.tw, i, t01, t11);
+        else
+        {
+            _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y1));
+            texelpairs8(s.texels, i, t01, t11);
+        }
     }
     else
     {
@@ -2327,6 +2359,14 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     s.addru = st[PDEV_ADDRESSU];
     s.addrv = st[PDEV_ADDRESSV];
+    // A coordinate in [-1, size] wraps to its low bits when the size is a power of two.
+    auto wrapmask = [](int mode, int size)
+    { return mode == PDEV_ADDRESS_WRAP && (size & (size - 1)) == 0 ? size - 1 : 0; };
+    if (tex)
+    {
+        s.wrapmasku = wrapmask(s.addru, s.tw);
+        s.wrapmaskv = wrapmask(s.addrv, s.th);
+    }
     s.magfilter = st[PDEV_TEXTUREMAG];
     s.minfilter = st[PDEV_TEXTUREMIN];
     PVID_Surface* zs = target->attached && target->attached->depth ? target->attached : nullptr;
