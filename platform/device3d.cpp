@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -1587,20 +1588,41 @@ GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m128* pv, 
     vv = _mm256_shuffle_ps(t1, t3, 0xEE);
 }
 
-// fillspan eight pixels at a time; offs[k][l] is l colour steps of channel k.
+// The colour steps of a triangle for the eight-lane fill: channel k's in lane l of offs[k] l times,
+// in step[k] eight times (wrapping as the scalar sums do). Only the channels the fill reads.
+struct ColourSteps8
+{
+    __m256i offs[7], step[7];
+};
+
+template <bool SPECULAR, bool BLEND> GW_AVX2 inline void coloursteps8(const int32_t* dc, ColourSteps8& out)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < 7; k++)
+    {
+        if (k == 3 && !BLEND) continue;
+        if (k >= 4 && !SPECULAR) break;
+        const __m256i d = _mm256_set1_epi32(dc[k]);
+        out.offs[k] = _mm256_mullo_epi32(d, lanes);
+        out.step[k] = _mm256_slli_epi32(d, 3);
+    }
+}
+
+// fillspan eight pixels at a time.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
                               int xl, int xr, float z, float q, float u, float v, const int32_t* c,
-                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite)
+                              const float* d, const ColourSteps8& cs, bool depthtest, bool zwrite)
 {
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
     __m128 acc = _mm_setr_ps(z, q, u, v);
     const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
-    __m256i col[7], step[7];
+    __m256i col[7];
     for (int k = 0; k < 7; k++)
     {
-        col[k] = _mm256_add_epi32(_mm256_set1_epi32(c[k]), _mm256_loadu_si256((const __m256i*)offs[k]));
-        step[k] = _mm256_set1_epi32((int)((uint32_t)offs[k][1] * 8u));
+        if (k == 3 && !BLEND) continue;
+        if (k >= 4 && !SPECULAR) break;
+        col[k] = _mm256_add_epi32(_mm256_set1_epi32(c[k]), cs.offs[k]);
     }
     for (int x = xl; x <= xr; x += 8)
     {
@@ -1650,7 +1672,7 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
         {
             if (k == 3 && !BLEND) continue;
             if (k >= 4 && !SPECULAR) break;
-            col[k] = _mm256_add_epi32(col[k], step[k]);
+            col[k] = _mm256_add_epi32(col[k], cs.step[k]);
         }
     }
 }
@@ -1670,7 +1692,7 @@ struct ShortRow
 
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
-                              const float* d, const int32_t (*offs)[8], bool depthtest, bool zwrite)
+                              const float* d, const ColourSteps8& cs, bool depthtest, bool zwrite)
 {
     const __m128 dacc = _mm_loadu_ps(d);
     __m128 pv[8];
@@ -1687,8 +1709,12 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
     transpose8(pv, zv, qv, uv, vv);
     __m256i col[7];
     for (int k = 0; k < 7; k++)
+    {
+        if (k == 3 && !BLEND) continue;
+        if (k >= 4 && !SPECULAR) break;
         col[k] = _mm256_add_epi32(_mm256_setr_m128i(_mm_set1_epi32(row[0].c[k]), _mm_set1_epi32(row[1].c[k])),
-                                  _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)offs[k])));
+                                  _mm256_permute2x128_si256(cs.offs[k], cs.offs[k], 0));
+    }
     __m128i lane[2], old[2];
     __m128 zold[2];
     bool whole[2];
@@ -1798,22 +1824,20 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
             for (int k = 0; k < 12; k++) rowsd[k] += ayd[k];
     }
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
-    // four steps to the next group (wrapping as the scalar sums do).
-    // Eight steps for the eight-lane fill, when it runs.
-    constexpr bool wide = WIDE;
+    // four steps to the next group (wrapping as the scalar sums do); the eight-lane fill has its
+    // own.
     __m128i offs[7], step4[7];
-    int32_t offs8[7][8];
-    for (int k = 0; k < 7; k++)
-    {
-        const uint32_t d = (uint32_t)dc[k];
-        if (wide)
-            for (int l = 0; l < 8; l++) offs8[k][l] = (int32_t)(d * (uint32_t)l);
-        else
+    if (!WIDE)
+        for (int k = 0; k < 7; k++)
         {
+            const uint32_t d = (uint32_t)dc[k];
             offs[k] = _mm_setr_epi32(0, (int)d, (int)(2 * d), (int)(3 * d));
             step4[k] = _mm_set1_epi32((int)(4 * d));
         }
-    }
+#if defined(GW_HAVE_AVX2)
+    std::conditional_t<WIDE, ColourSteps8, char> steps8;
+    if constexpr (WIDE) coloursteps8<SPECULAR, BLEND>(dc, steps8);
+#endif
 #else
     for (int64_t n = 0; n < skip; n++)
         for (int k = 0; k < A_COUNT; k++)
@@ -1893,7 +1917,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
                 rowstart8(rowsd, axd, xl2, pair[1].zquv, pair[1].c);
                 rowstep8(rowsd, ayd);
                 const float steps[4] = {dz, dq, du, dv};
-                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, pair, steps, offs8,
+                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, pair, steps, steps8,
                                                                           ztest && !s.zalways, zwrite);
                 continue;
             }
@@ -1904,7 +1928,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
                 rowstart8(rowsd, axd, xl, zquv, c);
                 const float steps[4] = {dz, dq, du, dv};
                 fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
-                    s, fs, fd, px, zb, (int)xl, (int)xr, zquv[0], zquv[1], zquv[2], zquv[3], c, steps, offs8,
+                    s, fs, fd, px, zb, (int)xl, (int)xr, zquv[0], zquv[1], zquv[2], zquv[3], c, steps, steps8,
                     ztest && !s.zalways, zwrite);
             }
             rowstep8(rowsd, ayd);
