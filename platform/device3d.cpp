@@ -1774,10 +1774,11 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
     // the first row takes them at its first row in one step, the same integers.
     const int yfirst = std::max(t.ystart, ylo);
     const int64_t skip = yfirst - t.ystart;
-    int64_t quot[3], rem[3], dq_[3], dr_[3], den[3];
+    int64_t quot[3], rem[3], dq_[3], dr_[3], den[3], carryat[3];
     for (int i = 0; i < 3; i++)
     {
         den[i] = t.ea[i] < 0 ? -t.ea[i] : t.ea[i];
+        carryat[i] = den[i] ? den[i] : INT64_MAX; // a horizontal edge's remainder stays 0
         dq_[i] = t.dq[i];
         dr_[i] = t.dr[i];
         quot[i] = t.q0[i] + skip * t.dq[i];
@@ -1880,11 +1881,10 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
         {
             quot[i] += dq_[i];
             rem[i] += dr_[i];
-            if (den[i] && rem[i] >= den[i])
-            {
-                rem[i] -= den[i];
-                quot[i]++;
-            }
+            // Without a branch: whether the remainder passes the divisor follows the slope.
+            const int64_t carry = -(int64_t)(rem[i] >= carryat[i]);
+            rem[i] -= carryat[i] & carry;
+            quot[i] -= carry;
         }
     };
     for (int y = yfirst; y <= ylast; y++)
