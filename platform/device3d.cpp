@@ -2426,10 +2426,21 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         if (primitive != PDEV_TRIANGLELIST)
             for (int t = 0; t < tris; t++)
                 for (int k = 0; k < 3; k++) out[3 * t + k] = corner(t, k);
-        else if (indices)
-            for (int i = 0; i < 3 * tris; i++) out[i] = vertices[indices[i]];
         else
-            memcpy(out, vertices, 3 * (size_t)tris * sizeof(TLVertex));
+        {
+            // A big draw's copy is shared out (the fill threads are waiting for the set-up anyway).
+            const int count = 3 * tris, parts = count >= 1536 ? n : 1;
+            auto copy = [&](int k)
+            {
+                const int begin = (int)((int64_t)count * k / parts),
+                          end = (int)((int64_t)count * (k + 1) / parts);
+                if (indices)
+                    for (int i = begin; i < end; i++) out[i] = vertices[indices[i]];
+                else
+                    memcpy(out + begin, vertices + begin, (size_t)(end - begin) * sizeof(TLVertex));
+            };
+            pool.run(parts, copy);
+        }
         q->tris += tris;
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;

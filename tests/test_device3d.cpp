@@ -376,7 +376,7 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
             seed = seed * 1103515245u + 12345u;
             return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
         };
-        for (int i = 0; i < 1800; i++) // 600 triangles: big enough to be set up in parallel
+        for (int i = 0; i < 7200; i++) // 2400 triangles: the indexed draw big enough to be copied in parallel
         {
             float rhw = rnd(0.2f, 1.0f);
             uint32_t col = 0x80000000u | ((uint32_t)(seed & 0xFFFFFF));
@@ -386,11 +386,11 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
         EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data(), 600, 0), PDEV_OK);
         PDEV_setthreads(threads);
         std::vector<uint16_t> idx;
-        for (int i = 600; i < 1500; i++) idx.push_back((uint16_t)i);
+        for (int i = 600; i < 6600; i++) idx.push_back((uint16_t)i);
         EXPECT_EQ(
             PDEV_drawindexed(dev, PDEV_TRIANGLELIST, v.data(), (int)v.size(), idx.data(), (int)idx.size(), 0),
             PDEV_OK);
-        for (int i = 1500; i < 1800; i += 30)
+        for (int i = 6600; i < 7200; i += 30)
             EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + i, 30, 0), PDEV_OK);
         PDEV_flush(dev);
         return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
