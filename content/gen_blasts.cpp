@@ -327,7 +327,11 @@ void gen_blasts()
     auto row = [&](const char* label, auto value)
     {
         s += label;
-        for (int i = 1; i <= n; i++) s += " " + value(t[(size_t)i]);
+        for (int i = 1; i <= n; i++)
+        {
+            s += ' ';
+            s += value(t[(size_t)i]);
+        }
         s += "\n";
     };
     auto I = [](int v) { return gen_fmt("%d", v); };
