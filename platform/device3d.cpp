@@ -1364,6 +1364,23 @@ GW_AVX2 inline __m256i address8(__m256i i, int size, int mode)
     return _mm256_sub_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(i, last), sz));
 }
 
+// The texel coordinates i and i + 1 addressed (wrapmask: as in DrawState).
+GW_AVX2 inline void addresspair8(__m256i i, int size, int mode, int wrapmask, __m256i& lo, __m256i& hi)
+{
+    const __m256i next = _mm256_add_epi32(i, _mm256_set1_epi32(1));
+    if (wrapmask)
+    {
+        const __m256i mask = _mm256_set1_epi32(wrapmask);
+        lo = _mm256_and_si256(i, mask);
+        hi = _mm256_and_si256(next, mask);
+    }
+    else
+    {
+        lo = address8(i, size, mode);
+        hi = address8(next, size, mode);
+    }
+}
+
 GW_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w, __m256i iw)
 {
     const __m256i m = _mm256_set1_epi32(0x00FF00FF);
@@ -1417,28 +1434,8 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i sample8(const DrawState& s
     wx = _mm256_min_epi32(wx, i256);
     wy = _mm256_min_epi32(wy, i256);
     __m256i x0, x1, y0, y1;
-    if (s.wrapmasku)
-    {
-        const __m256i mask = _mm256_set1_epi32(s.wrapmasku);
-        x0 = _mm256_and_si256(iu, mask);
-        x1 = _mm256_and_si256(_mm256_add_epi32(iu, one), mask);
-    }
-    else
-    {
-        x0 = address8(iu, s.tw, s.addru);
-        x1 = address8(_mm256_add_epi32(iu, one), s.tw, s.addru);
-    }
-    if (s.wrapmaskv)
-    {
-        const __m256i mask = _mm256_set1_epi32(s.wrapmaskv);
-        y0 = _mm256_and_si256(iv, mask);
-        y1 = _mm256_and_si256(_mm256_add_epi32(iv, one), mask);
-    }
-    else
-    {
-        y0 = address8(iv, s.th, s.addrv);
-        y1 = address8(_mm256_add_epi32(iv, one), s.th, s.addrv);
-    }
+    addresspair8(iu, s.tw, s.addru, s.wrapmasku, x0, x1);
+    addresspair8(iv, s.th, s.addrv, s.wrapmaskv, y0, y1);
     __m256i t00, t10, t01, t11;
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1)
     {
