@@ -614,11 +614,19 @@ struct CVert
     float c[7];
 };
 
+// A triangle's fill: the texture is minified on it; it has no specular colour (adding nothing,
+// so the fill without specular gives the same pixels).
+enum
+{
+    FILL_MINIFIED = 1,
+    FILL_UNLIT = 2,
+};
+
 // A triangle ready to fill.
 struct Tri
 {
     int ystart, yend; // rows to fill, inclusive (first: the threads look at them for every triangle)
-    bool minify;      // the texture is minified on this triangle
+    uint8_t fill;     // which of the draw's fills: FILL_MINIFIED, FILL_UNLIT or both
     int xmin, xmax;   // column bounds of the triangle (pixels)
     // Edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias. The fill bounds a
     // row at floor(m / |ea|), m = eb Y + ek - bias, kept as quotient and remainder: at the first
@@ -769,7 +777,14 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         t.a0[k] = vals[0][k] - gx * x0 - gy * y0;
     }
     for (int k = 0; k < 7; k++) t.dcx[k] = (int32_t)roundtoint((double)t.ax[A_R + k] * 65536.0);
-    t.minify = false;
+    t.fill = 0;
+    if (s.specular)
+    {
+        bool lit = false;
+        for (int i = 0; i < 3; i++)
+            lit = lit || v[i]->c[4] != 0.0f || v[i]->c[5] != 0.0f || v[i]->c[6] != 0.0f;
+        if (!lit) t.fill |= FILL_UNLIT;
+    }
     if (s.textured)
     {
         // Texels per pixel at the first vertex: above 1 is minification.
@@ -777,7 +792,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         double dudx = (t.ax[A_U] - v[0]->u * t.ax[A_Q]) / q, dudy = (t.ay[A_U] - v[0]->u * t.ay[A_Q]) / q;
         double dvdx = (t.ax[A_V] - v[0]->v * t.ax[A_Q]) / q, dvdy = (t.ay[A_V] - v[0]->v * t.ay[A_Q]) / q;
         double texels = std::fabs(dudx * dvdy - dudy * dvdx) * s.tw * s.th;
-        t.minify = texels > 1.0;
+        if (texels > 1.0) t.fill |= FILL_MINIFIED;
     }
     return true;
 }
@@ -2076,14 +2091,14 @@ template <bool T, bool P, bool L> FillFn pickfill3(bool specular, bool blend)
     return blend ? filltri<T, P, L, false, true> : filltri<T, P, L, false, false>;
 }
 
-FillFn pickfill(const DrawState& s, bool linear)
+FillFn pickfill(const DrawState& s, bool linear, bool specular)
 {
-    if (!s.textured) return pickfill3<false, false, false>(s.specular, s.blend);
+    if (!s.textured) return pickfill3<false, false, false>(specular, s.blend);
     if (s.perspective)
-        return linear ? pickfill3<true, true, true>(s.specular, s.blend)
-                      : pickfill3<true, true, false>(s.specular, s.blend);
-    return linear ? pickfill3<true, false, true>(s.specular, s.blend)
-                  : pickfill3<true, false, false>(s.specular, s.blend);
+        return linear ? pickfill3<true, true, true>(specular, s.blend)
+                      : pickfill3<true, true, false>(specular, s.blend);
+    return linear ? pickfill3<true, false, true>(specular, s.blend)
+                  : pickfill3<true, false, false>(specular, s.blend);
 }
 
 // One draw's settings and its set-up triangles (in one list, or one list per setup thread).
@@ -2093,13 +2108,23 @@ struct Batch
     int firstlist, listcount; // lists firstlist + i x liststride, i < listcount
     int liststride;
     Texture3D* texture; // a reference held until the batch is filled
-    FillFn mag, min;    // the fills for magnified and minified triangles
+    FillFn fills[4];    // by the triangles' FILL_ flags
     // With several threads the set-up waits for the fill, so that all of a scene's draws are set
     // up in one parallel pass: the draw's triangles are kept as copies of their three vertices
     // (firstvertex .. + 3 x deferred in the queue's vertices); 0 when set up at the draw.
     size_t firstvertex;
     int deferred;
 };
+
+// The fills of a draw with these settings.
+void pickfills(const DrawState& s, FillFn* fills)
+{
+    for (int f = 0; f < 4; f++)
+    {
+        const int filter = f & FILL_MINIFIED ? s.minfilter : s.magfilter;
+        fills[f] = pickfill(s, filter == PDEV_FILTER_LINEAR, s.specular && !(f & FILL_UNLIT));
+    }
+}
 
 // A triangle in a band's list.
 struct Binned
@@ -2248,7 +2273,7 @@ static void fillqueue(Device3D* device, bool discard)
             for (const Batch& b : q->batches)
                 for (int i = 0; i < b.listcount; i++)
                     for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
-                        (t.minify ? b.min : b.mag)(b.s, t, 0, INT_MAX);
+                        b.fills[t.fill](b.s, t, 0, INT_MAX);
         }
         else
         {
@@ -2302,7 +2327,7 @@ static void fillqueue(Device3D* device, bool discard)
                                         __builtin_prefetch(ahead + o);
                                 }
                                 const Tri& t = *list[i].tri;
-                                (t.minify ? b.min : b.mag)(b.s, t, ylo, yhi);
+                                b.fills[t.fill](b.s, t, ylo, yhi);
                             }
                             pos[c] = i;
                         }
@@ -2442,8 +2467,8 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;
         if (tex) PDEV_addreftexture(tex);
-        q->batches.push_back(Batch{s, 0, 0, 1, tex, pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
-                                   pickfill(s, s.minfilter == PDEV_FILTER_LINEAR), first, tris});
+        Batch& b = q->batches.emplace_back(Batch{s, 0, 0, 1, tex, {}, first, tris});
+        pickfills(s, b.fills);
         if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
             pendingdevices.push_back(device);
         if (q->tris >= MAXQUEUED) fillqueue(device, false);
@@ -2461,9 +2486,8 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     q->tris += count;
     if (tex) PDEV_addreftexture(tex);
-    q->batches.push_back(Batch{s, firstlist, q->used - firstlist, 1, tex,
-                               pickfill(s, s.magfilter == PDEV_FILTER_LINEAR),
-                               pickfill(s, s.minfilter == PDEV_FILTER_LINEAR), 0, 0});
+    Batch& b = q->batches.emplace_back(Batch{s, firstlist, q->used - firstlist, 1, tex, {}, 0, 0});
+    pickfills(s, b.fills);
     if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
         pendingdevices.push_back(device);
     if (q->tris >= MAXQUEUED) fillqueue(device, false);
