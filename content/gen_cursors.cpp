@@ -53,7 +53,11 @@ void gen_cursors()
     auto row = [&](const char* label, auto value)
     {
         s += label;
-        for (int i = 0; i < n; i++) s += " " + value(types[i], i);
+        for (int i = 0; i < n; i++)
+        {
+            s += ' ';
+            s += value(types[i], i);
+        }
         s += "\n";
     };
     auto I = [](int v) { return gen_fmt("%d", v); };
