@@ -2369,6 +2369,22 @@ int PDEV_flush(Device3D* device)
 // ---------------------------------------------------------------------------------------------
 // Draws
 
+// Queues a draw of `tris` triangles: set up in lists firstlist .. + listcount, or `deferred` of them
+// kept as vertices from firstvertex on.
+static int queuebatch(Device3D* device, const DrawState& s, Texture3D* tex, int firstlist, int listcount,
+                      size_t firstvertex, int deferred, size_t tris)
+{
+    DrawQueue* q = device->queue;
+    q->tris += tris;
+    if (tex) PDEV_addreftexture(tex);
+    Batch& b = q->batches.emplace_back(Batch{s, firstlist, listcount, 1, tex, {}, firstvertex, deferred});
+    pickfills(s, b.fills);
+    if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
+        pendingdevices.push_back(device);
+    if (q->tris >= MAXQUEUED) fillqueue(device, false);
+    return PDEV_OK;
+}
+
 static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices,
                          int vertexcount, const uint16_t* indices, int indexcount, unsigned flags)
 {
@@ -2463,16 +2479,9 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
             };
             pool.run(parts, copy);
         }
-        q->tris += tris;
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;
-        if (tex) PDEV_addreftexture(tex);
-        Batch& b = q->batches.emplace_back(Batch{s, 0, 0, 1, tex, {}, first, tris});
-        pickfills(s, b.fills);
-        if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
-            pendingdevices.push_back(device);
-        if (q->tris >= MAXQUEUED) fillqueue(device, false);
-        return PDEV_OK;
+        return queuebatch(device, s, tex, 0, 0, first, tris, tris);
     }
     int firstlist = q->used;
     std::vector<Tri>& list = q->newlist();
@@ -2484,14 +2493,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         q->used = firstlist;
         return PDEV_OK;
     }
-    q->tris += count;
-    if (tex) PDEV_addreftexture(tex);
-    Batch& b = q->batches.emplace_back(Batch{s, firstlist, q->used - firstlist, 1, tex, {}, 0, 0});
-    pickfills(s, b.fills);
-    if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
-        pendingdevices.push_back(device);
-    if (q->tris >= MAXQUEUED) fillqueue(device, false);
-    return PDEV_OK;
+    return queuebatch(device, s, tex, firstlist, q->used - firstlist, 0, 0, count);
 }
 
 int PDEV_drawindexed(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices, int vertexcount,
