@@ -698,6 +698,16 @@ bool finite(float f)
     return std::isfinite(f);
 }
 
+// llrintf in the default rounding (to nearest, halves to even), inline.
+inline int64_t roundeven(float f)
+{
+#if defined(__SSE__) && defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(f));
+#else
+    return (int64_t)llrintf(f);
+#endif
+}
+
 // Builds the fill record of one screen-space triangle; false when it covers nothing.
 bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert& p2, Tri& t)
 {
@@ -707,8 +717,8 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     {
         if (!finite(v[i]->x) || !finite(v[i]->y) || std::fabs(v[i]->x) > 1e6f || std::fabs(v[i]->y) > 1e6f)
             return false;
-        fx[i] = (int64_t)llrintf(v[i]->x * 16.0f);
-        fy[i] = (int64_t)llrintf(v[i]->y * 16.0f);
+        fx[i] = roundeven(v[i]->x * 16.0f);
+        fy[i] = roundeven(v[i]->y * 16.0f);
     }
     int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
     if (area == 0) return false;
@@ -756,7 +766,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     double x1 = fx[1] / 16.0 - x0, y1 = fy[1] / 16.0 - y0;
     double x2 = fx[2] / 16.0 - x0, y2 = fy[2] / 16.0 - y0;
     double det = x1 * y2 - x2 * y1;
-    double vals[3][A_COUNT];
+    double vals[3][A_COUNT + 1]; // + 1: the attributes go two at a time below
     for (int i = 0; i < 3; i++)
     {
         const CVert& c = *v[i];
@@ -766,7 +776,34 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         vals[i][A_U] = c.u * q;
         vals[i][A_V] = c.v * q;
         for (int k = 0; k < 7; k++) vals[i][A_R + k] = c.c[k];
+        vals[i][A_COUNT] = 0.0;
     }
+#if defined(__SSE2__)
+    // Two attributes at a time, each lane the scalar sums, products and quotients below.
+    const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vx1 = _mm_set1_pd(x1), vy1 = _mm_set1_pd(y1),
+                  vx2 = _mm_set1_pd(x2), vy2 = _mm_set1_pd(y2), vdet = _mm_set1_pd(det);
+    alignas(16) double gxs[A_COUNT + 1], gys[A_COUNT + 1];
+    for (int k = 0; k < A_COUNT; k += 2)
+    {
+        const __m128d a = _mm_loadu_pd(vals[0] + k);
+        const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
+                      d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
+        const __m128d gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
+        const __m128d gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
+        _mm_store_pd(gxs + k, gx);
+        _mm_store_pd(gys + k, gy);
+        const __m128d a0 = _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0));
+        if (k + 1 < A_COUNT)
+            _mm_storeu_pd(t.a0 + k, a0);
+        else
+            _mm_store_sd(t.a0 + k, a0);
+    }
+    for (int k = 0; k < A_COUNT; k++)
+    {
+        t.ax[k] = (float)gxs[k];
+        t.ay[k] = (float)gys[k];
+    }
+#else
     for (int k = 0; k < A_COUNT; k++)
     {
         double d1 = vals[1][k] - vals[0][k], d2 = vals[2][k] - vals[0][k];
@@ -776,6 +813,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         t.ay[k] = (float)gy;
         t.a0[k] = vals[0][k] - gx * x0 - gy * y0;
     }
+#endif
     for (int k = 0; k < 7; k++) t.dcx[k] = (int32_t)roundtoint((double)t.ax[A_R + k] * 65536.0);
     t.fill = 0;
     if (s.specular)
@@ -1414,9 +1452,20 @@ GW_AVX2 inline __m256i texelindex8(const DrawState& s, __m256i x, __m256i y)
     return _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
 }
 
+// The texels at (x, y), one load each (a gather costs more than eight loads on some processors).
 GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
 {
-    return _mm256_i32gather_epi32((const int*)s.texels, texelindex8(s, x, y), 4);
+    alignas(32) int32_t i[8];
+    _mm256_store_si256((__m256i*)i, texelindex8(s, x, y));
+    const uint32_t* t = s.texels;
+    __m128i lo = _mm_cvtsi32_si128((int)t[i[0]]), hi = _mm_cvtsi32_si128((int)t[i[4]]);
+    lo = _mm_insert_epi32(lo, (int)t[i[1]], 1);
+    hi = _mm_insert_epi32(hi, (int)t[i[5]], 1);
+    lo = _mm_insert_epi32(lo, (int)t[i[2]], 2);
+    hi = _mm_insert_epi32(hi, (int)t[i[6]], 2);
+    lo = _mm_insert_epi32(lo, (int)t[i[3]], 3);
+    hi = _mm_insert_epi32(hi, (int)t[i[7]], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 // The texels at t[i] and t[i + 1] for each pixel's index i, each pair by one 64-bit load.
@@ -1775,8 +1824,11 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
 // row gives the same pixels whichever thread fills it.
 // WIDE: the eight-lane fill (the body is inlined into a function built for that processor).
 template <bool WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi)
+inline __attribute__((always_inline)) void fillrows(const DrawState& state, const Tri& t, int ylo, int yhi)
 {
+    // The fill reads the draw's settings from a copy of its own, which its stores cannot reach:
+    // they are not read again after every store.
+    const DrawState s = state;
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const int32_t* dc = t.dcx;
     const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
@@ -2175,6 +2227,9 @@ struct DrawQueue
 
 static std::vector<Device3D*> pendingdevices; // devices with a non-empty queue
 static constexpr size_t MAXQUEUED = 1u << 18; // triangles held before a fill is forced
+// With one thread the draws are filled as soon as about this many triangles are set up, while
+// their records are still in the processor's cache (with more, the set-up waits for the fill).
+static constexpr size_t MAXQUEUEDONE = 1024;
 
 static void deletequeue(DrawQueue* queue)
 {
@@ -2381,7 +2436,7 @@ static int queuebatch(Device3D* device, const DrawState& s, Texture3D* tex, int 
     pickfills(s, b.fills);
     if (std::find(pendingdevices.begin(), pendingdevices.end(), device) == pendingdevices.end())
         pendingdevices.push_back(device);
-    if (q->tris >= MAXQUEUED) fillqueue(device, false);
+    if (q->tris >= (deferred ? MAXQUEUED : MAXQUEUEDONE)) fillqueue(device, false);
     return PDEV_OK;
 }
 
