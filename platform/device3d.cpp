@@ -630,9 +630,11 @@ struct Tri
     int xmin, xmax;   // column bounds of the triangle (pixels)
     // Edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias. The fill bounds a
     // row at floor(m / |ea|), m = eb Y + ek - bias, kept as quotient and remainder: at the first
-    // row q0, r0, and their steps a row dq, dr (for ea = 0: m itself, stepped by eb).
-    int64_t ea[3];
-    int64_t q0[3], r0[3], dq[3], dr[3];
+    // row q0, r0, and their steps a row dq, dr (for ea = 0: m itself, stepped by eb). With the
+    // corners within 1e6 pixels, |ea|, |eb| <= 16 x 3.2e7 and the remainders below |ea|: all but
+    // q0 fit 32 bits, which keeps the record smaller (the fill threads read it from other cores).
+    int32_t ea[3], r0[3], dq[3], dr[3];
+    int64_t q0[3];
     float ax[A_COUNT], ay[A_COUNT];
     double a0[A_COUNT]; // attribute at pixel (0, 0)
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
@@ -744,7 +746,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         int j = (i + 1) % 3;
         int64_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
         // E = dx (py - ay) - dy (px - ax), p in 1/16 pixels: px = 16 X.
-        t.ea[i] = -dy * 16;
+        t.ea[i] = (int32_t)(-dy * 16);
         const int64_t eb = dx * 16, ek = -dx * fy[i] + dy * fx[i];
         bool topleft = (dy < 0) || (dy == 0 && dx > 0);
         const int64_t m = eb * t.ystart + ek - (topleft ? 0 : 1);
@@ -752,14 +754,15 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         if (den == 0)
         {
             t.q0[i] = m; // a horizontal edge: the row is inside while m >= 0
-            t.dq[i] = eb;
+            t.dq[i] = (int32_t)eb;
             t.r0[i] = t.dr[i] = 0;
             continue;
         }
         t.q0[i] = floordiv(m, den);
-        t.r0[i] = m - t.q0[i] * den;
-        t.dq[i] = floordiv(eb, den);
-        t.dr[i] = eb - t.dq[i] * den;
+        t.r0[i] = (int32_t)(m - t.q0[i] * den);
+        const int64_t dq = floordiv(eb, den);
+        t.dq[i] = (int32_t)dq;
+        t.dr[i] = (int32_t)(eb - dq * den);
     }
     // Attribute planes from the snapped positions.
     double x0 = fx[0] / 16.0, y0 = fy[0] / 16.0;
