@@ -1367,10 +1367,10 @@ void fillspan(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* 
 #define GW_AVX2 __attribute__((target("avx2")))
 #define GW_HAVE_AVX2 1
 
+// The floor of a value within +-2^31, as an integer.
 GW_AVX2 inline __m256i floor8(__m256 f)
 {
-    __m256i i = _mm256_cvttps_epi32(f);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OQ)));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(f));
 }
 
 GW_AVX2 inline __m256i select8(__m256i m, __m256i a, __m256i b)
@@ -1384,8 +1384,7 @@ GW_AVX2 inline __m256 reduce8(__m256 u, int mode)
     u = _mm256_min_ps(u, _mm256_set1_ps(1.0e6f));
     if (mode == PDEV_ADDRESS_MIRROR)
         return _mm256_sub_ps(
-            u, _mm256_mul_ps(_mm256_set1_ps(2.0f),
-                             _mm256_cvtepi32_ps(floor8(_mm256_mul_ps(u, _mm256_set1_ps(0.5f))))));
+            u, _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_floor_ps(_mm256_mul_ps(u, _mm256_set1_ps(0.5f)))));
     if (mode == PDEV_ADDRESS_CLAMP)
     {
         const __m256 one = _mm256_set1_ps(1.0f);
@@ -1394,7 +1393,7 @@ GW_AVX2 inline __m256 reduce8(__m256 u, int mode)
         u = _mm256_blendv_ps(u, one, above);
         return _mm256_andnot_ps(below, u);
     }
-    return _mm256_sub_ps(u, _mm256_cvtepi32_ps(floor8(u)));
+    return _mm256_sub_ps(u, _mm256_floor_ps(u));
 }
 
 GW_AVX2 inline __m256i address8(__m256i i, int size, int mode)
@@ -1493,11 +1492,12 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i sample8(const DrawState& s
     if (!LINEAR) return texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv));
     u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
     v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
-    __m256i iu = floor8(u), iv = floor8(v);
+    const __m256 fu = _mm256_floor_ps(u), fv = _mm256_floor_ps(v);
+    __m256i iu = _mm256_cvttps_epi32(fu), iv = _mm256_cvttps_epi32(fv);
     const __m256 k256 = _mm256_set1_ps(256.0f);
     const __m256i i256 = _mm256_set1_epi32(256), one = _mm256_set1_epi32(1);
-    __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(iu)), k256));
-    __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(iv)), k256));
+    __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, fu), k256));
+    __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, fv), k256));
     wx = _mm256_min_epi32(wx, i256);
     wy = _mm256_min_epi32(wy, i256);
     __m256i x0, x1, y0, y1;
@@ -1570,8 +1570,7 @@ GW_AVX2 inline __m256i mix8(__m256i sc, __m256i dc, __m256i a, const Factor& fs,
 GW_AVX2 inline __m128i colour4(__m256d v)
 {
     const __m256d lo = _mm256_set1_pd(-1024.0), hi = _mm256_set1_pd(1024.0);
-    v = _mm256_blendv_pd(v, hi, _mm256_cmp_pd(hi, v, _CMP_LT_OQ));
-    v = _mm256_blendv_pd(v, lo, _mm256_cmp_pd(v, lo, _CMP_LT_OQ));
+    v = _mm256_min_pd(hi, _mm256_max_pd(lo, v)); // a NaN (the second operand) stays
     v = _mm256_mul_pd(v, _mm256_set1_pd(65536.0));
     const __m256d up = _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_GE_OQ);
     v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5), up));
