@@ -521,6 +521,33 @@ TEST_F(Device, NothingIsWrittenOutsideTheViewport)
     EXPECT_EQ(px(42, 62), 0x14DC14u); // the foot of the 'c'
 }
 
+// Corners as far out as a draw may put them (a million pixels) give the biggest edge terms; the
+// triangles still cover the viewport exactly, whichever way round and with or without clipping.
+TEST_F(Device, CornersFarOutsideStillCoverExactly)
+{
+    PDEV_ViewportDesc vd = {16, 16, 32, 32, 0, 1};
+    PDEV_setviewportdesc(vp, &vd);
+    PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+    const float f = 999000.0f;
+    const TLVertex big[3] = {V(-f, -f, 0.5f, 1, 0xFF0000FF), V(f, -f, 0.5f, 1, 0xFF0000FF),
+                             V(0, f, 0.5f, 1, 0xFF0000FF)};
+    const TLVertex back[3] = {big[0], big[2], big[1]};
+    for (const TLVertex* t : {big, back})
+        for (unsigned flags : {0u, (unsigned)PDEV_DRAW_DONOTCLIP})
+        {
+            PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET, 0, 1.0f);
+            ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, t, 3, flags), PDEV_OK);
+            PDEV_endscene(dev);
+            for (int y = 0; y < H; y++)
+                for (int x = 0; x < W; x++)
+                {
+                    const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+                    ASSERT_EQ(px(x, y), inside ? 0x0000FFu : 0u) << x << "," << y << " flags " << flags;
+                }
+            PDEV_beginscene(dev);
+        }
+}
+
 TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
 {
     // Texture columns: 0, 1 red, 2 to 5 green, 6, 7 blue. u runs from 0.9 to 0.1: with WRAPU the
