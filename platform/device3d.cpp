@@ -205,11 +205,12 @@ struct Pool
 };
 Pool pool;
 int threadcount = 0;
+constexpr int MAXTHREADS = 64; // the most threads a draw is shared over (the fill keeps a place each)
 } // namespace
 
 void PDEV_setthreads(int threads)
 {
-    threadcount = std::clamp(threads, 1, 64);
+    threadcount = std::clamp(threads, 1, MAXTHREADS);
 }
 
 int PDEV_threads()
@@ -219,7 +220,7 @@ int PDEV_threads()
         const char* env = getenv("GW_RASTER_THREADS");
         int n = env ? atoi(env) : 0;
         if (n <= 0) n = std::min(8, (int)std::max(1u, std::thread::hardware_concurrency()));
-        threadcount = std::clamp(n, 1, 64);
+        threadcount = std::clamp(n, 1, MAXTHREADS);
     }
     return threadcount;
 }
@@ -785,7 +786,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     // Two attributes at a time, each lane the scalar sums, products and quotients below.
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vx1 = _mm_set1_pd(x1), vy1 = _mm_set1_pd(y1),
                   vx2 = _mm_set1_pd(x2), vy2 = _mm_set1_pd(y2), vdet = _mm_set1_pd(det);
-    alignas(16) double gxs[A_COUNT + 1], gys[A_COUNT + 1];
+    alignas(16) double gxs[A_COUNT + 1], gys[A_COUNT + 1], a0s[A_COUNT + 1];
     for (int k = 0; k < A_COUNT; k += 2)
     {
         const __m128d a = _mm_loadu_pd(vals[0] + k);
@@ -795,16 +796,13 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         const __m128d gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
         _mm_store_pd(gxs + k, gx);
         _mm_store_pd(gys + k, gy);
-        const __m128d a0 = _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0));
-        if (k + 1 < A_COUNT)
-            _mm_storeu_pd(t.a0 + k, a0);
-        else
-            _mm_store_sd(t.a0 + k, a0);
+        _mm_store_pd(a0s + k, _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0)));
     }
     for (int k = 0; k < A_COUNT; k++)
     {
         t.ax[k] = (float)gxs[k];
         t.ay[k] = (float)gys[k];
+        t.a0[k] = a0s[k];
     }
 #else
     for (int k = 0; k < A_COUNT; k++)
@@ -2351,7 +2349,7 @@ static void fillqueue(Device3D* device, bool discard)
             std::atomic<int> next{0};
             auto job = [&](int)
             {
-                size_t pos[64];
+                size_t pos[MAXTHREADS];
                 for (int taken; (taken = next.fetch_add(1, std::memory_order_relaxed)) < count;)
                 {
                     const int band = q->bandorder[taken];
