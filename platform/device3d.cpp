@@ -616,18 +616,21 @@ struct CVert
 };
 
 // A triangle's fill: the texture is minified on it; it has no specular colour (adding nothing,
-// so the fill without specular gives the same pixels).
+// so the fill without specular gives the same pixels); its colours are the same all over (every
+// colour the fill reads has no slope: the eight-lane fill takes them once, not at every pixel).
 enum
 {
     FILL_MINIFIED = 1,
     FILL_UNLIT = 2,
+    FILL_FLAT = 4,
+    FILL_KINDS = 8,
 };
 
 // A triangle ready to fill.
 struct Tri
 {
     int ystart, yend; // rows to fill, inclusive (first: the threads look at them for every triangle)
-    uint8_t fill;     // which of the draw's fills: FILL_MINIFIED, FILL_UNLIT or both
+    uint8_t fill;     // which of the draw's fills: FILL_ flags
     int xmin, xmax;   // column bounds of the triangle (pixels)
     // Edge i: E(X, Y) = ea X + eb Y + ek in 1/256 pixel units, inside E >= bias. The fill bounds a
     // row at floor(m / |ea|), m = eb Y + ek - bias, kept as quotient and remainder: at the first
@@ -824,6 +827,15 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
             lit = lit || v[i]->c[4] != 0.0f || v[i]->c[5] != 0.0f || v[i]->c[6] != 0.0f;
         if (!lit) t.fill |= FILL_UNLIT;
     }
+    // The fill steps the colours by these slopes (as floats): where all are zero every pixel gets
+    // the first row's colours.
+    bool flat = true;
+    for (int k = 0; k < 7; k++)
+    {
+        const bool read = k < 3 || (k == 3 && s.blend) || (k > 3 && s.specular);
+        if (read && (t.ax[A_R + k] != 0.0f || t.ay[A_R + k] != 0.0f)) flat = false;
+    }
+    if (flat) t.fill |= FILL_FLAT;
     if (s.textured)
     {
         // Texels per pixel at the first vertex: above 1 is minification.
@@ -1577,35 +1589,72 @@ GW_AVX2 inline __m128i colour4(__m256d v)
 }
 
 // A row's first pixel from the attribute planes, four doubles at a time (the same sums and
-// products as one at a time): z, q, u and v as floats, the colours in 16.16 fixed point.
+// products as one at a time): z, q, u and v as floats, and with COLOURS the colours in 16.16
+// fixed point.
+template <bool COLOURS = true>
 GW_AVX2 inline void rowstart8(const double* rows, const double* ax, int64_t xl, float* zquv, int32_t* c)
 {
     const __m256d xd = _mm256_set1_pd((double)xl);
     __m256d at[3];
-    for (int j = 0; j < 3; j++)
+    for (int j = 0; j < (COLOURS ? 3 : 1); j++)
         at[j] = _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_mul_pd(_mm256_load_pd(ax + 4 * j), xd));
     _mm_store_ps(zquv, _mm256_cvtpd_ps(at[0]));
+    if (!COLOURS) return;
     _mm_store_si128((__m128i*)c, colour4(at[1]));
     _mm_store_si128((__m128i*)(c + 4), colour4(at[2]));
 }
 
-// The attribute planes one row down.
-GW_AVX2 inline void rowstep8(double* rows, const double* ay)
+// The attribute planes one row down (with COLOURS the colours' too).
+template <bool COLOURS = true> GW_AVX2 inline void rowstep8(double* rows, const double* ay)
 {
-    for (int j = 0; j < 3; j++)
+    for (int j = 0; j < (COLOURS ? 3 : 1); j++)
         _mm256_store_pd(rows + 4 * j,
                         _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_load_pd(ay + 4 * j)));
+}
+
+// Eight pixels' vertex colours as bytes: red and blue in the two 16-bit halves of a lane, green,
+// the specular ones the same way, and alpha (only those the fill reads).
+struct Colours8
+{
+    __m256i rb, g, srb, sg, a;
+};
+
+template <bool SPECULAR, bool BLEND>
+GW_AVX2 inline __attribute__((always_inline)) Colours8 colours8(const __m256i* col)
+{
+    Colours8 b{};
+    b.rb = pairbytes8(col[0], col[2]);
+    b.g = onebyte8(col[1]);
+    if (SPECULAR)
+    {
+        b.srb = pairbytes8(col[4], col[6]);
+        b.sg = onebyte8(col[5]);
+    }
+    if (BLEND) b.a = onebyte8(col[3]);
+    return b;
+}
+
+// The colours at a row start of a triangle whose colours have no slopes: the same at every pixel.
+template <bool SPECULAR, bool BLEND>
+GW_AVX2 inline void flatcolours8(const double* rows, const double* ax, int64_t xl, Colours8& out)
+{
+    alignas(16) float zquv[4];
+    alignas(16) int32_t c[8];
+    rowstart8(rows, ax, xl, zquv, c);
+    __m256i col[7];
+    for (int k = 0; k < 7; k++) col[k] = _mm256_set1_epi32(c[k]);
+    out = colours8<SPECULAR, BLEND>(col);
 }
 
 // The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s, const Factor& fs,
-                                                             const Factor& fd, const __m256i* col, __m256 qv,
+                                                             const Factor& fd, const Colours8& cb, __m256 qv,
                                                              __m256 uv, __m256 vv, __m256i old)
 {
     const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
                   rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
-    __m256i rb = pairbytes8(col[0], col[2]), g = onebyte8(col[1]);
+    __m256i rb = cb.rb, g = cb.g;
     if (TEXTURED)
     {
         __m256 tu = uv, tv = vv;
@@ -1621,12 +1670,12 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
     }
     if (SPECULAR)
     {
-        rb = _mm256_min_epi16(_mm256_add_epi16(rb, pairbytes8(col[4], col[6])), max255);
-        g = _mm256_min_epi16(_mm256_add_epi16(g, onebyte8(col[5])), max255);
+        rb = _mm256_min_epi16(_mm256_add_epi16(rb, cb.srb), max255);
+        g = _mm256_min_epi16(_mm256_add_epi16(g, cb.sg), max255);
     }
     if (BLEND)
     {
-        __m256i a = onebyte8(col[3]);
+        const __m256i a = cb.a;
         rb = mix8(rb, _mm256_and_si256(old, rbmask), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)), fs, fd);
         g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
     }
@@ -1669,17 +1718,18 @@ template <bool SPECULAR, bool BLEND> GW_AVX2 inline void coloursteps8(const int3
     }
 }
 
-// fillspan eight pixels at a time.
-template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+// fillspan eight pixels at a time. FLAT: the colours are fc at every pixel (c and cs unused).
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
                               int xl, int xr, float z, float q, float u, float v, const int32_t* c,
-                              const float* d, const ColourSteps8& cs, bool depthtest, bool zwrite)
+                              const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
+                              bool zwrite)
 {
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
     __m128 acc = _mm_setr_ps(z, q, u, v);
     const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
     __m256i col[7];
-    for (int k = 0; k < 7; k++)
+    for (int k = 0; k < 7 && !FLAT; k++)
     {
         if (k == 3 && !BLEND) continue;
         if (k >= 4 && !SPECULAR) break;
@@ -1716,8 +1766,8 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
         if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
         if (!_mm256_testz_si256(m, m))
         {
-            const __m256i out =
-                shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, col, qv, uv, vv, old);
+            const __m256i out = shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                s, fs, fd, FLAT ? fc : colours8<SPECULAR, BLEND>(col), qv, uv, vv, old);
             if (whole)
             {
                 _mm256_storeu_si256((__m256i*)p, select8(m, out, old));
@@ -1729,7 +1779,7 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
                 if (zwrite) _mm256_maskstore_ps(zp, m, zv);
             }
         }
-        for (int k = 0; k < 7; k++)
+        for (int k = 0; k < 7 && !FLAT; k++)
         {
             if (k == 3 && !BLEND) continue;
             if (k >= 4 && !SPECULAR) break;
@@ -1751,9 +1801,10 @@ struct ShortRow
     alignas(16) int32_t c[8];
 };
 
-template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
-                              const float* d, const ColourSteps8& cs, bool depthtest, bool zwrite)
+                              const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
+                              bool zwrite)
 {
     const __m128 dacc = _mm_loadu_ps(d);
     __m128 pv[8];
@@ -1769,7 +1820,7 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
     __m256 zv, qv, uv, vv;
     transpose8(pv, zv, qv, uv, vv);
     __m256i col[7];
-    for (int k = 0; k < 7; k++)
+    for (int k = 0; k < 7 && !FLAT; k++)
     {
         if (k == 3 && !BLEND) continue;
         if (k >= 4 && !SPECULAR) break;
@@ -1795,8 +1846,10 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
     __m256i m = _mm256_setr_m128i(lane[0], lane[1]);
     if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zolds, _CMP_LE_OQ)));
     if (_mm256_testz_si256(m, m)) return;
-    const __m256i out = select8(
-        m, shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, col, qv, uv, vv, olds), olds);
+    const __m256i out = select8(m,
+                                shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                                    s, fs, fd, FLAT ? fc : colours8<SPECULAR, BLEND>(col), qv, uv, vv, olds),
+                                olds);
     const __m256 zout = _mm256_blendv_ps(zolds, zv, _mm256_castsi256_ps(m));
     for (int h = 0; h < 2; h++)
     {
@@ -1822,8 +1875,10 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
 // Fills the triangle's rows ylo .. yhi. Colours step in 16.16 fixed point; the start of every row
 // is computed from the row's own position, the rows above stepped through in the same way, so a
 // row gives the same pixels whichever thread fills it.
-// WIDE: the eight-lane fill (the body is inlined into a function built for that processor).
-template <bool WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+// WIDE: the eight-lane fill (the body is inlined into a function built for that processor);
+// FLAT (with WIDE): the triangle's colours are the same at every pixel (FILL_FLAT).
+template <bool WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
+          bool FLAT = false>
 inline __attribute__((always_inline)) void fillrows(const DrawState& state, const Tri& t, int ylo, int yhi)
 {
     // The fill reads the draw's settings from a copy of its own, which its stores cannot reach:
@@ -1901,7 +1956,10 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         }
 #if defined(GW_HAVE_AVX2)
     std::conditional_t<WIDE, ColourSteps8, char> steps8;
-    if constexpr (WIDE) coloursteps8<SPECULAR, BLEND>(dc, steps8);
+    if constexpr (WIDE && !FLAT) coloursteps8<SPECULAR, BLEND>(dc, steps8);
+    // A flat triangle's colours once: any row's start has them (its slopes are zeros).
+    std::conditional_t<WIDE, Colours8, char> flatc;
+    if constexpr (WIDE && FLAT) flatcolours8<SPECULAR, BLEND>(rowsd, axd, t.xmin, flatc);
 #endif
 #else
     for (int64_t n = 0; n < skip; n++)
@@ -1970,32 +2028,32 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
                 pair[0].zb = zb;
                 pair[0].x = (int)xl;
                 pair[0].n = (int)(xr - xl + 1);
-                rowstart8(rowsd, axd, xl, pair[0].zquv, pair[0].c);
-                rowstep8(rowsd, ayd);
+                rowstart8<!FLAT>(rowsd, axd, xl, pair[0].zquv, pair[0].c);
+                rowstep8<!FLAT>(rowsd, ayd);
                 stepedges();
                 y++;
                 pair[1].px = s.pixels + (size_t)y * s.pitch;
                 pair[1].zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
                 pair[1].x = (int)xl2;
                 pair[1].n = (int)(xr2 - xl2 + 1);
-                rowstart8(rowsd, axd, xl2, pair[1].zquv, pair[1].c);
-                rowstep8(rowsd, ayd);
+                rowstart8<!FLAT>(rowsd, axd, xl2, pair[1].zquv, pair[1].c);
+                rowstep8<!FLAT>(rowsd, ayd);
                 const float steps[4] = {dz, dq, du, dv};
-                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, fs, fd, pair, steps, steps8,
-                                                                          ztest && !s.zalways, zwrite);
+                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
+                    s, fs, fd, pair, steps, steps8, flatc, ztest && !s.zalways, zwrite);
                 continue;
             }
             if (!empty)
             {
                 alignas(16) float zquv[4];
                 alignas(16) int32_t c[8];
-                rowstart8(rowsd, axd, xl, zquv, c);
+                rowstart8<!FLAT>(rowsd, axd, xl, zquv, c);
                 const float steps[4] = {dz, dq, du, dv};
-                fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
                     s, fs, fd, px, zb, (int)xl, (int)xr, zquv[0], zquv[1], zquv[2], zquv[3], c, steps, steps8,
-                    ztest && !s.zalways, zwrite);
+                    flatc, ztest && !s.zalways, zwrite);
             }
-            rowstep8(rowsd, ayd);
+            rowstep8<!FLAT>(rowsd, ayd);
             continue;
         }
 #endif
@@ -2121,36 +2179,44 @@ void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
 }
 
 #if defined(GW_HAVE_AVX2)
-template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 GW_AVX2 __attribute__((flatten)) void filltri8(const DrawState& s, const Tri& t, int ylo, int yhi)
 {
-    fillrows<true, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, ylo, yhi);
+    fillrows<true, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, ylo, yhi);
 }
 #endif
 
 using FillFn = void (*)(const DrawState&, const Tri&, int, int);
 
-template <bool T, bool P, bool L> FillFn pickfill3(bool specular, bool blend)
+#if defined(GW_HAVE_AVX2)
+template <bool T, bool P, bool L, bool F> FillFn pickfill8(bool specular, bool blend)
+{
+    if (specular) return blend ? filltri8<T, P, L, true, true, F> : filltri8<T, P, L, true, false, F>;
+    return blend ? filltri8<T, P, L, false, true, F> : filltri8<T, P, L, false, false, F>;
+}
+#endif
+
+// flat: the triangles' colours are the same all over (only the eight-lane fill makes use of it).
+template <bool T, bool P, bool L> FillFn pickfill3(bool specular, bool blend, bool flat)
 {
 #if defined(GW_HAVE_AVX2)
     if (haveavx2())
-    {
-        if (specular) return blend ? filltri8<T, P, L, true, true> : filltri8<T, P, L, true, false>;
-        return blend ? filltri8<T, P, L, false, true> : filltri8<T, P, L, false, false>;
-    }
+        return flat ? pickfill8<T, P, L, true>(specular, blend) : pickfill8<T, P, L, false>(specular, blend);
+#else
+    (void)flat;
 #endif
     if (specular) return blend ? filltri<T, P, L, true, true> : filltri<T, P, L, true, false>;
     return blend ? filltri<T, P, L, false, true> : filltri<T, P, L, false, false>;
 }
 
-FillFn pickfill(const DrawState& s, bool linear, bool specular)
+FillFn pickfill(const DrawState& s, bool linear, bool specular, bool flat)
 {
-    if (!s.textured) return pickfill3<false, false, false>(specular, s.blend);
+    if (!s.textured) return pickfill3<false, false, false>(specular, s.blend, flat);
     if (s.perspective)
-        return linear ? pickfill3<true, true, true>(specular, s.blend)
-                      : pickfill3<true, true, false>(specular, s.blend);
-    return linear ? pickfill3<true, false, true>(specular, s.blend)
-                  : pickfill3<true, false, false>(specular, s.blend);
+        return linear ? pickfill3<true, true, true>(specular, s.blend, flat)
+                      : pickfill3<true, true, false>(specular, s.blend, flat);
+    return linear ? pickfill3<true, false, true>(specular, s.blend, flat)
+                  : pickfill3<true, false, false>(specular, s.blend, flat);
 }
 
 // One draw's settings and its set-up triangles (in one list, or one list per setup thread).
@@ -2159,8 +2225,8 @@ struct Batch
     DrawState s;
     int firstlist, listcount; // lists firstlist + i x liststride, i < listcount
     int liststride;
-    Texture3D* texture; // a reference held until the batch is filled
-    FillFn fills[4];    // by the triangles' FILL_ flags
+    Texture3D* texture;       // a reference held until the batch is filled
+    FillFn fills[FILL_KINDS]; // by the triangles' FILL_ flags
     // With several threads the set-up waits for the fill, so that all of a scene's draws are set
     // up in one parallel pass: the draw's triangles are kept as copies of their three vertices
     // (firstvertex .. + 3 x deferred in the queue's vertices); 0 when set up at the draw.
@@ -2171,10 +2237,10 @@ struct Batch
 // The fills of a draw with these settings.
 void pickfills(const DrawState& s, FillFn* fills)
 {
-    for (int f = 0; f < 4; f++)
+    for (int f = 0; f < FILL_KINDS; f++)
     {
         const int filter = f & FILL_MINIFIED ? s.minfilter : s.magfilter;
-        fills[f] = pickfill(s, filter == PDEV_FILTER_LINEAR, s.specular && !(f & FILL_UNLIT));
+        fills[f] = pickfill(s, filter == PDEV_FILTER_LINEAR, s.specular && !(f & FILL_UNLIT), f & FILL_FLAT);
     }
 }
 

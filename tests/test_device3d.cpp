@@ -254,6 +254,39 @@ TEST_F(Device, SpecularIsAddedAndSaturated)
     EXPECT_EQ(px(0, 10), px(0, 42)); // no specular at the left edge
 }
 
+// Quads whose corners share every colour but one channel, which runs from 0x20 on the left to 0xE0
+// on the right (red, green, blue, alpha under blending, the three specular ones), and one quad
+// with no slope at all: only that one may come out in a single colour.
+TEST_F(Device, ColoursSlopingInOneChannelOnly)
+{
+    PDEV_setstate(dev, PDEV_SPECULARENABLE, 1);
+    alphablend(true);
+    for (int k = 0; k <= 7; k++)
+    {
+        SCOPED_TRACE(k);
+        // The channel's byte in the diffuse (0 to 3: red, green, blue, alpha) or specular colour.
+        const int shift[7] = {16, 8, 0, 24, 16, 8, 0};
+        auto corner = [&](uint32_t value, bool specular)
+        {
+            uint32_t c = specular ? 0x00202020u : 0x80808080u;
+            const bool mine = k < 7 && (k >= 4) == specular;
+            if (mine) c = (c & ~(0xFFu << shift[k])) | (value << shift[k]);
+            return c;
+        };
+        const float x0 = (float)(k % 2) * 32, y0 = (float)(k / 2) * 16;
+        TLVertex q[4] = {V(x0, y0, 0.5f, 1, corner(0x20, false), corner(0x20, true)),
+                         V(x0 + 32, y0, 0.5f, 1, corner(0xE0, false), corner(0xE0, true)),
+                         V(x0 + 32, y0 + 16, 0.5f, 1, corner(0xE0, false), corner(0xE0, true)),
+                         V(x0, y0 + 16, 0.5f, 1, corner(0x20, false), corner(0x20, true))};
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+        const int x = (int)x0, y = (int)y0 + 8;
+        if (k < 7)
+            EXPECT_NE(px(x + 1, y), px(x + 30, y));
+        else
+            EXPECT_EQ(px(x + 1, y), px(x + 30, y));
+    }
+}
+
 TEST_F(Device, WrapAndMirrorAddressing)
 {
     Texture3D* tex = ramp();
