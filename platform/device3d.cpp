@@ -1446,15 +1446,29 @@ GW_AVX2 inline void addresspair8(__m256i i, int size, int mode, int wrapmask, __
     }
 }
 
-GW_AVX2 inline __m256i lerp8(__m256i a, __m256i b, __m256i w, __m256i iw)
+// lerptexel of channels already one to a 16-bit lane (0 to 255): (a x iw + b x w) >> 8.
+GW_AVX2 inline __m256i lerphalves8(__m256i a, __m256i b, __m256i w, __m256i iw)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+}
+
+// Texels split into red and blue (rb) and green and alpha (ag), each channel in a 16-bit lane:
+// the form the bilinear blends and the lighting work in.
+GW_AVX2 inline void splittexels8(__m256i t, __m256i& rb, __m256i& ag)
 {
     const __m256i m = _mm256_set1_epi32(0x00FF00FF);
-    __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, m), iw),
-                                  _mm256_mullo_epi16(_mm256_and_si256(b, m), w));
-    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), iw),
-                                  _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), m), w));
-    return _mm256_or_si256(_mm256_srli_epi16(rb, 8),
-                           _mm256_and_si256(ag, _mm256_set1_epi32((int)0xFF00FF00u)));
+    rb = _mm256_and_si256(t, m);
+    ag = _mm256_and_si256(_mm256_srli_epi32(t, 8), m);
+}
+
+// lerptexel in lanes, the texels given and the result kept split.
+GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w, __m256i iw, __m256i& rb, __m256i& ag)
+{
+    __m256i arb, aag, brb, bag;
+    splittexels8(a, arb, aag);
+    splittexels8(b, brb, bag);
+    rb = lerphalves8(arb, brb, w, iw);
+    ag = lerphalves8(aag, bag, w, iw);
 }
 
 // The index y x width + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
@@ -1494,12 +1508,19 @@ GW_AVX2 inline void texelpairs8(const uint32_t* t, const int32_t* i, __m256i& le
     right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }
 
+// The texels of eight pixels, split (see splittexels8): the same channels as sample().
 template <bool LINEAR>
-GW_AVX2 inline __attribute__((always_inline)) __m256i sample8(const DrawState& s, __m256 u, __m256 v)
+GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, __m256 u, __m256 v,
+                                                           __m256i& rb, __m256i& ag)
 {
     u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps((float)s.tw));
     v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps((float)s.th));
-    if (!LINEAR) return texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv));
+    if (!LINEAR)
+    {
+        splittexels8(texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv)), rb,
+                     ag);
+        return;
+    }
     u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
     v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
     const __m256 fu = _mm256_floor_ps(u), fv = _mm256_floor_ps(v);
@@ -1541,7 +1562,11 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i sample8(const DrawState& s
     iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
     wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
     iwy = _mm256_or_si256(iwy, _mm256_slli_epi32(iwy, 16));
-    return lerp8(lerp8(t00, t10, wx, iwx), lerp8(t01, t11, wx, iwx), wy, iwy);
+    __m256i rb0, ag0, rb1, ag1;
+    lerp8(t00, t10, wx, iwx, rb0, ag0);
+    lerp8(t01, t11, wx, iwx, rb1, ag1);
+    rb = lerphalves8(rb0, rb1, wy, iwy);
+    ag = lerphalves8(ag0, ag1, wy, iwy);
 }
 
 GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
@@ -1664,9 +1689,10 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
             tu = _mm256_mul_ps(tu, w);
             tv = _mm256_mul_ps(tv, w);
         }
-        __m256i tx = sample8<LINEAR>(s, tu, tv);
-        rb = mul255y(_mm256_and_si256(tx, rbmask), rb);
-        g = mul255y(_mm256_and_si256(_mm256_srli_epi32(tx, 8), byte), g);
+        __m256i trb, tag;
+        sample8<LINEAR>(s, tu, tv, trb, tag);
+        rb = mul255y(trb, rb);
+        g = mul255y(_mm256_and_si256(tag, byte), g);
     }
     if (SPECULAR)
     {
