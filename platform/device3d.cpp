@@ -2035,6 +2035,57 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
             quot[i] -= carry;
         }
     };
+#if defined(GW_HAVE_AVX2)
+    if constexpr (WIDE)
+    {
+        // A run of rows at a time: first every row's bounds and first values, then the fills,
+        // so that neither loop holds the other's state. Two short rows in turn share one group.
+        constexpr int RUN = 64;
+        ShortRow run[RUN];
+        const float steps[4] = {dz, dq, du, dv};
+        const bool depthtest = ztest && !s.zalways;
+        for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
+        {
+            const int count = std::min(RUN, ylast - y0 + 1);
+            for (int k = 0; k < count; k++)
+            {
+                int64_t xl, xr;
+                ShortRow& r = run[k];
+                r.n = 0;
+                if (bounds(xl, xr))
+                {
+                    r.x = (int)xl;
+                    r.n = (int)(xr - xl + 1);
+                    rowstart8<!FLAT>(rowsd, axd, xl, r.zquv, r.c);
+                }
+                stepedges();
+                rowstep8<!FLAT>(rowsd, ayd);
+            }
+            for (int k = 0; k < count; k++)
+            {
+                ShortRow& r = run[k];
+                if (!r.n) continue;
+                const int y = y0 + k;
+                r.px = s.pixels + (size_t)y * s.pitch;
+                r.zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
+                if (r.n <= 4 && k + 1 < count && run[k + 1].n && run[k + 1].n <= 4)
+                {
+                    ShortRow& r2 = run[k + 1];
+                    r2.px = r.px + s.pitch;
+                    r2.zb = r.zb ? r.zb + s.depthpitch : nullptr;
+                    fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
+                        s, fs, fd, &r, steps, steps8, flatc, depthtest, zwrite);
+                    k++;
+                    continue;
+                }
+                fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
+                    s, fs, fd, r.px, r.zb, r.x, r.x + r.n - 1, r.zquv[0], r.zquv[1], r.zquv[2], r.zquv[3],
+                    r.c, steps, steps8, flatc, depthtest, zwrite);
+            }
+        }
+        return;
+    }
+#endif
     for (int y = yfirst; y <= ylast; y++)
     {
         int64_t xl, xr;
@@ -2042,47 +2093,6 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         stepedges();
         uint32_t* px = s.pixels + (size_t)y * s.pitch;
         float* zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
-#if defined(GW_HAVE_AVX2)
-        if constexpr (WIDE)
-        {
-            int64_t xl2, xr2;
-            if (!empty && xr - xl < 4 && y < ylast && bounds(xl2, xr2) && xr2 - xl2 < 4)
-            {
-                // This row and the next are short: one group for both.
-                ShortRow pair[2];
-                pair[0].px = px;
-                pair[0].zb = zb;
-                pair[0].x = (int)xl;
-                pair[0].n = (int)(xr - xl + 1);
-                rowstart8<!FLAT>(rowsd, axd, xl, pair[0].zquv, pair[0].c);
-                rowstep8<!FLAT>(rowsd, ayd);
-                stepedges();
-                y++;
-                pair[1].px = s.pixels + (size_t)y * s.pitch;
-                pair[1].zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
-                pair[1].x = (int)xl2;
-                pair[1].n = (int)(xr2 - xl2 + 1);
-                rowstart8<!FLAT>(rowsd, axd, xl2, pair[1].zquv, pair[1].c);
-                rowstep8<!FLAT>(rowsd, ayd);
-                const float steps[4] = {dz, dq, du, dv};
-                fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
-                    s, fs, fd, pair, steps, steps8, flatc, ztest && !s.zalways, zwrite);
-                continue;
-            }
-            if (!empty)
-            {
-                alignas(16) float zquv[4];
-                alignas(16) int32_t c[8];
-                rowstart8<!FLAT>(rowsd, axd, xl, zquv, c);
-                const float steps[4] = {dz, dq, du, dv};
-                fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
-                    s, fs, fd, px, zb, (int)xl, (int)xr, zquv[0], zquv[1], zquv[2], zquv[3], c, steps, steps8,
-                    flatc, ztest && !s.zalways, zwrite);
-            }
-            rowstep8<!FLAT>(rowsd, ayd);
-            continue;
-        }
-#endif
 #if defined(__SSE2__)
         __m128d rowbase2[6];
         for (int j = 0; j < 6; j++)
