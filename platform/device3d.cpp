@@ -674,6 +674,7 @@ struct DrawState
     int uvset;
     const uint32_t* texels;
     int tw, th;
+    float ftw, fth; // the size as floats
     int addru, addrv;
     int wrapmasku, wrapmaskv; // size - 1 under wrap addressing of a power-of-two size, else 0
     int magfilter, minfilter;
@@ -1513,8 +1514,8 @@ template <bool LINEAR>
 GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, __m256 u, __m256 v,
                                                            __m256i& rb, __m256i& ag)
 {
-    u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps((float)s.tw));
-    v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps((float)s.th));
+    u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps(s.ftw));
+    v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps(s.fth));
     if (!LINEAR)
     {
         splittexels8(texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv)), rb,
@@ -2575,6 +2576,8 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         s.texels = tex->argb.data();
         s.tw = tex->width;
         s.th = tex->height;
+        s.ftw = (float)s.tw;
+        s.fth = (float)s.th;
     }
     s.addru = st[PDEV_ADDRESSU];
     s.addrv = st[PDEV_ADDRESSV];

@@ -581,6 +581,105 @@ TEST_F(Device, CornersFarOutsideStillCoverExactly)
         }
 }
 
+// Triangles taller than the fill takes in one run of rows, on a target of its own 300 rows tall:
+// slivers of one to four pixels a row and wide, shaded ones, filled with one thread (the whole
+// triangle in runs) and with three (bands of rows): the same pixels, and the reference image
+// that every lane width must give.
+TEST(DeviceTall, TrianglesTallerThanARunOfRows)
+{
+    constexpr int TW = 24, TH = 300;
+    PVID_Display* display = nullptr;
+    PVID_Surface *target = nullptr, *zbuf = nullptr;
+    Device3D* dev = nullptr;
+    Viewport3D* vp = nullptr;
+    Texture3D* tex = nullptr;
+    ASSERT_EQ(PVID_createdisplay(nullptr, &display), PVID_OK);
+    PVID_SurfaceDesc d{};
+    d.caps = PVID_SURF_OFFSCREEN | PVID_SURF_3DDEVICE | PVID_SURF_SYSTEMMEMORY;
+    d.width = TW;
+    d.height = TH;
+    ASSERT_EQ(PVID_createsurface(display, &d, &target), PVID_OK);
+    PVID_SurfaceDesc z{};
+    z.caps = PVID_SURF_ZBUFFER;
+    z.width = TW;
+    z.height = TH;
+    z.format = {PVID_PF_ZBUFFER, 16};
+    ASSERT_EQ(PVID_createsurface(display, &z, &zbuf), PVID_OK);
+    ASSERT_EQ(PVID_addattachedsurface(target, zbuf), PVID_OK);
+    ASSERT_EQ(PDEV_createdevice(target, &dev), PDEV_OK);
+    ASSERT_EQ(PDEV_createviewport(dev, &vp), PDEV_OK);
+    PDEV_ViewportDesc vd = {0, 0, TW, TH, 0, 1};
+    PDEV_setviewportdesc(vp, &vd);
+    PDEV_setcurrentviewport(dev, vp);
+    ASSERT_EQ(PDEV_createtexture(dev, 8, 8, PDEV_TEX_ARGB8888, &tex), PDEV_OK);
+    void* p;
+    int pitch;
+    ASSERT_EQ(PDEV_locktexture(tex, &p, &pitch), PDEV_OK);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            ((uint32_t*)((uint8_t*)p + y * pitch))[x] =
+                0xFF000000u | (uint32_t)(x * 32) << 16 | (uint32_t)(y * 32) << 8 | 0x60;
+    ASSERT_EQ(PDEV_unlocktexture(tex), PDEV_OK);
+    const TLVertex tris[] = {
+        // A sliver leaning right: one to four pixels a row, all the way down.
+        V(1, 2, 0.5f, 0.9f, 0xFFFF8040, 0, 0, 0), V(5, 2, 0.5f, 0.9f, 0xFF40FF80, 0, 1, 0),
+        V(19, 298, 0.3f, 0.4f, 0xFF8040FF, 0, 1, 9),
+        // A wide one across it, nearer at the bottom, with every colour sloping.
+        V(0, 10, 0.9f, 1.0f, 0xFFFFFFFF, 0x00102030, 0, 0),
+        V(24, 40, 0.2f, 0.5f, 0xFF204060, 0x00302010, 3, 1),
+        V(2, 290, 0.1f, 0.3f, 0xFF80C0E0, 0x00000000, 1, 7),
+        // A thin one of one colour, blended over both below.
+        V(12, 0, 0.05f, 1.0f, 0x80FFFF00, 0, 0, 0), V(15, 0, 0.05f, 1.0f, 0x80FFFF00, 0, 1, 0),
+        V(13, 300, 0.05f, 1.0f, 0x80FFFF00, 0, 0.5f, 6)};
+    std::vector<uint32_t> first;
+    for (int threads : {1, 3})
+    {
+        SCOPED_TRACE(threads);
+        PDEV_setthreads(threads);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
+        PDEV_beginscene(dev);
+        PDEV_settexture(dev, tex);
+        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+        PDEV_setstate(dev, PDEV_SPECULARENABLE, 1);
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, tris, 6, 0), PDEV_OK);
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 1);
+        PDEV_setstate(dev, PDEV_SRCBLEND, PDEV_BLEND_SRCALPHA);
+        PDEV_setstate(dev, PDEV_DESTBLEND, PDEV_BLEND_INVSRCALPHA);
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, tris + 6, 3, 0), PDEV_OK);
+        PDEV_setstate(dev, PDEV_ALPHABLENDENABLE, 0);
+        PDEV_endscene(dev);
+        PDEV_flush(dev);
+        std::vector<uint32_t> now(target->pixels, target->pixels + TW * TH);
+        if (first.empty())
+            first = now;
+        else
+            EXPECT_EQ(now, first);
+    }
+    const std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/tall_triangles.png";
+    if (testutil::updategolden())
+        EXPECT_TRUE(PPNG_write(path.c_str(), first.data(), TW, TH, TW)) << path;
+    else
+    {
+        std::vector<uint32_t> ref;
+        int w = 0, h = 0;
+        ASSERT_TRUE(PPNG_read(path.c_str(), &ref, &w, &h)) << "missing reference image " << path;
+        ASSERT_EQ(w, TW);
+        ASSERT_EQ(h, TH);
+        int diffs = 0;
+        for (int i = 0; i < TW * TH; i++) diffs += (ref[i] & 0xFFFFFF) != (first[i] & 0xFFFFFF);
+        EXPECT_EQ(diffs, 0);
+    }
+    PDEV_setthreads(1);
+    PDEV_releasetexture(tex);
+    PDEV_releaseviewport(vp);
+    EXPECT_EQ(PDEV_release(dev), 0);
+    PVID_releasesurface(zbuf);
+    PVID_releasesurface(target);
+    EXPECT_EQ(PVID_releasedisplay(display), 0);
+}
+
 TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
 {
     // Texture columns: 0, 1 red, 2 to 5 green, 6, 7 blue. u runs from 0.9 to 0.1: with WRAPU the
