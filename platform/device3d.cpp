@@ -642,6 +642,7 @@ struct Tri
     float ax[A_COUNT], ay[A_COUNT];
     double a0[A_COUNT]; // attribute at pixel (0, 0)
     int32_t dcx[7];     // colour steps per pixel in 16.16 fixed point
+    Tri() {}            // left as it is: the set-up writes every field of a triangle it keeps
 };
 
 // The fill threads take the target's rows in bands of 1 << shift rows, one band at a time, as
@@ -936,10 +937,14 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     makecvert(s, b, v[1]);
     makecvert(s, c, v[2]);
     if (s.wrap) wraptri(s.wrap, v);
-    Tri t;
+    // Set up in place at the list's end (a record is 300 bytes), dropped again if it covers nothing.
+    auto emit = [&](const CVert& p0, const CVert& p1, const CVert& p2)
+    {
+        if (!setuptri(s, p0, p1, p2, out.emplace_back())) out.pop_back();
+    };
     if (!s.clipping)
     {
-        if (setuptri(s, v[0], v[1], v[2], t)) out.push_back(t);
+        emit(v[0], v[1], v[2]);
         return;
     }
     // A vertex behind the eye (negative rhw) stays: the 0 <= z <= w planes cut the triangle at
@@ -956,7 +961,7 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     if (outcodes[0] & outcodes[1] & outcodes[2]) return;
     if ((outcodes[0] | outcodes[1] | outcodes[2]) == 0)
     {
-        if (setuptri(s, v[0], v[1], v[2], t)) out.push_back(t);
+        emit(v[0], v[1], v[2]);
         return;
     }
     CVert bufa[12], bufb[12];
@@ -987,8 +992,7 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
         std::swap(in, o);
         n = m;
     }
-    for (int i = 1; i + 1 < n; i++)
-        if (setuptri(s, in[0], in[i], in[i + 1], t)) out.push_back(t);
+    for (int i = 1; i + 1 < n; i++) emit(in[0], in[i], in[i + 1]);
 }
 
 // ---------------------------------------------------------------------------------------------
