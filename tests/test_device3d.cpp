@@ -25,7 +25,64 @@ TLVertex V(float x, float y, float z, float rhw, uint32_t diffuse, uint32_t spec
     return TLVertex{x, y, z, rhw, diffuse, specular, u, v, u2, v2};
 }
 
-// A 64 x 64 render target with a z-buffer, a device and a full viewport.
+// A w x h render target with a z-buffer, a device and a full viewport, and their release.
+void openrig(int w, int h, PVID_Display** display, PVID_Surface** target, PVID_Surface** zbuf, Device3D** dev,
+             Viewport3D** vp)
+{
+    ASSERT_EQ(PVID_createdisplay(nullptr, display), PVID_OK);
+    PVID_SurfaceDesc d{};
+    d.caps = PVID_SURF_OFFSCREEN | PVID_SURF_3DDEVICE | PVID_SURF_SYSTEMMEMORY;
+    d.width = w;
+    d.height = h;
+    ASSERT_EQ(PVID_createsurface(*display, &d, target), PVID_OK);
+    PVID_SurfaceDesc z{};
+    z.caps = PVID_SURF_ZBUFFER;
+    z.width = w;
+    z.height = h;
+    z.format = {PVID_PF_ZBUFFER, 16};
+    ASSERT_EQ(PVID_createsurface(*display, &z, zbuf), PVID_OK);
+    ASSERT_EQ(PVID_addattachedsurface(*target, *zbuf), PVID_OK);
+    ASSERT_EQ(PDEV_createdevice(*target, dev), PDEV_OK);
+    ASSERT_EQ(PDEV_createviewport(*dev, vp), PDEV_OK);
+    PDEV_ViewportDesc vd = {0, 0, w, h, 0, 1};
+    PDEV_setviewportdesc(*vp, &vd);
+    PDEV_setcurrentviewport(*dev, *vp);
+}
+void closerig(PVID_Display* display, PVID_Surface* target, PVID_Surface* zbuf, Device3D* dev, Viewport3D* vp)
+{
+    PDEV_releaseviewport(vp);
+    EXPECT_EQ(PDEV_release(dev), 0);
+    PVID_releasesurface(zbuf);
+    PVID_releasesurface(target);
+    EXPECT_EQ(PVID_releasedisplay(display), 0);
+}
+
+// Compares w x h pixels with the reference image tests/golden/<name>.png (the colour channels
+// exactly), or writes it with GW_UPDATE_GOLDEN=1.
+void comparegolden(const char* name, const uint32_t* pixels, int w, int h)
+{
+    std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+    if (testutil::updategolden())
+    {
+        ASSERT_TRUE(PPNG_write(path.c_str(), pixels, w, h, w)) << path;
+        return;
+    }
+    std::vector<uint32_t> ref;
+    int rw = 0, rh = 0;
+    ASSERT_TRUE(PPNG_read(path.c_str(), &ref, &rw, &rh)) << "missing reference image " << path;
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    int diffs = 0, first = -1;
+    for (int i = 0; i < w * h; i++)
+        if ((ref[i] & 0xFFFFFF) != (pixels[i] & 0xFFFFFF))
+        {
+            if (first < 0) first = i;
+            diffs++;
+        }
+    EXPECT_EQ(diffs, 0) << name << ": first difference at (" << first % w << ", " << first / w << ")";
+}
+
+// A 64 x 64 rig.
 class Device : public ::testing::Test
 {
   protected:
@@ -39,24 +96,8 @@ class Device : public ::testing::Test
     void SetUp() override
     {
         PDEV_setthreads(1);
-        ASSERT_EQ(PVID_createdisplay(nullptr, &display), PVID_OK);
-        PVID_SurfaceDesc d{};
-        d.caps = PVID_SURF_OFFSCREEN | PVID_SURF_3DDEVICE | PVID_SURF_SYSTEMMEMORY;
-        d.width = W;
-        d.height = H;
-        ASSERT_EQ(PVID_createsurface(display, &d, &target), PVID_OK);
-        PVID_SurfaceDesc z{};
-        z.caps = PVID_SURF_ZBUFFER;
-        z.width = W;
-        z.height = H;
-        z.format = {PVID_PF_ZBUFFER, 16};
-        ASSERT_EQ(PVID_createsurface(display, &z, &zbuf), PVID_OK);
-        ASSERT_EQ(PVID_addattachedsurface(target, zbuf), PVID_OK);
-        ASSERT_EQ(PDEV_createdevice(target, &dev), PDEV_OK);
-        ASSERT_EQ(PDEV_createviewport(dev, &vp), PDEV_OK);
-        PDEV_ViewportDesc vd = {0, 0, W, H, 0, 1};
-        PDEV_setviewportdesc(vp, &vd);
-        PDEV_setcurrentviewport(dev, vp);
+        openrig(W, H, &display, &target, &zbuf, &dev, &vp);
+        if (HasFatalFailure()) return;
         PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x000000, 1.0f);
         PDEV_beginscene(dev);
     }
@@ -64,11 +105,7 @@ class Device : public ::testing::Test
     {
         PDEV_endscene(dev);
         for (Texture3D* t : textures) PDEV_releasetexture(t);
-        PDEV_releaseviewport(vp);
-        EXPECT_EQ(PDEV_release(dev), 0);
-        PVID_releasesurface(zbuf);
-        PVID_releasesurface(target);
-        EXPECT_EQ(PVID_releasedisplay(display), 0);
+        closerig(display, target, zbuf, dev, vp);
         EXPECT_EQ(PDEV_livedevices(), 0);
         EXPECT_EQ(PDEV_livetextures(), 0);
         EXPECT_EQ(PDEV_liveviewports(), 0);
@@ -159,25 +196,7 @@ class Device : public ::testing::Test
     void golden(const char* name)
     {
         PDEV_flush(dev);
-        std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-        if (testutil::updategolden())
-        {
-            ASSERT_TRUE(PPNG_write(path.c_str(), target->pixels, W, H, W)) << path;
-            return;
-        }
-        std::vector<uint32_t> ref;
-        int w = 0, h = 0;
-        ASSERT_TRUE(PPNG_read(path.c_str(), &ref, &w, &h)) << "missing reference image " << path;
-        ASSERT_EQ(w, W);
-        ASSERT_EQ(h, H);
-        int diffs = 0, first = -1;
-        for (int i = 0; i < W * H; i++)
-            if ((ref[i] & 0xFFFFFF) != (target->pixels[i] & 0xFFFFFF))
-            {
-                if (first < 0) first = i;
-                diffs++;
-            }
-        EXPECT_EQ(diffs, 0) << name << ": first difference at (" << first % W << ", " << first / W << ")";
+        comparegolden(name, target->pixels, W, H);
     }
 };
 
@@ -593,24 +612,8 @@ TEST(DeviceTall, TrianglesTallerThanARunOfRows)
     Device3D* dev = nullptr;
     Viewport3D* vp = nullptr;
     Texture3D* tex = nullptr;
-    ASSERT_EQ(PVID_createdisplay(nullptr, &display), PVID_OK);
-    PVID_SurfaceDesc d{};
-    d.caps = PVID_SURF_OFFSCREEN | PVID_SURF_3DDEVICE | PVID_SURF_SYSTEMMEMORY;
-    d.width = TW;
-    d.height = TH;
-    ASSERT_EQ(PVID_createsurface(display, &d, &target), PVID_OK);
-    PVID_SurfaceDesc z{};
-    z.caps = PVID_SURF_ZBUFFER;
-    z.width = TW;
-    z.height = TH;
-    z.format = {PVID_PF_ZBUFFER, 16};
-    ASSERT_EQ(PVID_createsurface(display, &z, &zbuf), PVID_OK);
-    ASSERT_EQ(PVID_addattachedsurface(target, zbuf), PVID_OK);
-    ASSERT_EQ(PDEV_createdevice(target, &dev), PDEV_OK);
-    ASSERT_EQ(PDEV_createviewport(dev, &vp), PDEV_OK);
-    PDEV_ViewportDesc vd = {0, 0, TW, TH, 0, 1};
-    PDEV_setviewportdesc(vp, &vd);
-    PDEV_setcurrentviewport(dev, vp);
+    openrig(TW, TH, &display, &target, &zbuf, &dev, &vp);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(PDEV_createtexture(dev, 8, 8, PDEV_TEX_ARGB8888, &tex), PDEV_OK);
     void* p;
     int pitch;
@@ -657,27 +660,10 @@ TEST(DeviceTall, TrianglesTallerThanARunOfRows)
         else
             EXPECT_EQ(now, first);
     }
-    const std::string path = std::string(GW_SOURCE_DIR) + "/tests/golden/tall_triangles.png";
-    if (testutil::updategolden())
-        EXPECT_TRUE(PPNG_write(path.c_str(), first.data(), TW, TH, TW)) << path;
-    else
-    {
-        std::vector<uint32_t> ref;
-        int w = 0, h = 0;
-        ASSERT_TRUE(PPNG_read(path.c_str(), &ref, &w, &h)) << "missing reference image " << path;
-        ASSERT_EQ(w, TW);
-        ASSERT_EQ(h, TH);
-        int diffs = 0;
-        for (int i = 0; i < TW * TH; i++) diffs += (ref[i] & 0xFFFFFF) != (first[i] & 0xFFFFFF);
-        EXPECT_EQ(diffs, 0);
-    }
+    comparegolden("tall_triangles", first.data(), TW, TH);
     PDEV_setthreads(1);
     PDEV_releasetexture(tex);
-    PDEV_releaseviewport(vp);
-    EXPECT_EQ(PDEV_release(dev), 0);
-    PVID_releasesurface(zbuf);
-    PVID_releasesurface(target);
-    EXPECT_EQ(PVID_releasedisplay(display), 0);
+    closerig(display, target, zbuf, dev, vp);
 }
 
 TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
