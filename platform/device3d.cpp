@@ -1949,20 +1949,23 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
 #if defined(__SSE2__)
     // The attribute planes two doubles at a time: the same sums and products as one at a time.
     __m128d rows[6], ay2[6], ax2[6];
-    for (int j = 0; j < 6; j++)
+    if constexpr (!WIDE)
     {
-        const int k0 = 2 * j, k1 = std::min(2 * j + 1, A_COUNT - 1);
-        rows[j] = _mm_setr_pd(base[k0], base[k1]);
-        ay2[j] = _mm_setr_pd((double)t.ay[k0], (double)t.ay[k1]);
-        ax2[j] = _mm_setr_pd((double)t.ax[k0], (double)t.ax[k1]);
-    }
-    // The rows above the band: the same sums, so every thread gets the same values.
-    if (!WIDE)
+        for (int j = 0; j < 6; j++)
+        {
+            const int k0 = 2 * j, k1 = std::min(2 * j + 1, A_COUNT - 1);
+            rows[j] = _mm_setr_pd(base[k0], base[k1]);
+            ay2[j] = _mm_setr_pd((double)t.ay[k0], (double)t.ay[k1]);
+            ax2[j] = _mm_setr_pd((double)t.ax[k0], (double)t.ax[k1]);
+        }
+        // The rows above the band: the same sums, so every thread gets the same values.
         for (int64_t n = 0; n < skip; n++)
             for (int j = 0; j < 6; j++) rows[j] = _mm_add_pd(rows[j], ay2[j]);
+    }
     // The eight-lane fill takes them four at a time (the last lane repeats the last attribute).
+#if defined(GW_HAVE_AVX2)
     alignas(32) double rowsd[12], ayd[12], axd[12];
-    if (WIDE)
+    if constexpr (WIDE)
     {
         for (int k = 0; k < 12; k++)
         {
@@ -1971,9 +1974,10 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
             ayd[k] = (double)t.ay[kk];
             axd[k] = (double)t.ax[kk];
         }
-        for (int64_t n = 0; n < skip; n++)
-            for (int k = 0; k < 12; k++) rowsd[k] += ayd[k];
+        // A flat triangle's colours have no slope to step.
+        for (int64_t n = 0; n < skip; n++) rowstep8<!FLAT>(rowsd, ayd);
     }
+#endif
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
     // four steps to the next group (wrapping as the scalar sums do); the eight-lane fill has its
     // own.
