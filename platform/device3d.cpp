@@ -831,12 +831,24 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     }
     // The fill steps the colours by these slopes (as floats): where all are zero every pixel gets
     // the first row's colours.
+#if defined(__SSE2__)
+    // Four slopes at a time: red to alpha, and alpha to the specular blue (a NaN is not zero).
+    const __m128 zero = _mm_setzero_ps();
+    auto sloping = [&](int k)
+    {
+        return _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(t.ax + k), zero),
+                                         _mm_cmpneq_ps(_mm_loadu_ps(t.ay + k), zero)));
+    };
+    const int readlo = 7 | (s.blend ? 8 : 0), readhi = (s.blend ? 1 : 0) | (s.specular ? 14 : 0);
+    const bool flat = !(sloping(A_R) & readlo) && !(sloping(A_A) & readhi);
+#else
     bool flat = true;
     for (int k = 0; k < 7; k++)
     {
         const bool read = k < 3 || (k == 3 && s.blend) || (k > 3 && s.specular);
         if (read && (t.ax[A_R + k] != 0.0f || t.ay[A_R + k] != 0.0f)) flat = false;
     }
+#endif
     if (flat) t.fill |= FILL_FLAT;
     if (s.textured)
     {
@@ -2053,6 +2065,10 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         ShortRow run[RUN];
         const float steps[4] = {dz, dq, du, dv};
         const bool depthtest = ztest && !s.zalways;
+        // The rows' pixels and depths, stepped a row at a time (no depth: stays null).
+        uint32_t* px = s.pixels + (size_t)yfirst * s.pitch;
+        float* zb = s.depth ? s.depth + (size_t)yfirst * s.depthpitch : nullptr;
+        const size_t zstep = s.depth ? s.depthpitch : 0;
         for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
         {
             const int count = std::min(RUN, ylast - y0 + 1);
@@ -2061,6 +2077,10 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
                 int64_t xl, xr;
                 ShortRow& r = run[k];
                 r.n = 0;
+                r.px = px;
+                r.zb = zb;
+                px += s.pitch;
+                zb += zstep;
                 if (bounds(xl, xr))
                 {
                     r.x = (int)xl;
@@ -2074,14 +2094,8 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
             {
                 ShortRow& r = run[k];
                 if (!r.n) continue;
-                const int y = y0 + k;
-                r.px = s.pixels + (size_t)y * s.pitch;
-                r.zb = s.depth ? s.depth + (size_t)y * s.depthpitch : nullptr;
                 if (r.n <= 4 && k + 1 < count && run[k + 1].n && run[k + 1].n <= 4)
                 {
-                    ShortRow& r2 = run[k + 1];
-                    r2.px = r.px + s.pitch;
-                    r2.zb = r.zb ? r.zb + s.depthpitch : nullptr;
                     fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
                         s, fs, fd, &r, steps, steps8, flatc, depthtest, zwrite);
                     k++;
