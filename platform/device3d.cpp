@@ -784,7 +784,16 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         vals[i][A_Q] = q;
         vals[i][A_U] = c.u * q;
         vals[i][A_V] = c.v * q;
+#if defined(__SSE2__)
+        // The seven colours widened two at a time (the last pair's second lane is the padding).
+        const __m128 lo = _mm_loadu_ps(c.c), hi = _mm_loadu_ps(c.c + 3);
+        _mm_storeu_pd(vals[i] + A_R, _mm_cvtps_pd(lo));
+        _mm_storeu_pd(vals[i] + A_R + 2, _mm_cvtps_pd(_mm_movehl_ps(lo, lo)));
+        _mm_storeu_pd(vals[i] + A_R + 4, _mm_cvtps_pd(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 3, 2, 1))));
+        _mm_storeu_pd(vals[i] + A_R + 6, _mm_cvtps_pd(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 3, 3, 3))));
+#else
         for (int k = 0; k < 7; k++) vals[i][A_R + k] = c.c[k];
+#endif
         vals[i][A_COUNT] = 0.0;
     }
 #if defined(__SSE2__)
@@ -820,7 +829,29 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         t.a0[k] = vals[0][k] - gx * x0 - gy * y0;
     }
 #endif
-    for (int k = 0; k < 7; k++) t.dcx[k] = (int32_t)roundtoint((double)t.ax[A_R + k] * 65536.0);
+#if defined(__SSE2__)
+    // Two at a time where every step fits 32 bits (as good as always): the same rounding, half
+    // away from zero.
+    const __m128 limit = _mm_set1_ps(32767.0f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    auto fits = [&](int k)
+    { return _mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(t.ax + k), magnitude), limit)); };
+    if ((fits(A_R) & fits(A_A)) == 15)
+    {
+        const __m128d scale = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+        auto steps = [&](int k)
+        {
+            const __m128d v = _mm_mul_pd(
+                _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)(t.ax + k)))), scale);
+            return _mm_cvttpd_epi32(_mm_add_pd(v, _mm_or_pd(half, _mm_and_pd(v, sign))));
+        };
+        _mm_storel_epi64((__m128i*)t.dcx, steps(A_R));
+        _mm_storel_epi64((__m128i*)(t.dcx + 2), steps(A_R + 2));
+        _mm_storel_epi64((__m128i*)(t.dcx + 4), steps(A_R + 4));
+        _mm_storel_epi64((__m128i*)(t.dcx + 5), steps(A_R + 5)); // the sixth again, and the seventh
+    }
+    else
+#endif
+        for (int k = 0; k < 7; k++) t.dcx[k] = (int32_t)roundtoint((double)t.ax[A_R + k] * 65536.0);
     t.fill = 0;
     if (s.specular)
     {
@@ -1913,6 +1944,57 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
         }
     }
 }
+
+// The three edges' row bounds side by side, one 64-bit lane an edge (the fourth lane holds the
+// triangle's column bounds): the same quotients and remainders as the scalar walk, stepped
+// without a branch, and the row's bounds taken as the largest left and the smallest right bound.
+struct EdgeWalk8
+{
+    __m256i quot, rem, dq, dr, carryat, carrybelow; // carrybelow: carryat - 1
+    __m256i left, right, flat;                      // edge i bounds from the left, right, none
+    __m256i leftfill, rightfill;                    // the bound where a lane bounds nothing
+};
+
+GW_AVX2 inline void edgewalk8(const int64_t* quot, const int64_t* rem, const int64_t* dq, const int64_t* dr,
+                              const int64_t* carryat, const int32_t* ea, int64_t xmin, int64_t xmax,
+                              EdgeWalk8& w)
+{
+    w.quot = _mm256_setr_epi64x(quot[0], quot[1], quot[2], 0);
+    w.rem = _mm256_setr_epi64x(rem[0], rem[1], rem[2], 0);
+    w.dq = _mm256_setr_epi64x(dq[0], dq[1], dq[2], 0);
+    w.dr = _mm256_setr_epi64x(dr[0], dr[1], dr[2], 0);
+    w.carryat = _mm256_setr_epi64x(carryat[0], carryat[1], carryat[2], INT64_MAX);
+    w.carrybelow = _mm256_sub_epi64(w.carryat, _mm256_set1_epi64x(1));
+    w.left = _mm256_setr_epi64x(-(int64_t)(ea[0] > 0), -(int64_t)(ea[1] > 0), -(int64_t)(ea[2] > 0), 0);
+    w.right = _mm256_setr_epi64x(-(int64_t)(ea[0] < 0), -(int64_t)(ea[1] < 0), -(int64_t)(ea[2] < 0), 0);
+    w.flat = _mm256_setr_epi64x(-(int64_t)(ea[0] == 0), -(int64_t)(ea[1] == 0), -(int64_t)(ea[2] == 0), 0);
+    w.leftfill = _mm256_setr_epi64x(INT64_MIN, INT64_MIN, INT64_MIN, xmin);
+    w.rightfill = _mm256_setr_epi64x(INT64_MAX, INT64_MAX, INT64_MAX, xmax);
+}
+
+// The current row's bounds (false: the row is empty), then the step to the next row.
+GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
+{
+    __m256i l = _mm256_blendv_epi8(w.leftfill, _mm256_sub_epi64(_mm256_setzero_si256(), w.quot), w.left);
+    __m256i r = _mm256_blendv_epi8(w.rightfill, w.quot, w.right);
+    const int below = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(w.quot, w.flat)));
+    __m256i t = _mm256_permute4x64_epi64(l, 0x4E);
+    l = _mm256_blendv_epi8(l, t, _mm256_cmpgt_epi64(t, l));
+    t = _mm256_shuffle_epi32(l, 0x4E);
+    l = _mm256_blendv_epi8(l, t, _mm256_cmpgt_epi64(t, l));
+    t = _mm256_permute4x64_epi64(r, 0x4E);
+    r = _mm256_blendv_epi8(r, t, _mm256_cmpgt_epi64(r, t));
+    t = _mm256_shuffle_epi32(r, 0x4E);
+    r = _mm256_blendv_epi8(r, t, _mm256_cmpgt_epi64(r, t));
+    xl = _mm_cvtsi128_si64(_mm256_castsi256_si128(l));
+    xr = _mm_cvtsi128_si64(_mm256_castsi256_si128(r));
+    w.quot = _mm256_add_epi64(w.quot, w.dq);
+    w.rem = _mm256_add_epi64(w.rem, w.dr);
+    const __m256i carry = _mm256_cmpgt_epi64(w.rem, w.carrybelow);
+    w.rem = _mm256_sub_epi64(w.rem, _mm256_and_si256(w.carryat, carry));
+    w.quot = _mm256_sub_epi64(w.quot, carry);
+    return !below && xl <= xr;
+}
 #endif
 
 // Fills the triangle's rows ylo .. yhi. Colours step in 16.16 fixed point; the start of every row
@@ -2015,17 +2097,30 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
 #endif
     const int ylast = std::min(t.yend, yhi);
     // The triangle's rows are asked of memory at once, not one at a time as the fill reaches them.
-    for (int y = yfirst; y <= ylast; y++)
+    if (yfirst <= ylast)
     {
-        const uint32_t* row = s.pixels + (size_t)y * s.pitch;
-        __builtin_prefetch(row + t.xmin, 1);
-        __builtin_prefetch(row + t.xmax, 1);
+        // Each row's first and last pixel (the pointers stop at the last row).
+        const uint32_t* row = s.pixels + (size_t)yfirst * s.pitch + t.xmin;
+        const int width = t.xmax - t.xmin;
         if (s.depth)
         {
-            const float* zrow = s.depth + (size_t)y * s.depthpitch;
-            __builtin_prefetch(zrow + t.xmin, 1);
-            __builtin_prefetch(zrow + t.xmax, 1);
+            const float* zrow = s.depth + (size_t)yfirst * s.depthpitch + t.xmin;
+            for (int y = yfirst;; row += s.pitch, zrow += s.depthpitch)
+            {
+                __builtin_prefetch(row, 1);
+                __builtin_prefetch(row + width, 1);
+                __builtin_prefetch(zrow, 1);
+                __builtin_prefetch(zrow + width, 1);
+                if (++y > ylast) break;
+            }
         }
+        else
+            for (int y = yfirst;; row += s.pitch)
+            {
+                __builtin_prefetch(row, 1);
+                __builtin_prefetch(row + width, 1);
+                if (++y > ylast) break;
+            }
     }
     // The current row's pixel bounds (false: the row is empty), and the step to the next row.
     auto bounds = [&](int64_t& xl, int64_t& xr)
@@ -2062,16 +2157,19 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         // A run of rows at a time: first every row's bounds and first values, then the fills,
         // so that neither loop holds the other's state. Two short rows in turn share one group.
         constexpr int RUN = 64;
-        ShortRow run[RUN];
+        ShortRow run[RUN + 1]; // + 1: a row of no pixels after the last
         const float steps[4] = {dz, dq, du, dv};
         const bool depthtest = ztest && !s.zalways;
         // The rows' pixels and depths, stepped a row at a time (no depth: stays null).
         uint32_t* px = s.pixels + (size_t)yfirst * s.pitch;
         float* zb = s.depth ? s.depth + (size_t)yfirst * s.depthpitch : nullptr;
         const size_t zstep = s.depth ? s.depthpitch : 0;
+        EdgeWalk8 walk;
+        edgewalk8(quot, rem, dq_, dr_, carryat, t.ea, t.xmin, t.xmax, walk);
         for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
         {
             const int count = std::min(RUN, ylast - y0 + 1);
+            run[count].n = 0;
             for (int k = 0; k < count; k++)
             {
                 int64_t xl, xr;
@@ -2081,20 +2179,19 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
                 r.zb = zb;
                 px += s.pitch;
                 zb += zstep;
-                if (bounds(xl, xr))
+                if (edgerow8(walk, xl, xr))
                 {
                     r.x = (int)xl;
                     r.n = (int)(xr - xl + 1);
                     rowstart8<!FLAT>(rowsd, axd, xl, r.zquv, r.c);
                 }
-                stepedges();
                 rowstep8<!FLAT>(rowsd, ayd);
             }
             for (int k = 0; k < count; k++)
             {
                 ShortRow& r = run[k];
                 if (!r.n) continue;
-                if (r.n <= 4 && k + 1 < count && run[k + 1].n && run[k + 1].n <= 4)
+                if ((unsigned)(r.n - 1) < 4u && (unsigned)(run[k + 1].n - 1) < 4u)
                 {
                     fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
                         s, fs, fd, &r, steps, steps8, flatc, depthtest, zwrite);
