@@ -1542,16 +1542,24 @@ GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
-// The texels at t[i] and t[i + 1] for each pixel's index i, each pair by one 64-bit load.
+// The texel pairs at t[i[a]], t[i[b]], t[i[c]] and t[i[d]] (each t[i] and t[i + 1]) in one vector,
+// each pair by one 64-bit load repeated across the vector and blended into place (which leaves
+// the shuffle unit free).
+GW_AVX2 inline __m256 texelpairs4(const uint32_t* t, const int32_t* i, int a, int b, int c, int d)
+{
+    __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[a])));
+    v = _mm256_blend_epi32(v, _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[b]))), 0x0C);
+    v = _mm256_blend_epi32(v, _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[c]))), 0x30);
+    v = _mm256_blend_epi32(v, _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[d]))), 0xC0);
+    return _mm256_castsi256_ps(v);
+}
+
+// The texels at t[i] and t[i + 1] for each pixel's index i.
 GW_AVX2 inline void texelpairs8(const uint32_t* t, const int32_t* i, __m256i& left, __m256i& right)
 {
-    auto pair = [&](int l) { return _mm_loadl_epi64((const __m128i*)(t + i[l])); };
     // Pixels 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, so that taking the even and odd
     // halves puts them back in order.
-    const __m128i p01 = _mm_unpacklo_epi64(pair(0), pair(1)), p23 = _mm_unpacklo_epi64(pair(2), pair(3));
-    const __m128i p45 = _mm_unpacklo_epi64(pair(4), pair(5)), p67 = _mm_unpacklo_epi64(pair(6), pair(7));
-    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
-    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
+    const __m256 a = texelpairs4(t, i, 0, 1, 4, 5), b = texelpairs4(t, i, 2, 3, 6, 7);
     left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
     right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }
@@ -1623,19 +1631,17 @@ GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
-// The packs and unpacks work within each 128-bit half, so pixels 0-3 and 4-7 stay in place.
-GW_AVX2 inline __m256i pairbytes8(__m256i a, __m256i b)
-{
-    __m256i p = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
-    p = _mm256_min_epi16(_mm256_max_epi16(p, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-    return _mm256_unpacklo_epi16(_mm256_unpackhi_epi64(p, p), p);
-}
-
+// A 16.16 colour's byte: its integer part held to 0 .. 255, in the low half of the lane.
 GW_AVX2 inline __m256i onebyte8(__m256i a)
 {
-    __m256i p = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_setzero_si256());
-    p = _mm256_min_epi16(_mm256_max_epi16(p, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-    return _mm256_unpacklo_epi16(p, _mm256_setzero_si256());
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(a, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// Two colours' bytes in one lane: a's in the high half, b's in the low one.
+GW_AVX2 inline __m256i pairbytes8(__m256i a, __m256i b)
+{
+    return _mm256_or_si256(_mm256_slli_epi32(onebyte8(a), 16), onebyte8(b));
 }
 
 GW_AVX2 inline __m256i mix8(__m256i sc, __m256i dc, __m256i a, const Factor& fs, const Factor& fd)
