@@ -716,6 +716,15 @@ inline int64_t roundeven(float f)
 #endif
 }
 
+#if defined(__SSE2__)
+// The seven colour channels' bits (red first) of a test made four floats at a time on red to
+// alpha (lo) and on alpha to the specular blue (hi).
+inline int colourbits(__m128 lo, __m128 hi)
+{
+    return _mm_movemask_ps(lo) | _mm_movemask_ps(hi) << 3;
+}
+#endif
+
 // Builds the fill record of one screen-space triangle; false when it covers nothing.
 bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert& p2, Tri& t)
 {
@@ -832,10 +841,10 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
 #if defined(__SSE2__)
     // Two at a time where every step fits 32 bits (as good as always): the same rounding, half
     // away from zero.
-    const __m128 limit = _mm_set1_ps(32767.0f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    auto fits = [&](int k)
-    { return _mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(t.ax + k), magnitude), limit)); };
-    if ((fits(A_R) & fits(A_A)) == 15)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), limit = _mm_set1_ps(32767.0f);
+    const auto fits = [&](const float* a)
+    { return _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(a), magnitude), limit); };
+    if (colourbits(fits(t.ax + A_R), fits(t.ax + A_A)) == 0x7F)
     {
         const __m128d scale = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
         auto steps = [&](int k)
@@ -863,15 +872,15 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     // The fill steps the colours by these slopes (as floats): where all are zero every pixel gets
     // the first row's colours.
 #if defined(__SSE2__)
-    // Four slopes at a time: red to alpha, and alpha to the specular blue (a NaN is not zero).
+    // A NaN slope is not zero.
     const __m128 zero = _mm_setzero_ps();
-    auto sloping = [&](int k)
+    const auto sloping = [&](int k)
     {
-        return _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(t.ax + k), zero),
-                                         _mm_cmpneq_ps(_mm_loadu_ps(t.ay + k), zero)));
+        return _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(t.ax + k), zero),
+                         _mm_cmpneq_ps(_mm_loadu_ps(t.ay + k), zero));
     };
-    const int readlo = 7 | (s.blend ? 8 : 0), readhi = (s.blend ? 1 : 0) | (s.specular ? 14 : 0);
-    const bool flat = !(sloping(A_R) & readlo) && !(sloping(A_A) & readhi);
+    const int read = 7 | (s.blend ? 8 : 0) | (s.specular ? 0x70 : 0);
+    const bool flat = !(colourbits(sloping(A_R), sloping(A_A)) & read);
 #else
     bool flat = true;
     for (int k = 0; k < 7; k++)
@@ -1105,8 +1114,8 @@ inline float reduce(float u, int mode)
 template <bool LINEAR>
 inline __attribute__((always_inline)) uint32_t sample(const DrawState& s, float u, float v)
 {
-    u = reduce(u, s.addru) * (float)s.tw;
-    v = reduce(v, s.addrv) * (float)s.th;
+    u = reduce(u, s.addru) * s.ftw;
+    v = reduce(v, s.addrv) * s.fth;
     if (!LINEAR)
     {
         int x = address(ifloor(u), s.tw, s.addru);
@@ -1233,8 +1242,8 @@ inline __m128i texels4(const DrawState& s, __m128i x, __m128i y)
 
 template <bool LINEAR> inline __m128i sample4(const DrawState& s, __m128 u, __m128 v)
 {
-    u = _mm_mul_ps(reduce4(u, s.addru), _mm_set1_ps((float)s.tw));
-    v = _mm_mul_ps(reduce4(v, s.addrv), _mm_set1_ps((float)s.th));
+    u = _mm_mul_ps(reduce4(u, s.addru), _mm_set1_ps(s.ftw));
+    v = _mm_mul_ps(reduce4(v, s.addrv), _mm_set1_ps(s.fth));
     if (!LINEAR) return texels4(s, address4(floor4(u), s.tw, s.addru), address4(floor4(v), s.th, s.addrv));
     u = _mm_sub_ps(u, _mm_set1_ps(0.5f));
     v = _mm_sub_ps(v, _mm_set1_ps(0.5f));
@@ -2128,35 +2137,6 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
                 if (++y > ylast) break;
             }
     }
-    // The current row's pixel bounds (false: the row is empty), and the step to the next row.
-    auto bounds = [&](int64_t& xl, int64_t& xr)
-    {
-        xl = t.xmin;
-        xr = t.xmax;
-        bool empty = false;
-        for (int i = 0; i < 3; i++)
-        {
-            if (t.ea[i] > 0)
-                xl = std::max(xl, -quot[i]);
-            else if (t.ea[i] < 0)
-                xr = std::min(xr, quot[i]);
-            else if (quot[i] < 0)
-                empty = true;
-        }
-        return !empty && xl <= xr;
-    };
-    auto stepedges = [&]
-    {
-        for (int i = 0; i < 3; i++)
-        {
-            quot[i] += dq_[i];
-            rem[i] += dr_[i];
-            // Without a branch: whether the remainder passes the divisor follows the slope.
-            const int64_t carry = -(int64_t)(rem[i] >= carryat[i]);
-            rem[i] -= carryat[i] & carry;
-            quot[i] -= carry;
-        }
-    };
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE)
     {
@@ -2212,6 +2192,35 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         return;
     }
 #endif
+    // The current row's pixel bounds (false: the row is empty), and the step to the next row.
+    auto bounds = [&](int64_t& xl, int64_t& xr)
+    {
+        xl = t.xmin;
+        xr = t.xmax;
+        bool empty = false;
+        for (int i = 0; i < 3; i++)
+        {
+            if (t.ea[i] > 0)
+                xl = std::max(xl, -quot[i]);
+            else if (t.ea[i] < 0)
+                xr = std::min(xr, quot[i]);
+            else if (quot[i] < 0)
+                empty = true;
+        }
+        return !empty && xl <= xr;
+    };
+    auto stepedges = [&]
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            quot[i] += dq_[i];
+            rem[i] += dr_[i];
+            // Without a branch: whether the remainder passes the divisor follows the slope.
+            const int64_t carry = -(int64_t)(rem[i] >= carryat[i]);
+            rem[i] -= carryat[i] & carry;
+            quot[i] -= carry;
+        }
+    };
     for (int y = yfirst; y <= ylast; y++)
     {
         int64_t xl, xr;
