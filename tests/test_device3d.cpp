@@ -318,6 +318,21 @@ TEST_F(Device, WrapAndMirrorAddressing)
     golden("wrap_mirror");
 }
 
+// u and v from -1 to 2 held to the texture's edges: point sampled on the left, filtered on the
+// right, where the edge texels are blended with themselves.
+TEST_F(Device, ClampAddressing)
+{
+    Texture3D* tex = ramp();
+    PDEV_settexture(dev, tex);
+    PDEV_setstate(dev, PDEV_ADDRESSU, PDEV_ADDRESS_CLAMP);
+    PDEV_setstate(dev, PDEV_ADDRESSV, PDEV_ADDRESS_CLAMP);
+    rect(0, 0, 32, 64, 0.5f, 0xFFFFFFFF, 0, -1, -1, 2, 2);
+    PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+    PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+    rect(32, 0, 64, 64, 0.5f, 0xFFFFFFFF, 0, -1, -1, 2, 2);
+    golden("clamp");
+}
+
 TEST_F(Device, PerspectiveAgainstAffine)
 {
     Texture3D* tex = checker(8, 0xFFFFFF, 0x2040A0, true);
