@@ -3,11 +3,11 @@
 // fixed-point edges with the top-left fill rule) and then fills them row by row into the render
 // target: depth test less-or-equal, perspective-correct or affine texture lookup with point or
 // linear filtering and wrap / mirror / clamp addressing, colour = texture x diffuse, specular
-// added and saturated, alpha from the diffuse, and blending, four, eight or sixteen pixels at a time in
-// SIMD lanes that do the scalar arithmetic lane for lane. With several threads a scene's draws
-// are set up together when it is filled, each thread a contiguous run of every draw's triangles,
-// which it also lists by the bands of rows they reach; the fill then takes the bands, so every
-// pixel is computed by one thread with the same arithmetic whatever the count.
+// added and saturated, alpha from the diffuse, and blending, four, eight or sixteen pixels at a
+// time in SIMD lanes that do the scalar arithmetic lane for lane. With several threads a scene's
+// draws are set up together when it is filled, each thread a contiguous run of every draw's
+// triangles, which it also lists by the bands of rows they reach; the fill then takes the bands,
+// so every pixel is computed by one thread with the same arithmetic whatever the count.
 #include "platform/device3d.h"
 #include "platform/video.h"
 
@@ -2038,9 +2038,9 @@ GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
 
 #if defined(GW_HAVE_AVX2)
 // Sixteen pixels at a time in AVX-512 lanes, taken when the processor has it: two rows of eight
-// pixels a group, each lane computed as the eight-lane fill computes it (no fused multiply-add:
-// this file is built without contraction), with mask registers for the lanes inside the spans and
-// masked loads and stores that touch nothing outside them.
+// pixels a group, or four short rows of four, each lane computed as the eight-lane fill computes
+// it (no fused multiply-add: this file is built without contraction), with mask registers for
+// the lanes inside the rows and masked loads and stores that touch nothing outside them.
 #define GW_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 #define GW_HAVE_AVX512 1
 
