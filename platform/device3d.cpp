@@ -2340,7 +2340,7 @@ GW_AVX512 inline __mmask8 rowlanes(int n)
 }
 
 // Two rows eight pixels at a time each, in one sixteen-lane group: the first row's pixels in
-// lanes 0 to 7, the second's in 8 to 15 (b may have no pixels). Each row's values step by one add
+// lanes 0 to 7, the second's in 8 to 15 (b0 may have no pixels). Each row's values step by one add
 // a pixel from its first, as fillspan8 steps them.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 GW_AVX512 inline void fillrowpair16(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow& a,
