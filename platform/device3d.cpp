@@ -623,7 +623,8 @@ struct CVert
 
 // A triangle's fill: the texture is minified on it; it has no specular colour (adding nothing,
 // so the fill without specular gives the same pixels); its colours are the same all over (every
-// colour the fill reads has no slope: the eight-lane fill takes them once, not at every pixel).
+// colour the fill reads has no slope: the eight- and sixteen-lane fills take them once, not at
+// every pixel).
 enum
 {
     FILL_MINIFIED = 1,
@@ -2328,7 +2329,8 @@ GW_AVX512 inline void coloursteps16(const int32_t* dc, ColourSteps16& out)
         if (k >= 4 && !SPECULAR) break;
         const __m512i d = _mm512_set1_epi32(dc[k]);
         out.offs[k] = _mm512_mullo_epi32(d, lanes);
-        out.offs4[k] = _mm512_mullo_epi32(d, _mm512_and_si512(lanes, _mm512_set1_epi32(3)));
+        // Lanes 4 to 7 of each half are four steps fewer (the same wrapped sums).
+        out.offs4[k] = _mm512_mask_sub_epi32(out.offs[k], 0xF0F0, out.offs[k], _mm512_slli_epi32(d, 2));
         out.step[k] = _mm512_slli_epi32(d, 3);
     }
 }
@@ -2491,8 +2493,9 @@ GW_AVX512 inline void fillrowquad16(const DrawState& s, const Factor& fs, const 
 // Fills the triangle's rows ylo .. yhi. Colours step in 16.16 fixed point; the start of every row
 // is computed from the row's own position, the rows above stepped through in the same way, so a
 // row gives the same pixels whichever thread fills it.
-// WIDE: the eight-lane fill (the body is inlined into a function built for that processor);
-// FLAT (with WIDE): the triangle's colours are the same at every pixel (FILL_FLAT).
+// WIDE: 0 for the four-lane fill, 8 or 16 for the eight- or sixteen-lane one (the body is inlined
+// into a function built for that processor); FLAT (with WIDE): the triangle's colours are the
+// same at every pixel (FILL_FLAT).
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
           bool FLAT = false>
 inline __attribute__((always_inline)) void fillrows(const DrawState& state, const Tri& t, int ylo, int yhi)
@@ -2547,7 +2550,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         for (int64_t n = 0; n < skip; n++)
             for (int j = 0; j < 6; j++) rows[j] = _mm_add_pd(rows[j], ay2[j]);
     }
-    // The eight-lane fill takes them four at a time (the last lane repeats the last attribute).
+    // The wide fills take them four at a time (the last lane repeats the last attribute).
 #if defined(GW_HAVE_AVX2)
     alignas(32) double rowsd[12], ayd[12], axd[12];
     if constexpr (WIDE)
@@ -2564,7 +2567,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
     }
 #endif
     // Colour k of the four pixels of a group: the first pixel's plus 0, 1, 2 and 3 steps, and
-    // four steps to the next group (wrapping as the scalar sums do); the eight-lane fill has its
+    // four steps to the next group (wrapping as the scalar sums do); the wide fills have their
     // own.
     __m128i offs[7], step4[7];
     if (!WIDE)
@@ -2874,31 +2877,37 @@ GW_AVX512 __attribute__((flatten)) void filltri16(const DrawState& s, const Tri&
 using FillFn = void (*)(const DrawState&, const Tri&, int, int);
 
 #if defined(GW_HAVE_AVX2)
-template <bool T, bool P, bool L, bool F> FillFn pickfill8(bool specular, bool blend)
+// The eight- or sixteen-lane fill of these settings.
+template <int WIDE, bool T, bool P, bool L, bool S, bool B, bool F> constexpr FillFn widefill()
 {
-    if (specular) return blend ? filltri8<T, P, L, true, true, F> : filltri8<T, P, L, true, false, F>;
-    return blend ? filltri8<T, P, L, false, true, F> : filltri8<T, P, L, false, false, F>;
-}
-#endif
 #if defined(GW_HAVE_AVX512)
-template <bool T, bool P, bool L, bool F> FillFn pickfill16(bool specular, bool blend)
+    if constexpr (WIDE == 16) return filltri16<T, P, L, S, B, F>;
+#endif
+    return filltri8<T, P, L, S, B, F>;
+}
+
+template <int WIDE, bool T, bool P, bool L, bool F> FillFn pickwide(bool specular, bool blend)
 {
-    if (specular) return blend ? filltri16<T, P, L, true, true, F> : filltri16<T, P, L, true, false, F>;
-    return blend ? filltri16<T, P, L, false, true, F> : filltri16<T, P, L, false, false, F>;
+    if (specular)
+        return blend ? widefill<WIDE, T, P, L, true, true, F>() : widefill<WIDE, T, P, L, true, false, F>();
+    return blend ? widefill<WIDE, T, P, L, false, true, F>() : widefill<WIDE, T, P, L, false, false, F>();
+}
+
+template <int WIDE, bool T, bool P, bool L> FillFn pickwide(bool specular, bool blend, bool flat)
+{
+    return flat ? pickwide<WIDE, T, P, L, true>(specular, blend)
+                : pickwide<WIDE, T, P, L, false>(specular, blend);
 }
 #endif
 
-// flat: the triangles' colours are the same all over (only the eight-lane fill makes use of it).
+// flat: the triangles' colours are the same all over (only the wide fills make use of it).
 template <bool T, bool P, bool L> FillFn pickfill3(bool specular, bool blend, bool flat)
 {
 #if defined(GW_HAVE_AVX512)
-    if (haveavx512())
-        return flat ? pickfill16<T, P, L, true>(specular, blend)
-                    : pickfill16<T, P, L, false>(specular, blend);
+    if (haveavx512()) return pickwide<16, T, P, L>(specular, blend, flat);
 #endif
 #if defined(GW_HAVE_AVX2)
-    if (haveavx2())
-        return flat ? pickfill8<T, P, L, true>(specular, blend) : pickfill8<T, P, L, false>(specular, blend);
+    if (haveavx2()) return pickwide<8, T, P, L>(specular, blend, flat);
 #else
     (void)flat;
 #endif
