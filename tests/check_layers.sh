@@ -11,9 +11,11 @@ if [ -z "$order" ]; then
     echo "check_layers: no GW_FOLDERS line in CMakeLists.txt"
     exit 2
 fi
+# A folder's files include those of its subfolders (platform/device3d/ is part of platform/).
+shopt -s globstar
 files=()
 for f in $order $beside; do
-    [ -d "$root/$f" ] && files+=("$root/$f"/*.h "$root/$f"/*.cpp)
+    [ -d "$root/$f" ] && files+=("$root/$f"/**/*.h "$root/$f"/**/*.cpp)
 done
 grep -Hn '#include "[^"]*/' "${files[@]}" 2>/dev/null |
     awk -v root="$root/" -v order="$order" -v beside="$beside" '

@@ -1,4 +1,4 @@
-// device3d_font.cpp: the device's built-in text font, 96 glyphs of 8 x 8 pixels for the
+// font.cpp: the device's built-in text font, 96 glyphs of 8 x 8 pixels for the
 // characters 32 to 127 (a 5 x 7 design in the top-left of each cell), bit 7 the leftmost pixel.
 #include <cstdint>
 

@@ -1,0 +1,29 @@
+// fill8.cpp: the eight-lane fills.
+#include "platform/device3d/rows.h"
+
+#if defined(GW_HAVE_AVX2)
+namespace dev3d
+{
+namespace
+{
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
+GW_AVX2 __attribute__((flatten)) void filltri8(const DrawState& s, const Tri& t, int ylo, int yhi)
+{
+    fillrows<8, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, ylo, yhi);
+}
+
+struct Eight
+{
+    template <bool T, bool P, bool L, bool S, bool B, bool F> static constexpr FillFn fill()
+    {
+        return filltri8<T, P, L, S, B, F>;
+    }
+};
+} // namespace
+
+FillFn pickfill8(const DrawState& s, bool linear, bool specular, bool flat)
+{
+    return pickwidth<Eight>(s, linear, specular, flat);
+}
+} // namespace dev3d
+#endif

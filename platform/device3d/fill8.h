@@ -1,0 +1,592 @@
+// fill8.h: eight pixels at a time in AVX2 lanes: the span and row-pair fills, their helpers
+// and the edge walk the wide fills share.
+#pragma once
+#include "platform/device3d/fill4.h"
+
+namespace dev3d
+{
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time in AVX2 lanes, taken when the processor has it: the four-lane code
+// (fill4.h), lane for lane, with gathers (or pairs of neighbouring texels) for the texels and masked
+// loads and stores at the end of a row. No fused multiply-add is used, so every float result is
+// the scalar one.
+#define GW_AVX2 __attribute__((target("avx2")))
+
+// The floor of a value within +-2^31, as an integer.
+GW_AVX2 inline __m256i floor8(__m256 f)
+{
+    return _mm256_cvttps_epi32(_mm256_floor_ps(f));
+}
+
+GW_AVX2 inline __m256i select8(__m256i m, __m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(b, a, m);
+}
+
+GW_AVX2 inline __m256 reduce8(__m256 u, int mode)
+{
+    u = _mm256_max_ps(u, _mm256_set1_ps(-1.0e6f)); // a NaN takes the second operand
+    u = _mm256_min_ps(u, _mm256_set1_ps(1.0e6f));
+    if (mode == PDEV_ADDRESS_MIRROR)
+        return _mm256_sub_ps(
+            u, _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_floor_ps(_mm256_mul_ps(u, _mm256_set1_ps(0.5f)))));
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        __m256 below = _mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_LT_OQ),
+               above = _mm256_cmp_ps(u, one, _CMP_GT_OQ);
+        u = _mm256_blendv_ps(u, one, above);
+        return _mm256_andnot_ps(below, u);
+    }
+    return _mm256_sub_ps(u, _mm256_floor_ps(u));
+}
+
+GW_AVX2 inline __m256i address8(__m256i i, int size, int mode)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    if (mode == PDEV_ADDRESS_MIRROR)
+    {
+        const __m256i two = _mm256_set1_epi32(2 * size);
+        i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), two));
+        i = _mm256_sub_epi32(i,
+                             _mm256_and_si256(_mm256_cmpgt_epi32(i, _mm256_set1_epi32(2 * size - 1)), two));
+        return select8(_mm256_cmpgt_epi32(_mm256_set1_epi32(size), i), i,
+                       _mm256_sub_epi32(_mm256_set1_epi32(2 * size - 1), i));
+    }
+    const __m256i last = _mm256_set1_epi32(size - 1);
+    if (mode == PDEV_ADDRESS_CLAMP)
+    {
+        i = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, i), i);
+        return select8(_mm256_cmpgt_epi32(i, last), last, i);
+    }
+    const __m256i sz = _mm256_set1_epi32(size);
+    i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), sz));
+    return _mm256_sub_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(i, last), sz));
+}
+
+// The texel coordinates i and i + 1 addressed (wrapmask: as in DrawState).
+GW_AVX2 inline void addresspair8(__m256i i, int size, int mode, int wrapmask, __m256i& lo, __m256i& hi)
+{
+    const __m256i next = _mm256_add_epi32(i, _mm256_set1_epi32(1));
+    if (wrapmask)
+    {
+        const __m256i mask = _mm256_set1_epi32(wrapmask);
+        lo = _mm256_and_si256(i, mask);
+        hi = _mm256_and_si256(next, mask);
+    }
+    else
+    {
+        lo = address8(i, size, mode);
+        hi = address8(next, size, mode);
+    }
+}
+
+// lerptexel of channels already one to a 16-bit lane (0 to 255): (a x iw + b x w) >> 8.
+GW_AVX2 inline __m256i lerphalves8(__m256i a, __m256i b, __m256i w, __m256i iw)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+}
+
+// Texels split into red and blue (rb) and green and alpha (ag), each channel in a 16-bit lane:
+// the form the bilinear blends and the lighting work in.
+GW_AVX2 inline void splittexels8(__m256i t, __m256i& rb, __m256i& ag)
+{
+    const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+    rb = _mm256_and_si256(t, m);
+    ag = _mm256_and_si256(_mm256_srli_epi32(t, 8), m);
+}
+
+// lerptexel in lanes, the texels given and the result kept split.
+GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w, __m256i iw, __m256i& rb, __m256i& ag)
+{
+    __m256i arb, aag, brb, bag;
+    splittexels8(a, arb, aag);
+    splittexels8(b, brb, bag);
+    rb = lerphalves8(arb, brb, w, iw);
+    ag = lerphalves8(aag, bag, w, iw);
+}
+
+// The index y x width + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
+// 16-bit pairs.
+GW_AVX2 inline __m256i texelindex8(const DrawState& s, __m256i x, __m256i y)
+{
+    return _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
+}
+
+// The texels at (x, y), one load each (a gather costs more than eight loads on some processors).
+GW_AVX2 inline __m256i texels8(const DrawState& s, __m256i x, __m256i y)
+{
+    alignas(32) int32_t i[8];
+    _mm256_store_si256((__m256i*)i, texelindex8(s, x, y));
+    const uint32_t* t = s.texels;
+    __m128i lo = _mm_cvtsi32_si128((int)t[i[0]]), hi = _mm_cvtsi32_si128((int)t[i[4]]);
+    lo = _mm_insert_epi32(lo, (int)t[i[1]], 1);
+    hi = _mm_insert_epi32(hi, (int)t[i[5]], 1);
+    lo = _mm_insert_epi32(lo, (int)t[i[2]], 2);
+    hi = _mm_insert_epi32(hi, (int)t[i[6]], 2);
+    lo = _mm_insert_epi32(lo, (int)t[i[3]], 3);
+    hi = _mm_insert_epi32(hi, (int)t[i[7]], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// The texel pairs at t[i[a]], t[i[b]], t[i[c]] and t[i[d]] (each t[i] and t[i + 1]) in one vector,
+// each pair by one 64-bit load repeated across the vector and blended into place (which leaves
+// the shuffle unit free).
+GW_AVX2 inline __m256 texelpairs4(const uint32_t* t, const int32_t* i, int a, int b, int c, int d)
+{
+    __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[a])));
+    v = _mm256_blend_epi32(v, _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[b]))), 0x0C);
+    v = _mm256_blend_epi32(v, _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[c]))), 0x30);
+    v = _mm256_blend_epi32(v, _mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(t + i[d]))), 0xC0);
+    return _mm256_castsi256_ps(v);
+}
+
+// The texels at t[i] and t[i + 1] for each pixel's index i.
+GW_AVX2 inline void texelpairs8(const uint32_t* t, const int32_t* i, __m256i& left, __m256i& right)
+{
+    // Pixels 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other, so that taking the even and odd
+    // halves puts them back in order.
+    const __m256 a = texelpairs4(t, i, 0, 1, 4, 5), b = texelpairs4(t, i, 2, 3, 6, 7);
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+}
+
+// The texels of eight pixels, split (see splittexels8): the same channels as sample().
+template <bool LINEAR>
+GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, __m256 u, __m256 v,
+                                                           __m256i& rb, __m256i& ag)
+{
+    u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps(s.ftw));
+    v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps(s.fth));
+    if (!LINEAR)
+    {
+        splittexels8(texels8(s, address8(floor8(u), s.tw, s.addru), address8(floor8(v), s.th, s.addrv)), rb,
+                     ag);
+        return;
+    }
+    u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
+    v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
+    const __m256 fu = _mm256_floor_ps(u), fv = _mm256_floor_ps(v);
+    __m256i iu = _mm256_cvttps_epi32(fu), iv = _mm256_cvttps_epi32(fv);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i i256 = _mm256_set1_epi32(256), one = _mm256_set1_epi32(1);
+    __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, fu), k256));
+    __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, fv), k256));
+    wx = _mm256_min_epi32(wx, i256);
+    wy = _mm256_min_epi32(wy, i256);
+    __m256i x0, x1, y0, y1;
+    addresspair8(iu, s.tw, s.addru, s.wrapmasku, x0, x1);
+    addresspair8(iv, s.th, s.addrv, s.wrapmaskv, y0, y1);
+    __m256i t00, t10, t01, t11;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1)
+    {
+        // Each pixel's two texels side by side in their row: one 64-bit load a pair, and where
+        // every pixel's second row is the one below its first, one index for both rows.
+        alignas(32) int32_t i[8];
+        _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y0));
+        texelpairs8(s.texels, i, t00, t10);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(y1, _mm256_add_epi32(y0, one))) == -1)
+            texelpairs8(s.texels + s.tw, i, t01, t11);
+        else
+        {
+            _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y1));
+            texelpairs8(s.texels, i, t01, t11);
+        }
+    }
+    else
+    {
+        t00 = texels8(s, x0, y0);
+        t10 = texels8(s, x1, y0);
+        t01 = texels8(s, x0, y1);
+        t11 = texels8(s, x1, y1);
+    }
+    __m256i iwx = _mm256_sub_epi32(i256, wx), iwy = _mm256_sub_epi32(i256, wy);
+    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
+    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    iwy = _mm256_or_si256(iwy, _mm256_slli_epi32(iwy, 16));
+    __m256i rb0, ag0, rb1, ag1;
+    lerp8(t00, t10, wx, iwx, rb0, ag0);
+    lerp8(t01, t11, wx, iwx, rb1, ag1);
+    rb = lerphalves8(rb0, rb1, wy, iwy);
+    ag = lerphalves8(ag0, ag1, wy, iwy);
+}
+
+GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
+{
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// A 16.16 colour's byte: its integer part held to 0 .. 255, in the low half of the lane.
+GW_AVX2 inline __m256i onebyte8(__m256i a)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(a, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// Two colours' bytes in one lane: a's in the high half, b's in the low one.
+GW_AVX2 inline __m256i pairbytes8(__m256i a, __m256i b)
+{
+    return _mm256_or_si256(_mm256_slli_epi32(onebyte8(a), 16), onebyte8(b));
+}
+
+GW_AVX2 inline __m256i mix8(__m256i sc, __m256i dc, __m256i a, const Factor& fs, const Factor& fd)
+{
+    __m256i f1 = _mm256_add_epi16(_mm256_add_epi16(_mm256_set1_epi16((short)fs.k0),
+                                                   _mm256_mullo_epi16(_mm256_set1_epi16((short)fs.k1), sc)),
+                                  _mm256_mullo_epi16(_mm256_set1_epi16((short)fs.k2), a));
+    __m256i f2 = _mm256_add_epi16(_mm256_add_epi16(_mm256_set1_epi16((short)fd.k0),
+                                                   _mm256_mullo_epi16(_mm256_set1_epi16((short)fd.k1), sc)),
+                                  _mm256_mullo_epi16(_mm256_set1_epi16((short)fd.k2), a));
+    return _mm256_min_epi16(_mm256_add_epi16(mul255y(sc, f1), mul255y(dc, f2)), _mm256_set1_epi16(255));
+}
+
+// colour2 for four values.
+GW_AVX2 inline __m128i colour4(__m256d v)
+{
+    const __m256d lo = _mm256_set1_pd(-1024.0), hi = _mm256_set1_pd(1024.0);
+    v = _mm256_min_pd(hi, _mm256_max_pd(lo, v)); // a NaN (the second operand) stays
+    v = _mm256_mul_pd(v, _mm256_set1_pd(65536.0));
+    const __m256d up = _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_GE_OQ);
+    v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5), up));
+    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+    return _mm_add_epi32(_mm256_cvttpd_epi32(v), _mm_set1_epi32(32768));
+}
+
+// A row's first pixel from the attribute planes, four doubles at a time (the same sums and
+// products as one at a time): z, q, u and v as floats, and with COLOURS the colours in 16.16
+// fixed point.
+template <bool COLOURS = true>
+GW_AVX2 inline void rowstart8(const double* rows, const double* ax, int64_t xl, float* zquv, int32_t* c)
+{
+    const __m256d xd = _mm256_set1_pd((double)xl);
+    __m256d at[3];
+    for (int j = 0; j < (COLOURS ? 3 : 1); j++)
+        at[j] = _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_mul_pd(_mm256_load_pd(ax + 4 * j), xd));
+    _mm_store_ps(zquv, _mm256_cvtpd_ps(at[0]));
+    if (!COLOURS) return;
+    _mm_store_si128((__m128i*)c, colour4(at[1]));
+    _mm_store_si128((__m128i*)(c + 4), colour4(at[2]));
+}
+
+// The attribute planes one row down (with COLOURS the colours' too).
+template <bool COLOURS = true> GW_AVX2 inline void rowstep8(double* rows, const double* ay)
+{
+    for (int j = 0; j < (COLOURS ? 3 : 1); j++)
+        _mm256_store_pd(rows + 4 * j,
+                        _mm256_add_pd(_mm256_load_pd(rows + 4 * j), _mm256_load_pd(ay + 4 * j)));
+}
+
+// Eight pixels' vertex colours as bytes: red and blue in the two 16-bit halves of a lane, green,
+// the specular ones the same way, and alpha (only those the fill reads).
+struct Colours8
+{
+    __m256i rb, g, srb, sg, a;
+};
+
+template <bool SPECULAR, bool BLEND>
+GW_AVX2 inline __attribute__((always_inline)) Colours8 colours8(const __m256i* col)
+{
+    Colours8 b{};
+    b.rb = pairbytes8(col[0], col[2]);
+    b.g = onebyte8(col[1]);
+    if (SPECULAR)
+    {
+        b.srb = pairbytes8(col[4], col[6]);
+        b.sg = onebyte8(col[5]);
+    }
+    if (BLEND) b.a = onebyte8(col[3]);
+    return b;
+}
+
+// The colours at a row start of a triangle whose colours have no slopes: the same at every pixel.
+template <bool SPECULAR, bool BLEND>
+GW_AVX2 inline void flatcolours8(const double* rows, const double* ax, int64_t xl, Colours8& out)
+{
+    alignas(16) float zquv[4];
+    alignas(16) int32_t c[8];
+    rowstart8(rows, ax, xl, zquv, c);
+    __m256i col[7];
+    for (int k = 0; k < 7; k++) col[k] = _mm256_set1_epi32(c[k]);
+    out = colours8<SPECULAR, BLEND>(col);
+}
+
+// The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s, const Factor& fs,
+                                                             const Factor& fd, const Colours8& cb, __m256 qv,
+                                                             __m256 uv, __m256 vv, __m256i old)
+{
+    const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
+                  rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
+    __m256i rb = cb.rb, g = cb.g;
+    if (TEXTURED)
+    {
+        __m256 tu = uv, tv = vv;
+        if (PERSPECTIVE)
+        {
+            __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), qv);
+            tu = _mm256_mul_ps(tu, w);
+            tv = _mm256_mul_ps(tv, w);
+        }
+        __m256i trb, tag;
+        sample8<LINEAR>(s, tu, tv, trb, tag);
+        rb = mul255y(trb, rb);
+        g = mul255y(_mm256_and_si256(tag, byte), g);
+    }
+    if (SPECULAR)
+    {
+        rb = _mm256_min_epi16(_mm256_add_epi16(rb, cb.srb), max255);
+        g = _mm256_min_epi16(_mm256_add_epi16(g, cb.sg), max255);
+    }
+    if (BLEND)
+    {
+        const __m256i a = cb.a;
+        rb = mix8(rb, _mm256_and_si256(old, rbmask), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)), fs, fd);
+        g = mix8(g, _mm256_and_si256(_mm256_srli_epi32(old, 8), byte), a, fs, fd);
+    }
+    return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
+}
+
+// The four values of eight pixels from their (z, q, u, v) vectors.
+GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m128* pv, __m256& zv, __m256& qv,
+                                                              __m256& uv, __m256& vv)
+{
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[0]), pv[4], 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[1]), pv[5], 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[2]), pv[6], 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[3]), pv[7], 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    zv = _mm256_shuffle_ps(t0, t2, 0x44);
+    qv = _mm256_shuffle_ps(t0, t2, 0xEE);
+    uv = _mm256_shuffle_ps(t1, t3, 0x44);
+    vv = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+// The colour steps of a triangle for the eight-lane fill: channel k's in lane l of offs[k] l times,
+// in step[k] eight times (wrapping as the scalar sums do). Only the channels the fill reads.
+struct ColourSteps8
+{
+    __m256i offs[7], step[7];
+};
+
+template <bool SPECULAR, bool BLEND> GW_AVX2 inline void coloursteps8(const int32_t* dc, ColourSteps8& out)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < 7; k++)
+    {
+        if (k == 3 && !BLEND) continue;
+        if (k >= 4 && !SPECULAR) break;
+        const __m256i d = _mm256_set1_epi32(dc[k]);
+        out.offs[k] = _mm256_mullo_epi32(d, lanes);
+        out.step[k] = _mm256_slli_epi32(d, 3);
+    }
+}
+
+// fillspan eight pixels at a time. FLAT: the colours are fc at every pixel (c and cs unused).
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
+GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
+                              int xl, int xr, float z, float q, float u, float v, const int32_t* c,
+                              const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
+                              bool zwrite)
+{
+    const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
+    __m128 acc = _mm_setr_ps(z, q, u, v);
+    const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
+    __m256i col[7];
+    for (int k = 0; k < 7 && !FLAT; k++)
+    {
+        if (k == 3 && !BLEND) continue;
+        if (k >= 4 && !SPECULAR) break;
+        col[k] = _mm256_add_epi32(_mm256_set1_epi32(c[k]), cs.offs[k]);
+    }
+    for (int x = xl; x <= xr; x += 8)
+    {
+        const int n = std::min(8, xr - x + 1);
+        // One add a pixel, as the scalar loop steps, the four values side by side in one
+        // vector; the eight pixels' vectors are then turned into one vector a value.
+        __m128 pv[8];
+        for (int l = 0; l < 8; l++)
+        {
+            pv[l] = acc;
+            acc = _mm_add_ps(acc, dacc);
+        }
+        __m256 zv, qv, uv, vv;
+        transpose8(pv, zv, qv, uv, vv);
+        uint32_t* p = px + x;
+        float* zp = zb ? zb + x : nullptr;
+        // The lanes inside the span. The row belongs to this thread, so where eight pixels fit in
+        // it they are read and written whole, the ones outside the span written back unchanged
+        // (masked loads and stores are slow on some processors); at the row's end masked ones
+        // touch nothing past it.
+        const __m256i lanes =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const bool whole = x + 8 <= s.pitch;
+        const __m256i old =
+            whole ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, lanes);
+        const __m256 zold = !zp     ? _mm256_setzero_ps()
+                            : whole ? _mm256_loadu_ps(zp)
+                                    : _mm256_maskload_ps(zp, lanes);
+        __m256i m = lanes;
+        if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
+        if (!_mm256_testz_si256(m, m))
+        {
+            const __m256i out = shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                s, fs, fd, FLAT ? fc : colours8<SPECULAR, BLEND>(col), qv, uv, vv, old);
+            if (whole)
+            {
+                _mm256_storeu_si256((__m256i*)p, select8(m, out, old));
+                if (zwrite) _mm256_storeu_ps(zp, _mm256_blendv_ps(zold, zv, _mm256_castsi256_ps(m)));
+            }
+            else
+            {
+                _mm256_maskstore_epi32((int*)p, m, out);
+                if (zwrite) _mm256_maskstore_ps(zp, m, zv);
+            }
+        }
+        for (int k = 0; k < 7 && !FLAT; k++)
+        {
+            if (k == 3 && !BLEND) continue;
+            if (k >= 4 && !SPECULAR) break;
+            col[k] = _mm256_add_epi32(col[k], cs.step[k]);
+        }
+    }
+}
+
+// Two rows of at most four pixels each in one eight-lane group: the first row's pixels in lanes
+// 0 to 3, the second's in 4 to 7, every lane computed as fillspan8 computes it.
+// row[i]: the row's pixels and depths, its first pixel x and pixel count n, the values there
+// (zquv) and its colours (c).
+struct ShortRow
+{
+    uint32_t* px;
+    float* zb;
+    int x, n;
+    alignas(16) float zquv[4];
+    alignas(16) int32_t c[8];
+};
+
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
+GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
+                              const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
+                              bool zwrite)
+{
+    const __m128 dacc = _mm_loadu_ps(d);
+    __m128 pv[8];
+    for (int h = 0; h < 2; h++)
+    {
+        __m128 acc = _mm_load_ps(row[h].zquv);
+        for (int l = 0; l < 4; l++)
+        {
+            pv[4 * h + l] = acc;
+            acc = _mm_add_ps(acc, dacc);
+        }
+    }
+    __m256 zv, qv, uv, vv;
+    transpose8(pv, zv, qv, uv, vv);
+    __m256i col[7];
+    for (int k = 0; k < 7 && !FLAT; k++)
+    {
+        if (k == 3 && !BLEND) continue;
+        if (k >= 4 && !SPECULAR) break;
+        col[k] = _mm256_add_epi32(_mm256_setr_m128i(_mm_set1_epi32(row[0].c[k]), _mm_set1_epi32(row[1].c[k])),
+                                  _mm256_permute2x128_si256(cs.offs[k], cs.offs[k], 0));
+    }
+    __m128i lane[2], old[2];
+    __m128 zold[2];
+    bool whole[2];
+    for (int h = 0; h < 2; h++)
+    {
+        const ShortRow& r = row[h];
+        lane[h] = _mm_cmpgt_epi32(_mm_set1_epi32(r.n), _mm_setr_epi32(0, 1, 2, 3));
+        whole[h] = r.x + 4 <= s.pitch;
+        uint32_t* p = r.px + r.x;
+        old[h] = whole[h] ? _mm_loadu_si128((const __m128i*)p) : _mm_maskload_epi32((const int*)p, lane[h]);
+        zold[h] = !r.zb      ? _mm_setzero_ps()
+                  : whole[h] ? _mm_loadu_ps(r.zb + r.x)
+                             : _mm_maskload_ps(r.zb + r.x, lane[h]);
+    }
+    const __m256i olds = _mm256_setr_m128i(old[0], old[1]);
+    const __m256 zolds = _mm256_setr_m128(zold[0], zold[1]);
+    __m256i m = _mm256_setr_m128i(lane[0], lane[1]);
+    if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zolds, _CMP_LE_OQ)));
+    if (_mm256_testz_si256(m, m)) return;
+    const __m256i out = select8(m,
+                                shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
+                                    s, fs, fd, FLAT ? fc : colours8<SPECULAR, BLEND>(col), qv, uv, vv, olds),
+                                olds);
+    const __m256 zout = _mm256_blendv_ps(zolds, zv, _mm256_castsi256_ps(m));
+    for (int h = 0; h < 2; h++)
+    {
+        const ShortRow& r = row[h];
+        const __m128i o = h ? _mm256_extracti128_si256(out, 1) : _mm256_castsi256_si128(out);
+        const __m128 zo = h ? _mm256_extractf128_ps(zout, 1) : _mm256_castps256_ps128(zout);
+        const __m128i mh = h ? _mm256_extracti128_si256(m, 1) : _mm256_castsi256_si128(m);
+        uint32_t* p = r.px + r.x;
+        if (whole[h])
+        {
+            _mm_storeu_si128((__m128i*)p, o);
+            if (zwrite) _mm_storeu_ps(r.zb + r.x, zo);
+        }
+        else
+        {
+            _mm_maskstore_epi32((int*)p, mh, o);
+            if (zwrite) _mm_maskstore_ps(r.zb + r.x, mh, zo);
+        }
+    }
+}
+
+// The three edges' row bounds side by side, one 64-bit lane an edge (the fourth lane holds the
+// triangle's column bounds): the same quotients and remainders as the scalar walk, stepped
+// without a branch, and the row's bounds taken as the largest left and the smallest right bound.
+struct EdgeWalk8
+{
+    __m256i quot, rem, dq, dr, carryat, carrybelow; // carrybelow: carryat - 1
+    __m256i left, right, flat;                      // edge i bounds from the left, right, none
+    __m256i leftfill, rightfill;                    // the bound where a lane bounds nothing
+};
+
+GW_AVX2 inline void edgewalk8(const int64_t* quot, const int64_t* rem, const int64_t* dq, const int64_t* dr,
+                              const int64_t* carryat, const int32_t* ea, int64_t xmin, int64_t xmax,
+                              EdgeWalk8& w)
+{
+    w.quot = _mm256_setr_epi64x(quot[0], quot[1], quot[2], 0);
+    w.rem = _mm256_setr_epi64x(rem[0], rem[1], rem[2], 0);
+    w.dq = _mm256_setr_epi64x(dq[0], dq[1], dq[2], 0);
+    w.dr = _mm256_setr_epi64x(dr[0], dr[1], dr[2], 0);
+    w.carryat = _mm256_setr_epi64x(carryat[0], carryat[1], carryat[2], INT64_MAX);
+    w.carrybelow = _mm256_sub_epi64(w.carryat, _mm256_set1_epi64x(1));
+    w.left = _mm256_setr_epi64x(-(int64_t)(ea[0] > 0), -(int64_t)(ea[1] > 0), -(int64_t)(ea[2] > 0), 0);
+    w.right = _mm256_setr_epi64x(-(int64_t)(ea[0] < 0), -(int64_t)(ea[1] < 0), -(int64_t)(ea[2] < 0), 0);
+    w.flat = _mm256_setr_epi64x(-(int64_t)(ea[0] == 0), -(int64_t)(ea[1] == 0), -(int64_t)(ea[2] == 0), 0);
+    w.leftfill = _mm256_setr_epi64x(INT64_MIN, INT64_MIN, INT64_MIN, xmin);
+    w.rightfill = _mm256_setr_epi64x(INT64_MAX, INT64_MAX, INT64_MAX, xmax);
+}
+
+// The current row's bounds (false: the row is empty), then the step to the next row.
+GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
+{
+    __m256i l = _mm256_blendv_epi8(w.leftfill, _mm256_sub_epi64(_mm256_setzero_si256(), w.quot), w.left);
+    __m256i r = _mm256_blendv_epi8(w.rightfill, w.quot, w.right);
+    const int below = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(w.quot, w.flat)));
+    __m256i t = _mm256_permute4x64_epi64(l, 0x4E);
+    l = _mm256_blendv_epi8(l, t, _mm256_cmpgt_epi64(t, l));
+    t = _mm256_shuffle_epi32(l, 0x4E);
+    l = _mm256_blendv_epi8(l, t, _mm256_cmpgt_epi64(t, l));
+    t = _mm256_permute4x64_epi64(r, 0x4E);
+    r = _mm256_blendv_epi8(r, t, _mm256_cmpgt_epi64(r, t));
+    t = _mm256_shuffle_epi32(r, 0x4E);
+    r = _mm256_blendv_epi8(r, t, _mm256_cmpgt_epi64(r, t));
+    xl = _mm_cvtsi128_si64(_mm256_castsi256_si128(l));
+    xr = _mm_cvtsi128_si64(_mm256_castsi256_si128(r));
+    w.quot = _mm256_add_epi64(w.quot, w.dq);
+    w.rem = _mm256_add_epi64(w.rem, w.dr);
+    const __m256i carry = _mm256_cmpgt_epi64(w.rem, w.carrybelow);
+    w.rem = _mm256_sub_epi64(w.rem, _mm256_and_si256(w.carryat, carry));
+    w.quot = _mm256_sub_epi64(w.quot, carry);
+    return !below && xl <= xr;
+}
+#endif
+} // namespace dev3d
