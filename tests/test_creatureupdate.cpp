@@ -1,6 +1,7 @@
 // test_creatureupdate.cpp: the creature update (death, rooms out of sight, timing, speed decay,
 // freezing, angles) and its drawing (levels of detail, the far limit, the frozen tint), on a
-// creature type built in memory and one built from a frame file.
+// creature type built in memory and one built from a frame file; and the sample worlds' creatures
+// turning, steering and walking through doorways.
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "core/maths.h"
