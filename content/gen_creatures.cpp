@@ -132,6 +132,8 @@ struct Anim
     int rate; // every key's rate
     int motionkey;
     double side, lift, forward;
+    // Yaw moves by minus the gesture value times this; a left gesture already carries a negative
+    // value, so both turns of a type take the same positive rate (right turns decrease the yaw).
     int turnrate;
     std::vector<int> follows; // each hands back to animation 1, key 1
     const char* gesture;
@@ -209,7 +211,7 @@ std::vector<Anim> tovananims()
         {"walk", 2, 12, 12, 5, 0, 0, 0, 1.0, 0, {1, 2}, "lbutton", "none", walking},
         {"run", 2, 6, 6, 5, 0, 0, 0, 2.0, 0, {1, 2, 3}, "lbuttontwice", "none", running},
         {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "none", turning},
-        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "none", turning},
+        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseleft_small", "none", turning},
         {"fall", 1, 1, 1, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "intheair", "none", falling},
         {"jump", 4, 4, 4, 5, 0, 0, 1.0, 0.5, 0, {1, 2, 3}, "mouseup_quick", "throw4", jumping},
         {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "chestbt", hit},
@@ -237,7 +239,7 @@ std::vector<Anim> drudgeanims()
         {"walk", 2, 8, 8, 5, 0, 0, 0, 0.8, 0, {1, 2}, "lbutton", "none", walking},
         {"run", 2, 6, 6, 5, 0, 0, 0, 1.6, 0, {1, 2, 3}, "lbuttontwice", "none", running},
         {"turnright", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseright_small", "none", turning},
-        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, -4, {1}, "mouseleft_small", "none", turning},
+        {"turnleft", 1, 2, 2, 5, 0, 0, 0, 0, 4, {1}, "mouseleft_small", "none", turning},
         {"hit", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit1", "roar4", hit},
         {"hitback", 6, 2, 2, 5, 0, 0, 0, 0, 0, {1, 2, 3}, "beenhit2", "roar4", hit},
         {"lunge", 3, 3, 3, 5, 0, 0, 0, 0.4, 0, {1}, "rbutton", "throw4", striking},

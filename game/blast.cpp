@@ -666,12 +666,9 @@ void BLAST_remove(int slot)
     if (networked > 0 && BLAST_removedhook) BLAST_removedhook(slot);
     const Blast b = blasts[slot];
     const BlastStatics& t = statics(b);
-    blasts[slot].type = -1;
-    if (b.light >= 0 && b.light < MAXDYNLIGHTS) dynlight[b.light].slot = -1;
-    blasts[slot].light = -1;
-    // The debris: thrown once the slot is free, so the pieces may take it.
-    if (t.debrisblast <= 0 || t.debriscount <= 0) return;
-    const int n = rand() % t.debriscount + t.debriscount / 2;
+    // The debris is thrown while the slot is still taken, so no piece lands in it: a piece there
+    // would be ended with the blast, or end it.
+    const int n = t.debrisblast > 0 && t.debriscount > 0 ? rand() % t.debriscount + t.debriscount / 2 : 0;
     for (int i = 0; i < n; i++)
     {
         const int p = BLAST_create(t.debrisblast, b.room, b.position, b.angles, b.owner);
@@ -692,6 +689,9 @@ void BLAST_remove(int slot)
         q.scale = (float)(rand() % 15 + 5) * q.scale * 0.1f;
         q.speed = (float)(rand() % 50) * q.speed * 0.05f;
     }
+    blasts[slot].type = -1;
+    if (b.light >= 0 && b.light < MAXDYNLIGHTS) dynlight[b.light].slot = -1;
+    blasts[slot].light = -1;
 }
 
 int BLAST_lod(int slot, int room)

@@ -114,12 +114,23 @@ bool readrecord(FILE* f, int table)
     return true;
 }
 
-// A blast type of the name whose variant entries are all present.
+bool absentwarned[BLAST_MAXTYPES]; // types already named in the log as not castable
+
+// A blast type of the name whose variant entries are all present. A type of the name that lacks
+// one can never be cast; the log says so once per type and level, or the spell would just fail.
 bool presentblast(int t, const char* name)
 {
     const BlastStatics& b = blaststatics[t];
-    return strcasecmp(b.name, name) == 0 && b.hitblast != ABSENT && b.childblast != ABSENT &&
-           b.trailblast != ABSENT;
+    if (strcasecmp(b.name, name) != 0) return false;
+    if (b.hitblast != ABSENT && b.childblast != ABSENT && b.trailblast != ABSENT) return true;
+    if (!absentwarned[t])
+    {
+        absentwarned[t] = true;
+        LOG_printf(
+            "\n WARNING : blast type %d (%.60s) lacks its hit, child or trail blast: it cannot be cast", t,
+            b.name);
+    }
+    return false;
 }
 
 const CastStatics* scast(int castid)
@@ -195,6 +206,7 @@ void CAST_readcaststatics()
             c = CastStatics{};
             c.type = -1;
         }
+    for (bool& w : absentwarned) w = false;
     FILE* f = FILE_opentext(CASTFILE);
     if (!f)
     {
@@ -263,24 +275,27 @@ void CAST_spend(int entry)
     const int type = spent ? spent->type : -1;
     for (int i = entry; i + 1 < ring.count; i++) ring.entries[i] = ring.entries[i + 1];
     ring.count--;
-    char text[128];
-    snprintf(text, sizeof text, "%s", type == 0 ? "SPELL EMPTY" : type == 1 ? "BLAST EMPTY" : "");
+    // Only spells (0) and blasts (1) have a message; an entry whose cast is neither (a number the
+    // table never filled) leaves the ring silently, with nothing of its kind to switch to.
+    const bool known = type == 0 || type == 1;
     int other = -1;
-    for (int i = 0; i < ring.count; i++)
+    for (int i = 0; known && i < ring.count; i++)
     {
         const CastStatics* c = scast(ring.entries[i].castid);
         if (c && c->type == type) other = i;
     }
-    int selection = 0;
-    if (other < 0)
-        strncat(text, " - No others available", sizeof text - strlen(text) - 1);
-    else
+    int selection = other < 0 ? 0 : other;
+    if (known)
     {
-        strncat(text, type == 0 ? " - switching spells" : " - switching blasts",
-                sizeof text - strlen(text) - 1);
-        selection = other;
+        char text[128];
+        snprintf(text, sizeof text, "%s", type == 0 ? "SPELL EMPTY" : "BLAST EMPTY");
+        if (other < 0)
+            strncat(text, " - No others available", sizeof text - strlen(text) - 1);
+        else
+            strncat(text, type == 0 ? " - switching spells" : " - switching blasts",
+                    sizeof text - strlen(text) - 1);
+        if (CAST_messagehook) CAST_messagehook(text, 60.0f);
     }
-    if (CAST_messagehook) CAST_messagehook(text, 60.0f);
     if (ring.count > 0 && selection >= ring.count) selection -= ring.count;
     ring.selected = selection;
     const int from = entry >= ring.count ? 0 : entry; // the spent last entry counts as entry 0

@@ -365,11 +365,8 @@ void CREATURE_gesture(const char* name, int value, int c)
             CREATURE_gesturemotion(c, value, k);
             continue;
         }
-        if (an.kind == 6)
-        {
-            COMBAT_startbeenhit(c, k, 0);
-            continue;
-        }
+        // A been-hit animation goes on to the start below like any other, which sets its blend.
+        if (an.kind == 6) COMBAT_startbeenhit(c, k, 0);
         if (((curkind == 1 || curkind == 7) && (an.kind == 9 || an.kind == 12 || an.kind == 13)) ||
             an.kind == 10)
         {
@@ -430,7 +427,9 @@ void CREATURE_framevertices(Mesh* mesh, const Float3* animvertices, int c)
     else
     {
         const float w = cr.blend * 0.3333f;
-        const bool followed = viewer[playerno].follow == c;
+        // Follow 0 is the free camera, not slot 0 (the preview creature).
+        const int follow = viewer[playerno].follow;
+        const bool followed = follow > 0 && follow == c;
         const float e = t.extrapolation;
         for (int i = 0; i < n; i++)
         {

@@ -60,14 +60,17 @@ Float3* lodnormals(int type, int lod)
     return lod == 1 ? t.animnormals : lod == 2 ? t.animnormals2 : t.animnormals3;
 }
 
-// The portal crossing of a move; the followed creature takes the viewer and its room along.
-void crossportal(int c, float half)
+// The portal crossing of this frame's motion, from `start` (where the creature stood as the frame
+// began) to where it stands now; the followed creature takes the viewer and its room along.
+// `oldposition` is no start: it is kept from the last frame that moved, so a creature that stopped
+// just past a portal would cross it back on every frame.
+void crossportal(int c, float half, const double start[3])
 {
     Creature& cr = cc[c];
     for (int a = 0; a < 3; a++)
     {
         cr.crossend[a] = (float)cr.position[a];
-        cr.crossstart[a] = (float)cr.oldposition[a];
+        cr.crossstart[a] = (float)start[a];
     }
     cr.crossend[1] += half;
     cr.crossstart[1] += half;
@@ -135,6 +138,8 @@ void CREATURE_move(int c)
     const float base = sum * 0.4f + 0.05f;
     const float w = flyer ? 1.0f : 0.01f;
     if (!flyer) cr.fallspeed += (float)TIMER_scale(GRAVITY);
+    double start[3];
+    memcpy(start, cr.position, sizeof start);
     if (sum > 0.0f || cr.fallspeed > 0.2f || cr.bank > 0)
     {
         memcpy(cr.oldposition, cr.position, sizeof cr.position);
@@ -153,7 +158,7 @@ void CREATURE_move(int c)
     }
     COLL_movecreature(&cr, 0);
     if (cr.type < 0) return;
-    crossportal(c, 0.5f * CREATURE_standheight(cr.type));
+    crossportal(c, 0.5f * CREATURE_standheight(cr.type), start);
 
     const int cur = CREATURE_animkind(cr.type, cr.anim), nxt = CREATURE_animkind(cr.type, cr.nextanim);
     if (cr.facespeed > 0.0f)

@@ -96,6 +96,11 @@ void CAMERA_resetfollow()
 {
     followcam = 1;
     followpoint = -1;
+    // Each step turns these half way towards the aim: a follow starts from where the viewer
+    // looks, not from whatever the last follow left, or its first frame would swing the view.
+    const int p = playerno;
+    const Viewer& v = viewer[p >= 0 && p < MAXVIEWERS ? p : 0];
+    for (int a = 0; a < 3; a++) followangles[a] = v.angles[a];
 }
 
 int AIPOINT_nearest(const double p[3], int room, int needsight)

@@ -111,8 +111,8 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
 
     if (inlevel)
     {
-        // 4. Every machine: the moving scenery, the cursors and the level effects. The room
-        // objects within the level effects run there when they land.
+        // 4. Every machine: the moving scenery, the cursors and the level effects, which also
+        // run the room objects' routines.
         OBJECT_updatemovingobjects();
         CURSOR_updateall();
         GAME_updatelevel();

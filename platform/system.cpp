@@ -179,7 +179,7 @@ const char* PSYS_username()
     {
         const char* s = std::getenv("USER");
         if (!s || !*s) s = std::getenv("LOGNAME");
-        name = (s && *s) ? s : "player";
+        if (s && *s) name = s;
     }
     return name.c_str();
 }
@@ -190,10 +190,7 @@ const char* PSYS_computername()
     if (name.empty())
     {
         char buf[256] = {};
-        if (gethostname(buf, sizeof buf - 1) == 0 && buf[0])
-            name = buf;
-        else
-            name = "computer";
+        if (gethostname(buf, sizeof buf - 1) == 0 && buf[0]) name = buf;
     }
     return name.c_str();
 }

@@ -30,9 +30,10 @@ int PSYS_stepcount();
 // Resets the step counter and re-reads the clock settings; called by tests between runs.
 void PSYS_resetsteps();
 
-// The user's login name; called by the network set-up for the player name. "player" if unknown.
+// The user's login name; called by the network set-up for the player name. Empty when unknown:
+// the caller has its own name for that case.
 const char* PSYS_username();
-// The machine's host name; called by the network set-up. "computer" if unknown.
+// The machine's host name; called by the network set-up. Empty when unknown, like the user name.
 const char* PSYS_computername();
 
 // The engine's allocator pair and trace-log writer, set once at start by the engine core (its

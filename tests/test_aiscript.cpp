@@ -443,3 +443,19 @@ TEST_F(AiScriptRun, WalkModesSteerTowardThePlayer)
     CREATURE_scriptai(ME);
     EXPECT_EQ(cc[ME].nextanim, 1) << "a standing mode does not steer";
 }
+
+// Off the axes the heading has a fraction: the wanted yaw is 4096 less that heading, truncated
+// after the subtraction (atan(1/2) is 302.25 units, atan(2) 721.75).
+TEST_F(AiScriptRun, WantedYawOffTheAxesTruncatesAfterTheSubtraction)
+{
+    const struct
+    {
+        double x, z;
+        int wantyaw;
+    } cases[] = {{100, 200, 3793}, {-100, 200, 302}, {200, 100, 3374}, {-200, -100, 1326}};
+    for (const auto& c : cases)
+    {
+        CREATURE_settarget(ME, c.x, 0, c.z, 0);
+        EXPECT_EQ(cc[ME].wantyaw, c.wantyaw) << c.x << " " << c.z;
+    }
+}

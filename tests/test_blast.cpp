@@ -811,3 +811,22 @@ TEST_F(Blasts, LoaderReadsFramesAndRefusesAFrameOfOtherCounts)
     EXPECT_EQ(flat.meshverts, nullptr);
     EXPECT_EQ(tall.mesh2.noofvertices, 0);
 }
+
+// The debris of a removed blast is thrown while its slot is still taken: no piece lands in the
+// slot of the blast it came from, which is free once the removal is over.
+TEST_F(Blasts, DebrisNeverTakesTheSlotOfItsBlast)
+{
+    BlastStatics& rock = blaststatics[1];
+    rock.debrisblast = 2;
+    rock.debriscount = 4;
+    blaststatics[2].speed = 2.0f;
+    int slots[5];
+    for (int& s : slots) s = make(1, 5, 6, 7, 0, 0, 3);
+    ASSERT_EQ(slots[4], 5);
+    BLAST_remove(slots[2]);
+    EXPECT_EQ(blasts[slots[2]].type, -1) << "the removed blast's slot holds a piece";
+    int pieces = 0;
+    for (int i = 1; i < noofblasts; i++) pieces += blasts[i].type == 2;
+    EXPECT_GE(pieces, 2);
+    for (int s : {slots[0], slots[1], slots[3], slots[4]}) EXPECT_EQ(blasts[s].type, 1);
+}

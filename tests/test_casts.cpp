@@ -406,3 +406,43 @@ TEST_F(Fight, EffectsEveryFrame)
     for (int i = 0; i < 200; i++) SPELL_updateeffects(2);
     EXPECT_EQ(cc[2].frozen, 0);
 }
+
+// A blast type of the cast's name that lacks its hit blast can never be cast: the fire makes
+// nothing and the log names the type, once.
+TEST_F(Fight, BlastTypeWithoutItsHitBlastIsNamedOnceAndNotCast)
+{
+    CAST_readcaststatics(); // the tables of a new level (no file here), then this test's casts
+    makecasts();
+    blaststatics[4].hitblast = -101; // "bolt", cast 5
+    fillring(spellring, {{5, 2}});
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(CAST_blasttype(5), -1);
+        SPELL_refresh(1);
+        SPELL_cast(1);
+    }
+    EXPECT_EQ(allblasts(), 0);
+    EXPECT_EQ(spellring.entries[0].count, 2);
+    EXPECT_EQ(CAST_blasttype(1), 1) << "a complete type is still found";
+    LOG_flush();
+    const std::string log = testutil::readfile(dir / "debug.log");
+    const std::string named = "WARNING : blast type 4 (bolt) lacks its hit, child or trail blast";
+    const size_t first = log.find(named);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(named, first + 1), std::string::npos) << "named once";
+    EXPECT_EQ(log.find("blast type 1 ("), std::string::npos);
+}
+
+// A used-up entry whose cast is neither a spell nor a blast (a number the cast table never
+// filled) leaves the ring without a message; no message starts empty.
+TEST_F(Fight, UsedUpEntryOfNoKnownKindLeavesTheRingSilently)
+{
+    fillring(spellring, {{1, 2}, {9, 1}}, 1);
+    ASSERT_EQ(caststatics[CAST_SCASTS][9].type, -1);
+    messages.clear();
+    CAST_spend(1);
+    ASSERT_EQ(spellring.count, 1);
+    EXPECT_EQ(spellring.entries[0].castid, 1);
+    EXPECT_EQ(spellring.selected, 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}

@@ -383,3 +383,59 @@ TEST_F(CreatureAnimTest, FrameVerticesBlendAndRunAhead)
     CREATURE_framevertices(&mesh, frames, 5);
     EXPECT_FLOAT_EQ(out[0].x, 10.0f);
 }
+
+// With the free camera (follow 0) no creature is followed: the preview creature in slot 0 blends
+// without running ahead, like any creature the viewer does not follow.
+TEST_F(CreatureAnimTest, FreeCameraFollowsNoCreatureNotEvenSlotZero)
+{
+    maketype(2, {{"none", 1, 3, {}}});
+    creaturestatics[2].extrapolation = 0.5f;
+    Float3 frames[3 * 2] = {};
+    for (int k = 0; k < 3; k++)
+        for (int i = 0; i < 2; i++) frames[k * 2 + i] = {10.0f * (k + 1), (float)i, 0.0f};
+    Float3 out[2];
+    Mesh mesh{};
+    mesh.vertices = out;
+    mesh.noofvertices = 2;
+    Creature& c = make(0, 2);
+    c.lastframe = 1;
+    c.frame = 2;
+    c.nextframe = 3;
+    c.blend = 1.0f;
+    viewer[playerno].follow = 0;
+    CREATURE_framevertices(&mesh, frames, 0);
+    EXPECT_NEAR(out[0].x, 20.0f + 10.0f * 0.3333f, 1e-3f) << "a third toward frame C, nothing ahead";
+}
+
+// A been-hit animation sent as a gesture starts like any other animation that follows the
+// current one: over a jump (kind 4) or into a run it takes over at once (blend 3), otherwise it
+// blends in from 0.
+TEST_F(CreatureAnimTest, BeenHitGestureStartsWithTheBlendOfAnyStart)
+{
+    std::vector<A> anims = walker();
+    anims.push_back({"beenhit1", 6, 2, {1, 2, 4}}); // animation 11
+    maketype(2, anims);
+    const struct
+    {
+        const char* what;
+        int anim, nextanim;
+        float blend;
+    } cases[] = {
+        {"standing", 1, 1, 0.0f},
+        {"in a jump", 4, 4, 3.0f},
+        {"into a walk", 1, 2, 3.0f},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Creature& c = make(3, 2);
+        c.anim = k.anim;
+        c.nextanim = k.nextanim;
+        c.blend = 1.0f;
+        CREATURE_gesture("beenhit1", 0, 3);
+        EXPECT_EQ(c.nextanim, 11);
+        EXPECT_EQ(c.nextkey, 1);
+        EXPECT_EQ(c.prevanim, k.anim);
+        EXPECT_FLOAT_EQ(c.blend, k.blend);
+    }
+}

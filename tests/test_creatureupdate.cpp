@@ -1,6 +1,7 @@
 // test_creatureupdate.cpp: the creature update (death, rooms out of sight, timing, speed decay,
 // freezing, angles) and its drawing (levels of detail, the far limit, the frozen tint), on a
-// creature type built in memory and one built from a frame file.
+// creature type built in memory and one built from a frame file; and the sample worlds' creatures
+// turning, steering and walking through doorways.
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "core/maths.h"
@@ -13,6 +14,7 @@
 #include "game/creatureupdate.h"
 #include "game/objectstatics.h"
 #include "game/start.h"
+#include "game/steering.h"
 #include "world/visibility.h"
 #include <cmath>
 #include <cstring>
@@ -361,4 +363,197 @@ TEST(CreatureWorld, FollowedCreatureTakesTheViewerThroughADoorway)
     fs::current_path(old);
     fs::remove_all(dir);
     frameticks = 0.0f;
+}
+
+namespace
+{
+// A sample world loaded in a copy of the content tree, as a level starts. Every room is marked
+// in sight, so no creature is held for being out of view; the viewer follows nobody.
+class SampleWorld : public ::testing::Test
+{
+  protected:
+    fs::path old, dir;
+    void load(const char* world)
+    {
+        old = fs::current_path();
+        dir = fs::temp_directory_path() / ("gw_sworld_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+        fs::current_path(dir);
+        LOG_open("debug.log");
+        MATHS_buildsintable();
+        START_setgamedefaults();
+        std::strcpy(worldname, world);
+        playerno = 1;
+        START_InitLevelA();
+        START_InitLevelB();
+        START_InitLevelC();
+        START_InitLevelD();
+        viewer[playerno].follow = 0;
+        for (int r = 0; r < noofrooms && r < ROOM_MAXROOMS; r++) Room[r].visible = 1;
+        frameticks = 3.0f;
+        tickfraction = 0.3f;
+    }
+    void TearDown() override
+    {
+        GAME_freelevel();
+        LOG_close();
+        fs::current_path(old);
+        fs::remove_all(dir);
+        frameticks = 0.0f;
+        tickfraction = 0.0f;
+    }
+    // Puts creature c at (x, 0, z) in `room`, standing still in its first animation, facing `yaw`.
+    static void place(int c, int room, double x, double z, int yaw)
+    {
+        Creature& cr = cc[c];
+        cr.room = room;
+        cr.position[0] = cr.oldposition[0] = x;
+        cr.position[1] = cr.oldposition[1] = 0.0;
+        cr.position[2] = cr.oldposition[2] = z;
+        cr.direction[0] = cr.direction[1] = 0;
+        cr.direction[2] = cr.saveddirection[2] = yaw;
+        cr.facespeed = cr.impulsespeed = cr.fallspeed = 0.0f;
+        cr.floorface = -1;
+        cr.anim = cr.nextanim = 1;
+        cr.turning = 0;
+    }
+    // |a - b| the short way round, 0 to 2048.
+    static int apart(int a, int b)
+    {
+        int d = std::abs(a - b) % 4096;
+        return d > 2048 ? 4096 - d : d;
+    }
+};
+} // namespace
+
+// Moving the mouse 40 counts to the left or to the right turns a standing creature of every
+// sample type by the same amount, the right turn towards lower yaw (the way the steering's right
+// turn goes), the left one towards higher yaw.
+TEST_F(SampleWorld, MouseLeftAndRightTurnEverySampleTypeOppositeWays)
+{
+    for (const char* world : {"OLDMOGALATH", "GORIKA"})
+    {
+        SCOPED_TRACE(world);
+        if (!dir.empty()) TearDown();
+        load(world);
+        ASSERT_GE(noofcreaturestatics, 3);
+        for (int t = 1; t <= noofcreaturestatics; t++)
+        {
+            SCOPED_TRACE(creaturestatics[t].name);
+            int change[2] = {0, 0};
+            const struct
+            {
+                const char* gesture;
+                int value;
+            } moves[2] = {{"mouseleft_small", -40}, {"mouseright_small", 40}};
+            for (int m = 0; m < 2; m++)
+            {
+                cc[2].type = t;
+                place(2, 0, 500, 0, 2000);
+                CREATURE_gesture(moves[m].gesture, moves[m].value, 2);
+                change[m] = cc[2].direction[2] - 2000;
+            }
+            EXPECT_GT(change[0], 0) << "left";
+            EXPECT_LT(change[1], 0) << "right";
+            EXPECT_EQ(change[0], -change[1]);
+        }
+    }
+}
+
+// A sample creature told to face a yaw turns the short way: the angle between its yaw and the
+// wanted one never grows from one frame to the next, and it ends facing it.
+TEST_F(SampleWorld, SteeredCreatureReachesTheWantedYawTheShortWay)
+{
+    load("GORIKA");
+    ASSERT_EQ(cc[2].type, 2) << "the walker";
+    // The player far off along -z keeps the walker in its walking mode; its target is set here.
+    place(1, 0, 100, -380, 0);
+    const struct
+    {
+        const char* what;
+        double tx, tz; // the target, from the walker at (600, 0) facing yaw 0 (+z)
+        int want;
+    } cases[] = {
+        {"a quarter turn to the left (+x, yaw 3072 is a right turn)", 900, 0, 3072},
+        {"a quarter turn to the right (-x, yaw 1024 is a left turn)", 300, 0, 1024},
+        {"three eighths round", 300, -300, 1536},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        place(2, 0, 600, 0, 0);
+        cc[2].aimode = 0;
+        cc[2].aicountdown = 1000; // no mode change during the turn
+        CREATURE_settarget(2, k.tx, 0, k.tz, 0);
+        ASSERT_EQ(cc[2].turning, 2);
+        ASSERT_NEAR(cc[2].wantyaw, k.want, 2);
+        int gap = apart(cc[2].direction[2], cc[2].wantyaw);
+        const int start = gap;
+        for (int f = 0; f < 40 && cc[2].turning == 2; f++)
+        {
+            CREATURE_update(2);
+            const int now = apart(cc[2].direction[2], cc[2].wantyaw);
+            EXPECT_LE(now, gap) << "frame " << f << " yaw " << cc[2].direction[2];
+            gap = now;
+        }
+        EXPECT_EQ(cc[2].turning, 0) << "still turning, yaw " << cc[2].direction[2];
+        EXPECT_LT(gap, start);
+        EXPECT_LE(gap, 8) << "yaw " << cc[2].direction[2] << " wanted " << cc[2].wantyaw;
+    }
+}
+
+// The walker of GORIKA in the hall, the player's creature in the corridor beyond the doorway
+// (the portal lies in the hall's wall plane x = 1100, where the hall's floor ends; the corridor's
+// passage runs on to 1120): the script walks it through the doorway into the corridor, on the
+// corridor's floor, and there it stays.
+TEST_F(SampleWorld, ScriptedWalkerWalksThroughADoorwayIntoTheNextRoom)
+{
+    load("GORIKA");
+    ASSERT_EQ(cc[2].type, 2) << "the walker";
+    place(1, 1, 1200, 0, 1024);
+    place(2, 0, 1000, 0, 3072); // facing +x, the doorway ahead
+    cc[2].aimode = 0;
+    cc[2].aicountdown = 1;
+    // Only the walker is run; the other creatures stand elsewhere.
+    int entered = -1;
+    for (int f = 0; f < 400 && (entered < 0 || f < entered + 40); f++)
+    {
+        CREATURE_update(2);
+        if (entered < 0 && cc[2].room == 1) entered = f;
+        if (entered >= 0)
+        {
+            EXPECT_EQ(cc[2].room, 1) << "frame " << f << " at x " << cc[2].position[0];
+        }
+    }
+    ASSERT_GE(entered, 0) << "stuck at x " << cc[2].position[0] << " z " << cc[2].position[2];
+    EXPECT_GT(cc[2].position[0], 1100.0);
+    EXPECT_NEAR(cc[2].position[1], 0.0, 0.5) << "on the corridor's floor";
+    EXPECT_NEAR(cc[2].position[2], 0.0, 50.0);
+}
+
+// The player's creature walks east out of the hall and stops dead just past the portal: standing
+// still in the corridor, it does not cross that portal again.
+TEST_F(SampleWorld, CreatureStoppedJustPastAPortalKeepsItsRoom)
+{
+    load("GORIKA");
+    place(1, 0, 1080, 0, 3072); // facing +x
+    for (int f = 0; f < 200 && cc[1].room == 0; f++)
+    {
+        CREATURE_gesture("lbutton", 0, 1);
+        CREATURE_update(1);
+        cc[1].saveddirection[2] = cc[1].direction[2]; // as the game frame does at its end
+    }
+    ASSERT_EQ(cc[1].room, 1) << "no crossing, at x " << cc[1].position[0];
+    ASSERT_LT(cc[1].position[0], 1110.0);
+    cc[1].facespeed = cc[1].impulsespeed = 0.0f;
+    cc[1].anim = cc[1].nextanim = 1;
+    const double x = cc[1].position[0];
+    for (int g = 0; g < 12; g++)
+    {
+        CREATURE_update(1);
+        EXPECT_EQ(cc[1].room, 1) << "frame " << g;
+        EXPECT_NEAR(cc[1].position[0], x, 0.01) << "frame " << g;
+    }
 }

@@ -741,3 +741,24 @@ TEST_F(LightMarkers, ASecondLevelLoadLeavesOneMarkerPerLight)
     currentscreen = nextscreen = 0;
     LOG_close();
 }
+
+// Off the axes the heading to the cursor has a fraction; the yaw is 4096 less it, truncated after
+// the subtraction (atan(1/2) is 302.25 units, atan(2) 721.75).
+TEST_F(Cursors, SendTruncatesTheYawAfterTheSubtraction)
+{
+    waypoint.cursor = make(2, 0, 0, 0);
+    const struct
+    {
+        float x, z; // the creature; the cursor is at the origin
+        int yaw;
+    } cases[] = {{-100, -200, 3793}, {100, -200, 302}, {-200, -100, 3374}, {200, 100, 1326}};
+    int slot[4];
+    for (int i = 0; i < 4; i++)
+    {
+        slot[i] = creature(cases[i].x, cases[i].z, 0);
+        cc[slot[i]].selected = 1;
+    }
+    CURSOR_sendselected();
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(cc[slot[i]].direction[2], cases[i].yaw) << cases[i].x << " " << cases[i].z;
+}

@@ -756,6 +756,89 @@ TEST_F(Game, PlayersCreatureWalksOnButtonZeroAndTurnsWithTheMouse)
     EXPECT_EQ(outside, 0);
 }
 
+// One mouse move of 40 counts to the left, or to the right, turns the player's creature (and the
+// viewer behind it) the opposite ways by about the same amount: right towards lower yaw.
+TEST_F(Game, MouseLeftAndRightTurnThePlayersCreatureOppositeWays)
+{
+    intoplay();
+    const int frames = INPLAY + 60;
+    int change[2] = {0, 0};
+    const char* moves[2] = {"mouse -40 0", "mouse 40 0"};
+    for (int m = 0; m < 2; m++)
+    {
+        SCOPED_TRACE(moves[m]);
+        script.clear();
+        tap(ENTERSTEP, "enter");
+        at(INPLAY + 10, moves[m]);
+        ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+        const std::vector<StateLine> lines = savestate();
+        ASSERT_EQ((int)lines.size(), frames);
+        const int before = atstep(lines, INPLAY + 9).yaw, after = lines.back().yaw;
+        EXPECT_EQ(after, atstep(lines, frames - 10).yaw) << "the turn has ended";
+        // The signed change the short way round.
+        change[m] = ((after - before) % 4096 + 4096 + 2048) % 4096 - 2048;
+    }
+    std::printf("yaw changes: left 40 %d, right 40 %d\n", change[0], change[1]);
+    std::fflush(stdout);
+    EXPECT_GT(change[0], 0) << "left";
+    EXPECT_LT(change[1], 0) << "right";
+    EXPECT_GT(change[0], 100);
+    EXPECT_NEAR(change[0], -change[1], 0.25 * std::abs(change[1]));
+}
+
+// A camera type of 7 in every room's sky settings is refused at load: the free camera still
+// moves on button 0, and the viewer behind the player's creature still follows its walk.
+TEST_F(Game, CameraTypeSevenInEveryRoomStillLetsTheViewerMove)
+{
+    // Each run writes the rooms it applies back, so the files are set again before every run.
+    auto seven = [&]()
+    {
+        int rooms = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "World"))
+        {
+            if (e.path().filename() != "sky.txt") continue;
+            std::string text = readfile(e.path());
+            const size_t at = text.find("camtype ");
+            EXPECT_NE(at, std::string::npos) << e.path();
+            if (at == std::string::npos) continue;
+            const size_t end = text.find('\n', at);
+            text.replace(at, end - at, "camtype 7");
+            writefile(e.path(), text);
+            rooms++;
+        }
+        return rooms;
+    };
+    const struct
+    {
+        const char* what;
+        bool free;
+    } cases[] = {{"following the player's creature", false}, {"free camera", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(seven(), 8) << "four rooms in each sample world";
+        script.clear();
+        env.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+        intoplay();
+        if (c.free) freecamera();
+        at(INPLAY + 10, "button 0 down");
+        at(INPLAY + 40, "button 0 up");
+        const int frames = INPLAY + 60;
+        ASSERT_EQ(run(frames), 0) << readfile(dir / "stderr.txt");
+        const std::vector<StateLine> lines = savestate();
+        ASSERT_EQ((int)lines.size(), frames);
+        const StateLine &before = atstep(lines, INPLAY + 9), &after = lines.back();
+        std::printf("%s: moved %.1f\n", c.what, distance2d(before, after));
+        std::fflush(stdout);
+        EXPECT_GT(distance2d(before, after), 10.0f) << "from " << before.x << " " << before.z;
+        const std::string l = log();
+        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 0, 0 used"), std::string::npos);
+        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 3, 0 used"), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Conversion mode
 

@@ -339,3 +339,37 @@ TEST_F(FollowCamera, CreatureCamStartsTheFollowWithTheLinkAndChangeWeaponStopsIt
     optcamlink = 0;
     noofcreatures = 1;
 }
+
+// A follow starts from the viewer's own angles, whatever an earlier follow left: its first step
+// turns half way from where the viewer looks towards the aim, never more.
+TEST_F(FollowCamera, FirstStepTurnsHalfWayFromTheViewersOwnAngles)
+{
+    points({});
+    const double p[3] = {0, 0, 0};
+    const double t[3] = {64, 0, -9}; // heading 3000 from the camera, pitch 0
+    const struct
+    {
+        int left;      // yaw an earlier follow left
+        int viewer;    // the viewer's yaw as the follow starts
+        int firststep; // yaw after the first step: half way from the viewer's yaw to 3000
+    } cases[] = {
+        {1000, 3000, 3000}, // looking at the aim already: no swing
+        {1000, 2800, 2900},
+        {3000, 3200, 3100},
+        {0, 0, 4096 - 548}, // half of the 1096 the short way, through 0
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.viewer);
+        followangles[2] = c.left;
+        followangles[1] = 700;
+        viewer[playerno].angles[0] = 0;
+        viewer[playerno].angles[1] = 0;
+        viewer[playerno].angles[2] = c.viewer;
+        CAMERA_resetfollow();
+        EXPECT_EQ(followcam, 1);
+        CAMERA_followstep(p, 1, t, 1);
+        EXPECT_EQ(followangles[2], c.firststep);
+        EXPECT_EQ(followangles[1], 0) << "level aim, level viewer: no pitch swing";
+    }
+}

@@ -374,3 +374,31 @@ TEST_F(Sky, WriteThatFailsBeforeItsRenameLeavesTheOldFile)
     EXPECT_NE(log().find("WARNING : Cant write data\\World\\TESTW\\Rooms\\room0\\sky.txt"),
               std::string::npos);
 }
+
+// Only camera types 0 to 2 move the viewer: another value in a room's file is refused with a
+// warning naming the file and the room, and the room has no camera (0).
+TEST_F(Sky, CameraTypeOutsideTheThreeKindsBecomesNone)
+{
+    const struct
+    {
+        const char* file;
+        int kept;
+        bool warned;
+    } cases[] = {{"7", 0, true}, {"-1", 0, true}, {"3", 0, true}, {"2", 2, false}, {"0", 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const size_t before = log().size();
+        write(2, replaced(skyfile("off", 0), "camtype 1", std::string("camtype ") + c.file));
+        ROOM_readsky(2);
+        EXPECT_EQ(Room[2].camtype, c.kept);
+        const std::string said = log().substr(before);
+        const std::string warning =
+            std::string("WARNING : data\\World\\TESTW\\Rooms\\room2\\sky.txt asks for camtype ") + c.file +
+            " in room 2, 0 used";
+        EXPECT_EQ(said.find(warning) != std::string::npos, c.warned) << said;
+        EXPECT_EQ(Room[2].campos[0], 13.0f) << "the rest of the file is read as before";
+    }
+    ROOM_applysky(2);
+    EXPECT_EQ(roomcamtype, 0);
+}

@@ -35,6 +35,6 @@ void INPUT_handlemouse(int dx, int dy, int left, int right);
 
 // Sends a gesture (name, value) to the creature in slot `creature`.
 void INPUT_sendgesture(const char* name, int value, int creature);
-// Receives every gesture the handler sends (name, value, creature slot). The creature gesture
-// dispatcher is wired here when it lands; tests may set it to record the gestures.
+// Sees every gesture the handler sends (name, value, creature slot) before the creature gesture
+// dispatcher applies it; none in play, tests set it to record the gestures.
 extern void (*INPUT_gesturehook)(const char* name, int value, int creature);

@@ -451,12 +451,13 @@ void COLL_movecreature(Creature* c, int mode)
         }
     }
     if (found < 0) found = COLL_creaturecells(room, c, top, bottom, 1);
-    if (found < 0 && player)
+    if (found < 0)
     {
-        // Standing in a portal the floor may lie only in the next room; the segment is carried into
-        // that room's frame by the portal offset and the floor point back again. The first room
-        // with a floor answers: were a later room's miss to count, a creature could leave a room
-        // through none but its last portal.
+        // Standing in a portal the floor may lie only in the next room, for every creature: one
+        // that gave up here would be put back where it was on every frame and never leave the
+        // doorway. The segment is carried into that room's frame by the portal offset and the
+        // floor point back again. The first room with a floor answers: were a later room's miss to
+        // count, a creature could leave a room through none but its last portal.
         for (int k = 0; k < room->mesh->noofportals && k < ROOM_MAXPORTALS && found < 0; k++)
         {
             RoomRecord* l = room->linkrecord[k];
@@ -473,6 +474,9 @@ void COLL_movecreature(Creature* c, int mode)
             if (found >= 0)
             {
                 for (int a = 0; a < 3; a++) top[a] = lt[a] - dd[a];
+                c->drop = (float)(c->position[1] - top[1]);
+                // The face belongs to the other room's mesh: it is no floor to remember here.
+                c->floorface = -1;
                 linkedfloor = true;
             }
         }
