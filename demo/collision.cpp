@@ -196,12 +196,18 @@ void MATHS_reflectoffface(float out[3], const float v[3], const double a[3], con
     MATHS_facenormal(n, t);
     for (float& x : n)
         if (!std::isfinite(x)) x = 0.0f;
-    // Made unit once more in double: the table's approximate root would let an upright or a flat
-    // face truncate to an angle one step short.
+    // Made unit once more in double: the table's approximate root leaves it a little off unit,
+    // enough to move an arcsine across a step. A face of no area has no normal: nothing to
+    // reflect off.
     double nd[3] = {n[0], n[1], n[2]};
     const double nl = std::sqrt(nd[0] * nd[0] + nd[1] * nd[1] + nd[2] * nd[2]);
-    if (nl > 0)
-        for (double& x : nd) x /= nl;
+    if (!(nl > 0))
+    {
+        const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int i = 0; i < 3; i++) out[i] = len > 0 ? v[i] / len : v[i];
+        return;
+    }
+    for (double& x : nd) x /= nl;
     // The normal as two table angles: its heading in the x-z plane (the heading function, from
     // the arcsine of the horizontal part made unit) and its elevation (the arcsine of its height),
     // both in 4096ths of a turn, each rounded to the nearest step (the float degree factor leaves

@@ -44,6 +44,23 @@ struct Picture
             if (p & 0xFFFFFF) lit++;
         return px.empty() ? 0 : (double)lit / px.size();
     }
+    // The corners and edge middles of the picture (a few pixels in) that are black: "" when the
+    // whole picture was drawn, else their names.
+    std::string blackedges() const
+    {
+        const int x1 = w - 1 - 4, y1 = h - 1 - 4, xm = w / 2, ym = h / 2;
+        const struct
+        {
+            const char* name;
+            int x, y;
+        } points[8] = {{"top left", 4, 40},      {"top right", x1, 40}, {"bottom left", 4, y1},
+                       {"bottom right", x1, y1}, {"top", xm, 40},       {"bottom", xm, y1},
+                       {"left", 4, ym},          {"right", x1, ym}};
+        std::string out;
+        for (const auto& q : points)
+            if (!(px[(size_t)q.y * w + q.x] & 0xFFFFFF)) out += std::string(q.name) + "; ";
+        return out;
+    }
     // The share of the pixels between 10 % and 90 % of the height that are not black.
     double bandlitshare() const
     {
@@ -132,6 +149,7 @@ TEST_F(DemoRun, FirstRunWritesEveryRoomCacheAndShowsTheLitHall)
     ASSERT_EQ(p.h, 480);
     EXPECT_GE(p.litshare(), 0.5);
     EXPECT_GE(p.centrered(), 0.9) << "the red far wall is straight ahead";
+    EXPECT_EQ(p.blackedges(), "") << "the hall fills the picture to its corners and edges";
 }
 
 TEST_F(DemoRun, DeviceAndModeMenusWriteTheProfileAndChangeTheMode)
@@ -153,6 +171,8 @@ TEST_F(DemoRun, DeviceAndModeMenusWriteTheProfileAndChangeTheMode)
     EXPECT_EQ(p.w, 800);
     EXPECT_EQ(p.h, 600);
     EXPECT_GE(p.centrered(), 0.9);
+    EXPECT_EQ(p.blackedges(), "") << "the larger mode is drawn to its corners and edges";
+    EXPECT_GE(p.litshare(), 0.9);
 }
 
 TEST_F(DemoRun, EscapeEndsTheRunWithExitZero)
@@ -189,6 +209,7 @@ TEST_F(DemoRun, SecondRunDrawsTheHallFromItsCachesRewritingNone)
             i++;
         }
     EXPECT_GE(shot().centrered(), 0.9);
+    EXPECT_EQ(shot().blackedges(), "");
 }
 
 TEST_F(DemoRun, AMissingCollisionCacheIsRebuiltFromTheSource)
@@ -439,11 +460,7 @@ TEST_F(DemoRun, AtEightHundredBySixHundredNoPixelBeyondThe640By480CornerKeepsAnE
     {
         Picture p = shotat(step);
         ASSERT_EQ(p.w, 800);
-        const int points[8][2] = {{0, 60},   {799, 60},  {0, 539}, {799, 539},
-                                  {400, 60}, {400, 539}, {5, 300}, {794, 300}};
-        for (const auto& q : points)
-            EXPECT_NE(p.px[(size_t)q[1] * p.w + q[0]] & 0xFFFFFF, 0u)
-                << "step " << step << " at (" << q[0] << ", " << q[1] << ")";
+        EXPECT_EQ(p.blackedges(), "") << "step " << step;
     }
 }
 } // namespace
