@@ -113,8 +113,9 @@ float MODEL_frameheight(int model, int k)
 {
     if (!validmodel(model) || k < 1 || k > models[model].meshframes || k >= MAXMODELFRAMES) return 0;
     const Model& m = models[model];
-    // The frames are scaled already; the height is divided back to the model's own units.
-    return (m.framemax[k].y - m.framemin[k].y) / (m.scale > 0 ? m.scale : 1.0f);
+    // The frames were scaled at load, so this is already the height in the world's units; a
+    // point raised by "the frame's height times the scale" takes the scale a second time.
+    return m.framemax[k].y - m.framemin[k].y;
 }
 
 // --- Start and creation -----------------------------------------------------------------------
@@ -701,18 +702,27 @@ int CREATURE_draw(Device3D* device, int n, int cx, int cy)
     PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);
     const bool shadowed = demo::SHADOW_placecreatureshadow(n, cx, cy);
     if (!device) return lod;
+    demo::DRAW_creaturemesh(device, mesh, c.type);
+    if (shadowed) demo::DRAW_shadowmesh(device);
+    return lod;
+}
+
+int DRAW_creaturemesh(Device3D* device, ::Mesh* mesh, int model)
+{
+    if (!device || !mesh || !validmodel(model)) return 0;
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
     PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
+    int result = 0;
     for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
     {
         if (mesh->drawfacecount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
-        Texture3D* tex = texturing == 1 && g < MAXKINDTEXTURES ? DEMO_modeltexture(c.type, g) : nullptr;
+        Texture3D* tex = texturing == 1 && g < MAXKINDTEXTURES ? DEMO_modeltexture(model, g) : nullptr;
         PDEV_settexture(device, tex);
-        PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g], mesh->drawvertcount[g],
-                         mesh->facesbuffer[g], 3 * mesh->drawfacecount[g], PDEV_DRAW_WAIT);
+        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
+                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
+                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
-    if (shadowed) demo::DRAW_shadowmesh(device);
-    return lod;
+    return result;
 }
 } // namespace demo

@@ -155,6 +155,14 @@ bool segmentface(const ::Mesh* mesh, int f, const float p[3], const float q[3], 
     return demo::MATHS_segmenttriangledouble(pd, qd, a, b, c, h) != 0;
 }
 
+// The face under the camera in a room, found from a copy of its position: the floor query puts
+// the point it is given on the floor, and the camera must not move with it.
+int floorundercamera(int room)
+{
+    float p[3] = {camera.position[0], camera.position[1], camera.position[2]};
+    return demo::COLL_floorroom(room, p);
+}
+
 // A wall contact of the free camera in room 0: back to where it was, gliding along the face.
 void cameracontact(int room, const ::Mesh* mesh, int f)
 {
@@ -170,8 +178,7 @@ void cameracontact(int room, const ::Mesh* mesh, int f)
 void MATHS_reflectoffface(float out[3], const float v[3], const double a[3], const double b[3],
                           const double c[3], int room)
 {
-    // The corners in the room's frame (its orientation undone), then the mirror image of the
-    // direction in the face's plane.
+    // The corners in the room's frame (its orientation undone).
     int inv[3] = {0, 0, 0};
     if (room >= 0 && room < MAXROOMS)
         for (int k = 0; k < 3; k++) inv[k] = (4096 - ::Room[room].angles[k]) & 4095;
@@ -187,9 +194,42 @@ void MATHS_reflectoffface(float out[3], const float v[3], const double a[3], con
     }
     float n[3];
     MATHS_facenormal(n, t);
-    double d = (double)v[0] * n[0] + (double)v[1] * n[1] + (double)v[2] * n[2];
-    for (int i = 0; i < 3; i++) out[i] = (float)(v[i] - 2.0 * d * n[i]);
-    MATHS_normalise(out);
+    for (float& x : n)
+        if (!std::isfinite(x)) x = 0.0f;
+    // Made unit once more in double: the table's approximate root leaves it a little off unit,
+    // enough to move an arcsine across a step. A face of no area has no normal: nothing to
+    // reflect off.
+    double nd[3] = {n[0], n[1], n[2]};
+    const double nl = std::sqrt(nd[0] * nd[0] + nd[1] * nd[1] + nd[2] * nd[2]);
+    if (!(nl > 0))
+    {
+        const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int i = 0; i < 3; i++) out[i] = len > 0 ? v[i] / len : v[i];
+        return;
+    }
+    for (double& x : nd) x /= nl;
+    // The normal as two table angles: its heading in the x-z plane (the heading function, from
+    // the arcsine of the horizontal part made unit) and its elevation (the arcsine of its height),
+    // both in 4096ths of a turn, each rounded to the nearest step (the float degree factor leaves
+    // a face at exactly a step, an upright wall or a 45-degree slope, a hair below it). The
+    // direction is reflected off the plane those angles face, so faces reflect as finely as the
+    // angle table turns.
+    const double h = std::sqrt(nd[0] * nd[0] + nd[2] * nd[2]);
+    int heading = 0;
+    if (h > 1e-9)
+    {
+        const float flat[3] = {(float)(nd[0] / h), 0.0f, (float)(nd[2] / h)};
+        heading = (int)std::lround(MATHS_xzangle(flat));
+    }
+    const double up = std::asin(std::clamp(nd[1], -1.0, 1.0)) * 57.2957763671875;
+    const int elevation = (int)std::lround(up * 4096.0 * 0.0027777778f);
+    const float ce = MATHS_cos(elevation);
+    const float facing[3] = {MATHS_sin(heading) * ce, MATHS_sin(elevation), MATHS_cos(heading) * ce};
+    const double d = (double)v[0] * facing[0] + (double)v[1] * facing[1] + (double)v[2] * facing[2];
+    for (int i = 0; i < 3; i++) out[i] = (float)(v[i] - 2.0 * d * facing[i]);
+    const float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    if (len > 0)
+        for (int i = 0; i < 3; i++) out[i] /= len;
 }
 
 int COLL_cameraresponse(int room, int f)
@@ -198,7 +238,7 @@ int COLL_cameraresponse(int room, int f)
     const ::Mesh* mesh = ::Room[room].mesh;
     if (f < 0 || f >= mesh->nooffaces || !mesh->adjfaces)
     {
-        camera.floorface = demo::COLL_floorroom(room, camera.position);
+        camera.floorface = floorundercamera(room);
         return 0;
     }
     const float entry[3] = {camera.position[0], camera.position[1], camera.position[2]};
@@ -245,7 +285,7 @@ int COLL_cameraresponse(int room, int f)
             camera.floorface = nearfaces[i];
             return contact;
         }
-    camera.floorface = demo::COLL_floorroom(room, camera.position);
+    camera.floorface = floorundercamera(room);
     return contact;
 }
 

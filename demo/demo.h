@@ -15,6 +15,8 @@ struct Device3D;
 struct Texture3D;
 struct PVID_Surface;
 struct PVID_Palette;
+struct PVID_Guid;
+struct PVID_ModeDesc;
 
 namespace demo
 {
@@ -225,6 +227,9 @@ void CREATURE_accelerate(int n, float amount);
 void CREATURE_nextkey(int n);
 // Prepares and draws character n's mesh; the level drawn (1 to 3), 0 when not drawn.
 int CREATURE_draw(Device3D* device, int n, int cx, int cy);
+// Draws a prepared mesh of a model: no blending, specular on, each group with the model's
+// texture of that group while `texturing` is 1.
+int DRAW_creaturemesh(Device3D* device, ::Mesh* mesh, int model);
 // Fires the current projectile type from character n (raised by `raise` x the model's scale
 // above its position), in its own room.
 void CREATURE_fire(int n, float raise);
@@ -451,8 +456,24 @@ bool BLAST_move(int slot);
 void BLAST_orient(int slot);
 int BLAST_lod(int slot);
 void BLAST_getvertices(::Mesh* mesh, const Float3* frames, int slot);
+// A mesh filled from its frame store (frame k at (k - 1) x its vertices) as the projectiles and
+// world objects are drawn: one frame copied (times the size unless that is 0), or the frame
+// blended toward the next by blend / frame length, times the size.
+void DEMO_blendframes(::Mesh* mesh, const Float3* frames, int framecount, int frame, int nextframe,
+                      float blend, float framelength, float size);
+// The type mesh of world object n filled with its current frame blended toward its next.
+void WORLDOBJECT_getvertices(::Mesh* mesh, const Float3* frames, int n);
 // Space: the next type whose end blast row is 0 or more, one pass round the table at most.
 void BLAST_nexttype();
+// Colours of projectile `slot`'s mesh: its colour as every vertex's diffuse and its second colour
+// as the specular (single-frame types); or, for animated types, the lit colours made the base
+// colours times its first colour value (each at most 1) and the specular its second colour's
+// first value, ready for the plain lit colours.
+void PIPE_setblastcolours(::Mesh* mesh, int slot);
+void LIGHT_scaleblastcolours(::Mesh* mesh, int slot);
+// Draws projectile `slot`'s mesh of a type: additive for a type of transparency exactly 1.0,
+// specular on, the type's texture at the projectile's texture index (whatever `texturing` says).
+int DRAW_blastmesh(Device3D* device, ::Mesh* mesh, int type, int slot);
 // The depth order and draw of the live projectiles (frame steps 18).
 void BLAST_drawall(Device3D* device, int cx, int cy);
 // Loads every projectile type's textures into the next free elements of the blasts' shared
@@ -534,6 +555,12 @@ void COLL_objectresponse(int n);
 int COLL_floorobject(int n, float point[3]);
 // Draws the world objects while they are shown; the selected one's projection code (1 on screen).
 int WORLDOBJECT_drawall(Device3D* device, int cx, int cy);
+// World object n's mesh coloured: the lit colours as diffuse, the object's shown colour as
+// specular.
+void PIPE_setcursorcolours(::Mesh* mesh, int n);
+// Draws a world-object type's mesh untextured with specular on, additive for a type of
+// transparency exactly 1.0.
+int DRAW_worldobjectmesh(Device3D* device, ::Mesh* mesh, int type);
 void CAMERA_followoffscreen(int code);
 
 // --- Shroud -----------------------------------------------------------------------------------
@@ -546,8 +573,8 @@ void SHROUD_colourvertices(::Mesh* mesh);
 // --- Shadows ----------------------------------------------------------------------------------
 // The floor height under a point near face `start` of a room (the face, its neighbours, the faces
 // a few steps away), the point's own height when none is found. A start face below 0 looks the
-// camera's floor face up again and gives 0.
-float COLL_floorheight(int start, int room, float point[3]);
+// camera's floor face up again and gives 0. `found`, when given, tells whether a floor was hit.
+float COLL_floorheight(int start, int room, float point[3], bool* found = nullptr);
 // The blob's x and z scaled by 0.2 x the width and depth of the character's current frame.
 void SHADOW_scaletocreature(::Mesh* mesh, int n);
 // The engine's blob placed under character n, while shadows are on and it is in room 0: true
@@ -609,6 +636,17 @@ void PIPE_cullviewvolume(::Mesh* mesh);
 void PIPE_splitnearplane(::Mesh* mesh);
 int PIPE_cutpolygonz(const CutVertex* in, int n, CutVertex* out);
 void PIPE_setlitcolours(::Mesh* mesh);
+// An extra vertex of the near-plane split as the colours see it: the lit colour and specular
+// value the cut gave it, and its shroud level (the darkest of its cut face's corners).
+struct ExtraColour
+{
+    float rgb[3];
+    float specular;
+    uint8_t level;
+};
+// The extra vertices of group g of a mesh, when that mesh was the last one split; null (count 0)
+// otherwise.
+const ExtraColour* PIPE_extracolours(const ::Mesh* mesh, int g, int* count);
 void MATHS_project(TLVertex& t, float cx, float cy, float x, float y, float z);
 void TIMER_framedelta();
 int DRAW_roommesh(Device3D* device, int room);
@@ -678,6 +716,18 @@ void DEMO_pause(int on);
 int DEMO_idle();
 void DEMO_present();
 void DEMO_initmenupopup(int popup);
+// The "&Device" popup, an entry "description (name)" per display driver with command 200 + its
+// place (the driver callback adds one); and the "&Modes" popup rebuilt from the display object's
+// modes, "WxHxB" with command 100 + its place and the mode's code as item data.
+void DEMO_builddevicemenu();
+bool DEMO_adddriveritem(const PVID_Guid* guid, const char* description, const char* name, void* context);
+void DEMO_buildmodesmenu();
+bool DEMO_addmodeitem(const PVID_ModeDesc* mode, void* context);
+// The driver callback of a device change: the driver the wanted name picks gets its display
+// object made, and the enumeration stops there.
+bool DEMO_matchdriver(const PVID_Guid* guid, const char* description, const char* name, void* context);
+// The about box: 1 for its start, and "OK" (command 1) ends it.
+intptr_t DEMO_aboutproc(int dialog, unsigned message, uintptr_t wparam, intptr_t lparam);
 void DEMO_closelog();
 // The "&Modes" item data of a mode, and its parts back.
 uint32_t DEMO_modecode(int width, int height, int bpp);

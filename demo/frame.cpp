@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace demo
 {
@@ -159,9 +160,31 @@ int PIPE_cutpolygonz(const CutVertex* in, int n, CutVertex* out)
     return clipplane(in, n, out, crossnear ? CUT_NEAR : CUT_FAR, crossnear);
 }
 
+namespace
+{
+// The extra vertices of the mesh split last: their colours exist only as the cut made them, and
+// the shroud needs them again for the same frame.
+struct SplitExtras
+{
+    const ::Mesh* mesh = nullptr;
+    std::vector<ExtraColour> group[MSH_MAXGROUPS];
+};
+SplitExtras splitextras;
+} // namespace
+
+const ExtraColour* PIPE_extracolours(const ::Mesh* mesh, int g, int* count)
+{
+    *count = 0;
+    if (!mesh || mesh != splitextras.mesh || g < 0 || g >= MSH_MAXGROUPS) return nullptr;
+    *count = std::min((int)splitextras.group[g].size(), std::max(mesh->clipvertcount[g], 0));
+    return splitextras.group[g].data();
+}
+
 void PIPE_splitnearplane(::Mesh* mesh)
 {
     const float A = VIEWRANGE;
+    splitextras.mesh = mesh;
+    for (auto& e : splitextras.group) e.clear();
     for (int g = 0; g < groupcount(mesh); g++)
     {
         mesh->clipvertcount[g] = 0;
@@ -198,6 +221,10 @@ void PIPE_splitnearplane(::Mesh* mesh)
                 const VertexTex& t = mesh->rtex[g][c[k]];
                 in[k] = {{p.x, p.y, p.z}, {col.x, col.y, col.z, shine, t.u, t.v}};
             }
+            // A cut never shows what its face's corners hide: its vertices take the darkest
+            // shroud level of the three.
+            uint8_t level = 0;
+            for (int k = 0; k < 3 && mesh->shrouded[g]; k++) level = std::max(level, mesh->shrouded[g][c[k]]);
             int m = full ? 0 : PIPE_cutpolygonz(in, 3, out);
             int needed = m >= 3 ? 3 * (m - 2) : 0;
             c[0] = c[1] = c[2] = 0;
@@ -224,6 +251,7 @@ void PIPE_splitnearplane(::Mesh* mesh)
                     t.u2 = t.v2 = 0;
                     mesh->usedvertices[g][n + extra] = 0; // projected from its view-space position
                     fb[3 * selected + extra] = (uint16_t)(n + extra);
+                    splitextras.group[g].push_back({{cv->a[0], cv->a[1], cv->a[2]}, cv->a[3], level});
                     extra++;
                 }
             }

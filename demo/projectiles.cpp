@@ -676,21 +676,27 @@ void BLAST_getvertices(::Mesh* mesh, const Float3* frames, int slot)
     if (!mesh || !frames || !live(slot)) return;
     const Projectile& b = projectiles[slot];
     const BlastType& t = blasttypes[b.type];
+    DEMO_blendframes(mesh, frames, t.frames, b.frame, b.nextframe, b.blend, t.framelength, b.size);
+}
+
+void DEMO_blendframes(::Mesh* mesh, const Float3* frames, int framecount, int frame, int nextframe,
+                      float blend, float framelength, float size)
+{
+    if (!mesh || !frames || !mesh->vertices || framecount < 1) return;
     const int n = mesh->noofvertices;
-    auto at = [&](int k) { return frames + (size_t)(std::clamp(k, 1, t.frames) - 1) * (size_t)n; };
-    const Float3* a = at(b.frame);
-    if (t.frames < 2)
+    auto at = [&](int k) { return frames + (size_t)(std::clamp(k, 1, framecount) - 1) * (size_t)n; };
+    const Float3* a = at(frame);
+    if (framecount < 2)
     {
-        const float s = b.size == 0 ? 1.0f : b.size;
+        const float s = size == 0 ? 1.0f : size;
         for (int i = 0; i < n; i++) mesh->vertices[i] = {a[i].x * s, a[i].y * s, a[i].z * s};
         return;
     }
-    const Float3* c = at(b.nextframe);
-    const float f = b.blend / divisor(t.framelength);
+    const Float3* c = at(nextframe);
+    const float f = blend / divisor(framelength);
     for (int i = 0; i < n; i++)
-        mesh->vertices[i] = {(a[i].x - (a[i].x - c[i].x) * f) * b.size,
-                             (a[i].y - (a[i].y - c[i].y) * f) * b.size,
-                             (a[i].z - (a[i].z - c[i].z) * f) * b.size};
+        mesh->vertices[i] = {(a[i].x - (a[i].x - c[i].x) * f) * size, (a[i].y - (a[i].y - c[i].y) * f) * size,
+                             (a[i].z - (a[i].z - c[i].z) * f) * size};
 }
 
 // --- Drawing ----------------------------------------------------------------------------------
@@ -702,8 +708,12 @@ uint32_t pack(const float c[3])
     return PIPE_argb(c[0], c[1], c[2]);
 }
 
-void setblastcolours(::Mesh* mesh, const Projectile& b)
+} // namespace
+
+void PIPE_setblastcolours(::Mesh* mesh, int slot)
 {
+    if (!mesh || !live(slot)) return;
+    const Projectile& b = projectiles[slot];
     const uint32_t dif = pack(b.colour), spe = pack(b.colour2);
     for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
     {
@@ -717,9 +727,10 @@ void setblastcolours(::Mesh* mesh, const Projectile& b)
     }
 }
 
-// Lit colours = base colours x the first colour value; specular = the second colour's first.
-void scaleblastcolours(::Mesh* mesh, const Projectile& b)
+void LIGHT_scaleblastcolours(::Mesh* mesh, int slot)
 {
+    if (!mesh || !live(slot)) return;
+    const Projectile& b = projectiles[slot];
     for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
     {
         if (!mesh->rgb[g] || !mesh->rrgb[g] || !mesh->usedvertices[g]) continue;
@@ -734,24 +745,31 @@ void scaleblastcolours(::Mesh* mesh, const Projectile& b)
     }
 }
 
-void drawblastmesh(Device3D* device, ::Mesh* mesh, const BlastType& t, const Projectile& b)
+int DRAW_blastmesh(Device3D* device, ::Mesh* mesh, int type, int slot)
 {
+    if (!device || !mesh || type < 1 || type >= MAXBLASTTYPES || !live(slot)) return 0;
+    const BlastType& t = blasttypes[type];
+    const Projectile& b = projectiles[slot];
     demo::DRAW_setadditive(device, t.transparency == 1.0f);
     PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
     // Texture index k draws the type's texture numbered k - 1.
-    Texture3D* tex = demo::DEMO_blasttexture(b.type, b.texindex - 1);
+    Texture3D* tex = demo::DEMO_blasttexture(type, b.texindex - 1);
+    int result = 0;
     for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
     {
         if (mesh->drawfacecount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
         PDEV_settexture(device, tex);
-        PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                         mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                         3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
+                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
+                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+    return result;
 }
 
+namespace
+{
 SortItem sortitems[MAXPROJECTILES];
 int sortslots[SORTSIZE];
 float sortkeys[SORTSIZE];
@@ -790,17 +808,17 @@ void BLAST_drawall(Device3D* device, int cx, int cy)
         PIPE_viewtransform(mesh, &v);
         PIPE_cullbackfaces(mesh);
         if (t.frames < 2)
-            setblastcolours(mesh, b);
+            demo::PIPE_setblastcolours(mesh, i);
         else
         {
-            scaleblastcolours(mesh, b);
+            demo::LIGHT_scaleblastcolours(mesh, i);
             demo::PIPE_setlitcolours(mesh);
         }
         if (t.companion == NOBLAST)
             PIPE_projectflat((float)cx, (float)cy, mesh, demo::MATHS_project);
         else
             PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);
-        if (device) drawblastmesh(device, mesh, t, b);
+        if (device) demo::DRAW_blastmesh(device, mesh, b.type, i);
     }
 }
 } // namespace demo

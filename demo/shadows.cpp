@@ -76,17 +76,19 @@ struct DemoShadow
     }
     float floorheight(int face, int room, float x, float y, float z, float lift)
     {
-        const float p[3] = {x, y, z};
-        float h = 0;
-        return floorunder(face, room, p, &h) ? h + lift : y;
+        float p[3] = {x, y, z};
+        bool found = false;
+        const float h = demo::COLL_floorheight(face, room, p, &found);
+        return found ? h + lift : y;
     }
     void viewer(int n, ::Viewer* out) { CAMERA_roomviewer(characters[n].room, out); }
     PipeProjector projector() { return projectpoint; }
 };
 } // namespace
 
-float COLL_floorheight(int start, int room, float point[3])
+float COLL_floorheight(int start, int room, float point[3], bool* found)
 {
+    if (found) *found = false;
     if (start < 0)
     {
         float p[3] = {camera.position[0], camera.position[1], camera.position[2]};
@@ -94,7 +96,9 @@ float COLL_floorheight(int start, int room, float point[3])
         return 0;
     }
     float h = 0;
-    return floorunder(start, room, point, &h) ? h : point[1];
+    if (!floorunder(start, room, point, &h)) return point[1];
+    if (found) *found = true;
+    return h;
 }
 
 void SHADOW_scaletocreature(::Mesh* mesh, int n)

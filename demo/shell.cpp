@@ -63,7 +63,9 @@ struct DriverMatch
     bool found;
 };
 
-bool matchdriver(const PVID_Guid* guid, const char* description, const char* name, void* context)
+} // namespace
+
+bool DEMO_matchdriver(const PVID_Guid* guid, const char* description, const char* name, void* context)
 {
     DriverMatch* m = (DriverMatch*)context;
     if (!DEMO_matchname(m->wanted, description, name)) return true;
@@ -72,7 +74,7 @@ bool matchdriver(const PVID_Guid* guid, const char* description, const char* nam
     return false;
 }
 
-bool adddriveritem(const PVID_Guid*, const char* description, const char* name, void* context)
+bool DEMO_adddriveritem(const PVID_Guid*, const char* description, const char* name, void* context)
 {
     int* position = (int*)context;
     char text[PMENU_TEXTLEN];
@@ -82,7 +84,7 @@ bool adddriveritem(const PVID_Guid*, const char* description, const char* name, 
     return true;
 }
 
-bool addmodeitem(const PVID_ModeDesc* mode, void* context)
+bool DEMO_addmodeitem(const PVID_ModeDesc* mode, void* context)
 {
     int* position = (int*)context;
     char text[PMENU_TEXTLEN];
@@ -93,20 +95,23 @@ bool addmodeitem(const PVID_ModeDesc* mode, void* context)
     return true;
 }
 
-void builddevicemenu()
+void DEMO_builddevicemenu()
 {
     PMENU_appendpopup("&Device");
     int position = 0;
-    PVID_enumeratedrivers(adddriveritem, &position);
+    PVID_enumeratedrivers(DEMO_adddriveritem, &position);
 }
 
-void buildmodesmenu()
+void DEMO_buildmodesmenu()
 {
     PMENU_deletepopup(MENU_MODES);
     PMENU_appendpopup("&Modes");
     int position = 0;
-    if (directdraw) PVID_enumeratemodes(directdraw, addmodeitem, &position);
+    if (directdraw) PVID_enumeratemodes(directdraw, DEMO_addmodeitem, &position);
 }
+
+namespace
+{
 
 void releasekind(TexObject* table)
 {
@@ -148,7 +153,9 @@ void drawtexts()
                         fontscale);
 }
 
-intptr_t aboutproc(PwinHandle dialog, unsigned message, uintptr_t wparam, intptr_t)
+} // namespace
+
+intptr_t DEMO_aboutproc(PwinHandle dialog, unsigned message, uintptr_t wparam, intptr_t)
 {
     if (message == PDM_INITDIALOG) return 1;
     if (message == PWM_COMMAND && (wparam & 0xFFFF) == PID_OK)
@@ -159,6 +166,8 @@ intptr_t aboutproc(PwinHandle dialog, unsigned message, uintptr_t wparam, intptr
     return 0;
 }
 
+namespace
+{
 void showabout()
 {
     PdlgTemplate t;
@@ -167,7 +176,7 @@ void showabout()
     PDLG_additem(&t, PDLG_ICON, "", 62, 20, 0, 0, -1);
     PDLG_additem(&t, PDLG_LABEL, "An engine demonstration", 5, 47, 132, 9, -1);
     PDLG_additem(&t, PDLG_DEFBUTTON, "OK", 55, 59, 32, 14, PID_OK);
-    PDLG_dialogbox(&t, window, aboutproc, 0);
+    PDLG_dialogbox(&t, window, DEMO_aboutproc, 0);
 }
 
 // A change whose release left nothing to draw into: back to the previous mode or driver, and when
@@ -395,7 +404,7 @@ int DEMO_initdirectdraw(const char* name)
     if (named)
     {
         DriverMatch m{name, false};
-        PVID_enumeratedrivers(matchdriver, &m);
+        PVID_enumeratedrivers(DEMO_matchdriver, &m);
     }
     if (!directdraw)
     {
@@ -416,7 +425,7 @@ int DEMO_initdirectdraw(const char* name)
         PDLG_messagebox(window, "This app requires DirectX 5.0", APPNAME, PMB_ICONERROR);
         return 0;
     }
-    buildmodesmenu();
+    DEMO_buildmodesmenu();
     if (!DEMO_setdisplaymode(640, 480, 16) && !DEMO_setdisplaymode(640, 480, 8)) return 0;
     char title[300];
     std::snprintf(title, sizeof title, "%s - %s %s", APPNAME, named ? name : "DISPLAY", renderer);
@@ -461,7 +470,9 @@ void DEMO_present()
 {
     if (!primary || !backbuffer || !device || !viewport) return;
     if (PVID_islost(primary) != PVID_OK) PVID_restore(primary);
-    const int rect[4] = {0, 0, 640, 480};
+    // The whole viewport, whatever the mode: a fixed 640 x 480 would leave the depth of earlier
+    // frames beyond it in a larger mode.
+    const int rect[4] = {0, 0, screenwidth, screenheight};
     PDEV_clear(viewport, rect, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0, 1.0f);
     PVID_colorfill(backbuffer, 0);
     DEMO_frame(device, screenwidth / 2, screenheight / 2);
@@ -556,7 +567,7 @@ int DEMO_initapp()
     PMENU_appenditem(MENU_CUBE, "&About...\tF1", CMD_ABOUT);
     PMENU_appenditem(MENU_CUBE, "E&xit\tF12", CMD_EXIT);
     PWIN_showwindow(window);
-    builddevicemenu();
+    DEMO_builddevicemenu();
     PPRO_getstring(APPNAME, "Device", "", devicename, sizeof devicename);
     DEMO_loadworld();
     Initdirectsound(window);

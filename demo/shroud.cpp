@@ -33,23 +33,31 @@ void SHROUD_colourvertices(::Mesh* mesh)
         TLVertex* vb = mesh->verticesbuffer[g];
         const uint8_t* levels = mesh->shrouded[g];
         if (!vb || !mesh->rrgb[g] || !mesh->usedvertices[g]) continue;
-        // The vertices a cut made this frame keep the lit colours the cut gave them: they have
-        // no level of their own.
-        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        auto colour = [&](TLVertex& t, int level, const float rgb[3], float specular)
         {
-            if (!mesh->usedvertices[g][i]) continue;
-            const int level = levels ? std::min<int>(levels[i], 4) : 0;
-            const Float3& c = mesh->rrgb[g][i];
+            level = std::clamp(level, 0, 4);
             if (level >= 4)
             {
-                vb[i].diffuse = vb[i].specular = 0xFF000000u;
-                continue;
+                t.diffuse = t.specular = 0xFF000000u;
+                return;
             }
             const float k = share[level];
-            vb[i].diffuse = pack(c.x * k, c.y * k, c.z * k);
-            const float s = level == 0 && mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f;
-            vb[i].specular = pack(s, s, s);
+            t.diffuse = pack(rgb[0] * k, rgb[1] * k, rgb[2] * k);
+            const float s = level == 0 ? specular : 0.0f;
+            t.specular = pack(s, s, s);
+        };
+        const int n = mesh->texvertcount[g];
+        for (int i = 0; i < n; i++)
+        {
+            if (!mesh->usedvertices[g][i]) continue;
+            const Float3& c = mesh->rrgb[g][i];
+            const float rgb[3] = {c.x, c.y, c.z};
+            colour(vb[i], levels ? levels[i] : 0, rgb, mesh->rspecular[g] ? mesh->rspecular[g][i].x : 0.0f);
         }
+        // The vertices this frame's near-plane cut appended after the group's own.
+        int extras = 0;
+        const ExtraColour* e = demo::PIPE_extracolours(mesh, g, &extras);
+        for (int i = 0; i < extras; i++) colour(vb[n + i], e[i].level, e[i].rgb, e[i].specular);
     }
 }
 } // namespace demo

@@ -283,9 +283,13 @@ void ROOM_readportals(int r)
             port.centre[ax] =
                 (port.corners[0][ax] + port.corners[1][ax] + port.corners[2][ax] + port.corners[3][ax]) *
                 0.25f;
+        // The heading is that of the first face's normal as the file winds it (A, B, C), not as
+        // the face is stored (A, C, B): the stored order would turn it half a turn.
         float tri[9];
+        static const int filecorner[3] = {0, 2, 1};
         for (int k = 0; k < 3; k++)
-            for (int ax = 0; ax < 3; ax++) tri[3 * k + ax] = port.corners[port.triangles[0][k]][ax];
+            for (int ax = 0; ax < 3; ax++)
+                tri[3 * k + ax] = port.corners[port.triangles[0][filecorner[k]]][ax];
         float n[3];
         MATHS_facenormal(n, tri);
         float yaw = MATHS_xzangle(n);

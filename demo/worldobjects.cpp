@@ -384,6 +384,16 @@ void CURSOR_push(int mx, int my)
     o.speed = 3.0f * (float)std::abs(my);
 }
 
+void WORLDOBJECT_getvertices(::Mesh* mesh, const Float3* frames, int n)
+{
+    if (!live(n)) return;
+    const WorldObject& o = worldobjecttable[n];
+    const CursorStatics& t = cursorstatics[o.type];
+    // The blend steps of "cursors.txt" are the type's frame length; a world object has no size
+    // of its own, so its frames are drawn at the size they were read.
+    demo::DEMO_blendframes(mesh, frames, t.frames, o.frame, o.nextframe, o.blend, t.blendsteps, 1.0f);
+}
+
 int WORLDOBJECT_drawall(Device3D* device, int cx, int cy)
 {
     int code = 1;
@@ -399,36 +409,50 @@ int WORLDOBJECT_drawall(Device3D* device, int cx, int cy)
         ::Mesh* mesh = &t.mesh;
         const int nv = mesh->noofvertices;
         if (!t.meshverts || nv <= 0) continue;
-        const Float3* a = t.meshverts + (size_t)(std::clamp(o.frame, 1, t.frames) - 1) * nv;
-        std::copy_n(a, nv, mesh->vertices);
+        demo::WORLDOBJECT_getvertices(mesh, t.meshverts, n);
         PIPE_rotateverticesyxz(mesh, o.angles);
         PIPE_translatevertices(mesh, o.position[0], o.position[1], o.position[2]);
         PIPE_viewtransform(mesh, &v);
         PIPE_cullbackfaces(mesh);
-        const uint32_t colour = PIPE_argb(o.showcolour[0], o.showcolour[1], o.showcolour[2]);
-        for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
-        {
-            TLVertex* vb = mesh->verticesbuffer[g];
-            if (!vb || !mesh->rrgb[g]) continue;
-            for (int i = 0; i < mesh->texvertcount[g]; i++)
-            {
-                const Float3& c = mesh->rrgb[g][i];
-                vb[i].diffuse = PIPE_argb(c.x, c.y, c.z);
-                vb[i].specular = colour;
-            }
-        }
+        demo::PIPE_setcursorcolours(mesh, n);
         PIPE_projectvertices((float)cx, (float)cy, mesh, demo::MATHS_project);
-        if (!device) continue;
-        demo::DRAW_setadditive(device, t.unused8 == 1.0f);
-        PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
-        PDEV_settexture(device, nullptr);
-        for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
-            if (mesh->drawfacecount[g] > 0 && mesh->verticesbuffer[g])
-                PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g], mesh->drawvertcount[g],
-                                 mesh->facesbuffer[g], 3 * mesh->drawfacecount[g], PDEV_DRAW_WAIT);
-        PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+        if (device) demo::DRAW_worldobjectmesh(device, mesh, o.type);
     }
     return code;
+}
+
+void PIPE_setcursorcolours(::Mesh* mesh, int n)
+{
+    if (!mesh || !live(n)) return;
+    const WorldObject& o = worldobjecttable[n];
+    const uint32_t colour = PIPE_argb(o.showcolour[0], o.showcolour[1], o.showcolour[2]);
+    for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
+    {
+        TLVertex* vb = mesh->verticesbuffer[g];
+        if (!vb || !mesh->rrgb[g]) continue;
+        for (int i = 0; i < mesh->texvertcount[g]; i++)
+        {
+            const Float3& c = mesh->rrgb[g][i];
+            vb[i].diffuse = PIPE_argb(c.x, c.y, c.z);
+            vb[i].specular = colour;
+        }
+    }
+}
+
+int DRAW_worldobjectmesh(Device3D* device, ::Mesh* mesh, int type)
+{
+    if (!device || !mesh || type < 1 || type >= CURSOR_MAXTYPES) return 0;
+    demo::DRAW_setadditive(device, cursorstatics[type].unused8 == 1.0f);
+    PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
+    PDEV_settexture(device, nullptr);
+    int result = 0;
+    for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
+        if (mesh->drawfacecount[g] > 0 && mesh->verticesbuffer[g])
+            result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
+                                      mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
+                                      3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+    PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+    return result;
 }
 
 void CAMERA_followoffscreen(int code)

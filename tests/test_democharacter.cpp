@@ -7,6 +7,8 @@
 #include "tests/demofixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -20,6 +22,20 @@ class DemoCharacter : public DemoWorld
         ASSERT_EQ(demo::modelcount, 4);
         ASSERT_EQ(demo::charactercount, 6);
         demo::framedelta = 3.3f;
+    }
+    // "creature.txt" rewritten with model n's scale changed (its row's twelfth value).
+    void rewritemodelscale(int n, float scale)
+    {
+        const char* path = "data/objects/creatures/creature.txt";
+        std::ifstream in(path);
+        std::vector<std::string> tok;
+        for (std::string w; in >> w;) tok.push_back(w);
+        // Three label-value pairs, sixteen headings, then sixteen values a model.
+        const size_t at = 6 + 16 + (size_t)(n - 1) * 16 + 11;
+        ASSERT_LT(at, tok.size());
+        tok[at] = std::to_string(scale);
+        std::ofstream out(path, std::ios::trunc);
+        for (const std::string& w : tok) out << w << "\n";
     }
     // A frame-range character of model m standing still at x, z of room 0.
     int standing(int m)
@@ -204,25 +220,74 @@ TEST_F(DemoCharacter, ControlCyclesThroughTheLiveCharactersAndSkipsTheDead)
     EXPECT_EQ(demo::controlled, 0) << "none left: nothing happens";
 }
 
+// The rat (model 4) is a box 16 tall in its mesh file, at scale 0.5: its standing height (its
+// first frame's, scaled at load) is 8. Behind a walker the camera sits 2 x 8 = 16 above it,
+// behind a flyer 1.5 x 8 = 12, and in both 2 x 8 = 16 back along its facing (+z at yaw 0).
+// Rewritten at scale 2 the rat stands 32 tall: the camera sits 64 (48) above it and 64 back.
 TEST_F(DemoCharacter, TheCameraSitsTwiceTheStandingHeightAboveAWalkerAndOneAndAHalfAboveAFlyer)
 {
-    for (int flyer = 0; flyer <= 1; flyer++)
+    struct Case
     {
+        float scale;
+        int flyer;
+        float height, back;
+    } cases[] = {{0.5f, 0, 16, 16}, {0.5f, 1, 12, 16}, {2.0f, 0, 64, 64}, {2.0f, 1, 48, 64}};
+    for (const Case& k : cases)
+    {
+        if (demo::models[4].scale != k.scale)
+        {
+            rewritemodelscale(4, k.scale);
+            demo::DEMO_loadworld();
+        }
         demo::Character& c = demo::characters[3];
         c.type = 4;
-        demo::models[4].flyer = flyer;
+        demo::models[4].flyer = k.flyer;
         c.position[0] = 0;
         c.position[1] = 0;
         c.position[2] = 200;
         c.angles[0] = c.angles[1] = c.angles[2] = 0;
         demo::controlled = demo::camera.follow = 3;
-        const float e = demo::MODEL_frameheight(4, 1);
-        ASSERT_GT(e, 0);
         demo::CAMERA_behind(&demo::camera);
-        EXPECT_NEAR(demo::camera.position[1], (flyer ? 1.5f : 2.0f) * e, 1e-3) << flyer;
-        EXPECT_NEAR(demo::camera.position[2], 200 - 2 * e, 1e-3) << flyer;
-        EXPECT_EQ(demo::camera.angles[1], 4096 - 150) << flyer;
+        EXPECT_NEAR(demo::camera.position[1], k.height, 1e-3) << k.scale << " " << k.flyer;
+        EXPECT_NEAR(demo::camera.position[0], 0, 1e-3) << k.scale << " " << k.flyer;
+        EXPECT_NEAR(demo::camera.position[2], 200 - k.back, 1e-3) << k.scale << " " << k.flyer;
+        EXPECT_EQ(demo::camera.angles[1], 4096 - 150) << k.scale << " " << k.flyer;
     }
+}
+
+// A character's eye point is its position raised by half its current frame's height times its
+// model's scale. The rat at scale 2 stands 32 tall in its first frame (16 in its file, scaled at
+// load), so its eye is 0.5 x 32 x 2 = 32 above it; a shot from it starts 32 up as well.
+TEST_F(DemoCharacter, TheEyeAndTheFirePointOfAScaleTwoModelAreRaisedByItsScaledHeightTimesTheScale)
+{
+    rewritemodelscale(4, 2.0f);
+    demo::DEMO_loadworld();
+    ASSERT_FLOAT_EQ(demo::models[4].scale, 2.0f);
+    demo::Character& c = demo::characters[3];
+    c.type = 4;
+    c.frame = 1;
+    c.nextframe = 2;
+    c.room = 0;
+    c.position[0] = 0;
+    c.position[1] = 50;
+    c.position[2] = 100;
+    c.angles[0] = c.angles[1] = c.angles[2] = 0;
+    c.speed = 5;
+    c.pushspeed = 0;
+    c.vspeed = 0;
+    demo::CREATURE_move(3);
+    EXPECT_NEAR(c.preveye[1] - c.previous[1], 32, 1e-3);
+    EXPECT_NEAR(c.preveye[0], 0, 1e-3);
+    EXPECT_NEAR(c.preveye[2], 100, 1e-3);
+    demo::BLAST_reset();
+    demo::currentblast = 1;
+    c.position[1] = 50;
+    demo::CREATURE_fire(3, 0.5f * demo::MODEL_frameheight(4, 1));
+    int made = -1;
+    for (int i = 1; i < demo::projectilecount; i++)
+        if (demo::projectiles[i].type >= 1) made = i;
+    ASSERT_GT(made, 0);
+    EXPECT_NEAR(demo::projectiles[made].previous[1], 50 + 32, 1e-3);
 }
 
 TEST_F(DemoCharacter, WanderingGivesUpAfterAHundredTriesWithNoFloorNear)

@@ -159,6 +159,52 @@ TEST(DemoReflection, AHeadOnStrikeOfAnAxisFaceTurnsBackAsAFiniteUnitDirection)
     }
 }
 
+// The reflection goes by the face normal's two angles in 4096ths of a turn, each to the nearest
+// step: its heading (the heading function of its horizontal part) and its elevation (the arcsine
+// of its height). The direction is reflected off the plane those table angles face, so a face
+// whose normal lies between two table steps reflects as if turned to the nearest one. Worked by
+// hand, with u = 1/4096 of a turn:
+// - a wall whose normal has heading 30 degrees (341.33 steps, so 341): a strike along -z leaves
+//   along (sin 682u, 0, cos 682u) = (0.8655136, 0, 0.5008854), not the mirror's (0.8660254, 0, 0.5);
+// - a ramp whose normal (0, 0.6, 0.8) has heading 0 and elevation asin 0.6 = 36.8699 degrees
+//   (419.50 steps, so 419): -z leaves along (0, sin 838u, cos 838u) = (0, 0.9595715, 0.2814649);
+// - a wall whose normal (-0.6, 0, -0.8) has heading 216.8699 degrees (2467.50 steps, so 2467): +x
+//   leaves along (1 - 2 s^2, 0, -2 s c) with s, c = sin, cos 2467u = (0.2814649, 0, -0.9595715).
+TEST(DemoReflection, ReflectsOffThePlaneOfTheNormalsTableAngles)
+{
+    MATHS_buildsintable();
+    struct Case
+    {
+        const char* what;
+        double a[3], b[3], c[3]; // (b - a) x (c - a) is the normal
+        float v[3], out[3];
+    } cases[] = {
+        {"wall facing -z", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0.6f, 0, 0.8f}, {0.6f, 0, -0.8f}},
+        {"floor", {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0.6f, -0.8f, 0}, {0.6f, 0.8f, 0}},
+        {"wall at a heading of 30 degrees",
+         {0, 0, 0},
+         {0, 10, 0},
+         {-8.660254, 0, 5},
+         {0, 0, -1},
+         {0.8655136f, 0, 0.5008854f}},
+        {"ramp rising toward -z", {0, 0, 0}, {10, 0, 0}, {0, 8, -6}, {0, 0, -1}, {0, 0.9595715f, 0.2814649f}},
+        {"wall facing back and left",
+         {0, 0, 0},
+         {0, 10, 0},
+         {8, 0, -6},
+         {1, 0, 0},
+         {0.2814649f, 0, -0.9595715f}},
+    };
+    ::Room[0].angles[0] = ::Room[0].angles[1] = ::Room[0].angles[2] = 0;
+    for (const Case& k : cases)
+    {
+        float out[3];
+        demo::MATHS_reflectoffface(out, k.v, k.a, k.b, k.c, 0);
+        for (int i = 0; i < 3; i++) EXPECT_NEAR(out[i], k.out[i], 2e-5) << k.what << " [" << i << "]";
+        EXPECT_NEAR(out[0] * out[0] + out[1] * out[1] + out[2] * out[2], 1.0, 1e-5) << k.what;
+    }
+}
+
 // Two parallel walls of 20 quads each along z, one at x = 0 and, later in face order, one at
 // x = 10; the walls share no edge.
 struct TwoWalls

@@ -44,6 +44,32 @@ struct Picture
             if (p & 0xFFFFFF) lit++;
         return px.empty() ? 0 : (double)lit / px.size();
     }
+    // The corners and edge middles of the picture (a few pixels in) that are black: "" when the
+    // whole picture was drawn, else their names.
+    std::string blackedges() const
+    {
+        const int x1 = w - 1 - 4, y1 = h - 1 - 4, xm = w / 2, ym = h / 2;
+        const struct
+        {
+            const char* name;
+            int x, y;
+        } points[8] = {{"top left", 4, 40},      {"top right", x1, 40}, {"bottom left", 4, y1},
+                       {"bottom right", x1, y1}, {"top", xm, 40},       {"bottom", xm, y1},
+                       {"left", 4, ym},          {"right", x1, ym}};
+        std::string out;
+        for (const auto& q : points)
+            if (!(px[(size_t)q.y * w + q.x] & 0xFFFFFF)) out += std::string(q.name) + "; ";
+        return out;
+    }
+    // The share of the pixels between 10 % and 90 % of the height that are not black.
+    double bandlitshare() const
+    {
+        size_t lit = 0, n = 0;
+        for (int y = h / 10; y < h * 9 / 10; y++)
+            for (int x = 0; x < w; x++, n++)
+                if (px[(size_t)y * w + x] & 0xFFFFFF) lit++;
+        return n ? (double)lit / n : 0;
+    }
     // The share of the centre 40 x 40 pixels that are red: red well above green and blue.
     double centrered() const
     {
@@ -98,6 +124,16 @@ class DemoRun : public ::testing::Test
     }
 
     std::string log() { return testutil::readfile(dir / "debug.log"); }
+
+    // The picture a run wrote at a step (PLATFORM_SHOTEVERY).
+    Picture shotat(int step)
+    {
+        Picture p;
+        char name[64];
+        std::snprintf(name, sizeof name, "shot_%05d.png", step);
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
+        return p;
+    }
 };
 
 TEST_F(DemoRun, FirstRunWritesEveryRoomCacheAndShowsTheLitHall)
@@ -113,6 +149,7 @@ TEST_F(DemoRun, FirstRunWritesEveryRoomCacheAndShowsTheLitHall)
     ASSERT_EQ(p.h, 480);
     EXPECT_GE(p.litshare(), 0.5);
     EXPECT_GE(p.centrered(), 0.9) << "the red far wall is straight ahead";
+    EXPECT_EQ(p.blackedges(), "") << "the hall fills the picture to its corners and edges";
 }
 
 TEST_F(DemoRun, DeviceAndModeMenusWriteTheProfileAndChangeTheMode)
@@ -134,6 +171,8 @@ TEST_F(DemoRun, DeviceAndModeMenusWriteTheProfileAndChangeTheMode)
     EXPECT_EQ(p.w, 800);
     EXPECT_EQ(p.h, 600);
     EXPECT_GE(p.centrered(), 0.9);
+    EXPECT_EQ(p.blackedges(), "") << "the larger mode is drawn to its corners and edges";
+    EXPECT_GE(p.litshare(), 0.9);
 }
 
 TEST_F(DemoRun, EscapeEndsTheRunWithExitZero)
@@ -170,6 +209,7 @@ TEST_F(DemoRun, SecondRunDrawsTheHallFromItsCachesRewritingNone)
             i++;
         }
     EXPECT_GE(shot().centrered(), 0.9);
+    EXPECT_EQ(shot().blackedges(), "");
 }
 
 TEST_F(DemoRun, AMissingCollisionCacheIsRebuiltFromTheSource)
@@ -357,5 +397,70 @@ TEST_F(DemoRun, AHostileTreeIsRefusedPieceByPiece)
                              "portal file path", "names a corner beyond", "lists 400 textures",
                              "texture path", "lists 1000 rooms", "names texture 40"})
         EXPECT_NE(l.find(what), std::string::npos) << what;
+}
+// The free camera turned toward the first doorway (x = 400, z 0 to 100, in the hall's right-hand
+// wall) and flown through it into the antechamber: every frame on the way and after is drawn over
+// the whole picture, not only where the doorway shows.
+TEST_F(DemoRun, TheFreeCameraFliesThroughTheFirstDoorwayAndEveryFrameAfterIsDrawn)
+{
+    env.push_back("PLATFORM_SHOTEVERY=10");
+    // A heading of 83 degrees off +z toward +x (yaw 4096 - 945) leads from (0, 100, 0) to
+    // x 400 at z 49, the doorway's middle; a move of the mouse by 189 turns the yaw by -945.
+    at(10, "mouse 189 0");
+    at(20, "key cursorup down");
+    at(34, "key cursorup up");
+    ASSERT_EQ(run(120), 0);
+    for (int step = 10; step <= 120; step += 10)
+        EXPECT_GE(shotat(step).bandlitshare(), 0.9) << "step " << step;
+    Picture last = shot();
+    EXPECT_GE(last.bandlitshare(), 1.0 / 3.0);
+    EXPECT_GE(last.litshare(), 0.5);
+}
+
+// At 800 x 600 the picture is drawn and cleared beyond the 640 x 480 corner too: after the camera
+// backs away from the far wall, the strip right of x 640 and below y 480 holds the newly drawn
+// hall (lit, as the hall is lit everywhere) and no part of it is left black or as an earlier frame
+// had it while the rest of the picture changed.
+TEST_F(DemoRun, AtEightHundredBySixHundredNoPixelBeyondThe640By480CornerKeepsAnEarlierFrame)
+{
+    env.push_back("PLATFORM_SHOTEVERY=2");
+    at(4, "menu 101");
+    at(20, "key cursordown down");
+    at(30, "key cursordown up");
+    at(40, "mouse 30 0");
+    ASSERT_EQ(run(60), 0);
+    Picture before = shotat(16), after = shot();
+    ASSERT_EQ(before.w, 800);
+    ASSERT_EQ(before.h, 600);
+    ASSERT_EQ(after.w, 800);
+    ASSERT_EQ(after.h, 600);
+    auto outside = [](int x, int y) { return x >= 640 || y >= 480; };
+    size_t n = 0, black = 0, same = 0, insidechanged = 0, inside = 0;
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++)
+        {
+            const uint32_t a = before.px[(size_t)y * 800 + x] & 0xFFFFFF,
+                           b = after.px[(size_t)y * 800 + x] & 0xFFFFFF;
+            if (!outside(x, y))
+            {
+                inside++;
+                insidechanged += a != b;
+                continue;
+            }
+            n++;
+            black += b == 0;
+            same += a == b;
+        }
+    ASSERT_GT(insidechanged, inside / 2) << "the camera moved: most of the picture changed";
+    // (A few pixels may fall in the cracks between two triangles' edges, as anywhere.)
+    EXPECT_LT(black, n / 1000) << "of " << n << " pixels beyond the corner";
+    EXPECT_LT(same, n / 10) << "of " << n << " pixels beyond the corner";
+    // Every frame after the mode change shows the whole picture, its corners and edges as well.
+    for (int step = 10; step <= 60; step += 10)
+    {
+        Picture p = shotat(step);
+        ASSERT_EQ(p.w, 800);
+        EXPECT_EQ(p.blackedges(), "") << "step " << step;
+    }
 }
 } // namespace

@@ -159,6 +159,39 @@ TEST(DemoSplitNearPlane, CutsFacesCrossingTheEyePlaneIntoTriangles)
     }
 }
 
+// With the shroud on, the vertices the cut appends are coloured by level as the group's own are:
+// they take the darkest level of their cut face's corners (a cut shows nothing its corners hide).
+// Every corner is lit grey 0.5: clear gives 127 a channel, level 1 three quarters of that (95),
+// level 2 half (63), level 3 a quarter (31), level 4 black.
+TEST(DemoSplitNearPlane, TheCutsVerticesTakeTheShroudOfTheirFacesCorners)
+{
+    struct Case
+    {
+        uint8_t levels[3];
+        uint32_t diffuse;
+    } cases[] = {
+        {{0, 0, 0}, 0xFF7F7F7Fu}, {{1, 1, 1}, 0xFF5F5F5Fu}, {{2, 2, 2}, 0xFF3F3F3Fu},
+        {{0, 3, 1}, 0xFF1F1F1Fu}, {{0, 1, 4}, 0xFF000000u},
+    };
+    for (const Case& c : cases)
+    {
+        ViewGroup g(facing({{0, 0, -10}, {10, 0, 10}, {0, 10, 10}}));
+        uint8_t levels[3] = {c.levels[0], c.levels[1], c.levels[2]};
+        g.mesh.m.shrouded[0] = levels;
+        demo::PIPE_cullviewvolume(&g.mesh.m);
+        demo::PIPE_splitnearplane(&g.mesh.m);
+        ASSERT_EQ(g.mesh.m.clipvertcount[0], 6);
+        demo::SHROUD_colourvertices(&g.mesh.m);
+        for (int i = 0; i < 6; i++)
+        {
+            EXPECT_EQ(g.mesh.m.verticesbuffer[0][3 + i].diffuse, c.diffuse)
+                << (int)c.levels[0] << (int)c.levels[1] << (int)c.levels[2] << " vertex " << i;
+            EXPECT_EQ(g.mesh.m.verticesbuffer[0][3 + i].specular, 0xFF000000u);
+        }
+        g.mesh.m.shrouded[0] = nullptr;
+    }
+}
+
 TEST(DemoSplitNearPlane, AFaceTurnedAwayNearTheEyeIsRemoved)
 {
     std::vector<Float3> c = facing({{0, 0, 10}, {10, 0, 10}, {0, 10, 10}});

@@ -92,4 +92,42 @@ TEST_F(DemoShadows, NoBlobWithShadowsOffOrOutsideRoomZero)
     demo::characters[1].type = 0;
     EXPECT_FALSE(demo::SHADOW_placecreatureshadow(1, 320, 240)) << "a dead character casts none";
 }
+
+// The floor height the blob is fitted with: the hall's floor (height 0, a grid of 100-unit squares
+// of two faces each) is found from a start face under the square itself and under its
+// neighbours; a point across the hall, far beyond the start face's neighbourhood, keeps its own
+// height, and without a start face the camera's floor face is looked up again and 0 given.
+TEST_F(DemoShadows, TheFloorHeightUnderAPointIsFoundNearItsStartFaceOnly)
+{
+    float start[3] = {50, 10, 50};
+    const int f = demo::COLL_floorroom(0, start);
+    ASSERT_GE(f, 0);
+    struct Case
+    {
+        const char* what;
+        float x, z;
+        float height;
+        bool found;
+    } cases[] = {
+        {"on the start face's square", 60, 40, 0, true},
+        {"on the next square", 150, 50, 0, true},
+        {"across the hall", -350, 750, 40, false},
+    };
+    for (const Case& c : cases)
+    {
+        float p[3] = {c.x, 40, c.z};
+        bool found = !c.found;
+        EXPECT_FLOAT_EQ(demo::COLL_floorheight(f, 0, p, &found), c.height) << c.what;
+        EXPECT_EQ(found, c.found) << c.what;
+    }
+    demo::camera.floorface = -1;
+    demo::camera.position[0] = 30;
+    demo::camera.position[1] = 100;
+    demo::camera.position[2] = 20;
+    float p[3] = {0, 40, 0};
+    EXPECT_FLOAT_EQ(demo::COLL_floorheight(-1, 0, p), 0.0f);
+    float under[3] = {30, 100, 20};
+    EXPECT_EQ(demo::camera.floorface, demo::COLL_floorroom(0, under));
+    EXPECT_FLOAT_EQ(demo::camera.position[1], 100) << "the camera stays where it is";
+}
 } // namespace

@@ -170,15 +170,18 @@ TEST_F(DemoWorld, PortalFilesSwapAxesReorderCornersAndFindCentreAndYaw)
     EXPECT_FLOAT_EQ(p1.centre[0], 30);
     EXPECT_FLOAT_EQ(p1.centre[1], 20);
     EXPECT_FLOAT_EQ(p1.centre[2], 200);
-    // Portal 0 lies in the plane x = 100: its normal is along x, a quarter turn of heading.
+    // The yaw is the heading of face A, B, C's normal, as the file names the corners. Portal 0:
+    // A (100, 0, 0), B (100, 50, 0), C (100, 50, 80) stored; (B - A) x (C - A) = (4000, 0, 0)
+    // points along +x, whose heading is 90 degrees: a quarter turn.
     const Portal& p0 = m.portals[0];
     EXPECT_EQ(p0.angles[0], 0);
     EXPECT_EQ(p0.angles[1], 0);
     // (Headings are truncated from degrees, so a quarter turn can come out a step or two short.)
     auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
-    EXPECT_TRUE(near(p0.angles[2], 1024) || near(p0.angles[2], 3072)) << p0.angles[2];
-    EXPECT_TRUE(near(p1.angles[2], 0) || near(p1.angles[2], 2048) || near(p1.angles[2], 4096))
-        << "portal 1 faces along z: " << p1.angles[2];
+    EXPECT_TRUE(near(p0.angles[2], 1024)) << p0.angles[2];
+    // Portal 1: A (0, 0, 200), B (60, 0, 200), C (60, 40, 200): the normal (0, 0, 2400) points
+    // along +z, a heading of 360 degrees, which the reduction modulo 4096 makes 0.
+    EXPECT_TRUE(near(p1.angles[2], 0) || near(p1.angles[2], 4096)) << p1.angles[2];
 }
 
 TEST_F(DemoWorld, RoomNamesThatWouldOverflowThePortalPathAreRefused)

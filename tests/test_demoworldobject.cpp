@@ -12,7 +12,9 @@
 #include "core/oswin.h"
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -271,5 +273,53 @@ TEST_F(DemoWorldObject, PushedBeyondItsFloorFaceItStandsOnTheFloorFoundUnderIt)
     EXPECT_NE(o.floorface, face);
     EXPECT_NEAR(o.position[1], 5, 0.01);
     EXPECT_FLOAT_EQ(o.position[0], 350);
+}
+} // namespace
+
+namespace
+{
+// A world-object type of two frames, frame 2 twice the size of frame 1: an object half way
+// through its blend (blend 1.5 of the type's 3 blend steps) is drawn at 1.5 x frame 1's size,
+// as a projectile would be; at blend 0 it is frame 1 itself.
+TEST_F(DemoWorldObject, AnObjectIsDrawnBlendedFromItsFrameTowardTheNext)
+{
+    CursorStatics& t = cursorstatics[1];
+    const int nv = t.mesh.noofvertices;
+    ASSERT_GT(nv, 0);
+    ASSERT_EQ(t.frames, 1);
+    std::vector<Float3> two(2 * (size_t)nv);
+    for (int i = 0; i < nv; i++)
+    {
+        two[i] = t.meshverts[i];
+        two[nv + i] = {2 * t.meshverts[i].x, 2 * t.meshverts[i].y, 2 * t.meshverts[i].z};
+    }
+    Float3* saved = t.meshverts;
+    const std::vector<Float3> first(saved, saved + nv);
+    t.meshverts = two.data();
+    t.frames = 2;
+    t.blendsteps = 3.0f;
+    demo::WorldObject& o = demo::worldobjecttable[1];
+    o.position[0] = 10;
+    o.position[1] = 20;
+    o.position[2] = 30;
+    o.angles[0] = o.angles[1] = o.angles[2] = 0;
+    o.frame = 1;
+    o.nextframe = 2;
+    demo::worldobjects = 1;
+    demo::worldobjectcount = std::max(demo::worldobjectcount, 2);
+    for (float blend : {1.5f, 0.0f})
+    {
+        o.blend = blend;
+        demo::WORLDOBJECT_drawall(nullptr, 320, 240);
+        const float k = 1.0f + blend / 3.0f;
+        for (int i = 0; i < nv; i++)
+        {
+            EXPECT_NEAR(t.mesh.vertices[i].x, k * first[i].x + 10, 1e-3) << blend << " " << i;
+            EXPECT_NEAR(t.mesh.vertices[i].y, k * first[i].y + 20, 1e-3) << blend << " " << i;
+            EXPECT_NEAR(t.mesh.vertices[i].z, k * first[i].z + 30, 1e-3) << blend << " " << i;
+        }
+    }
+    t.meshverts = saved;
+    t.frames = 1;
 }
 } // namespace
