@@ -7,6 +7,7 @@
 #include "core/ascmesh.h"
 #include "core/poskey.h"
 #include "core/files.h"
+#include "platform/system.h"
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
@@ -725,7 +726,17 @@ int READ_loadroomtexturenames()
         char path[256];
         snprintf(path, sizeof path, "data\\world\\%s\\rooms\\room%d\\tnames.txt", worldname, n);
         FILE* f = FILE_opentext(path);
-        if (!f) return 1;
+        if (!f)
+        {
+            // The world's rooms end at the first without a list; a room folder that is there
+            // without one leaves it and every room after it out, so it is named.
+            char folder[256];
+            snprintf(folder, sizeof folder, "data\\world\\%s\\rooms\\room%d", worldname, n);
+            if (PSYS_resolvepath(folder, nullptr, 0))
+                FILE_namefile(path,
+                              "is missing; this room and every room after it are left out of the world");
+            return 1;
+        }
         if (n >= MSH_MAXROOMMESHES)
         {
             fclose(f);

@@ -63,12 +63,23 @@ float labelfloat(Reader& r)
     return readfloat(r);
 }
 
-// A path built from a prefix, a name and a suffix into a 64-character field; a warning when cut.
-void buildpath(char (&out)[64], const char* prefix, const char* name, const char* suffix)
+// A path built from a prefix, a name and a suffix into a 64-character field; a warning naming
+// the file and the name when cut.
+void buildpath(char (&out)[64], const char* prefix, const char* name, const char* suffix, const char* path)
 {
     int n = snprintf(out, sizeof out, "%s%s%s", prefix, name, suffix);
     if (n >= (int)sizeof out)
-        LOG_printf("\n WARNING : path %s%.40s%s longer than 63 characters, cut", prefix, name, suffix);
+        LOG_printf("\n WARNING : %.200s: name '%.200s': path %s%.40s%s longer than 63 characters, cut", path,
+                   name, prefix, name, suffix);
+}
+
+// A name token into its field; a warning naming the file and the name when it does not fit.
+void readname(Reader& r, char* out, size_t size, const char* path)
+{
+    char word[FILE_TOKENSIZE];
+    readword(r, word, sizeof word);
+    if (strlen(word) >= size) FILE_warncut(path, word);
+    snprintf(out, size, "%s", word);
 }
 
 // A count read from the file: below 0 is malformed; above the list's room it is cut (the caller
@@ -104,7 +115,7 @@ bool safename(const char* name)
 
 bool readanimation(Reader& r, CreatureAnim* a, const char* path)
 {
-    readword(r, a->name, sizeof a->name);
+    readname(r, a->name, sizeof a->name, path);
     a->spare = readint(r);
     a->kind = readint(r);
     a->frames = readint(r);
@@ -130,10 +141,10 @@ bool readanimation(Reader& r, CreatureAnim* a, const char* path)
     readlist(r, a->thennext, follows, CREATURE_MAXKEYS - 1);
     readlist(r, a->thenkey, follows, CREATURE_MAXKEYS - 1);
     a->followcount = follows < CREATURE_MAXKEYS - 1 ? follows : CREATURE_MAXKEYS - 1;
-    readword(r, a->gesture, sizeof a->gesture);
+    readname(r, a->gesture, sizeof a->gesture, path);
     char sound[FILE_TOKENSIZE];
     readword(r, sound, sizeof sound);
-    buildpath(a->sound, "data\\sounds\\", sound, ".pcm");
+    buildpath(a->sound, "data\\sounds\\", sound, ".pcm", path);
     return r.ok;
 }
 
@@ -205,15 +216,20 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
     CreatureStatics* t = &creaturestatics[n];
     // Every definition value is cleared first (the meshes, name and creation counter stay), so a
     // shorter table never keeps entries of an earlier read.
-    // The texture handles belong to the texture list and stay too.
+    // The texture handles belong to the texture list and stay too, with the surface flags words
+    // that were worked out for them.
     TextureRecord* handles[CREATURE_MAXTEXTURES];
+    int32_t flags[CREATURE_MAXTEXTURES];
     memcpy(handles, t->texturehandles, sizeof handles);
+    memcpy(flags, t->textureflags, sizeof flags);
     char* from = (char*)t->fullname;
     memset(from, 0, (size_t)((char*)&t->creationcount - from));
     memcpy(t->texturehandles, handles, sizeof handles);
+    memcpy(t->textureflags, flags, sizeof flags);
     Reader r{f, true};
-    FILE_readquotedtext(f, t->fullname);
-    for (int i = 0; i < 4; i++) FILE_readquotedtext(f, t->description[i]);
+    if (!FILE_readquotedtext(f, t->fullname)) FILE_warncut(path, t->fullname);
+    for (int i = 0; i < 4; i++)
+        if (!FILE_readquotedtext(f, t->description[i])) FILE_warncut(path, t->description[i]);
     t->hitpoints = labelint(r);
     t->attack = labelint(r);
     t->defence = labelint(r);
@@ -242,7 +258,7 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
     t->rangedblast = values[9];
     memcpy(t->values11to27, values + 10, sizeof t->values11to27);
     skip(r);
-    readword(r, t->aiscript, sizeof t->aiscript);
+    readname(r, t->aiscript, sizeof t->aiscript, path);
     t->drawflags = labelint(r);
     t->framerate = labelint(r);
     int textures = listcount(r, labelint(r), CREATURE_MAXTEXTURES, "textures", path);
@@ -251,7 +267,7 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
     for (int i = 0; i < textures; i++)
     {
         readword(r, word, sizeof word);
-        if (i < CREATURE_MAXTEXTURES) buildpath(t->texturenames[i], folder, word, ".bmp");
+        if (i < CREATURE_MAXTEXTURES) buildpath(t->texturenames[i], folder, word, ".bmp", path);
     }
     t->notextures = textures < CREATURE_MAXTEXTURES ? textures : CREATURE_MAXTEXTURES;
     t->scale = labelfloat(r);
@@ -263,7 +279,7 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
     for (int i = 0; i < sounds; i++)
     {
         readword(r, word, sizeof word);
-        if (i < CREATURE_MAXSOUNDS) buildpath(t->soundnames[i], "data\\sounds\\", word, ".pcm");
+        if (i < CREATURE_MAXSOUNDS) buildpath(t->soundnames[i], "data\\sounds\\", word, ".pcm", path);
     }
     t->noofsounds = sounds < CREATURE_MAXSOUNDS ? sounds : CREATURE_MAXSOUNDS;
     t->blendsteps = 3.0f;
@@ -274,10 +290,10 @@ int READ_creaturedefinitionfrom(int n, FILE* f, const char* path)
     t->attackframes = labelint(r);
     skip(r);
     readword(r, word, sizeof word);
-    buildpath(t->sound1, "data\\sounds\\", word, ".pcm");
+    buildpath(t->sound1, "data\\sounds\\", word, ".pcm", path);
     skip(r);
     readword(r, word, sizeof word);
-    buildpath(t->sound2, "data\\sounds\\", word, ".pcm");
+    buildpath(t->sound2, "data\\sounds\\", word, ".pcm", path);
     for (int i = 0; i < 21; i++) skip(r);
 
     // The rows; a row that would carry the frames past the frame tables ends the table there.

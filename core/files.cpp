@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 #include <strings.h>
 #include <type_traits>
 
@@ -49,17 +51,21 @@ static int FILE_skipblanks(FILE* stream)
 }
 
 // Reads one token as FILE_readtoken does and also gives the token's real last character
-// (0 for no token), which a cut buffer no longer shows.
-static bool FILE_readtokenlast(FILE* stream, char* out, size_t size, int* last)
+// (0 for no token) and whether it was cut, which a cut buffer no longer shows.
+static bool FILE_readtokenlast(FILE* stream, char* out, size_t size, int* last, bool* cut = nullptr)
 {
     size_t len = 0;
     *last = 0;
+    if (cut) *cut = false;
     if (out && size) out[0] = 0;
     int c = FILE_skipblanks(stream);
     if (c == EOF) return false;
     while (c != EOF && !FILE_isblank(c))
     {
-        if (out && len + 1 < size) out[len++] = (char)c;
+        if (out && len + 1 < size)
+            out[len++] = (char)c;
+        else if (cut)
+            *cut = true;
         *last = c;
         c = FILE_rawgetc(stream);
     }
@@ -84,17 +90,28 @@ static const char* FILE_numberstart(const char* s)
     return (s[0] == '+' && s[1] != '-' && s[1] != '+') ? s + 1 : s;
 }
 
-// Reads one token and converts its leading number; floating values must be finite.
+// Reads one token and converts its leading number; floating values must be finite. An integer
+// followed by more than the colon of an export's "0:" is still read by its leading digits, as
+// the files always were, but named: "-0.5" read as 0 or "1e9" as 1 is seldom what was meant.
 template <typename T> static bool FILE_readnumber(FILE* stream, T* out)
 {
     char token[FILE_TOKENSIZE];
     if (!FILE_readtoken(stream, token)) return false;
     const char* s = FILE_numberstart(token);
     T value = 0;
-    auto res = std::from_chars(s, s + strlen(s), value);
+    const char* end = s + strlen(s);
+    auto res = std::from_chars(s, end, value);
     if (res.ec != std::errc() || res.ptr == s) return false;
     if constexpr (std::is_floating_point_v<T>)
         if (!std::isfinite(value)) return false;
+    if constexpr (std::is_integral_v<T>)
+        if (res.ptr != end && !(res.ptr[0] == ':' && res.ptr + 1 == end))
+        {
+            char name[256];
+            PSYS_streamname(stream, name, sizeof name);
+            LOG_printf("\n WARNING : %.200s: number '%.40s' has trailing characters; %d is read", name, token,
+                       (int)value);
+        }
     *out = value;
     return true;
 }
@@ -149,51 +166,84 @@ void FILE_skiptokeyword(const char* keyword, FILE* stream)
     }
 }
 
-void FILE_readquotedwords(FILE* stream, char* out, size_t size)
+bool FILE_readquotedwords(FILE* stream, char* out, size_t size)
 {
-    if (!out || !size) return;
+    if (!out || !size) return true;
     out[0] = 0;
-    if (feof(stream)) return;
+    if (feof(stream)) return true;
     int last;
-    if (!FILE_readtokenlast(stream, out, size, &last) || feof(stream)) return;
+    bool cut = false;
+    if (!FILE_readtokenlast(stream, out, size, &last, &cut) || feof(stream)) return !cut;
     size_t len = strlen(out);
     char token[FILE_TOKENSIZE];
     while (last != '"')
     {
-        if (!FILE_readtokenlast(stream, token, sizeof token, &last)) break;
+        bool tokencut = false;
+        if (!FILE_readtokenlast(stream, token, sizeof token, &last, &tokencut)) break;
         // Join with one blank, cut to the buffer.
-        if (len + 1 < size) out[len++] = ' ';
-        for (const char* t = token; *t && len + 1 < size; t++) out[len++] = *t;
+        cut = cut || tokencut;
+        if (len + 1 < size)
+            out[len++] = ' ';
+        else
+            cut = true;
+        for (const char* t = token; *t; t++)
+        {
+            if (len + 1 < size)
+                out[len++] = *t;
+            else
+                cut = true;
+        }
         out[len] = 0;
         if (feof(stream)) break;
     }
+    return !cut;
 }
 
 // Reads the text between the next two delimiters.
-static void FILE_readdelimited(FILE* stream, char* out, size_t size, int delimiter)
+static bool FILE_readdelimited(FILE* stream, char* out, size_t size, int delimiter)
 {
     if (out && size) out[0] = 0;
-    if (feof(stream)) return;
+    if (feof(stream)) return true;
     int c;
     do c = FILE_getc(stream);
     while (c != EOF && c != delimiter);
-    if (c == EOF) return;
+    if (c == EOF) return true;
     size_t len = 0;
+    bool cut = false;
     while ((c = FILE_getc(stream)) != EOF && c != delimiter)
     {
-        if (out && len + 1 < size) out[len++] = (char)c;
+        if (out && len + 1 < size)
+            out[len++] = (char)c;
+        else
+            cut = true;
     }
     if (out && size) out[len] = 0;
+    return !cut;
 }
 
-void FILE_readquotedtext(FILE* stream, char* out, size_t size)
+bool FILE_readquotedtext(FILE* stream, char* out, size_t size)
 {
-    FILE_readdelimited(stream, out, size, '"');
+    return FILE_readdelimited(stream, out, size, '"');
 }
 
-void FILE_readslashedtext(FILE* stream, char* out, size_t size)
+bool FILE_readslashedtext(FILE* stream, char* out, size_t size)
 {
-    FILE_readdelimited(stream, out, size, '/');
+    return FILE_readdelimited(stream, out, size, '/');
+}
+
+bool FILE_namefile(const char* path, const char* problem, bool always)
+{
+    static std::set<std::string> named;
+    if ((!missingfilewarnings && !always) || !path) return false;
+    if (!named.insert(path).second) return false;
+    LOG_printf("\n WARNING : file '%.200s' %s\n", path, problem ? problem : "cannot be used");
+    return true;
+}
+
+void FILE_warncut(const char* path, const char* kept)
+{
+    LOG_printf("\n WARNING : %.200s: name '%.200s...' is longer than its field and was cut", path ? path : "",
+               kept ? kept : "");
 }
 
 void FILE_quotedbasename(char* text)

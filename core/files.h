@@ -50,27 +50,36 @@ void FILE_skiptokeyword(const char* keyword, FILE* stream);
 
 // Reads a double-quoted name that may contain blanks: tokens up to one ending in a double
 // quote, joined by single blanks, quotes kept. Cut to size - 1 characters.
-void FILE_readquotedwords(FILE* stream, char* out, size_t size);
-template <size_t N> inline void FILE_readquotedwords(FILE* stream, char (&out)[N])
+// Returns false when the name was cut (the caller names the file in its warning).
+bool FILE_readquotedwords(FILE* stream, char* out, size_t size);
+template <size_t N> inline bool FILE_readquotedwords(FILE* stream, char (&out)[N])
 {
-    FILE_readquotedwords(stream, out, N);
+    return FILE_readquotedwords(stream, out, N);
 }
 
 // Reads the text between the next two double quotes, whitespace and line breaks kept; an
 // unclosed text runs to the end of the file. Cut to size - 1 characters (the rest up to the
-// closing quote is still consumed).
-void FILE_readquotedtext(FILE* stream, char* out, size_t size);
-template <size_t N> inline void FILE_readquotedtext(FILE* stream, char (&out)[N])
+// closing quote is still consumed). Returns false when the text was cut.
+bool FILE_readquotedtext(FILE* stream, char* out, size_t size);
+template <size_t N> inline bool FILE_readquotedtext(FILE* stream, char (&out)[N])
 {
-    FILE_readquotedtext(stream, out, N);
+    return FILE_readquotedtext(stream, out, N);
 }
 
 // The same with the slash '/' as the delimiter on both sides.
-void FILE_readslashedtext(FILE* stream, char* out, size_t size);
-template <size_t N> inline void FILE_readslashedtext(FILE* stream, char (&out)[N])
+bool FILE_readslashedtext(FILE* stream, char* out, size_t size);
+template <size_t N> inline bool FILE_readslashedtext(FILE* stream, char (&out)[N])
 {
-    FILE_readslashedtext(stream, out, N);
+    return FILE_readslashedtext(stream, out, N);
 }
+// With `missingfilewarnings` on (or `always`), logs "\n WARNING : file '<path>' <problem>\n" the
+// first time a missing, empty or refused file that changes what is shown is met; true when it
+// logged.
+bool FILE_namefile(const char* path, const char* problem, bool always = false);
+// Logs that a name of the file `path` was cut to fit its field, showing what was kept; called
+// by every reader whose name field is shorter than the name in the file, so that two long names
+// that became one can be found.
+void FILE_warncut(const char* path, const char* kept);
 
 // In place: a double-quoted path becomes the file name after its last backslash, quotes dropped
 // (everything between the quotes without a backslash). Texts of fewer than 2 characters become

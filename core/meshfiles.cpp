@@ -51,7 +51,6 @@ static bool MSH_tnamesmultipath(int room, char* out, size_t size)
 struct CacheWriter
 {
     std::string path;
-    std::string temp;
     FILE* f = nullptr;
     std::string text; // the whole file, written in one go when complete
 };
@@ -87,24 +86,20 @@ static void MSH_out(CacheWriter* w, const char* fmt, ...)
 static bool MSH_beginwrite(CacheWriter* w, const char* path)
 {
     w->path = path;
-    w->temp = w->path + ".tmp";
     const size_t cut = w->path.find_last_of("\\/");
     if (cut != std::string::npos) PSYS_makedirs(w->path.substr(0, cut).c_str());
-    w->f = PSYS_fopen(w->temp.c_str(), "wt");
+    w->f = PSYS_openaside(path, "wt");
     if (!w->f) LOG_printf("\n WARNING : cannot write %.200s", path);
     return w->f != nullptr;
 }
 
 static int MSH_endwrite(CacheWriter* w)
 {
-    bool ok = fwrite(w->text.data(), 1, w->text.size(), w->f) == w->text.size();
-    ok = !ferror(w->f) && ok;
-    ok = fclose(w->f) == 0 && ok;
+    const bool written = fwrite(w->text.data(), 1, w->text.size(), w->f) == w->text.size();
+    const bool ok = PSYS_closeaside(w->f, w->path.c_str(), written);
     w->f = nullptr;
-    if (ok) ok = PSYS_rename(w->temp.c_str(), w->path.c_str()) == 0;
     if (!ok)
     {
-        PSYS_remove(w->temp.c_str());
         LOG_printf("\n WARNING : writing %.200s failed", w->path.c_str());
         return 0;
     }

@@ -157,8 +157,7 @@ void READ_loadgameinformation(const char* path)
 
 void READ_savegameinformation(const char* path)
 {
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = PSYS_fopen(temp.c_str(), "wt");
+    FILE* f = PSYS_openaside(path, "wt");
     if (!f)
     {
         LOG_printf("\nWARNING : Cant write %s", path);
@@ -176,11 +175,5 @@ void READ_savegameinformation(const char* path)
     fprintf(f, "attackslowdown %f\n", attackslowdown);
     fprintf(f, "attackforce %f\n", attackforce);
     fprintf(f, "attackbeenhitslowdown %f\n", attackbeenhitslowdown);
-    bool ok = !ferror(f);
-    if (fclose(f) != 0) ok = false;
-    if (!ok || PSYS_rename(temp.c_str(), path) != 0)
-    {
-        LOG_printf("\nWARNING : Cant write %s", path);
-        PSYS_remove(temp.c_str());
-    }
+    if (!PSYS_closeaside(f, path, true)) LOG_printf("\nWARNING : Cant write %s", path);
 }

@@ -2,6 +2,7 @@
 // device's texture format nearest the bitmap's depth from above, with its pixels kept as the
 // object's source. A failed load leaves the object empty and its groups draw untextured.
 #include "demo/demo.h"
+#include "core/files.h"
 #include "core/oswin.h"
 #include "platform/bitmap.h"
 #include "platform/device3d.h"
@@ -81,7 +82,15 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
 {
     if (!t || !device || !name || !name[0]) return 0;
     PBMP_Image image{};
-    if (!PBMP_load(name, &image)) return 0;
+    if (!PBMP_load(name, &image))
+    {
+        // Its groups draw untextured (a white wall): the file is named once, whatever the settings.
+        FILE_namefile(name,
+                      PSYS_fileexists(name) ? "is empty or not a bitmap; drawn untextured"
+                                            : "is missing; drawn untextured",
+                      true);
+        return 0;
+    }
     demo::TEX_releasetexture(t);
     int depth = bitmapdepth(name);
     TexFormat format = demo::TEX_findformat(device, depth > 0 ? depth : 24);

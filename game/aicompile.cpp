@@ -462,9 +462,8 @@ AiScript* AI_compilescript(const char* name)
     snprintf(dat, sizeof dat, "data\\World\\%s\\Ai\\%s.dat", worldname, name);
     std::vector<uint8_t> image;
     if (!AI_compiletext(txt, image)) return nullptr;
-    FILE* f = PSYS_fopen(dat, "wb");
-    bool written = f && fwrite(image.data(), 1, image.size(), f) == image.size();
-    if (f && fclose(f) != 0) written = false;
+    FILE* f = PSYS_openaside(dat, "wb");
+    bool written = f && PSYS_closeaside(f, dat, fwrite(image.data(), 1, image.size(), f) == image.size());
     if (!written)
     {
         LOG_printf("\n WARNING : Can't write AI image '%s': no AI for its creatures\n", dat);

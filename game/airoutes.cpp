@@ -211,8 +211,7 @@ bool AIROUTE_build(const char* path)
             }
 
     // 8: the file, written aside and renamed.
-    const std::string temp = std::string(path) + ".tmp";
-    FILE* f = PSYS_fopen(temp.c_str(), "wt");
+    FILE* f = PSYS_openaside(path, "wt");
     bool ok = f != nullptr;
     if (f)
     {
@@ -229,15 +228,9 @@ bool AIROUTE_build(const char* path)
                             roomobjects[aipointvias[(size_t)i * n + j]].id);
             fprintf(f, "\n");
         }
-        if (ferror(f)) ok = false;
-        if (fclose(f) != 0) ok = false;
+        ok = PSYS_closeaside(f, path, true);
     }
-    if (ok) ok = PSYS_rename(temp.c_str(), path) == 0;
-    if (!ok)
-    {
-        LOG_printf("\nWARNING : Cant write %s", path);
-        PSYS_remove(temp.c_str());
-    }
+    if (!ok) LOG_printf("\nWARNING : Cant write %s", path);
     // 9.
     freebuild();
     return ok;

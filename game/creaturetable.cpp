@@ -97,7 +97,8 @@ void CREATURE_statepath(char* path, int size)
 
 bool CREATURE_writecreaturestate(const char* path)
 {
-    FILE* f = PSYS_fopen(path, "wt");
+    // Written aside: a kill during a placement's save leaves the earlier creatures in place.
+    FILE* f = PSYS_openaside(path, "wt");
     if (!f)
     {
         LOG_printf("\n WARNING : cannot write %.200s", path);
@@ -118,9 +119,8 @@ bool CREATURE_writecreaturestate(const char* path)
         fprintf(f, "\troom_no %d\n", cc[i].room);
         fprintf(f, "\tposition %f %f %f\n", cc[i].position[0], cc[i].position[1], cc[i].position[2]);
     }
-    bool ok = !ferror(f);
-    ok = fclose(f) == 0 && ok;
-    if (!ok) LOG_printf("\n WARNING : %.200s not written whole", path);
+    const bool ok = PSYS_closeaside(f, path, true);
+    if (!ok) LOG_printf("\n WARNING : %.200s not written whole; the earlier file is kept", path);
     return ok;
 }
 

@@ -7,10 +7,14 @@
 #include "game/frame.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "core/files.h"
 #include "core/mesh.h"
 #include "core/oswin.h"
 #include "core/settings.h"
@@ -99,17 +103,30 @@ void GAME_recordpath()
     if (savestateplayback)
     {
         if (!savestatefile) return;
-        float x, y, z;
-        int pitch, roll, yaw;
-        if (fscanf(savestatefile, "%f %f %f %d %d %d ", &x, &y, &z, &pitch, &roll, &yaw) == 6)
+        // A line is taken whole or not at all: finite positions, and angles of any size brought
+        // round to 0 to 4095 as the angle tables expect.
+        char token[6][FILE_TOKENSIZE];
+        for (auto& t : token)
+            if (!FILE_readtoken(savestatefile, t)) return;
+        float p[3];
+        long long a[3];
+        for (int k = 0; k < 3; k++)
         {
-            v->position[0] = x;
-            v->position[1] = y;
-            v->position[2] = z;
-            v->angles[0] = roll;
-            v->angles[1] = pitch;
-            v->angles[2] = yaw;
+            const char* t = token[k];
+            const char* end = t + std::strlen(t);
+            if (*t == '+') t++;
+            auto r = std::from_chars(t, end, p[k]);
+            if (r.ec != std::errc() || r.ptr != end || !std::isfinite(p[k])) return;
+            t = token[3 + k];
+            end = t + std::strlen(t);
+            if (*t == '+') t++;
+            r = std::from_chars(t, end, a[k]);
+            if (r.ec != std::errc() || r.ptr != end) return;
         }
+        for (int k = 0; k < 3; k++) v->position[k] = p[k];
+        v->angles[0] = (int)(a[1] & 4095);
+        v->angles[1] = (int)(a[0] & 4095);
+        v->angles[2] = (int)(a[2] & 4095);
         return;
     }
     if (pathrecordindex < PATHRECORD_MAX - 1) pathrecordindex++;

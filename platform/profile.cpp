@@ -1,5 +1,6 @@
 // profile.cpp: profile strings in a plain ini file ("[section]" lines, then "key=value" lines).
 #include "platform/profile.h"
+#include "platform/system.h"
 
 #include <cctype>
 #include <cstdio>
@@ -138,8 +139,11 @@ bool PPRO_writestring(const char* section, const char* key, const char* value)
     std::error_code ec;
     std::filesystem::path p(PPRO_path());
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream o(p, std::ios::trunc);
+    // Written aside and renamed: a kill half way leaves every section as it was.
+    const std::string path = p.string();
+    FILE* o = PSYS_openaside(path.c_str(), "wt");
     if (!o) return false;
-    for (const std::string& l : lines) o << l << "\n";
-    return (bool)o;
+    bool ok = true;
+    for (const std::string& l : lines) ok = std::fprintf(o, "%s\n", l.c_str()) >= 0 && ok;
+    return PSYS_closeaside(o, path.c_str(), ok);
 }

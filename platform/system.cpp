@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -96,6 +97,16 @@ bool resolve(const std::string& path, std::string& out)
     if (out.empty()) out = ".";
     return found;
 }
+
+// The kill test setting: dies when the phase matches and the path contains the setting's text.
+void killpoint(const char* phase, const char* path)
+{
+    const char* s = std::getenv("PLATFORM_KILLWRITE");
+    if (!s || !path) return;
+    const size_t n = std::strlen(phase);
+    if (std::strncmp(s, phase, n) != 0 || s[n] != ':' || !s[n + 1]) return;
+    if (std::strstr(path, s + n + 1)) std::raise(SIGKILL);
+}
 } // namespace
 
 bool PSYS_resolvepath(const char* path, char* out, size_t outsize)
@@ -114,7 +125,38 @@ FILE* PSYS_fopen(const char* path, const char* mode)
 {
     std::string r;
     resolve(normalise(path), r);
-    return std::fopen(r.c_str(), mode);
+    FILE* f = std::fopen(r.c_str(), mode);
+    if (f && mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')))
+    {
+        killpoint("open", path);
+    }
+    return f;
+}
+
+FILE* PSYS_openaside(const char* path, const char* mode)
+{
+    // A folder (or a name ending in a separator) is not a file to replace.
+    if (!path || !*path || std::strchr("\\/", path[std::strlen(path) - 1])) return nullptr;
+    std::string target;
+    std::error_code ec;
+    resolve(normalise(path), target);
+    if (fs::is_directory(target, ec)) return nullptr;
+    return PSYS_fopen((std::string(path) + ".tmp").c_str(), mode);
+}
+
+bool PSYS_closeaside(FILE* f, const char* path, bool ok)
+{
+    if (!f || !path) return false;
+    ok = std::ferror(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    const std::string temp = std::string(path) + ".tmp";
+    if (ok)
+    {
+        killpoint("rename", path);
+        ok = PSYS_rename(temp.c_str(), path) == 0;
+    }
+    if (!ok) PSYS_remove(temp.c_str());
+    return ok;
 }
 
 bool PSYS_fileexists(const char* path)
@@ -122,6 +164,17 @@ bool PSYS_fileexists(const char* path)
     std::string r;
     std::error_code ec;
     return resolve(normalise(path), r) && fs::is_regular_file(r, ec);
+}
+
+void PSYS_streamname(FILE* stream, char* out, size_t size)
+{
+    if (!out || !size) return;
+    out[0] = 0;
+    const int fd = stream ? fileno(stream) : -1;
+    if (fd < 0) return;
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), out, size - 1);
+    out[n > 0 ? n : 0] = 0;
 }
 
 int PSYS_rename(const char* from, const char* to)

@@ -13,10 +13,22 @@ FILE* PSYS_fopen(const char* path, const char* mode);
 bool PSYS_resolvepath(const char* path, char* out, size_t outsize);
 // True when the content file exists; called by loaders that rebuild missing caches.
 bool PSYS_fileexists(const char* path);
+// The file name an open stream reads, for warnings; "" when it has none (a stream in memory).
+void PSYS_streamname(FILE* stream, char* out, size_t size);
 // Renames a content file over another; called when a file written to a temporary name is finished.
 int PSYS_rename(const char* from, const char* to);
 // Removes a content file; called when a temporary file is abandoned.
 int PSYS_remove(const char* path);
+// Opens the temporary twin of a content file (path + ".tmp") for writing with the given fopen
+// mode; called by every writer that replaces a whole file, so that a kill or a failed write
+// leaves the live file as it was. Null (nothing created) when it cannot be opened.
+FILE* PSYS_openaside(const char* path, const char* mode);
+// Closes a file from PSYS_openaside; when `ok` and every write and the close succeeded, renames
+// it over path, otherwise removes it. True when path now holds the new content.
+bool PSYS_closeaside(FILE* f, const char* path, bool ok);
+// Test setting PLATFORM_KILLWRITE="open:TEXT" or "rename:TEXT": the process kills itself
+// (SIGKILL) right after opening for writing a file whose path contains TEXT, or right before
+// renaming such a temporary file over its target, as a power cut or kill -9 would.
 // Creates a content folder and its parents if missing; called before writing cache files.
 bool PSYS_makedirs(const char* path);
 

@@ -4,6 +4,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "platform/device3d.h"
+#include "core/files.h"
 #include "platform/system.h"
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +110,7 @@ TextureRecord* gettexture(char* name, int force)
             break;
         }
         if (texturetrace) LOG_printf("\n WARNING : Cant find texture %s", name);
+        FILE_namefile(name, "is missing; the default texture is drawn");
         if (attempt > 0 || strcasecmp(name, defaultname()) == 0) return handout(fallbacktexture);
         // The default texture is looked up even with force 1, so every missing texture shares it.
         std::snprintf(name, TEX_NAMELEN, "%s", defaultname());
@@ -118,12 +120,14 @@ TextureRecord* gettexture(char* name, int force)
     if (TEX_loadbitmaprecord(name, &rec) != TEX_S_OK || !rec)
     {
         if (texturetrace) LOG_printf("\n tex duff create");
+        FILE_namefile(name, "is empty or not a bitmap; the default texture is drawn");
         return handout(fallbacktexture);
     }
     rec->device = d3ddevice;
     if (ChooseTexture(rec) != TEX_S_OK)
     {
         if (texturetrace) LOG_printf("\n tex duff restore");
+        FILE_namefile(name, "is refused by the device; the default texture is drawn");
         freerecord(rec);
         return handout(fallbacktexture);
     }

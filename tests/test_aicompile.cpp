@@ -261,6 +261,29 @@ TEST_F(AiCompile, TheSeekerScriptGivesTheGoldenImageThroughTheDatFile)
     EXPECT_EQ(l.find("WARNING"), std::string::npos);
 }
 
+// A compile killed as its image is opened, or just before the new image takes the old one's
+// place, leaves the earlier image whole: it still reads back as the same AI.
+TEST_F(AiCompile, AKilledCompileKeepsTheEarlierImage)
+{
+    write("seeker.txt", "* wander /walk to Tovan/ walk 5\n"
+                        "PLAYERNEAR 80 100 TRIGGERON0/rest\n"
+                        "BORED 20 30 FACETOVAN\n"
+                        "* rest /wait by Tovan/ stand 10\n"
+                        "PLAYERFAR 200 100 TRIGGEROFF0/wander\n"
+                        "MAYBE 20 wander\n");
+    AiScript* img = AI_compilescript("seeker");
+    ASSERT_NE(img, nullptr);
+    oswin_free(img);
+    const std::string golden = testutil::readfile(fs::path(GW_SOURCE_DIR) / "tests/golden/seeker.dat");
+    ASSERT_EQ(testutil::readfile(path("seeker.dat")), golden);
+    for (const char* setting : {"open:seeker.dat", "rename:seeker.dat"})
+    {
+        SCOPED_TRACE(setting);
+        EXPECT_TRUE(testutil::killedat(setting, [] { oswin_free(AI_compilescript("seeker")); }));
+        EXPECT_EQ(testutil::readfile(path("seeker.dat")), golden);
+    }
+}
+
 TEST_F(AiCompile, HostileImagesAreRefused)
 {
     const std::vector<uint8_t> g =

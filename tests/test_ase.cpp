@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -472,4 +473,116 @@ TEST_F(Convert, ConvertedRoomReadsBack)
     m = Mesh{};
     Room[0] = RoomRecord{};
     worldname[0] = 0;
+}
+
+// The kit's land export without the room node's "*MATERIAL_REF": the warning names the node, the
+// room takes material 0 (the plain floor, texture 0 on every face) and the door and the crate
+// after it are written as from the intact export.
+TEST_F(Convert, ANodeWithoutItsMaterialIsNamedAndTheNodesAfterItAreWritten)
+{
+    std::string ase = read("testasc/ase/convhall.ASE");
+    const size_t at = ase.find("*MATERIAL_REF");
+    ASSERT_NE(at, std::string::npos);
+    ase.erase(at, ase.find('\n', at) - at);
+    write("testasc/ase/convhall.ASE", ase);
+    ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0);
+    const std::string l = log();
+    const size_t warning = l.find("WARNING : node \"convhall\"");
+    ASSERT_NE(warning, std::string::npos) << l;
+    EXPECT_NE(l.find("*MATERIAL_REF", warning), std::string::npos) << l;
+    const fs::path golden = fs::path(GW_SOURCE_DIR) / "tests/golden/convert/land";
+    for (const char* rel : {"testasc/portals/convhallportal.asc", "data/cObjects/asc/crate1.asc",
+                            "data/cObjects/StaticInfo/crate1.nfo", "testasc/obtexnames/crate.tex",
+                            "data/World/CONVERTED/Rooms/room0/osw.asc"})
+        EXPECT_EQ(read(rel), testutil::readfile(golden / rel)) << rel;
+    const std::string mesh = read("testasc/maps/convhall.asc");
+    EXPECT_NE(mesh.find("Texture 2: 0 0.000000 1.000000 1.000000 1.000000 0.250000 0.250000\n"),
+              std::string::npos)
+        << mesh;
+    EXPECT_NE(mesh.find("Texture 3: 0 0.000000 1.000000 0.250000 0.250000 0.000000 0.000000\n"),
+              std::string::npos)
+        << mesh;
+    EXPECT_EQ(read("data/World/CONVERTED/Rooms/room0/tnames.txt"),
+              "Room_name   convhall\nTexture_names 1\n0 floor1.bmp\n");
+    const std::string report = read("testasc/out.asc");
+    EXPECT_EQ(report.substr(report.size() - 14), "\n SNOOP DONE \n");
+}
+
+// The kit's land export cut off after its third "*MESH_VERTEX" (inside the room node): the report
+// and the log say the conversion ended early, naming the export and the node, and every output of
+// the earlier complete conversion is left byte for byte as it was.
+TEST_F(Convert, AnExportCutOffSaysSoAndLeavesTheEarlierOutputs)
+{
+    ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0);
+    std::map<std::string, std::string> before;
+    for (const std::string& f : files())
+        if (f != "debug.log" && f != "testasc/out.asc") before[f] = read(f);
+    std::string ase = read("testasc/ase/convhall.ASE");
+    size_t at = 0;
+    for (int i = 0; i < 3; i++)
+    {
+        at = ase.find("*MESH_VERTEX ", at);
+        ASSERT_NE(at, std::string::npos);
+        at++;
+    }
+    ase.erase(ase.find('\n', at) + 1);
+    write("testasc/ase/convhall.ASE", ase);
+    before["testasc/ase/convhall.ASE"] = ase;
+    ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0);
+
+    const std::string report = read("testasc/out.asc");
+    EXPECT_NE(report.find("ENDED EARLY"), std::string::npos) << report;
+    EXPECT_NE(report.find("convhall.ASE"), std::string::npos) << report;
+    EXPECT_NE(report.find("node \"convhall\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("SNOOP DONE"), std::string::npos) << report;
+    const std::string l = log();
+    EXPECT_NE(l.find("conversion ended early"), std::string::npos) << l;
+    EXPECT_NE(l.find("convhall.ASE"), std::string::npos) << l;
+    EXPECT_NE(l.find("node \"convhall\""), std::string::npos) << l;
+    std::set<std::string> after = files();
+    after.erase("debug.log");
+    after.erase("testasc/out.asc");
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [f, bytes] : before) EXPECT_EQ(read(f), bytes) << f;
+}
+
+// A node whose texture vertex list leaves one out gets (0, 0) there, never the vertex of the node
+// before it.
+TEST_F(Convert, ANodeReadsOnlyItsOwnTextureVertices)
+{
+    const std::string first =
+        "  *MESH_NUMTVERTEX 3\n  *MESH_TVERTLIST { *MESH_TVERT 0 0.5 0.5 0.0 *MESH_TVERT 1 0.5 0.5 0.0 "
+        "*MESH_TVERT 2 0.75 0.25 0.0 }\n  *MESH_NUMTVFACES 1 *MESH_TFACELIST { *MESH_TFACE 0 0 1 2 }\n";
+    const std::string second =
+        "  *MESH_NUMTVERTEX 3\n  *MESH_TVERTLIST { *MESH_TVERT 0 0.0 0.0 0.0 *MESH_TVERT 1 1.0 0.0 0.0 "
+        "*MESH_TVERT 1 1.0 0.0 0.0 }\n  *MESH_NUMTVFACES 1 *MESH_TFACELIST { *MESH_TFACE 0 0 1 2 }\n";
+    write("testasc/ase/two.ASE", exportwith(material("c:\\a\\w.bmp"), "*first", plaintm, first) +
+                                     exportwith("", "*second", plaintm, second));
+    ASE_convertfile("CONVERTED\\Rooms\\room0", "two", 0, 0);
+    EXPECT_NE(read("data/cObjects/asc/first1.asc")
+                  .find("Texture 0: 0 0.500000 0.500000 0.500000 0.500000 0.750000 0.750000\n"),
+              std::string::npos)
+        << read("data/cObjects/asc/first1.asc");
+    EXPECT_NE(read("data/cObjects/asc/second1.asc")
+                  .find("Texture 0: 0 0.000000 1.000000 1.000000 1.000000 0.000000 0.000000\n"),
+              std::string::npos)
+        << read("data/cObjects/asc/second1.asc");
+}
+
+// A conversion killed as it opens an output, or just before an output takes the old one's place,
+// leaves the game's crate mesh and the room mesh as the last complete conversion wrote them.
+TEST_F(Convert, AKilledConversionLeavesTheEarlierOutputs)
+{
+    ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0);
+    const std::string crate = read("data/cObjects/asc/crate1.asc"), mesh = read("testasc/maps/convhall.asc");
+    ASSERT_FALSE(crate.empty());
+    for (const char* setting :
+         {"open:crate1.asc", "open:convhall.asc", "rename:crate1.asc", "rename:convhall.asc"})
+    {
+        SCOPED_TRACE(setting);
+        EXPECT_TRUE(testutil::killedat(setting,
+                                       [] { ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0); }));
+        EXPECT_EQ(read("data/cObjects/asc/crate1.asc"), crate);
+        EXPECT_EQ(read("testasc/maps/convhall.asc"), mesh);
+    }
 }

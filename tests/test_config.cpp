@@ -3,6 +3,7 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/globals.h"
+#include "tests/testutil.h"
 #include "ui/config.h"
 
 #include <cstring>
@@ -197,6 +198,23 @@ TEST_F(ConfigTest, LoadConfigResetsKeepsEditorKeysAndRewritesName)
     EXPECT_FALSE(CONFIG_loadconfig(5));
     EXPECT_EQ(read("ConfigName.cfg"), "Default\n");
     EXPECT_FALSE(CONFIG_loadconfig(9));
+}
+
+// Choosing a configuration killed as its name file is opened, or just before the new one takes
+// the old one's place, leaves the name of the configuration chosen before: the next start reads it.
+TEST_F(ConfigTest, AKilledChoiceKeepsTheEarlierName)
+{
+    write("cfg1.cfg", "setkey Up q");
+    write("cfg2.cfg", "setkey Down x");
+    ASSERT_TRUE(CONFIG_loadconfig(1));
+    for (const char* setting : {"open:ConfigName.cfg", "rename:ConfigName.cfg"})
+    {
+        SCOPED_TRACE(setting);
+        EXPECT_TRUE(testutil::killedat(setting, [] { CONFIG_loadconfig(2); }));
+        EXPECT_EQ(read("ConfigName.cfg"), "cfg1\n");
+    }
+    CONFIG_startup();
+    EXPECT_EQ(ActionKeys[ACT_UP], 16);
 }
 
 TEST_F(ConfigTest, TraceLinesNameEveryRefusal)

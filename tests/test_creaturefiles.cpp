@@ -319,3 +319,65 @@ TEST_F(CreatureFiles, FramePathsRunAcrossTheAnimations)
         EXPECT_STREQ(path, c.path) << c.k;
     }
 }
+
+// Re-reading a type (the ResetDemo key) keeps the surface flags words of the textures it keeps.
+TEST_F(CreatureFiles, ReReadKeepsTheTextureFlagsWithTheTextures)
+{
+    const std::string def = definition(2, 1, {Row{}, Row{"walk", 2, 2, 2, 1}});
+    ASSERT_GE(read(2, def), 0);
+    creaturestatics[2].textureflags[0] = 4;       // full bright
+    creaturestatics[2].textureflags[1] = 0x10020; // a surface and an animation
+    ASSERT_GE(read(2, def), 0);
+    EXPECT_EQ(creaturestatics[2].textureflags[0], 4);
+    EXPECT_EQ(creaturestatics[2].textureflags[1], 0x10020);
+    EXPECT_EQ(creaturestatics[2].notextures, 2);
+}
+
+// A name longer than its field is cut with a warning that names the file and the name, so two
+// long names that became one can be told apart in the log.
+TEST_F(CreatureFiles, LongNamesAreCutWithAWarningNamingTheFileAndTheName)
+{
+    auto replaced = [](std::string text, const std::string& what, const std::string& with)
+    {
+        size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        if (at != std::string::npos) text.replace(at, what.size(), with);
+        return text;
+    };
+    const std::string longname = "grunt_of_the_northern_hills_who_fights_in_packs_under_the_moon_x";
+    const std::string good = definition(1, 1, {Row{}, Row{"walk", 2, 2, 2, 1}});
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"animation", definition(1, 1, {Row{}, Row{longname + "_walk", 2, 2, 2, 1}})},
+        {"texture", replaced(good, " tex0", " " + longname)},
+        {"sound", replaced(good, " snd0", " " + longname)},
+        {"death sound", replaced(good, "sound1 orcdie", "sound1 " + longname)},
+        {"AI script", replaced(good, "aiscript orcai", "aiscript " + longname)},
+        {"full name", replaced(good, "Orc grunt of  the hills", longname + " the second")},
+        {"gesture", replaced(good, "mouseup step\nwalk", longname + " step\nwalk")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LOG_close();
+        fs::remove(dir / "debug.log");
+        LOG_open("debug.log");
+        EXPECT_GE(read(1, c.text), 0);
+        const std::string l = log();
+        const size_t at = l.find(longname.substr(0, 40));
+        ASSERT_NE(at, std::string::npos) << l;
+        const size_t start = l.rfind('\n', at), end = l.find('\n', at);
+        const std::string line = l.substr(start, end - start);
+        EXPECT_NE(line.find("WARNING"), std::string::npos) << line;
+        EXPECT_NE(line.find("def.txt"), std::string::npos) << line;
+    }
+    // Names that fit say nothing.
+    LOG_close();
+    fs::remove(dir / "debug.log");
+    LOG_open("debug.log");
+    EXPECT_GE(read(1, good), 0);
+    EXPECT_EQ(log().find("WARNING"), std::string::npos) << log();
+}

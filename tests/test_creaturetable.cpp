@@ -246,3 +246,30 @@ TEST_F(CreatureTable, HearingRange)
     EXPECT_EQ(CREATURE_inrange(-1, 1), 0);
     EXPECT_EQ(CREATURE_inrange(1, 600), 0);
 }
+
+// A placement's save killed as it opens its file, or just before its new file takes the old one's
+// place, leaves every creature the file held before.
+TEST_F(CreatureTable, KilledSaveKeepsTheEarlierCreatures)
+{
+    const std::string before = header(3) + entry(1, 1, 0, 1, 2, 3) + entry(2, 3, 1, 7, 8, 9);
+    CREATURE_create(50, 60, 70, 2, 0); // the placement being saved
+    for (const char* setting : {"open:creaturestate.txt", "rename:creaturestate.txt"})
+    {
+        SCOPED_TRACE(setting);
+        writestate(before);
+        EXPECT_TRUE(testutil::killedat(setting, [&] { CREATURE_writecreaturestate(statefile().c_str()); }));
+        EXPECT_EQ(testutil::readfile(statefile()), before);
+        CreatureStateEntry list[CREATURE_MAXLIVE];
+        ASSERT_EQ(CREATURE_readcreaturestate(statefile().c_str(), list, CREATURE_MAXLIVE), 2);
+        EXPECT_EQ(list[0].type, 1);
+        EXPECT_EQ(list[1].type, 3);
+        EXPECT_EQ(list[1].room, 1);
+        EXPECT_DOUBLE_EQ(list[1].position[2], 9.0);
+    }
+    // Unkilled, the save takes the old file's place whole (the saved height a tenth above the
+    // creature's), with no temporary file left beside it.
+    ASSERT_TRUE(CREATURE_writecreaturestate(statefile().c_str()));
+    EXPECT_EQ(testutil::readfile(statefile()),
+              header(2) + "CREATURE_1\n\tcre_no 2\n\troom_no 0\n\tposition 50.000000 60.100000 70.000000\n");
+    EXPECT_FALSE(fs::exists(statefile() + ".tmp"));
+}

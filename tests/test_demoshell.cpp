@@ -6,11 +6,13 @@
 #include "demo/demo.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
+#include "tests/testutil.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -82,6 +84,34 @@ TEST(DemoShell, ProfileStringsKeepOtherSectionsAndKeys)
     char small[8];
     PPRO_getstring("The Harrowing", "Device", "", small, sizeof small);
     EXPECT_STREQ(small, "Primary");
+    unsetenv("PLATFORM_PROFILE");
+}
+
+// Setting one key killed as the profile is opened for writing, or just before the new profile
+// takes the old one's place, leaves every section and key as it was.
+TEST(DemoShell, KilledProfileWriteKeepsEverySection)
+{
+    std::string path = std::string(GW_BINARY_DIR) + "/demoprofile_kill_" + std::to_string(getpid()) + ".ini";
+    const std::string before = "[Other]\nDevice=kept\n[The Harrowing]\nColour=blue\nDevice=old\n";
+    setenv("PLATFORM_PROFILE", path.c_str(), 1);
+    for (const char* setting : {"open:demoprofile_kill_", "rename:demoprofile_kill_"})
+    {
+        SCOPED_TRACE(setting);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+        EXPECT_TRUE(testutil::killedat(setting, [] { PPRO_writestring("The Harrowing", "Device", "new"); }));
+        EXPECT_EQ(testutil::readfile(path), before);
+        char out[32];
+        PPRO_getstring("Other", "Device", "", out, sizeof out);
+        EXPECT_STREQ(out, "kept");
+        PPRO_getstring("The Harrowing", "Colour", "", out, sizeof out);
+        EXPECT_STREQ(out, "blue");
+        PPRO_getstring("The Harrowing", "Device", "", out, sizeof out);
+        EXPECT_STREQ(out, "old");
+    }
+    ASSERT_TRUE(PPRO_writestring("The Harrowing", "Device", "new"));
+    EXPECT_EQ(testutil::readfile(path), "[Other]\nDevice=kept\n[The Harrowing]\nColour=blue\nDevice=new\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    std::filesystem::remove(path);
     unsetenv("PLATFORM_PROFILE");
 }
 

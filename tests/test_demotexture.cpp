@@ -5,9 +5,12 @@
 #include "demo/demo.h"
 #include "core/oswin.h"
 #include "tests/renderfixture.h"
+#include "tests/testutil.h"
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -77,5 +80,36 @@ TEST(DemoTextureLoad, AFailedLoadLeavesTheObjectEmptyAndAGoodOneGivesAHandle)
     demo::TEX_releasetexture(&t);
     EXPECT_EQ(t.handle, nullptr);
     EXPECT_EQ(t.source, nullptr);
+}
+
+// A room texture that is missing or empty draws a white wall: the file is named in the log, once
+// however often the rooms in sight bring it back.
+TEST(DemoTextureLoad, AMissingOrEmptyTextureIsNamedOnce)
+{
+    TestDevice d;
+    const std::string base = std::string(GW_BINARY_DIR) + "/demotexture_named_" + std::to_string(getpid());
+    const std::string logpath = base + ".log", empty = base + "_empty.bmp", missing = base + "_missing.bmp";
+    std::ofstream(empty, std::ios::binary).close();
+    LOG_open(logpath.c_str());
+    demo::TexObject t{};
+    for (int pass = 0; pass < 3; pass++)
+    {
+        EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, empty.c_str()), 0);
+        EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, missing.c_str()), 0);
+    }
+    LOG_close();
+    const std::string l = testutil::readfile(logpath);
+    for (const std::string& name : {empty, missing})
+    {
+        const size_t at = l.find(name);
+        ASSERT_NE(at, std::string::npos) << l;
+        EXPECT_EQ(l.find(name, at + 1), std::string::npos) << "named once: " << l;
+        const size_t start = l.rfind('\n', at);
+        EXPECT_NE(l.substr(start, at - start).find("WARNING"), std::string::npos) << l;
+    }
+    EXPECT_NE(l.find(empty + "' is empty"), std::string::npos) << l;
+    EXPECT_NE(l.find(missing + "' is missing"), std::string::npos) << l;
+    std::filesystem::remove(empty);
+    std::filesystem::remove(logpath);
 }
 } // namespace

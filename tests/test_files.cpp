@@ -328,3 +328,32 @@ TEST_F(BinaryFile, ShortFileFillsOnlyItsLengthAndMissingFileLeavesTheBuffer)
     std::string text2((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text2, "\n WARNING : Cant find file '" + missing + "'\n");
 }
+
+// An integer followed by more characters is still read by its leading digits, as files always
+// were, but the file and the number are named: "-0.5" read as 0 and "1e9" as 1 are seldom meant.
+// A clean number, and an export index such as "3:", say nothing.
+TEST_F(BinaryFile, IntegersWithTrailingCharactersAreNamed)
+{
+    std::ofstream(dir / "roomlink.txt") << "-0.5 1e9 7 3: 12\n";
+    FILE* f = FILE_opentext((dir / "roomlink.txt").c_str());
+    ASSERT_NE(f, nullptr);
+    int v[5] = {};
+    for (int& x : v) EXPECT_TRUE(FILE_readint(f, &x));
+    fclose(f);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[1], 1);
+    EXPECT_EQ(v[2], 7);
+    EXPECT_EQ(v[3], 3);
+    EXPECT_EQ(v[4], 12);
+    LOG_flush();
+    std::ifstream in(dir / "debug.log");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> warnings;
+    for (size_t at = text.find("WARNING"); at != std::string::npos; at = text.find("WARNING", at + 1))
+        warnings.push_back(text.substr(at, text.find('\n', at) - at));
+    ASSERT_EQ(warnings.size(), 2u) << text;
+    EXPECT_NE(warnings[0].find("roomlink.txt"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("'-0.5'"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("roomlink.txt"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find("'1e9'"), std::string::npos) << warnings[1];
+}

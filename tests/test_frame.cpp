@@ -614,6 +614,62 @@ TEST_F(Frame, PlaybackReadsTheViewerBack)
     EXPECT_EQ(v.position[0], 4.0f);
 }
 
+// Playback takes a line whole or not at all: a line with a number that is not finite (or too
+// large for a float) leaves the viewer where it was and the next line is still read; angles of
+// any size come round to 0 to 4095.
+TEST_F(Frame, PlaybackRefusesNonFiniteLinesAndWrapsAngles)
+{
+    struct Case
+    {
+        const char* line;
+        bool taken;
+        double x;
+        int pitch, roll, yaw;
+    } cases[] = {
+        {"1.5 2.5 3.5 4096 -1 -2147483648", true, 1.5, 0, 4095, 0},
+        {"-2.25 0 0 8191 4097 -4096", true, -2.25, 4095, 1, 0},
+        {"2 0 0 10 20 30", true, 2.0, 10, 20, 30},
+        {"nan 0 0 1 2 3", false, 0, 0, 0, 0},
+        {"0 inf 0 1 2 3", false, 0, 0, 0, 0},
+        {"0 0 -infinity 1 2 3", false, 0, 0, 0, 0},
+        {"0 0 1e39 1 2 3", false, 0, 0, 0, 0},
+        {"0 0 0 1 2 99999999999999999999", false, 0, 0, 0, 0},
+        {"0 0 0 1.5 2 3", false, 0, 0, 0, 0},
+    };
+    savestateplayback = 1;
+    Viewer& v = viewer[playerno];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        fclose(savestatefile);
+        savestatefile = tmpfile();
+        fprintf(savestatefile, "%s \n9.000000 8.000000 7.000000 6 5 4 \n", c.line);
+        rewind(savestatefile);
+        v.position[0] = v.position[1] = v.position[2] = 77.0;
+        v.angles[0] = v.angles[1] = v.angles[2] = 100;
+        GAME_recordpath();
+        if (c.taken)
+        {
+            EXPECT_DOUBLE_EQ(v.position[0], c.x);
+            EXPECT_EQ(v.angles[1], c.pitch);
+            EXPECT_EQ(v.angles[0], c.roll);
+            EXPECT_EQ(v.angles[2], c.yaw);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(v.position[0], 77.0);
+            EXPECT_DOUBLE_EQ(v.position[1], 77.0);
+            EXPECT_DOUBLE_EQ(v.position[2], 77.0);
+            EXPECT_EQ(v.angles[0], 100);
+            EXPECT_EQ(v.angles[1], 100);
+            EXPECT_EQ(v.angles[2], 100);
+        }
+        GAME_recordpath();
+        EXPECT_DOUBLE_EQ(v.position[0], 9.0) << "the next line";
+        EXPECT_EQ(v.angles[2], 4);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Room texture sets
 

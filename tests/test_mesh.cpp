@@ -7,6 +7,7 @@
 #include "core/meshnormals.h"
 #include "core/oswin.h"
 #include "core/settings.h"
+#include "tests/testutil.h"
 #include "core/blasts.h"
 #include "core/bodyparts.h"
 #include "core/creatures.h"
@@ -580,6 +581,32 @@ TEST_F(MeshTest, RoomCountingStopsAtTheFirstMissingFolder)
     EXPECT_EQ(Room[1].texnamecount2, 1);
     EXPECT_STREQ(roommesh[1].texnames2[0], "data\\textures\\glow.bmp");
     EXPECT_EQ(Room[0].texnamecount2, 0);
+}
+
+// A room folder without its list ends the world there: with the missing-file warnings on, that
+// list is named, once; the end of the rooms (no folder) names nothing.
+TEST_F(MeshTest, ARoomFolderWithoutItsListIsNamed)
+{
+    for (int n : {0, 1, 3})
+        Write("data/World/tiny/rooms/room" + std::to_string(n) + "/tnames.txt",
+              "Room_name r" + std::to_string(n) + "\nTexture_names 1\n0 a.bmp\n");
+    fs::create_directories(dir / "data/World/tiny/rooms/room2");
+    missingfilewarnings = 1;
+    EXPECT_EQ(READ_loadroomtexturenames(), 1);
+    EXPECT_EQ(READ_loadroomtexturenames(), 1);
+    fs::remove_all(dir / "data/World/tiny/rooms/room2");
+    fs::remove_all(dir / "data/World/tiny/rooms/room3");
+    EXPECT_EQ(READ_loadroomtexturenames(), 1);
+    missingfilewarnings = 0;
+    EXPECT_EQ(noofroommeshes, 2);
+    LOG_flush();
+    const std::string l = testutil::readfile(dir / "debug.log");
+    const std::string named = "WARNING : file 'data\\world\\tiny\\rooms\\room2\\tnames.txt'";
+    const size_t at = l.find(named);
+    ASSERT_NE(at, std::string::npos) << l;
+    EXPECT_EQ(l.find(named, at + 1), std::string::npos) << "named once: " << l;
+    EXPECT_EQ(l.find("room3\\tnames.txt"), std::string::npos) << l;
+    EXPECT_EQ(l.find("room2\\tnames_m_"), std::string::npos) << l;
 }
 
 TEST_F(MeshTest, HostileTextureNameListsAreRefused)

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/maths.h"
 #include "core/oswin.h"
 #include "core/settings.h"
+#include "tests/testutil.h"
 #include "world/spheres.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +181,45 @@ TEST_F(Spheres, ReaderCentresRadiiAnchorsAndGroups)
     }
     SPHERE_readtype(2, "spheres\\missingcol.txt", "spheres\\missingcol.asc");
     EXPECT_EQ(creaturestatics[2].noofspheres, 0);
+}
+
+// A sphere mesh whose counts are more than its bytes can hold is named and gives no spheres, at
+// once and without sizing anything by the counts.
+TEST_F(Spheres, CountsPastWhatTheFileHoldsAreNamedAndGiveNoSpheres)
+{
+    struct Case
+    {
+        const char* name;
+        const char *from, *to;
+    } cases[] = {
+        {"hugevertices", "Vertices: 8", "Vertices: 2147483647"},
+        {"manyvertices", "Vertices: 8", "Vertices: 100000000"},
+        {"hugefaces", "Faces: 4", "Faces: 2147483647"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        writefiles(c.name, 4, 2, std::vector<std::array<float, 3>>(8, {1, 2, 3}), {0, 0, 0, 0});
+        const std::string asc = std::string("spheres/") + c.name + "col.asc";
+        std::string text = testutil::readfile(asc);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::strlen(c.from), c.to);
+        std::ofstream(asc, std::ios::trunc) << text;
+        creaturestatics[2].scale = 1.0f;
+        auto t0 = std::chrono::steady_clock::now();
+        SPHERE_readtype(2, (std::string("spheres\\") + c.name + "col.txt").c_str(),
+                        (std::string("spheres\\") + c.name + "col.asc").c_str());
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+        EXPECT_EQ(creaturestatics[2].noofspheres, 0);
+        LOG_flush();
+        const std::string l = testutil::readfile("debug.log");
+        EXPECT_NE(l.find(std::string(c.name) + "col.asc"), std::string::npos) << l;
+    }
+    // The same file with its true counts gives its two spheres.
+    writefiles("true", 4, 2, std::vector<std::array<float, 3>>(8, {1, 2, 3}), {0, 0, 0, 0});
+    SPHERE_readtype(2, "spheres\\truecol.txt", "spheres\\truecol.asc");
+    EXPECT_EQ(creaturestatics[2].noofspheres, 2);
 }
 
 TEST_F(Spheres, SpheresFollowFrameTurnAndPosition)

@@ -308,6 +308,36 @@ TEST_F(TextureList, LookupTable)
     EXPECT_EQ(TEX_gettexture("data\\textures\\nothere.bmp", 0), again);
 }
 
+// With the missing-file warnings on, a texture that is missing, or empty, and so drawn as the
+// default is named once, however often it is asked for; with them off nothing is logged.
+TEST_F(TextureList, MissingAndEmptyTexturesAreNamedOnceWithTheWarningsOn)
+{
+    std::ofstream("data/textures/blank.bmp", std::ios::binary).close();
+    std::ofstream("data/textures/blankquiet.bmp", std::ios::binary).close();
+    missingfilewarnings = 1;
+    for (int i = 0; i < 3; i++)
+    {
+        TextureRecord* a = TEX_gettexture("data\\textures\\notthere.bmp", 0);
+        TextureRecord* b = TEX_gettexture("data\\textures\\blank.bmp", 1);
+        TEX_deletetexture(a);
+        TEX_deletetexture(b);
+    }
+    missingfilewarnings = 0;
+    TextureRecord* q1 = TEX_gettexture("data\\textures\\quietlygone.bmp", 0);
+    TextureRecord* q2 = TEX_gettexture("data\\textures\\blankquiet.bmp", 1);
+    TEX_deletetexture(q1);
+    TEX_deletetexture(q2);
+    const std::string l = log();
+    for (const char* name : {"data\\textures\\notthere.bmp", "data\\textures\\blank.bmp"})
+    {
+        const size_t at = l.find(std::string("WARNING : file '") + name + "'");
+        ASSERT_NE(at, std::string::npos) << name << l;
+        EXPECT_EQ(l.find(std::string("'") + name + "'", at + 20), std::string::npos) << "named once: " << l;
+    }
+    EXPECT_EQ(l.find("quietlygone"), std::string::npos) << l;
+    EXPECT_EQ(l.find("blankquiet"), std::string::npos) << l;
+}
+
 TEST_F(TextureList, FullListReturnsTexturesUnlisted)
 {
     std::vector<TextureRecord*> held;

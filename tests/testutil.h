@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testutil
 {
@@ -24,5 +27,22 @@ inline bool updategolden()
 {
     const char* v = std::getenv("GW_UPDATE_GOLDEN");
     return v && std::strcmp(v, "1") == 0;
+}
+// Runs `work` in a child process under the platform's kill setting (PLATFORM_KILLWRITE, e.g.
+// "open:creaturestate.txt"), as a kill -9 at that moment would; true when the child was killed
+// there. The parent's files are then as the kill left them.
+template <class Work> bool killedat(const char* setting, Work work)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("PLATFORM_KILLWRITE", setting, 1);
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 } // namespace testutil

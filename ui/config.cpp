@@ -236,11 +236,12 @@ bool CONFIG_loadconfig(int item)
     fclose(f);
     CONFIG_setdefaults();
     CONFIG_readconfigfile(path);
-    FILE* out = PSYS_fopen("Config\\ConfigName.cfg", "wt");
+    FILE* out = PSYS_openaside("Config\\ConfigName.cfg", "wt");
     if (out)
     {
         std::fprintf(out, "%s\n", name);
-        fclose(out);
+        if (!PSYS_closeaside(out, "Config\\ConfigName.cfg", true))
+            LOG_printf("\n WARNING : Cant write %s", "Config\\ConfigName.cfg");
     }
     return true;
 }

@@ -63,18 +63,14 @@ bool writecache(const char* path, const std::string& text)
     std::string p(path);
     size_t slash = p.find_last_of("\\/");
     if (slash != std::string::npos) PSYS_makedirs(p.substr(0, slash).c_str());
-    std::string tmp = p + ".tmp";
-    FILE* f = PSYS_fopen(tmp.c_str(), "wt");
+    FILE* f = PSYS_openaside(path, "wt");
     if (!f)
     {
         LOG_printf("\n WARNING : cannot write %s", path);
         return false;
     }
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (fclose(f) == 0) && ok;
-    if (!ok || PSYS_rename(tmp.c_str(), path) != 0)
+    if (!PSYS_closeaside(f, path, fwrite(text.data(), 1, text.size(), f) == text.size()))
     {
-        PSYS_remove(tmp.c_str());
         LOG_printf("\n WARNING : cannot write %s", path);
         return false;
     }

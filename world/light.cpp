@@ -181,8 +181,7 @@ void LIGHT_readroomlite(const char* path, RoomRecord* rooms)
 
 void LIGHT_writeroomlite(const char* path, RoomRecord* rooms)
 {
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = PSYS_fopen(temp.c_str(), "wt");
+    FILE* f = PSYS_openaside(path, "wt");
     if (!f)
     {
         LOG_printf("\n WARNING : Cant write room lights %s", path);
@@ -214,14 +213,8 @@ void LIGHT_writeroomlite(const char* path, RoomRecord* rooms)
             std::fprintf(f, "\tfadeoff %f\n", l.fadeoff);
         }
     }
-    bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0) failed = true;
-    if (failed || PSYS_rename(temp.c_str(), path) != 0)
-    {
-        // The old file stays as it was when the new one could not be finished.
-        LOG_printf("\n WARNING : Cant write room lights %s", path);
-        PSYS_remove(temp.c_str());
-    }
+    // The old file stays as it was when the new one could not be finished.
+    if (!PSYS_closeaside(f, path, true)) LOG_printf("\n WARNING : Cant write room lights %s", path);
 }
 
 void LIGHT_freeroomlights()

@@ -181,8 +181,8 @@ void ROOM_savesky(int n)
 {
     if (n < 0 || n >= ROOM_MAXROOMS) return;
     const RoomRecord& r = Room[n];
-    const std::string path = skypath(n), temp = path + ".tmp";
-    FILE* f = PSYS_fopen(temp.c_str(), "wt");
+    const std::string path = skypath(n);
+    FILE* f = PSYS_openaside(path.c_str(), "wt");
     if (!f)
     {
         LOG_printf("\n WARNING : Cant write %s", path.c_str());
@@ -221,11 +221,5 @@ void ROOM_savesky(int n)
     fprintf(f, "\n camtype %d", r.camtype);
     fprintf(f, "\n campos %f %f %f", r.campos[0], r.campos[1], r.campos[2]);
     fprintf(f, "\n camang %d %d %d", r.camang[1], r.camang[0], r.camang[2]);
-    bool ok = !ferror(f);
-    if (fclose(f) != 0) ok = false;
-    if (!ok || PSYS_rename(temp.c_str(), path.c_str()) != 0)
-    {
-        LOG_printf("\n WARNING : Cant write %s", path.c_str());
-        PSYS_remove(temp.c_str());
-    }
+    if (!PSYS_closeaside(f, path.c_str(), true)) LOG_printf("\n WARNING : Cant write %s", path.c_str());
 }

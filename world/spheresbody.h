@@ -92,6 +92,23 @@ void SPHERE_readcolasc(T& t, const char* txtpath, const char* ascpath, int nvert
     spheresbody::skipwords(f, 2);
     if (n < 0) n = 0;
     if (m < 0) m = 0;
+    // Every vertex line is at least eight tokens and every face line five, each token a character
+    // and a blank: counts past what the file's bytes can hold are damage, not a mesh to size
+    // buffers for.
+    const long here = std::ftell(f);
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    if (2LL * (8LL * n + 5LL * m) - 1 > (long long)size)
+    {
+        LOG_printf(
+            "\n WARNING : %s counts %d vertices and %d faces, more than its %ld bytes hold; the type has no "
+            "spheres",
+            ascpath, n, m, size);
+        fclose(f);
+        t.spherevertices = 0;
+        return;
+    }
     if (s > maxspheres)
     {
         LOG_printf("\n WARNING : %s names %d spheres, only %d kept", txtpath, s, maxspheres);
