@@ -25,4 +25,14 @@ inline bool updategolden()
     const char* v = std::getenv("GW_UPDATE_GOLDEN");
     return v && std::strcmp(v, "1") == 0;
 }
+#ifdef GW_BINARY_DIR
+// Where a test leaves the pictures a person looks at (the build folder's "shots"); made on use.
+inline std::filesystem::path shotpath(const char* name)
+{
+    const std::filesystem::path dir = std::filesystem::path(GW_BINARY_DIR) / "shots";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir / name;
+}
+#endif
 } // namespace testutil
