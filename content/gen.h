@@ -15,6 +15,10 @@ void gen_bmp24(const std::string& relpath, int w, int h, const std::vector<uint3
 // Writes an 8-bit palettised BMP (uncompressed, or RLE8 when rle is true).
 void gen_bmp8(const std::string& relpath, int w, int h, const std::vector<uint8_t>& index,
               const std::vector<uint32_t>& palette, bool rle = false);
+// Draws a text in the sample font into a w x h picture, centred on x = cx with its letters
+// `height` pixels tall from row `top`, in colour c over what is there.
+void gen_drawtext(std::vector<uint32_t>& px, int w, int h, int cx, int top, int height, const char* text,
+                  uint32_t c);
 // Makes `root` the folder the writers write below; called by a generator of another tree.
 void gen_setroot(const std::string& root);
 // Writes the engine demo's sample tree below `root` (replacing an older one).

@@ -358,6 +358,9 @@ std::string definition(const TypeDef& t)
     return s;
 }
 
+// The texture id of the torn ends of the body parts, after the type's two.
+constexpr int BLOODTEX = 2;
+
 void texture(const std::string& path, uint32_t a, uint32_t b)
 {
     std::vector<uint32_t> px(16 * 16);
@@ -506,6 +509,8 @@ void gen_creatures()
          // The walker's figure, so its parts too.
          {4, 4, 2, 1, 3, 3, 1}},
     };
+    // The blood of every burst creature, on the last group of each body part.
+    texture("data/objects/creatures/explodes/blood.bmp", 0xA00000, 0x700000);
     const char* const levels[3] = {"600", "300", "150"};
     for (const TypeDef& t : types)
     {
@@ -524,6 +529,9 @@ void gen_creatures()
                         ascfile(name.c_str(), figure(a.pose(k, a.frames), l + 1)));
                 }
         // The body parts: the boxes of the first animation's frame 1, as they stand on the figure.
+        // A part's mesh keeps the type's two texture ids and puts one end of every box in a third,
+        // last group: the draw gives the last group of a part the blood texture and the others
+        // the type's own.
         std::vector<std::vector<Tri>> boxes;
         figure(t.anims[0].pose(1, t.anims[0].frames), 1, &boxes);
         const int parts = bodypartcount(t);
@@ -532,7 +540,12 @@ void gen_creatures()
             std::vector<Tri> tris;
             for (int b = 0; b < FIGUREBOXES && b < (int)boxes.size(); b++)
                 if (t.partofbox[b] == part)
-                    tris.insert(tris.end(), boxes[(size_t)b].begin(), boxes[(size_t)b].end());
+                {
+                    std::vector<Tri> faces = boxes[(size_t)b];
+                    // The first two triangles of a box are its low-z end.
+                    for (size_t k = 0; k < 2 && k < faces.size(); k++) faces[k].tex = BLOODTEX;
+                    tris.insert(tris.end(), faces.begin(), faces.end());
+                }
             std::string name = gen_fmt("%s%d", t.name, part);
             gen_text(gen_fmt("data/objects/creatures/explodes/%s/%s.asc", t.name, name.c_str()),
                      ascfile(name.c_str(), tris));

@@ -1,7 +1,8 @@
 // gen_fonts.cpp: the glyph bitmaps of the panel and the menu screens, one file per character code
 // from 32 to 136, white on black (the panel adds them, so black is transparent): 16-pixel cells in
 // data/Panel/font/ and 32-pixel cells in data/Panel/font/big/. Codes 32 to 123 are the ASCII
-// characters, 124 to 130 the ability marks and 131 to 136 the class marks of the roster.
+// characters, 124 to 130 the ability marks and 131 to 136 the class marks of the roster. The title
+// picture's lettering is drawn from the same font.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -89,5 +90,40 @@ void gen_fonts()
     }
 }
 } // namespace
+
+void gen_drawtext(std::vector<uint32_t>& px, int w, int h, int cx, int top, int height, const char* text,
+                  uint32_t c)
+{
+    std::vector<unsigned char> data = readfont();
+    stbtt_fontinfo font;
+    if (!stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) return;
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+    const float scale = stbtt_ScaleForPixelHeight(&font, (float)height);
+    int width = 0;
+    for (const char* t = text; *t; t++)
+    {
+        int advance, bearing;
+        stbtt_GetCodepointHMetrics(&font, *t, &advance, &bearing);
+        width += advance;
+    }
+    int penx = cx - (int)((float)width * scale / 2.0f);
+    const int baseline = top + (int)((float)ascent * scale);
+    for (const char* t = text; *t; t++)
+    {
+        int bw, bh, xoff, yoff, advance, bearing;
+        unsigned char* bitmap = stbtt_GetCodepointBitmap(&font, scale, scale, *t, &bw, &bh, &xoff, &yoff);
+        for (int y = 0; y < bh; y++)
+            for (int x = 0; x < bw; x++)
+            {
+                const int X = penx + xoff + x, Y = baseline + yoff + y;
+                if (X < 0 || Y < 0 || X >= w || Y >= h || bitmap[y * bw + x] < 128) continue;
+                px[(size_t)(Y * w + X)] = c;
+            }
+        stbtt_FreeBitmap(bitmap, nullptr);
+        stbtt_GetCodepointHMetrics(&font, *t, &advance, &bearing);
+        penx += (int)((float)advance * scale);
+    }
+}
 
 GEN_REGISTER("60fonts", gen_fonts);

@@ -24,7 +24,22 @@ std::vector<uint32_t> flat(int w, int h, uint32_t c)
 // One background set: a picture of 640 x 512 in the set's hue, brighter to the right and down,
 // with diagonal bands, so that every tile of the set differs from the others; cut into 5 x 4
 // tiles of 128 x 128 named pattern with first, first + 1, ...
-void backgroundset(const char* pattern, int first, int r, int g, int b)
+// The picture of a set, before it is cut.
+std::vector<uint32_t> backgroundpicture(int r, int g, int b)
+{
+    std::vector<uint32_t> px(640 * 512);
+    for (int Y = 0; Y < 512; Y++)
+        for (int X = 0; X < 640; X++)
+        {
+            const float f = (0.30f + 0.45f * (float)X / 640.0f + 0.25f * (float)Y / 512.0f) *
+                            (((X + 2 * Y) / 48) % 2 ? 1.0f : 0.8f);
+            px[(size_t)(Y * 640 + X)] = rgb((int)((float)r * f), (int)((float)g * f), (int)((float)b * f));
+        }
+    return px;
+}
+
+// Cuts a 640 x 512 picture into the set's 5 x 4 tiles.
+void cut(const char* pattern, int first, const std::vector<uint32_t>& picture)
 {
     for (int k = 0; k < 20; k++)
     {
@@ -32,15 +47,33 @@ void backgroundset(const char* pattern, int first, int r, int g, int b)
         std::vector<uint32_t> px(128 * 128);
         for (int y = 0; y < 128; y++)
             for (int x = 0; x < 128; x++)
-            {
-                const int X = tx + x, Y = ty + y;
-                const float f = (0.30f + 0.45f * (float)X / 640.0f + 0.25f * (float)Y / 512.0f) *
-                                (((X + 2 * Y) / 48) % 2 ? 1.0f : 0.8f);
-                px[(size_t)(y * 128 + x)] =
-                    rgb((int)((float)r * f), (int)((float)g * f), (int)((float)b * f));
-            }
+                px[(size_t)(y * 128 + x)] = picture[(size_t)((ty + y) * 640 + tx + x)];
         gen_bmp24(gen_fmt(pattern, k + first), 128, 128, px);
     }
+}
+
+void backgroundset(const char* pattern, int first, int r, int g, int b)
+{
+    cut(pattern, first, backgroundpicture(r, g, b));
+}
+
+// The title screen's picture: the game's name and what to press, in the sample font, with a dark
+// shadow so that they stand out of the bands. The screen shows the 512 rows in its 480.
+void titleset()
+{
+    std::vector<uint32_t> px = backgroundpicture(50, 170, 50);
+    const struct
+    {
+        int top, height;
+        const char* text;
+        uint32_t colour;
+    } lines[] = {{150, 96, "GRIMWARD", rgb(250, 235, 170)}, {330, 28, "PRESS ENTER", rgb(255, 255, 255)}};
+    for (const auto& l : lines)
+    {
+        gen_drawtext(px, 640, 512, 324, l.top + 4, l.height, l.text, rgb(10, 30, 10));
+        gen_drawtext(px, 640, 512, 320, l.top, l.height, l.text, l.colour);
+    }
+    cut("data/panel/Backgrounds/t%d.bmp", 1, px);
 }
 
 // A bar segment image: `band` rows from `top` in colour c, the rest in `outside`.
@@ -83,7 +116,7 @@ void backgrounds()
     backgroundset("data/panel/Backgrounds/c%d.bmp", 1, 30, 170, 160);
     backgroundset("data/panel/Backgrounds/o%d.bmp", 1, 190, 120, 30);
     backgroundset("data/panel/Backgrounds/gameover%d.bmp", 1, 130, 40, 170);
-    backgroundset("data/panel/Backgrounds/t%d.bmp", 1, 50, 170, 50);
+    titleset();
     backgroundset("data/panel/Backgrounds/OLDMOGALATH%d.bmp", 1, 150, 150, 60);
     backgroundset("data/panel/Backgrounds/GORIKA%d.bmp", 1, 90, 100, 130);
 }

@@ -15,7 +15,8 @@ void gen_roster()
         const char* type;
         uint32_t tone;
     };
-    const Picture pictures[3] = {{"tovan", 0xA040A0}, {"drudge", 0xA0A030}, {"wisp", 0x40A0A0}};
+    const Picture pictures[] = {
+        {"tovan", 0xA040A0}, {"drudge", 0xA0A030}, {"wisp", 0x40A0A0}, {"guard", 0x2060C0}};
     for (const Picture& p : pictures)
     {
         std::vector<uint32_t> px(32 * 32, 0x202028);

@@ -187,7 +187,13 @@ bool ROOMOB_isnear(int i)
 void ROOMOB_drawall(Device3D* device, int cx, int cy)
 {
     noofglows = 0;
-    if (noofroomobjects <= 0) return;
+    // With no object nothing is drawn, but the depth writes still come back on: a blended room
+    // surface before this pass may have left them off for the clouds after it.
+    if (noofroomobjects <= 0)
+    {
+        if (device) PDEV_setstate(device, PDEV_ZWRITEENABLE, 1);
+        return;
+    }
     if (device) PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
     for (int i = 0; i < noofroomobjects && i < ROOMOB_MAXOBJECTS; i++)
     {

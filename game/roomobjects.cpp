@@ -76,8 +76,9 @@ bool yes(const char* word)
     return strcmp(word, "yes") == 0;
 }
 
-// A quoted text with the quotes dropped, every "*" a carriage return and every "$" a blank.
-void readtext(FILE* f, char* out, size_t size)
+// A quoted text with the quotes dropped; a pickup text (`lines`) also turns every "*" into a
+// carriage return and every "$" into a blank, while a name keeps both as written.
+void readquoted(FILE* f, char* out, size_t size, bool lines)
 {
     char raw[FILE_TOKENSIZE];
     FILE_readquotedwords(f, raw);
@@ -85,9 +86,14 @@ void readtext(FILE* f, char* out, size_t size)
     for (const char* c = raw; *c && n + 1 < size; c++)
     {
         if (*c == '"') continue;
-        out[n++] = *c == '*' ? '\r' : *c == '$' ? ' ' : *c;
+        out[n++] = !lines ? *c : *c == '*' ? '\r' : *c == '$' ? ' ' : *c;
     }
     out[n] = 0;
+}
+
+void readtext(FILE* f, char* out, size_t size)
+{
+    readquoted(f, out, size, true);
 }
 
 float readfloat(FILE* f)
@@ -520,7 +526,7 @@ void ROOMOB_readroomlists(int room)
         while (skipstar(f))
         {
             char name[FILE_TOKENSIZE];
-            readtext(f, name, sizeof name);
+            readquoted(f, name, sizeof name, false);
             float a, b, c, d, e;
             int id;
             if (!FILE_readfloat(f, &a) || !FILE_readfloat(f, &b) || !FILE_readfloat(f, &c) ||

@@ -125,7 +125,10 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
         // 7. The camera.
         CAMERA_update(v, &viewerstart[p]);
     }
-    // 8. The rest of the frame sees the time since the camera, close to 0.
+    // 8. The rest of the frame sees the time since the camera, close to 0. The panel is the
+    // exception (step 17): its message timers must run down with the frame's time, as alone, or
+    // a timed message would stay up for good.
+    const float frameticksofframe = frameticks, tickfractionofframe = tickfraction;
     TIMER_tick();
     if (inlevel)
     {
@@ -177,8 +180,16 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
         GAME_drawlevelobjects(device, cx, cy);
         // 16. Blasts, last listed first.
         GAME_drawblasts(device, cx, cy);
-        // 17. The panel.
-        if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
+        // 17. The panel, on the frame's time.
+        if (GAME_overlayhook)
+        {
+            const float ticks = frameticks, fraction = tickfraction;
+            frameticks = frameticksofframe;
+            tickfraction = tickfractionofframe;
+            GAME_overlayhook(device, cx, cy);
+            frameticks = ticks;
+            tickfraction = fraction;
+        }
     }
     if (device) PDEV_endscene(device);
 

@@ -277,7 +277,14 @@ int DRAW_blastmesh(Device3D* device, Mesh* mesh, int blasttype, int blast)
         TextureRecord* t = nullptr;
         if (type.kind == 1)
         {
-            if (networked == 0 && b) t = DRAW_bodyparttexture(b->bodytype, g, ng);
+            // Every group of a part names its texture, even a missing one: left alone, the
+            // texture of whatever was drawn before (the player's creature, as a rule) would
+            // colour the part.
+            if (networked == 0 && b)
+            {
+                t = DRAW_bodyparttexture(b->bodytype, g, ng);
+                if (!t) PDEV_settexture(device, nullptr);
+            }
         }
         else if (b)
         {

@@ -235,4 +235,7 @@ void SOUNDGAME_loadsounds()
     for (int t = 1; t <= noofblaststatics && t < BLAST_MAXTYPES; t++) SOUND_loadsound(blaststatics[t].sound);
     for (int t = 1; t <= noofcursorstatics && t < CURSOR_MAXTYPES; t++)
         SOUND_loadsound(cursorstatics[t].sound);
+    // The level effects play the thunder by this fixed name after a flash, and nothing else loads
+    // it; it comes last so that every other sound keeps its slot.
+    SOUND_loadsound("data\\sounds\\thunder.pcm");
 }

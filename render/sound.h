@@ -59,7 +59,8 @@ int SOUND_fillbuffer(PsndBuffer* buffer, FILE* file, int size);
 // Reads count bytes of the file into destination while the remaining size is above 0; returns
 // the bytes read.
 int SOUND_readchunk(void* destination, FILE* file, int count, int remaining);
-// The game's own sounds, a loading stage of every level after SOUNDInitSound.
+// The game's own sounds, a loading stage of every level after SOUNDInitSound; the thunder of a
+// lightning flash last.
 void SOUNDGAME_loadsounds();
 // Empties the bank and releases the device; called once at exit.
 void SOUND_closedevice();

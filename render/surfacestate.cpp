@@ -1,6 +1,7 @@
 // surfacestate.cpp: a surface flags word turned into device states and vertex colours.
 #include "render/surfacestate.h"
 #include "core/mesh.h"
+#include "core/settings.h"
 #include "core/surface.h"
 #include "platform/device3d.h"
 
@@ -46,7 +47,28 @@ void SURFACE_applyflags(int32_t flags, Mesh* mesh, int group, Device3D* device)
             v[i].specular = out;
         }
     if (flags & SURF_FULLBRIGHT)
-        for (int i = 0; i < n; i++) v[i].diffuse = 0x00FFFFFFu;
+    {
+        // Full bright lights a surface; it does not lift the shroud. With the shroud on, a vertex
+        // keeps the part of the white its level leaves (none when hidden), as the shroud leaves
+        // of a lit colour, so a reflection or a glow over unexplored ground stays dark.
+        const uint8_t* levels = nullptr;
+        int known = 0;
+        if (shroud > 0 && v)
+        {
+            levels = tessellated ? mesh->tessshrouded[group] : mesh->shrouded[group];
+            known = tessellated ? n : mesh->texvertcount[group];
+        }
+        for (int i = 0; i < n; i++)
+        {
+            uint32_t white = 0x00FFFFFFu;
+            if (levels && i < known && levels[i] > 0)
+            {
+                const uint32_t keep = levels[i] >= 4 ? 0u : 255u * (uint32_t)(4 - levels[i]) / 4u;
+                white = keep << 16 | keep << 8 | keep;
+            }
+            v[i].diffuse = white;
+        }
+    }
 
     if (!(flags & SURF_BLENDED))
     {

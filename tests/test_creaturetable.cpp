@@ -8,6 +8,7 @@
 #include "core/viewer.h"
 #include "game/creaturetable.h"
 #include "tests/testutil.h"
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,4 +273,70 @@ TEST_F(CreatureTable, KilledSaveKeepsTheEarlierCreatures)
     EXPECT_EQ(testutil::readfile(statefile()),
               header(2) + "CREATURE_1\n\tcre_no 2\n\troom_no 0\n\tposition 50.000000 60.100000 70.000000\n");
     EXPECT_FALSE(fs::exists(statefile() + ".tmp"));
+#include "core/maths.h"
+#include "core/timer.h"
+#include "game/creatureanim.h"
+#include "game/creatureupdate.h"
+#include "game/start.h"
+
+// A network game of four players in each sample world: every spawn spot's creature falls to the
+// hall's floor (y 0) and walks forward from there, as a creature on open floor does; one standing
+// in a wall would be held up in it.
+TEST(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
+{
+    const fs::path old = fs::current_path(),
+                   dir = fs::temp_directory_path() / ("gw_spots_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    MATHS_buildsintable();
+    for (const char* world : {"OLDMOGALATH", "GORIKA"})
+    {
+        SCOPED_TRACE(world);
+        START_setgamedefaults();
+        std::snprintf(worldname, sizeof worldname, "%s", world);
+        networked = 4;
+        playerno = 1;
+        START_InitLevelA();
+        START_InitLevelB();
+        START_InitLevelC();
+        START_InitLevelD();
+        ASSERT_EQ(noofcreatures, 5);
+        for (int i = 1; i <= 4; i++)
+        {
+            SCOPED_TRACE(i);
+            Creature& c = cc[i];
+            ASSERT_EQ(c.type, 1);
+            EXPECT_EQ(c.room, 0);
+            for (int f = 0; f < 60; f++) // 6 s to land
+            {
+                frameticks = 3.0f;
+                tickfraction = 0.3f;
+                CREATURE_update(i);
+                c.saveddirection[2] = c.direction[2];
+            }
+            EXPECT_NEAR(c.position[1], 0.0, 2.0) << "on the floor";
+            EXPECT_GE(c.floorface, 0);
+            const double x0 = c.position[0], z0 = c.position[2];
+            for (int f = 0; f < 60; f++)
+            {
+                frameticks = 3.0f;
+                tickfraction = 0.3f;
+                CREATURE_gesture("lbutton", 0, i);
+                CREATURE_update(i);
+                c.saveddirection[2] = c.direction[2];
+            }
+            EXPECT_GT(std::hypot(c.position[0] - x0, c.position[2] - z0), 30.0) << "walked";
+            EXPECT_EQ(c.room, 0);
+            EXPECT_NEAR(c.position[1], 0.0, 2.0);
+        }
+        GAME_freelevel();
+    }
+    networked = 0;
+    playerno = 1;
+    frameticks = tickfraction = 0.0f;
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
 }

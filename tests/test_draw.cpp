@@ -304,6 +304,86 @@ TEST_F(Draw, CreatureAndSceneryTexturesAndStates)
     TEX_deletetexture(before);
 }
 
+// A dying creature's parts in its own colours after the player's creature was drawn: the sample
+// textures of the magenta player character (type 1) and the yellow drudge (type 2), and the
+// blood. One screen-filling group at a time of a three-group part; the middle pixel shows it.
+TEST_F(Draw, BodyPartsShowTheirOwnTypesColoursAfterThePlayersCreature)
+{
+    const fs::path from = fs::path(GW_CONTENT_DIR) / "data" / "objects" / "creatures";
+    fs::create_directories(dir / "data" / "objects" / "creatures" / "explodes");
+    fs::copy(from / "textures", dir / "data" / "objects" / "creatures" / "textures",
+             fs::copy_options::recursive);
+    fs::copy(from / "explodes" / "blood.bmp",
+             dir / "data" / "objects" / "creatures" / "explodes" / "blood.bmp");
+    TestDevice dev;
+    d3ddevice = dev.device;
+    const char* const names[3][2] = {
+        {"tovanskin", "tovancloth"}, {"drudgeskin", "drudgecloth"}, {"wispskin", ""}};
+    for (int t = 1; t <= 3; t++)
+    {
+        creaturestatics[t].notextures = names[t - 1][1][0] ? 2 : 1;
+        for (int i = 0; i < creaturestatics[t].notextures; i++)
+            creaturestatics[t].texturehandles[i] = TEX_gettexture(
+                ("data\\objects\\creatures\\textures\\" + std::string(names[t - 1][i]) + ".bmp").c_str(), 0);
+    }
+    bloodtexture = TEX_gettexture("data\\objects\\creatures\\explodes\\blood.bmp", 0);
+    ScreenQuad player(1), part(3);
+    blaststatics[2].kind = 1;
+    blaststatics[2].blend = 0.0f;
+
+    enum Tone
+    {
+        YELLOW,
+        MAGENTA,
+        RED,
+        WHITE,
+        OTHER
+    };
+    auto tone = [](uint32_t c)
+    {
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > 200 && g > 200 && b > 200) return WHITE;
+        if (r > 100 && g > 100 && b < 60) return YELLOW;
+        if (r > 100 && b > 100 && g < 60) return MAGENTA;
+        if (r > 80 && g < 40 && b < 40) return RED;
+        return OTHER;
+    };
+    struct Case
+    {
+        const char* what;
+        int type, group;
+        Tone want;
+    } cases[] = {
+        {"the drudge's first texture", 2, 0, YELLOW},
+        {"the drudge's second texture", 2, 1, YELLOW},
+        {"the last group: blood", 2, 2, RED},
+        {"the player character's own parts", 1, 0, MAGENTA},
+        {"a group past its type's textures: none, not the player's", 3, 1, WHITE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        blasts[1].bodytype = c.type;
+        for (int g = 0; g < 3; g++) part.t.m.drawfacecount[g] = g == c.group ? 2 : 0;
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+        PDEV_beginscene(dev.device);
+        DRAW_creaturemesh(dev.device, &player.t.m, 1);
+        DRAW_blastmesh(dev.device, &part.t.m, 2, 1);
+        PDEV_endscene(dev.device);
+        EXPECT_EQ(tone(dev.pixels[8 * 16 + 8]), c.want) << std::hex << dev.pixels[8 * 16 + 8];
+    }
+
+    for (int t = 1; t <= 3; t++)
+    {
+        for (TextureRecord*& h : creaturestatics[t].texturehandles) TEX_deletetexture(h);
+        creaturestatics[t] = CreatureStatics{};
+    }
+    TEX_deletetexture(bloodtexture);
+    blaststatics[2] = BlastStatics{};
+    blasts[1] = Blast{};
+    d3ddevice = nullptr;
+}
+
 TEST_F(Draw, BlastBlendAndBodyPartTextures)
 {
     TestDevice dev;

@@ -265,18 +265,12 @@ TEST_F(Game, EscapeInPlayQuitsThroughTheMenusWithNoBlockLeft)
     ASSERT_NE(report, std::string::npos) << "no leak report";
     size_t end = text.find("items found.", report);
     ASSERT_NE(end, std::string::npos);
-    // The level leaves nothing behind; what is listed are the bitmaps of the textures of the
-    // screen on show (the quit question), which live until the window goes.
+    // Neither the level nor the screen on show (the quit question) leaves a block behind.
     std::istringstream reportlines(text.substr(report, end - report));
     std::string line;
-    int blocks = 0;
-    while (std::getline(reportlines, line))
-        if (line.rfind("Slot ", 0) == 0)
-        {
-            blocks++;
-            EXPECT_NE(line.find(", bitmap->pixels,"), std::string::npos) << line;
-        }
-    EXPECT_GT(blocks, 0);
+    while (std::getline(reportlines, line)) EXPECT_NE(line.rfind("Slot ", 0), 0u) << line;
+    EXPECT_NE(text.find("\n\nDone\n 0 items found.\n", report), std::string::npos)
+        << text.substr(report, 400);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,6 +615,59 @@ TEST_F(Game, PlaySoundsReachTheWaveFileAndASilentRunPlaysTheSame)
     EXPECT_EQ(text.find("primary sound ok"), std::string::npos);
     EXPECT_FALSE(fs::exists(wave));
     EXPECT_EQ(readfile(dir / "savestate.txt"), played);
+}
+
+TEST_F(Game, LightningInEveryRoomIsFollowedByThunderInTheWaveFile)
+{
+    // Every other sound of the tree is made silent (unsigned 8-bit 128 is the zero line), and
+    // every room flashes: whatever reaches the file is the thunder.
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".pcm" && e.path().filename() != "thunder.pcm")
+            writefile(e.path(), std::string((size_t)fs::file_size(e.path()), (char)128));
+    int rooms = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "World"))
+        if (e.path().filename() == "sky.txt")
+        {
+            std::string text = readfile(e.path());
+            size_t at = text.find("LightningFreq. ");
+            ASSERT_NE(at, std::string::npos) << e.path();
+            size_t end = text.find('\n', at);
+            text.replace(at, end - at, "LightningFreq. 1");
+            writefile(e.path(), text);
+            rooms++;
+        }
+    ASSERT_EQ(rooms, 8);
+    intoplay();
+    const fs::path wave = dir / "out.wav";
+    writefile(dir / "alsoft.conf", "[general]\nsample-type=int16\n[wave]\nfile=" + wave.string() + "\n");
+    env.push_back("ALSOFT_DRIVERS=wave");
+    env.push_back("ALSOFT_CONF=" + (dir / "alsoft.conf").string());
+
+    struct Case
+    {
+        const char* what;
+        bool thunder; // the tree keeps its thunder file
+    } cases[] = {{"with the thunder file", true}, {"with the thunder file silent too", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.thunder)
+        {
+            const fs::path thunder = dir / "data" / "sounds" / "thunder.pcm";
+            ASSERT_TRUE(fs::exists(thunder));
+            writefile(thunder, std::string((size_t)fs::file_size(thunder), (char)128));
+        }
+        ASSERT_EQ(run(300), 0) << readfile(dir / "stderr.txt");
+        std::vector<int16_t> samples = wavesamples(readfile(wave));
+        ASSERT_FALSE(samples.empty()) << "no 16-bit wave data in " << wave;
+        // A tenth of a second of sound at least, well above the dither of silence.
+        int loud = 0;
+        for (int16_t v : samples) loud += std::abs(v) > 1000;
+        if (c.thunder)
+            EXPECT_GT(loud, 2205);
+        else
+            EXPECT_EQ(loud, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1527,6 +1574,22 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     ASSERT_EQ(run(10, "title.png"), 0) << readfile(dir / "stderr.txt");
     const Picture title = picture(dir / "title.png");
     expectgolden(title, "e2e_title.png", dir / "title.png");
+    // The picture names the game in large light letters and, below, says what to press; the rest
+    // is the set's dark bands.
+    auto light = [&](int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+            {
+                const uint32_t c = title.layout(x, y);
+                n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
+            }
+        return n;
+    };
+    EXPECT_GT(light(80, 130, 560, 240), 4000) << "the name";
+    EXPECT_GT(light(200, 300, 440, 345), 400) << "Press Enter";
+    EXPECT_EQ(light(0, 0, 640, 120) + light(0, 360, 640, 480), 0);
     EXPECT_NE(log().find("loading options textures"), std::string::npos);
     for (int k = 0; k < 20; k++)
     {

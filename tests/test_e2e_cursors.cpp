@@ -242,8 +242,9 @@ class Kill : public Waypoints
     }
 };
 
-// Pixels of the parts' colour (a magenta, as the player's creature) in a numbered shot: above the
-// horizon, and below it beside the player's creature, which stands in the middle.
+// Pixels of the parts' colour (the drudge's yellow; the player's creature is magenta) in a
+// numbered shot: above the horizon, and below it beside the player's creature, which stands in
+// the middle.
 struct Pieces
 {
     int high = 0, beside = 0;
@@ -261,7 +262,7 @@ Pieces pieces(const fs::path& dir, int frame)
         {
             const uint32_t c = px[(size_t)(y * w + x)];
             const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            if (r < 60 || b < 60 || 2 * g > std::min(r, b)) continue;
+            if (r < 80 || g < 80 || 5 * std::abs(r - g) > std::min(r, g) || 3 * b > std::min(r, g)) continue;
             if (y < 240)
                 p.high++;
             else if (x < 270 || x > 370)
@@ -319,6 +320,11 @@ TEST_F(Kill, AFelledDrudgeBurstsIntoItsBodyPartsWhichFlyApartAndLand)
     const Pieces before = pieces(dir, shotafter(seen[first].step) - 5);
     EXPECT_EQ(before.high + before.beside, 0);
     const Pieces flying = pieces(dir, shotafter(seen[peak].step) - 5);
+    char flyingshot[32];
+    std::snprintf(flyingshot, sizeof flyingshot, "shot_%05d.png", shotafter(seen[peak].step) - 5);
+    std::error_code ec;
+    fs::copy_file(dir / flyingshot, testutil::shotpath("drudge_bodyparts.png"),
+                  fs::copy_options::overwrite_existing, ec);
     EXPECT_GT(flying.high, 50);
     EXPECT_GT(flying.beside, 50);
     for (int f = shotafter(seen[landed].step); f <= seen[last].step; f += 5)

@@ -1,8 +1,8 @@
 // test_netframe.cpp: the network game's frame on a scripted service: the host runs the world and
 // sends its states, a joined machine runs no creature or blast logic and shows what it received
 // (its blasts still turning to its viewer), the dead reach the peers, empty tables send nothing,
-// the menus and the panel are drawn, and the game's gestures and blasts reach the session through
-// their hooks.
+// the menus and the panel are drawn, timed messages go as they do alone, and the game's gestures and blasts
+// reach the session through their hooks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "core/maths.h"
 #include "core/roomtable.h"
 #include "core/settings.h"
+#include "core/timer.h"
 #include "core/viewer.h"
 #include "game/blast.h"
 #include "game/creatureanim.h"
@@ -24,6 +25,7 @@
 #include "net/netframe.h"
 #include "net/receive.h"
 #include "renderfixture.h"
+#include "ui/panel.h"
 #include "tests/fakeservice.h"
 #include "world/light.h"
 
@@ -257,6 +259,33 @@ TEST_F(NetFrame, ANetworkGamesMenusAndPanelAreDrawn)
         EXPECT_EQ(menudraws, c.menus) << c.screen;
         EXPECT_EQ(overlaydraws, c.overlays) << c.screen;
     }
+}
+
+TEST_F(NetFrame, TimedMessagesGoAfterAsManyFramesAsAlone)
+{
+    // 1/16 s a frame, 6.25 hundredths: a message's 0.3 units a hundredth run 1.875 units down a
+    // frame, so a 29-unit message is up for 15 frames and gone after the 16th (29 / 1.875 = 15.5),
+    // on the host and on a joined machine alike.
+    GAME_networkedframehook = NET_networkedframe;
+    GAME_overlayhook = PANEL_drawoverlay;
+    TestDevice dev;
+    for (bool host : {true, false})
+    {
+        SCOPED_TRACE(host ? "host" : "joined");
+        role(host);
+        apptime = 0.0f;
+        TIMER_reset();
+        PANEL_setstatusmessage("LEVEL ONE", 29.0f);
+        for (int f = 1; f <= 16; f++)
+        {
+            apptime += 0.0625f;
+            GAME_renderframe(dev.device, 8, 8);
+            EXPECT_STREQ(statusmessage.text, f < 16 ? "LEVEL ONE" : "") << "after frame " << f;
+        }
+    }
+    apptime = 0.0f;
+    TIMER_reset();
+    statusmessage = PanelMessage{};
 }
 
 TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)

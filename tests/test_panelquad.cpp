@@ -1,13 +1,17 @@
 // test_panelquad.cpp: the panel quad on the software device: the layout scale, the blend and
 // alpha states, the specular and filter cache, the depth function of the preview backdrop, and
-// the pen of the glyph strings.
+// the pen of the glyph strings, and the sample glyphs' lines at sizes 8 and 16.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/device3d.h"
+#include "platform/pngfile.h"
 #include "render/textures.h"
 #include "tests/renderfixture.h"
+#include "tests/testutil.h"
 #include "ui/panelquad.h"
 
 namespace
@@ -188,4 +192,44 @@ TEST(PanelQuad, StringPens)
     EXPECT_EQ(at(140, 100), 0x100000u);
     EXPECT_EQ(count(dev, 0x100000), 2 * 64);
     glyphs['A'] = glyphs['B'] = glyphs['C'] = glyphs[130] = nullptr;
+}
+
+// The panel's size-8 lines from the sample glyphs, above the same lines at size 16, as a shot for
+// a person to read; every line lights pixels in its own band.
+TEST(PanelQuad, SampleGlyphLinesAtSizesEightAndSixteen)
+{
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(GW_CONTENT_DIR);
+    TEX_cleartexturelist();
+    TestDevice dev(640, 480);
+    d3ddevice = dev.device;
+    PANEL_loadglyphs("data\\Panel\\font\\%d.bmp", 0);
+    PANEL_setlayout(320, 240);
+    PANEL_resetstatecache();
+    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    PDEV_beginscene(dev.device);
+    const char* const lines[] = {"CASTING CHANCE 45%", "3 x Bolt of the Sunken Rooms", "OBJECTS SAVED",
+                                 "abcdefghijklmnopqrstuvwxyz 0123456789",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ !?.,:;()%/+-"};
+    int y = 20;
+    for (const char* l : lines)
+    {
+        PANEL_drawstring(20, y, l, 8, dev.device, 255);
+        PANEL_drawstring(20, y + 200, l, 16, dev.device, 255);
+        y += 14;
+    }
+    PDEV_endscene(dev.device);
+    for (int k = 0; k < 5; k++)
+        for (int size : {8, 16})
+        {
+            int n = 0;
+            const int top = (size == 8 ? 20 : 220) + 14 * k;
+            for (int y = top; y < top + size / 2; y++)
+                for (int x = 20; x < 620; x++) n += (dev.pixels[(size_t)(y * 640 + x)] & 0xFFFFFF) != 0;
+            EXPECT_GT(n, 20) << "line " << k << " at size " << size;
+        }
+    EXPECT_TRUE(PPNG_write(testutil::shotpath("panel_text8.png").c_str(), dev.pixels.data(), 640, 480, 640));
+    PANEL_deleteglyphs();
+    d3ddevice = nullptr;
+    std::filesystem::current_path(old);
 }

@@ -27,6 +27,7 @@
 #include "game/roomobjects.h"
 #include "platform/device3d.h"
 #include "render/draw.h"
+#include "tests/renderfixture.h"
 
 namespace fs = std::filesystem;
 
@@ -377,6 +378,37 @@ TEST_F(RoomObjects, ListsWithoutStarsTypesOrFilesMakeNothing)
     writefile(world() / "Rooms" / "room0" / "osw.asc", "Objects in room:\n* \"door\" 1 2 3 0 1 0\n");
     ROOMOB_readroomlists(0);
     EXPECT_EQ(noofroomobjects, 0) << "no types: no object of the empty type 1";
+}
+
+// A list names its types as they are written: "*" and "$" are a pickup text's line break and
+// blank, not a name's.
+TEST_F(RoomObjects, ListNamesKeepTheirStarsAndDollars)
+{
+    addtype("door", RO_DOORCL); // type 1, what an unknown name falls back to
+    const int gold = addtype("gold$bar", RO_SPIN);
+    const int lamp = addtype("lamp*2", RO_SPIN);
+    writefile(world() / "Rooms" / "room0" / "osw.asc",
+              "Objects in room:\n* \"gold$bar\" 1 2 3 0 1 0\n* \"lamp*2\" 4 5 6 0 1 1\n");
+    ROOMOB_readroomlists(0);
+    ASSERT_EQ(noofroomobjects, 2);
+    EXPECT_EQ(roomobjects[0].type, gold);
+    EXPECT_EQ(roomobjects[1].type, lamp);
+}
+
+TEST_F(RoomObjects, TheDrawLeavesDepthWritesOnWithOrWithoutObjects)
+{
+    const int t = addtype("lamp", RO_SPIN);
+    TestDevice dev;
+    for (int objects : {0, 1})
+    {
+        noofroomobjects = 0;
+        if (objects) place(t, 5000, 0, 0, 0, 0); // far away: filtered out, nothing drawn
+        PDEV_setstate(dev.device, PDEV_ZWRITEENABLE, 0);
+        PDEV_beginscene(dev.device);
+        ROOMOB_drawall(dev.device, 8, 8);
+        PDEV_endscene(dev.device);
+        EXPECT_EQ(PDEV_getstate(dev.device, PDEV_ZWRITEENABLE), 1) << objects << " objects";
+    }
 }
 
 TEST_F(RoomObjects, FindTypeTakesTheLastOfANameAndFallsBackToOne)

@@ -743,3 +743,50 @@ TEST_F(Roster, CommandPageGolden)
     for (size_t i = 0; i < want.size(); i++) differ += (want[i] & 0xFFFFFF) != (dev.pixels[i] & 0xFFFFFF);
     EXPECT_EQ(differ, 0);
 }
+
+// The demon grid of the four sample creature types, from the sample pictures: a square of cells
+// from (40, 112), each a dark square with a figure in its type's own tone, so every cell's figure
+// differs from its background and from every other cell's.
+TEST_F(Roster, DemonGridShowsEveryTypesPicture)
+{
+    const fs::path old = fs::current_path();
+    fs::current_path(GW_CONTENT_DIR);
+    TEX_cleartexturelist();
+    TestDevice dev(640, 480);
+    d3ddevice = dev.device;
+    const char* const names[4] = {"tovan", "drudge", "wisp", "guard"};
+    noofcreaturestatics = 4;
+    for (int t = 1; t <= 4; t++)
+        std::snprintf(creaturestatics[t].name, sizeof creaturestatics[t].name, "%s", names[t - 1]);
+    resourcepage = 0;
+    currentscreen = SCREEN_RESOURCE;
+    MENU_buildscreen(SCREEN_RESOURCE);
+    MENU_loadmodetextures();
+    PDEV_beginscene(dev.device);
+    PANEL_drawmenuscreen(dev.device, 320, 240);
+    PDEV_endscene(dev.device);
+    MENU_deletemodetextures();
+    d3ddevice = nullptr;
+    creaturestatics[4] = CreatureStatics{};
+    fs::current_path(old);
+    ASSERT_TRUE(
+        PPNG_write(testutil::shotpath("creature_grid.png").c_str(), dev.pixels.data(), 640, 480, 640));
+
+    // A 32-pixel picture's texel (x, y) in cell k of the s x s grid (cells of 320 / s).
+    const int s = MENU_gridside(4), c = 320 / s;
+    auto at = [&](int k, int x, int y)
+    {
+        const int px = 40 + (k % s) * c + (2 * x + 1) * c / 64, py = 112 + (k / s) * c + (2 * y + 1) * c / 64;
+        return dev.pixels[(size_t)py * 640 + px] & 0xFFFFFF;
+    };
+    std::vector<uint32_t> figures;
+    for (int k = 0; k < 4; k++)
+    {
+        SCOPED_TRACE(names[k]);
+        const uint32_t body = at(k, 15, 20), head = at(k, 16, 8), ground = at(k, 2, 2);
+        EXPECT_EQ(body, head);
+        EXPECT_NE(body, ground);
+        for (uint32_t f : figures) EXPECT_NE(body, f);
+        figures.push_back(body);
+    }
+}

@@ -518,7 +518,8 @@ TEST_F(SampleSounds, EveryWorldsLoadingStagesFillTheNamedSlotsInOrder)
                                             "throw4", "bodexp", "chestbt"};
     // The sample blast types that name a sound: the bolt and its burst ("none" loads nothing),
     // and the two sample cursor types, the light and the waypoint marker.
-    const std::vector<std::string> blasts = {"throw4", "bodexp", "here", "here"};
+    // Then the thunder that follows a lightning flash.
+    const std::vector<std::string> blasts = {"throw4", "bodexp", "here", "here", "thunder"};
     const std::vector<std::string> common = expected;
 
     for (const char* world : {"OLDMOGALATH", "GORIKA"})

@@ -255,3 +255,49 @@ TEST(SurfaceState, TessellatedGroupsUseTheirOwnVertices)
     std::memset(surfacestatics, 0, sizeof surfacestatics);
     noofsurfacestatics = 0;
 }
+
+// A full-bright surface over unexplored ground (the pool's additive reflection, flags 5) stays as
+// dark as the shroud leaves it: a vertex at level l keeps (4 - l) quarters of the white, none at
+// level 4; with the shroud off, or explored ground, it is white. Tessellated groups read the
+// levels of their own copy.
+TEST(SurfaceState, FullBrightSurfacesStayUnderTheShroud)
+{
+    noofsurfacestatics = 1;
+    TestDevice dev;
+    TestMesh mesh({{{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}, {0, 1, 2, 2, 1, 3}}});
+    mesh.m.drawvertcount[0] = 4;
+    uint8_t levels[4] = {4, 3, 1, 0};
+    mesh.m.shrouded[0] = levels;
+    TLVertex tess[4]{};
+    uint8_t tesslevels[4] = {0, 4, 2, 3};
+    struct Case
+    {
+        const char* what;
+        int shroudon;
+        bool tessellated;
+        uint32_t want[4];
+    } cases[] = {
+        {"shroud on", 1, false, {0x000000, 0x3F3F3F, 0xBFBFBF, 0xFFFFFF}},
+        {"shroud off", 0, false, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+        {"tessellated, shroud on", 1, true, {0xFFFFFF, 0x000000, 0x7F7F7F, 0x3F3F3F}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shroud = c.shroudon;
+        mesh.m.tessellated[0] = c.tessellated ? 1 : 0;
+        mesh.m.screentessellation[0] = c.tessellated ? tess : nullptr;
+        mesh.m.tessshrouded[0] = c.tessellated ? tesslevels : nullptr;
+        mesh.m.tessvertcount[0] = c.tessellated ? 4 : 0;
+        TLVertex* v = c.tessellated ? tess : mesh.m.verticesbuffer[0];
+        for (int i = 0; i < 4; i++) v[i].diffuse = 0xFF000000u; // as the shroud coloured it
+        SURFACE_applyflags(5, &mesh.m, 0, dev.device);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(v[i].diffuse & 0xFFFFFF, c.want[i]) << i;
+    }
+    mesh.m.shrouded[0] = nullptr;
+    mesh.m.tessshrouded[0] = nullptr;
+    mesh.m.screentessellation[0] = nullptr;
+    mesh.m.tessellated[0] = 0;
+    shroud = 0;
+    noofsurfacestatics = 0;
+}

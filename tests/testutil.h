@@ -45,4 +45,14 @@ template <class Work> bool killedat(const char* setting, Work work)
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
+#ifdef GW_BINARY_DIR
+// Where a test leaves the pictures a person looks at (the build folder's "shots"); made on use.
+inline std::filesystem::path shotpath(const char* name)
+{
+    const std::filesystem::path dir = std::filesystem::path(GW_BINARY_DIR) / "shots";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir / name;
+}
+#endif
 } // namespace testutil

@@ -240,6 +240,9 @@ static int MENU_esctarget(int screen)
 static void MENU_quit()
 {
     if (quitcaller == SCREEN_ESCAPE) MENU_endlevel();
+    // The report is taken while the program is still up: the textures of the screen on show go
+    // first, or their bitmaps would be listed as leaks. The closing frames draw it untextured.
+    MENU_deletemodetextures();
     menucalls.listunfreed();
     menucalls.closeprogram();
 }
