@@ -3,6 +3,7 @@
 // the countdown, and the steering toward a target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -348,6 +349,17 @@ TEST_F(AiScriptRun, SettingATargetAimsTheCreature)
     EXPECT_EQ(cc[ME].targetcreature, 0);
     EXPECT_EQ(cc[ME].target[0], 0.0f);
     EXPECT_EQ(cc[ME].targetroom, 0);
+    // One of its own side is followed into the other room: the chase goes on.
+    cc[OTHER].side = cc[ME].side;
+    cc[ME].targetcreature = OTHER;
+    cc[ME].turning = 0;
+    CREATURE_settarget(ME, 10, 0, 10, 1);
+    EXPECT_EQ(cc[ME].targetcreature, OTHER);
+    EXPECT_EQ(cc[ME].target[0], 10.0f);
+    EXPECT_EQ(cc[ME].targetroom, 1);
+    EXPECT_EQ(cc[ME].turning, 2);
+    EXPECT_NEAR(cc[ME].wantyaw, 3584, 1) << "half-way between +z (0) and +x (3072)";
+    cc[ME].targetcreature = 0;
 
     cc[ME].direction[2] = 0;
     cc[ME].wantyaw = 3000;
@@ -412,14 +424,43 @@ TEST_F(AiScriptRun, SteeringTurnsWalksGivesUpAndWanders)
     }
     EXPECT_GT(below, 20);
     EXPECT_GT(above, 20);
+    // The destinations spread over the whole of -75 to 74 on both axes.
+    srand(5);
+    float lowest[2] = {1e9f, 1e9f}, highest[2] = {-1e9f, -1e9f};
+    for (int i = 0; i < 3000; i++)
+    {
+        cc[ME].turning = 0;
+        cc[ME].target[0] = cc[ME].target[2] = 5;
+        AI_steer(ME, 2, 4, 5);
+        for (int k = 0; k < 2; k++)
+        {
+            lowest[k] = std::min(lowest[k], cc[ME].target[2 * k]);
+            highest[k] = std::max(highest[k], cc[ME].target[2 * k]);
+        }
+    }
+    for (int k = 0; k < 2; k++)
+    {
+        EXPECT_EQ(lowest[k], -75.0f) << (k ? "z" : "x");
+        EXPECT_EQ(highest[k], 74.0f) << (k ? "z" : "x");
+    }
 
     // A creature of the player's side stays put while allies do not attack; a type without the
     // steering animations does not steer.
     cc[ME].side = 1;
     cc[ME].turning = 0;
     cc[ME].target[0] = cc[ME].target[2] = 5;
+    cc[ME].stuck = 1;
     AI_steer(ME, 2, 4, 5);
     EXPECT_EQ(cc[ME].target[0], 5.0f);
+    EXPECT_EQ(cc[ME].stuck, 1.0f);
+    EXPECT_EQ(cc[ME].turning, 0);
+    // While allies attack it wanders like any other.
+    alliesattack = 1;
+    cc[ME].stuck = 1;
+    AI_steer(ME, 2, 4, 5);
+    EXPECT_EQ(cc[ME].stuck, 0.0f);
+    EXPECT_EQ(cc[ME].turning, 2);
+    alliesattack = 0;
     cc[ME].side = T_SCRIPTED;
     aisteers[T_SCRIPTED] = 0;
     cc[ME].turning = 2;
@@ -427,6 +468,47 @@ TEST_F(AiScriptRun, SteeringTurnsWalksGivesUpAndWanders)
     AI_steer(ME, 2, 4, 5);
     EXPECT_EQ(cc[ME].nextanim, 1);
     EXPECT_EQ(cc[ME].turning, 2);
+}
+
+// Within 50 of the point headed for: a chased creature of a side other than the local player's
+// is aimed at again; one of the player's side is let go and the creature stays where it is.
+TEST_F(AiScriptRun, ArrivalKeepsAnEnemyChaseAndDropsAFriendlyOne)
+{
+    struct Case
+    {
+        const char* what;
+        int chased, chasedside;
+        bool kept;
+    } cases[] = {
+        {"an enemy of the player", OTHER, T_ENEMY, true},
+        {"the player's creature", PLAYER, 1, false},
+        {"an ally of the player", OTHER, 1, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        place(ME, T_SCRIPTED, 0, 0, 0);
+        place(OTHER, T_ENEMY, 1000, 0, 0); // out of hearing: the point is not moved to it
+        cc[k.chased].side = k.chasedside;
+        cc[ME].targetcreature = k.chased;
+        cc[ME].target[0] = 10;
+        cc[ME].target[2] = 10;
+        cc[ME].turning = 0;
+        cc[ME].wantyaw = 7;
+        AI_steer(ME, 2, 4, 5);
+        EXPECT_EQ(cc[ME].targetcreature, k.kept ? k.chased : 0);
+        EXPECT_EQ(cc[ME].target[0], k.kept ? 10.0f : 0.0f);
+        EXPECT_EQ(cc[ME].target[2], k.kept ? 10.0f : 0.0f);
+        EXPECT_EQ(cc[ME].turning, k.kept ? 2 : 0);
+        if (k.kept)
+        {
+            EXPECT_NEAR(cc[ME].wantyaw, 3584, 1);
+        }
+        else
+        {
+            EXPECT_EQ(cc[ME].wantyaw, 7);
+        }
+    }
 }
 
 TEST_F(AiScriptRun, WalkModesSteerTowardThePlayer)

@@ -61,6 +61,64 @@ TEST_F(Fight, EnemiesBySideAndAlliesAttack)
     EXPECT_EQ(cc[2].targetcreature, 0);
 }
 
+// Two enemies at the same distance: the first in the table is kept; a nearer one wins.
+TEST_F(Fight, EnemyChoiceKeepsTheFirstOfEqualDistances)
+{
+    struct Case
+    {
+        double allyz; // of creature 3, an ally of the player; the player is 20 from creature 2
+        int expect;
+    } cases[] = {{40, 1}, {0, 1}, {39, 3}, {41, 1}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.allyz);
+        noofcreatures = 4;
+        place(3, 2, 0, 0, k.allyz);
+        cc[3].side = cc[1].side;
+        cc[2].targetcreature = 0;
+        CREATURE_findenemy(2);
+        EXPECT_EQ(cc[2].targetcreature, k.expect);
+    }
+}
+
+// A creature with a target looks again: always when the target is of its own side while allies
+// attack, and one time in 10 when rand() % 5 + 5 is below an aggression above 5.
+TEST_F(Fight, ChosenTargetIsLookedAtAgain)
+{
+    struct Case
+    {
+        const char* what;
+        int aggression, chasedside, allies;
+        int low, high; // of 1000 calls, those that took the nearer player instead
+    } cases[] = {
+        {"aggression 10: one time in 10", 10, 1, 0, 70, 130},
+        {"aggression 6: one time in 50", 6, 1, 0, 8, 35},
+        {"aggression 5: never", 5, 1, 0, 0, 0},
+        {"one of its own side while allies attack", 0, 2, 1, 1000, 1000},
+        {"one of its own side while allies do not", 0, 2, 0, 0, 0},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        noofcreatures = 4;
+        place(3, 2, 0, 0, 120); // 100 from creature 2, the player 20
+        cc[3].side = k.chasedside;
+        creaturestatics[2].aggression = k.aggression;
+        alliesattack = k.allies;
+        srand(11);
+        int taken = 0;
+        for (int i = 0; i < 1000; i++)
+        {
+            cc[2].targetcreature = 3;
+            CREATURE_choosetarget(2);
+            taken += cc[2].targetcreature == 1 ? 1 : 0;
+        }
+        EXPECT_GE(taken, k.low);
+        EXPECT_LE(taken, k.high);
+    }
+    alliesattack = 0;
+}
+
 TEST_F(Fight, AggressionGivesTheTargetUp)
 {
     // The player far enough (300) that steering keeps the chase, behind the creature so that no

@@ -1,8 +1,10 @@
 // test_combat.cpp: attack and been-hit starts (the player character's spell state against the
-// animation's kind), damage by creatures and blasts, blood, puffs and skids, and hits reported
-// by the collision spheres.
+// animation's kind), damage by creatures and blasts, blood, puffs and skids, hits reported by
+// the collision spheres, and the sweep of a flying blast that a wall in between stops.
 #include <cmath>
 
+#include "core/mesh.h"
+#include "core/roomtable.h"
 #include "game/combat.h"
 #include "game/creatureanim.h"
 #include "tests/fightfixture.h"
@@ -226,5 +228,55 @@ TEST_F(Fight, HitsReportedByTheSpheres)
     EXPECT_EQ(cc[2].life, 50 - 4); // 8 - 4
     EXPECT_GT(liveblasts(7), blood);
     SPHERE_attackhithook = nullptr;
+    SPHERE_blasthithook = nullptr;
+}
+
+// A blast's sweep along its last move: a room face hit this frame that lies nearer the blast's
+// position than the creature's middle shields the creature; a farther face, one the move does
+// not cross, or no face at all leaves the hit.
+TEST_F(Fight, SweepIsStoppedByAWallNearerThanTheCreature)
+{
+    SPHERE_blasthithook = COMBAT_blasthit;
+    // Creature 2 at z 20: its chest sphere (radius 2) at (0, 30, 20), its middle at (0, 20, 20).
+    SPHERE_updatespheres();
+    struct Case
+    {
+        const char* what;
+        int face;
+        float wallz;
+        bool hit;
+    } cases[] = {
+        {"no face hit", -1, 22, true},
+        {"a wall 2 from the blast, the middle 10.8", 0, 22, false},
+        {"a wall 24 from the blast", 0, 0, true},
+        {"a wall the move does not reach", 0, 40, true},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Float3 v[3] = {{-50, -50, k.wallz}, {50, -50, k.wallz}, {0, 100, k.wallz}};
+        uint32_t tf[3] = {0, 1, 2};
+        Mesh wall{};
+        wall.vertices = v;
+        wall.noofvertices = 3;
+        wall.truefaces = tf;
+        wall.nooffaces = 1;
+        Room[0].mesh = &wall;
+        cc[2].life = 50;
+        const float at[3] = {0, 30, 24};
+        const int b = BLAST_create(1, 0, at, cc[1].direction, 1);
+        ASSERT_GE(b, 1);
+        // The move of 40 from z -16 to z 24 straight through the chest sphere.
+        blasts[b].previous[0] = 0;
+        blasts[b].previous[1] = 30;
+        blasts[b].previous[2] = -16;
+        blasts[b].position[0] = 0;
+        blasts[b].position[1] = 30;
+        blasts[b].position[2] = 24;
+        COMBAT_blastsweep(b, k.face);
+        EXPECT_EQ(cc[2].life < 50, k.hit) << cc[2].life;
+        if (blasts[b].type >= 1) BLAST_remove(b);
+        Room[0].mesh = nullptr;
+    }
     SPHERE_blasthithook = nullptr;
 }
