@@ -311,6 +311,16 @@ TEST_F(FollowCamera, StepTurnsHalfTheShortWayAndArrivalEndsOnlyWithTheCreatureSe
     const double same[3] = {0, 0, 0};
     CAMERA_followstep(p, 1, same, 1);
     EXPECT_FLOAT_EQ(followspeed, 0.0f);
+
+    // The pitch turns half-way too: toward a creature 100 up and 100 along +z the pitch is
+    // 1024 - 512 x 75 / 100 = 640 (h = 0 + 0.75 x 100), so 320, then 480.
+    followangles[1] = followangles[2] = 0;
+    const double above[3] = {0, 100, 100};
+    CAMERA_followstep(p, 1, above, 1);
+    EXPECT_EQ(followangles[1], 320);
+    EXPECT_EQ(followangles[2], 0);
+    CAMERA_followstep(p, 1, above, 1);
+    EXPECT_EQ(followangles[1], 480);
 }
 
 TEST_F(FollowCamera, RoomCamerasOverrideEveryMode)

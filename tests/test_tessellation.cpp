@@ -640,3 +640,23 @@ TEST_F(Reflective, ReflectionCoordinatesOfHandWorkedVertices)
     EXPECT_NEAR(t[0].v1, 0.299929f, 2e-5f);
     EXPECT_NEAR(t[0].u1, 0.25f, 1e-5f);
 }
+
+// A vertex exactly on the ripple radius is not beyond it: r = 10 (20 from the centre) with the
+// radius grown from 9.5 to 10 takes the level, 101, as the ripple's height: s = sin(9.7 / 4) =
+// 0.656819, R = (s, 101, 0) normalised, N.x = 0.0032515, v2 = 0.532515 (0.510947 with 300).
+TEST_F(Reflective, AVertexOnTheRippleRadiusTakesTheLevel)
+{
+    xwavenormal = zwavenormal = 0.0f;
+    wavenormalstrength = 1e5f;
+    TessMesh tm(pool({130, 0, 1500}, {130, 0, 1400}), SANIM_WATER);
+    tm.m.multitexmode[0] = 2;
+    tm.tessellate(-2000, 3000, 1500);
+    cc[1].type = 1;
+    cc[1].position[0] = cc[1].oldposition[0] = 110;
+    cc[1].position[2] = cc[1].oldposition[2] = 1500;
+    viewer[playerno].follow = 1;
+    rippleradius = 9.5f;
+    MULTI_animatereflections(&tm.m);
+    ASSERT_EQ(rippleradius, 10.0f);
+    EXPECT_NEAR(tm.m.screentessellation[0][0].v2, 0.532515f, 2e-5f);
+}
