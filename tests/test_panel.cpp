@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -601,4 +602,42 @@ TEST_F(Panel, RingEntriesFadeAfterTheyAreAdded)
         EXPECT_NEAR(channel(sel, 8), k.mode == 1 ? 255 : 135, 1);
     }
     for (auto& pair : casticons) pair[0] = pair[1] = nullptr;
+}
+
+// A sparkle lives four frames (its frame grows by 8 to 32); the shown energy moves half-way to
+// its target each frame; a pending hint's icon is a 32 x 32 quad at x = 168 + 40 x slot, y 440.
+TEST_F(Panel, SparklesEnergyAndHintIcons)
+{
+    PANEL_addsparkle(10, 10, 0);
+    const int first = (int)(std::find_if(std::begin(sparkles), std::end(sparkles),
+                                         [](const Sparkle& s) { return s.frame < PANEL_SPARKLEFRAMES; }) -
+                            std::begin(sparkles));
+    ASSERT_LT(first, PANEL_SPARKLES);
+    energytarget = 100.0f;
+    shownenergy = 0.0f;
+    const int frames[4] = {8, 16, 24, 32};
+    const float energy[4] = {50.0f, 75.0f, 87.5f, 93.75f};
+    for (int f = 0; f < 4; f++)
+    {
+        PANEL_drawoverlay(nullptr, 320, 240);
+        EXPECT_EQ(sparkles[first].frame, frames[f]) << f;
+        EXPECT_FLOAT_EQ(shownenergy, energy[f]) << f;
+    }
+    PANEL_addsparkle(20, 20, 5);
+    EXPECT_EQ(sparkles[first].x, 20) << "a spent sparkle's entry is free again";
+
+    TestDevice dev(640, 480);
+    FlatTexture white(dev.device, 0xFFFFFFFF);
+    noofequipments = 1;
+    equipments[1] = {"key", 0, "A KEY"};
+    paneltextures.items[1] = &white.record;
+    hints[2] = {1, 0.5f};
+    PDEV_beginscene(dev.device);
+    PANEL_drawoverlay(dev.device, 320, 240);
+    PDEV_endscene(dev.device);
+    for (auto [x, y, lit] :
+         {std::tuple{248, 440, true}, std::tuple{279, 471, true}, std::tuple{247, 456, false},
+          std::tuple{280, 456, false}, std::tuple{260, 439, false}, std::tuple{260, 472, false}})
+        EXPECT_EQ((dev.pixels[(size_t)(y * 640 + x)] & 0xFFFFFF) == 0xFFFFFF, lit) << x << "," << y;
+    paneltextures = PanelTextures{};
 }

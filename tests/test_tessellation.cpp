@@ -177,6 +177,22 @@ TEST(Tessellation, NearEnoughIsAStrictL1TestAgainstTenFirstEdges)
     EXPECT_EQ(MULTI_samepoint(a, Float3{-2, 0, -1.0001f}), 0);
 }
 
+// The splitter takes ten first edges: the face whose first edge is 4 long splits with the eye 39.5
+// from its centre and stays whole at 40; the new vertices carry the specular 0xFF000000.
+TEST(Tessellation, TheSplitterUsesTenFirstEdges)
+{
+    for (auto [x, split] : {std::pair{39.5f, true}, std::pair{40.0f, false}})
+    {
+        SCOPED_TRACE(x);
+        TessMesh tm({TestGroup({{-2, 0, -1}, {2, 0, -1}, {0, 0, 2}}, {0, 1, 2})}, SANIM_OUT);
+        tm.tessellate(x, 0, 0);
+        EXPECT_EQ(tm.faces(), split ? 4 : 1);
+        EXPECT_EQ(tm.m.tessvertcount[0], split ? 6 : 3);
+        for (int v = 0; v < tm.m.tessvertcount[0]; v++)
+            EXPECT_EQ(tm.m.screentessellation[0][v].specular, 0xFF000000u) << v;
+    }
+}
+
 TEST(Tessellation, RandomEyesLeaveNoCrackAndSymmetricReferences)
 {
     std::mt19937 rng(7);
