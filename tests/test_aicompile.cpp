@@ -304,6 +304,9 @@ TEST_F(AiCompile, HostileImagesAreRefused)
         {"no modes", 1, 0},
         {"101 modes", 1, 101},
         {"an offset off the word grid", 2, 150},
+        // Two bytes into mode 0's last line end, where the bytes read as one more -1: an empty
+        // mode to the walk, but no word of the stream.
+        {"an offset off the word grid onto two end words", 3, 198},
         {"an offset in the header", 3, 100},
         {"an offset beyond S", 3, 260},
         {"a mode number of N", 44, 2},
@@ -325,6 +328,12 @@ TEST_F(AiCompile, HostileImagesAreRefused)
     b = g;
     b.push_back(0);
     EXPECT_EQ(AI_imagefrombytes(b.data(), b.size()), nullptr) << "a byte after the image";
+    // Two bytes more and an S that counts them: the stream is no whole number of words.
+    b = g;
+    b.push_back(0);
+    b.push_back(0);
+    setword(b, 0, 262);
+    EXPECT_EQ(AI_imagefrombytes(b.data(), b.size()), nullptr) << "an image off the word grid";
     EXPECT_EQ(AI_imagefrombytes(g.data(), 4), nullptr) << "S alone";
 }
 

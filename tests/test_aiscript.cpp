@@ -3,6 +3,7 @@
 // the countdown, and the steering toward a target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -348,6 +349,17 @@ TEST_F(AiScriptRun, SettingATargetAimsTheCreature)
     EXPECT_EQ(cc[ME].targetcreature, 0);
     EXPECT_EQ(cc[ME].target[0], 0.0f);
     EXPECT_EQ(cc[ME].targetroom, 0);
+    // One of its own side is followed into the other room: the chase goes on.
+    cc[OTHER].side = cc[ME].side;
+    cc[ME].targetcreature = OTHER;
+    cc[ME].turning = 0;
+    CREATURE_settarget(ME, 10, 0, 10, 1);
+    EXPECT_EQ(cc[ME].targetcreature, OTHER);
+    EXPECT_EQ(cc[ME].target[0], 10.0f);
+    EXPECT_EQ(cc[ME].targetroom, 1);
+    EXPECT_EQ(cc[ME].turning, 2);
+    EXPECT_NEAR(cc[ME].wantyaw, 3584, 1) << "half-way between +z (0) and +x (3072)";
+    cc[ME].targetcreature = 0;
 
     cc[ME].direction[2] = 0;
     cc[ME].wantyaw = 3000;
@@ -412,14 +424,43 @@ TEST_F(AiScriptRun, SteeringTurnsWalksGivesUpAndWanders)
     }
     EXPECT_GT(below, 20);
     EXPECT_GT(above, 20);
+    // The destinations spread over the whole of -75 to 74 on both axes.
+    srand(5);
+    float lowest[2] = {1e9f, 1e9f}, highest[2] = {-1e9f, -1e9f};
+    for (int i = 0; i < 3000; i++)
+    {
+        cc[ME].turning = 0;
+        cc[ME].target[0] = cc[ME].target[2] = 5;
+        AI_steer(ME, 2, 4, 5);
+        for (int k = 0; k < 2; k++)
+        {
+            lowest[k] = std::min(lowest[k], cc[ME].target[2 * k]);
+            highest[k] = std::max(highest[k], cc[ME].target[2 * k]);
+        }
+    }
+    for (int k = 0; k < 2; k++)
+    {
+        EXPECT_EQ(lowest[k], -75.0f) << (k ? "z" : "x");
+        EXPECT_EQ(highest[k], 74.0f) << (k ? "z" : "x");
+    }
 
     // A creature of the player's side stays put while allies do not attack; a type without the
     // steering animations does not steer.
     cc[ME].side = 1;
     cc[ME].turning = 0;
     cc[ME].target[0] = cc[ME].target[2] = 5;
+    cc[ME].stuck = 1;
     AI_steer(ME, 2, 4, 5);
     EXPECT_EQ(cc[ME].target[0], 5.0f);
+    EXPECT_EQ(cc[ME].stuck, 1.0f);
+    EXPECT_EQ(cc[ME].turning, 0);
+    // While allies attack it wanders like any other.
+    alliesattack = 1;
+    cc[ME].stuck = 1;
+    AI_steer(ME, 2, 4, 5);
+    EXPECT_EQ(cc[ME].stuck, 0.0f);
+    EXPECT_EQ(cc[ME].turning, 2);
+    alliesattack = 0;
     cc[ME].side = T_SCRIPTED;
     aisteers[T_SCRIPTED] = 0;
     cc[ME].turning = 2;
@@ -427,6 +468,128 @@ TEST_F(AiScriptRun, SteeringTurnsWalksGivesUpAndWanders)
     AI_steer(ME, 2, 4, 5);
     EXPECT_EQ(cc[ME].nextanim, 1);
     EXPECT_EQ(cc[ME].turning, 2);
+}
+
+// The turn window of 200, the turn step's sign on a turn already running, the 50 of arrival,
+// the chased creature heard, and the wander chance of 1 in (intelligence^2 + 1).
+TEST_F(AiScriptRun, SteeringLimitsAndChances)
+{
+    creaturestatics[T_SCRIPTED].anims[4].turnrate = 1;
+    creaturestatics[T_SCRIPTED].anims[5].turnrate = 1;
+    struct Turn
+    {
+        int wantyaw, running;
+        int nextanim, yaw, turning;
+    } turns[] = {
+        {199, 1, 2, 199, 0},   {200, 1, 5, 0, 2},   {3897, 1, 2, 3897, 0}, {3896, 1, 4, 0, 2},
+        {3500, 4, 4, 4032, 2}, {1000, 5, 5, 64, 2}, // running: yaw - value x turn rate, value +-64
+    };
+    for (const Turn& k : turns)
+    {
+        SCOPED_TRACE(testing::Message() << "want " << k.wantyaw << " running " << k.running);
+        place(ME, T_SCRIPTED, 0, 0, 0);
+        cc[ME].anim = cc[ME].nextanim = k.running;
+        cc[ME].direction[2] = 0;
+        cc[ME].wantyaw = k.wantyaw;
+        cc[ME].turning = 2;
+        AI_steer(ME, 2, 4, 5);
+        EXPECT_EQ(cc[ME].nextanim, k.nextanim);
+        EXPECT_EQ(cc[ME].direction[2], k.yaw);
+        EXPECT_EQ(cc[ME].turning, k.turning);
+    }
+
+    // Arrival: at 50 the creature still walks, nearer it stops (of the player's side, it then
+    // stays put).
+    struct Reach
+    {
+        float x, z;
+        bool walks;
+    } reaches[] = {{30, 40, true}, {30, 39.9f, false}, {0, -50, true}, {-49.9f, 0, false}};
+    for (const Reach& k : reaches)
+    {
+        SCOPED_TRACE(testing::Message() << k.x << ", " << k.z);
+        place(ME, T_SCRIPTED, 0, 0, 0);
+        cc[ME].side = 1;
+        cc[ME].turning = 0;
+        cc[ME].target[0] = k.x;
+        cc[ME].target[2] = k.z;
+        AI_steer(ME, 2, 4, 5);
+        EXPECT_EQ(cc[ME].nextanim, k.walks ? 2 : 1);
+    }
+
+    // A chased creature within hearing (300) moves the point headed for to it; one beyond does not.
+    for (auto [x, heard] : {std::pair{100.0, true}, std::pair{400.0, false}})
+    {
+        SCOPED_TRACE(x);
+        place(ME, T_SCRIPTED, 0, 0, 0);
+        place(OTHER, T_ENEMY, x, 0, 0);
+        cc[ME].targetcreature = OTHER;
+        cc[ME].turning = 0;
+        cc[ME].target[0] = 0;
+        cc[ME].target[2] = 500;
+        AI_steer(ME, 2, 4, 5);
+        EXPECT_EQ(cc[ME].target[0], heard ? (float)x : 0.0f);
+        EXPECT_EQ(cc[ME].target[2], heard ? 0.0f : 500.0f);
+        EXPECT_EQ(cc[ME].targetcreature, OTHER);
+    }
+
+    // Intelligence 3: a new destination one time in 10.
+    place(ME, T_SCRIPTED, 0, 0, 0);
+    cc[ME].targetcreature = 0;
+    creaturestatics[T_SCRIPTED].intelligence = 3;
+    srand(9);
+    int picked = 0;
+    for (int i = 0; i < 3000; i++)
+    {
+        cc[ME].turning = 0;
+        cc[ME].target[0] = cc[ME].target[2] = 5;
+        cc[ME].stuck = 1;
+        AI_steer(ME, 2, 4, 5);
+        picked += cc[ME].stuck == 0.0f ? 1 : 0;
+    }
+    EXPECT_GE(picked, 220);
+    EXPECT_LE(picked, 380);
+}
+
+// Within 50 of the point headed for: a chased creature of a side other than the local player's
+// is aimed at again; one of the player's side is let go and the creature stays where it is.
+TEST_F(AiScriptRun, ArrivalKeepsAnEnemyChaseAndDropsAFriendlyOne)
+{
+    struct Case
+    {
+        const char* what;
+        int chased, chasedside;
+        bool kept;
+    } cases[] = {
+        {"an enemy of the player", OTHER, T_ENEMY, true},
+        {"the player's creature", PLAYER, 1, false},
+        {"an ally of the player", OTHER, 1, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        place(ME, T_SCRIPTED, 0, 0, 0);
+        place(OTHER, T_ENEMY, 1000, 0, 0); // out of hearing: the point is not moved to it
+        cc[k.chased].side = k.chasedside;
+        cc[ME].targetcreature = k.chased;
+        cc[ME].target[0] = 10;
+        cc[ME].target[2] = 10;
+        cc[ME].turning = 0;
+        cc[ME].wantyaw = 7;
+        AI_steer(ME, 2, 4, 5);
+        EXPECT_EQ(cc[ME].targetcreature, k.kept ? k.chased : 0);
+        EXPECT_EQ(cc[ME].target[0], k.kept ? 10.0f : 0.0f);
+        EXPECT_EQ(cc[ME].target[2], k.kept ? 10.0f : 0.0f);
+        EXPECT_EQ(cc[ME].turning, k.kept ? 2 : 0);
+        if (k.kept)
+        {
+            EXPECT_NEAR(cc[ME].wantyaw, 3584, 1);
+        }
+        else
+        {
+            EXPECT_EQ(cc[ME].wantyaw, 7);
+        }
+    }
 }
 
 TEST_F(AiScriptRun, WalkModesSteerTowardThePlayer)

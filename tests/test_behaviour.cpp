@@ -61,6 +61,147 @@ TEST_F(Fight, EnemiesBySideAndAlliesAttack)
     EXPECT_EQ(cc[2].targetcreature, 0);
 }
 
+// Two enemies at the same distance: the first in the table is kept; a nearer one wins.
+TEST_F(Fight, EnemyChoiceKeepsTheFirstOfEqualDistances)
+{
+    struct Case
+    {
+        double allyz; // of creature 3, an ally of the player; the player is 20 from creature 2
+        int expect;
+    } cases[] = {{40, 1}, {0, 1}, {39, 3}, {41, 1}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.allyz);
+        noofcreatures = 4;
+        place(3, 2, 0, 0, k.allyz);
+        cc[3].side = cc[1].side;
+        cc[2].targetcreature = 0;
+        CREATURE_findenemy(2);
+        EXPECT_EQ(cc[2].targetcreature, k.expect);
+    }
+}
+
+// A creature with a target looks again: always when the target is of its own side while allies
+// attack, and one time in 10 when rand() % 5 + 5 is below an aggression above 5.
+TEST_F(Fight, ChosenTargetIsLookedAtAgain)
+{
+    struct Case
+    {
+        const char* what;
+        int aggression, chasedside, allies;
+        int low, high; // of 1000 calls, those that took the nearer player instead
+    } cases[] = {
+        {"aggression 10: one time in 10", 10, 1, 0, 70, 130},
+        {"aggression 6: one time in 50", 6, 1, 0, 8, 35},
+        {"aggression 5: never", 5, 1, 0, 0, 0},
+        {"one of its own side while allies attack", 0, 2, 1, 1000, 1000},
+        {"one of its own side while allies do not", 0, 2, 0, 0, 0},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        noofcreatures = 4;
+        place(3, 2, 0, 0, 120); // 100 from creature 2, the player 20
+        cc[3].side = k.chasedside;
+        creaturestatics[2].aggression = k.aggression;
+        alliesattack = k.allies;
+        srand(11);
+        int taken = 0;
+        for (int i = 0; i < 1000; i++)
+        {
+            cc[2].targetcreature = 3;
+            CREATURE_choosetarget(2);
+            taken += cc[2].targetcreature == 1 ? 1 : 0;
+        }
+        EXPECT_GE(taken, k.low);
+        EXPECT_LE(taken, k.high);
+    }
+    alliesattack = 0;
+}
+
+// Without a target a creature looks for one time in 4, then when rand() % 10 is below its
+// aggression; after an attack it gives the target up when rand() % 11 exceeds the aggression,
+// standing where it is with x + 0.1.
+TEST_F(Fight, LookingForAndGivingUpTargetsByAggression)
+{
+    struct Look
+    {
+        int aggression, low, high; // of 2000 calls, those that took the player
+    } looks[] = {{10, 400, 600}, {5, 180, 320}, {0, 0, 0}};
+    for (const Look& k : looks)
+    {
+        SCOPED_TRACE(k.aggression);
+        creaturestatics[2].aggression = k.aggression;
+        srand(21);
+        int found = 0;
+        for (int i = 0; i < 2000; i++)
+        {
+            cc[2].targetcreature = 0;
+            CREATURE_choosetarget(2);
+            found += cc[2].targetcreature == 1 ? 1 : 0;
+        }
+        EXPECT_GE(found, k.low);
+        EXPECT_LE(found, k.high);
+    }
+    struct Use
+    {
+        int aggression, low, high; // of 1000 uses, those that gave the target up
+    } uses[] = {{10, 0, 0}, {5, 400, 510}, {0, 860, 960}};
+    for (const Use& k : uses)
+    {
+        SCOPED_TRACE(k.aggression);
+        creaturestatics[2].aggression = k.aggression;
+        srand(22);
+        int gaveup = 0;
+        for (int i = 0; i < 1000; i++)
+        {
+            place(2, 2, 0, 0, 20);
+            cc[2].targetcreature = 1;
+            cc[2].target[0] = 7;
+            cc[2].target[2] = 7;
+            CREATURE_useability(2);
+            if (cc[2].targetcreature != 0) continue;
+            gaveup++;
+            EXPECT_FLOAT_EQ(cc[2].target[0], (float)cc[2].position[0] + 0.1f);
+            EXPECT_FLOAT_EQ(cc[2].target[2], (float)cc[2].position[2]);
+            EXPECT_EQ(cc[2].targetroom, cc[2].room);
+        }
+        EXPECT_GE(gaveup, k.low);
+        EXPECT_LE(gaveup, k.high);
+    }
+}
+
+// While its current animation is an attack (kinds 3, 8, 9) a creature does not steer toward its
+// target; standing, it does.
+TEST_F(Fight, NoSteeringDuringAnAttack)
+{
+    creaturestatics[2].aggression = 20;
+    struct Case
+    {
+        int anim;
+        bool steers;
+    } cases[] = {{STAND, true}, {STRIKE, false}, {LUNGE, false}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.anim);
+        int turned = 0;
+        for (int seed = 1; seed <= 20; seed++)
+        {
+            place(2, 2, 0, 0, 20); // facing +z, the player behind it: no attack is open
+            cc[2].anim = cc[2].nextanim = k.anim;
+            cc[2].aimode = -1;
+            cc[2].targetcreature = 1;
+            srand(seed);
+            CREATURE_builtinai(2);
+            turned += cc[2].turning == 2 ? 1 : 0;
+        }
+        if (k.steers)
+            EXPECT_GE(turned, 18);
+        else
+            EXPECT_EQ(turned, 0);
+    }
+}
+
 TEST_F(Fight, AggressionGivesTheTargetUp)
 {
     // The player far enough (300) that steering keeps the chase, behind the creature so that no
@@ -192,6 +333,35 @@ TEST_F(Fight, SteeringByGesturesTurnsThenWalks)
     CREATURE_settarget(2, 0, 50, 20, 0);
     EXPECT_EQ(cc[2].wantyaw, 100);
     EXPECT_EQ(cc[2].turning, 0);
+}
+
+// Turning by gestures goes the short way round: toward a heading of 1000 the yaw grows, toward
+// 3096 it falls, and each arrives within a few steps.
+TEST_F(Fight, SteeringByGesturesTurnsTheShortWay)
+{
+    struct Case
+    {
+        int wantyaw;
+        bool growing;
+    } cases[] = {{1000, true}, {3096, false}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.wantyaw);
+        place(2, 2, 0, 0, 20);
+        cc[2].wantyaw = k.wantyaw;
+        cc[2].turning = 2;
+        for (int i = 0; i < 3; i++) CREATURE_steer(2);
+        const int yaw = cc[2].direction[2];
+        EXPECT_TRUE(k.growing ? yaw > 0 && yaw < 1000 : yaw > 3096 && yaw < 4096) << yaw;
+        int steps = 3;
+        while (cc[2].turning == 2 && steps < 40)
+        {
+            CREATURE_steer(2);
+            steps++;
+        }
+        EXPECT_LE(steps, 12);
+        EXPECT_EQ(cc[2].direction[2], k.wantyaw);
+    }
 }
 
 TEST_F(Fight, CirclingBlastsGoWithTheirSpellOrTheirOwner)

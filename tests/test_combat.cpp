@@ -1,8 +1,10 @@
 // test_combat.cpp: attack and been-hit starts (the player character's spell state against the
-// animation's kind), damage by creatures and blasts, blood, puffs and skids, and hits reported
-// by the collision spheres.
+// animation's kind), damage by creatures and blasts, blood, puffs and skids, hits reported by
+// the collision spheres, and the sweep of a flying blast that a wall in between stops.
 #include <cmath>
 
+#include "core/mesh.h"
+#include "core/roomtable.h"
 #include "game/combat.h"
 #include "game/creatureanim.h"
 #include "tests/fightfixture.h"
@@ -68,6 +70,16 @@ TEST_F(Fight, OtherTypesAlwaysStartAndFireTheirRangedBlast)
     for (int i = 0; i < 5; i++) COMBAT_startbeenhit(2, HIT, 0);
     EXPECT_EQ(cc[2].repeats, 3);
     EXPECT_EQ(cc[2].nextanim, HIT);
+    // Type 3 starts its attack without the shot.
+    maketype(3, "guard");
+    creaturestatics[3].rangedblast = 4;
+    noofcreaturestatics = 3;
+    noofcreatures = 4;
+    place(3, 3, 50, 0, 0);
+    COMBAT_startattack(3, STRIKE, 0);
+    EXPECT_TRUE(started(3, STRIKE));
+    EXPECT_EQ(liveblasts(4, 3), 0);
+    creaturestatics[3] = CreatureStatics{};
 }
 
 TEST_F(Fight, FireGestureOfAReadyBlastFiresInsteadOfStarting)
@@ -147,6 +159,44 @@ TEST_F(Fight, BloodPuffsAndSkidsByTheStrengthOfTheHit)
         int blood, puffs; // puffs and skids together
     } cases[] = {
         {0.5f, 2, 1, 1, 1, 0}, {2.7f, 2, 1, 1, 5, 4}, {2.7f, 1, 5, 10, 3, 23}, {0.0f, 1, 1, 1, 1, 0}};
+    // Every blast of the hit: blood and puffs leave the sphere upward, the flash stands 5 above
+    // the attacker, the skids on the ground within half the width of the victim (400
+    // hundredths), each heading back against the last puff's way.
+    auto checkblasts = [&]()
+    {
+        const float sphere = cc[2].spherepos[0][1];
+        int lastpuff = -1;
+        for (int i = 1; i < noofblasts; i++)
+            if (blasts[i].type == 6 && blasts[i].position[1] == sphere) lastpuff = i;
+        for (int i = 1; i < noofblasts; i++)
+        {
+            const Blast& bl = blasts[i];
+            if (bl.type == 7)
+            {
+                const float n = std::sqrt(bl.heading[0] * bl.heading[0] + bl.heading[1] * bl.heading[1] +
+                                          bl.heading[2] * bl.heading[2]);
+                EXPECT_NEAR(n, 1.0f, 1e-4f);
+                EXPECT_GE(bl.heading[1], 0.0f);
+                EXPECT_FLOAT_EQ(bl.position[1], sphere);
+            }
+            if (bl.type == 39)
+            {
+                EXPECT_FLOAT_EQ(bl.position[1], (float)cc[1].position[1] + 5.0f);
+            }
+            if (bl.type == 6 && bl.position[1] != sphere)
+            {
+                SCOPED_TRACE(testing::Message() << "skid " << i);
+                EXPECT_FLOAT_EQ(bl.position[1], (float)cc[2].position[1] + 0.99f);
+                EXPECT_LE(std::fabs(bl.position[0] - (float)cc[2].position[0]), 2.0f);
+                EXPECT_LE(std::fabs(bl.position[2] - (float)cc[2].position[2]), 2.0f);
+                EXPECT_GE(bl.heading[1], 0.0f);
+                ASSERT_GE(lastpuff, 1);
+                const float* d = blasts[lastpuff].direction;
+                EXPECT_NEAR(bl.heading[0] * d[2] - bl.heading[2] * d[0], 0.0f, 1e-4f);
+                EXPECT_LE(bl.heading[0] * d[0] + bl.heading[2] * d[2], 0.0f);
+            }
+        }
+    };
     for (const Case& k : cases)
     {
         SCOPED_TRACE(k.strength);
@@ -162,31 +212,7 @@ TEST_F(Fight, BloodPuffsAndSkidsByTheStrengthOfTheHit)
         EXPECT_EQ(liveblasts(7, 2), k.blood);
         EXPECT_EQ(liveblasts(6, 2), k.puffs);
         EXPECT_EQ(liveblasts(39, 0), 1); // the hit flash at the attacker
-    }
-    for (int i = 1; i < noofblasts; i++)
-    {
-        const Blast& bl = blasts[i];
-        if (bl.type == 7)
-        {
-            const float n = std::sqrt(bl.heading[0] * bl.heading[0] + bl.heading[1] * bl.heading[1] +
-                                      bl.heading[2] * bl.heading[2]);
-            EXPECT_NEAR(n, 1.0f, 1e-4f);
-            EXPECT_GE(bl.heading[1], 0.0f);
-            EXPECT_FLOAT_EQ(bl.position[1], cc[2].spherepos[0][1]);
-        }
-        if (bl.type == 39)
-
-        {
-
-            EXPECT_FLOAT_EQ(bl.position[1], (float)cc[1].position[1] + 5.0f);
-        }
-        // A skid stands on the ground within half the width of the victim (400 hundredths).
-        if (bl.type == 6 && bl.position[1] < 1.0f)
-        {
-            EXPECT_FLOAT_EQ(bl.position[1], 0.99f);
-            EXPECT_LE(std::fabs(bl.position[0] - (float)cc[2].position[0]), 2.0f);
-            EXPECT_GE(bl.heading[1], 0.0f);
-        }
+        checkblasts();
     }
     // Without blood or puff types nothing of them is made; without type 39 no flash.
     memset(blasts, 0, sizeof blasts);
@@ -226,5 +252,98 @@ TEST_F(Fight, HitsReportedByTheSpheres)
     EXPECT_EQ(cc[2].life, 50 - 4); // 8 - 4
     EXPECT_GT(liveblasts(7), blood);
     SPHERE_attackhithook = nullptr;
+    SPHERE_blasthithook = nullptr;
+}
+
+// A blast's sweep along its last move: a room face hit this frame that lies nearer the blast's
+// position than the creature's middle shields the creature; a farther face, one the move does
+// not cross, or no face at all leaves the hit.
+TEST_F(Fight, SweepIsStoppedByAWallNearerThanTheCreature)
+{
+    SPHERE_blasthithook = COMBAT_blasthit;
+    // Creature 2 at z 20: its chest sphere (radius 2) at (0, 30, 20), its middle at (0, 20, 20).
+    SPHERE_updatespheres();
+    struct Case
+    {
+        const char* what;
+        int face;
+        float wallz;
+        bool hit;
+    } cases[] = {
+        {"no face hit", -1, 22, true},
+        {"a wall 2 from the blast, the middle 10.8", 0, 22, false},
+        {"a wall 24 from the blast", 0, 0, true},
+        {"a wall the move does not reach", 0, 40, true},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Float3 v[3] = {{-50, -50, k.wallz}, {50, -50, k.wallz}, {0, 100, k.wallz}};
+        uint32_t tf[3] = {0, 1, 2};
+        Mesh wall{};
+        wall.vertices = v;
+        wall.noofvertices = 3;
+        wall.truefaces = tf;
+        wall.nooffaces = 1;
+        Room[0].mesh = &wall;
+        cc[2].life = 50;
+        const float at[3] = {0, 30, 24};
+        const int b = BLAST_create(1, 0, at, cc[1].direction, 1);
+        ASSERT_GE(b, 1);
+        // The move of 40 from z -16 to z 24 straight through the chest sphere.
+        blasts[b].previous[0] = 0;
+        blasts[b].previous[1] = 30;
+        blasts[b].previous[2] = -16;
+        blasts[b].position[0] = 0;
+        blasts[b].position[1] = 30;
+        blasts[b].position[2] = 24;
+        COMBAT_blastsweep(b, k.face);
+        EXPECT_EQ(cc[2].life < 50, k.hit) << cc[2].life;
+        if (blasts[b].type >= 1) BLAST_remove(b);
+        Room[0].mesh = nullptr;
+    }
+    SPHERE_blasthithook = nullptr;
+}
+
+// The sweep's reach: a point of the path hits a creature when it lies nearer than the largest
+// extent (40) plus the blast's radius (2) to the creature's middle (its y + half its height of
+// 40). The chest sphere is made large so that the sweep alone decides.
+TEST_F(Fight, SweepReachesTheLargestExtentPlusTheBlastRadius)
+{
+    SPHERE_blasthithook = COMBAT_blasthit;
+    creaturestatics[2].sphereradius[0] = 100.0f;
+    struct Case
+    {
+        const char* what;
+        double x, y;     // of creature 2, at z 20; the path runs along z at x 0, y 20
+        int owner, side; // of the blast, of creature 2
+        bool hit;
+    } cases[] = {
+        {"41.9 from its middle", 41.9, 0, 1, 2, true},
+        {"42.1 from its middle", 42.1, 0, 1, 2, false},
+        {"40 across, level with its middle", 40, 0, 1, 2, true},
+        {"40 across, 20 below its middle", 40, 20, 1, 2, false},
+        {"without owner a creature of side 0", 0, 0, 0, 0, true},
+        {"the owner's side", 0, 0, 1, 1, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        place(2, 2, k.x, k.y, 20);
+        cc[2].side = k.side;
+        SPHERE_updatespheres();
+        const float at[3] = {0, 20, 24};
+        const int b = BLAST_create(1, 0, at, cc[1].direction, k.owner);
+        ASSERT_GE(b, 1);
+        blasts[b].previous[0] = 0;
+        blasts[b].previous[1] = 20;
+        blasts[b].previous[2] = -16;
+        blasts[b].position[0] = 0;
+        blasts[b].position[1] = 20;
+        blasts[b].position[2] = 24;
+        COMBAT_blastsweep(b, -1);
+        EXPECT_EQ(cc[2].life < 50, k.hit) << cc[2].life;
+        if (blasts[b].type >= 1) BLAST_remove(b);
+    }
     SPHERE_blasthithook = nullptr;
 }

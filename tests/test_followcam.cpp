@@ -246,6 +246,39 @@ TEST_F(FollowCamera, AimChoosesTheCreatureAPointTheViaTheClosestOrNothing)
     EXPECT_EQ(followpoint, 0);
 }
 
+// The point nearest the creature is headed for straight only when it lies in the camera's room:
+// one in the creature's room that the camera sees through a link still leaves the camera to the
+// point nearest itself.
+TEST_F(FollowCamera, APointInAnotherRoomIsNotHeadedForStraight)
+{
+    Room[0].linkroom[0] = 1; // room 1 is seen from room 0, room 0 not from room 1
+    // 0: in room 1, seen from the camera (30 away) and from the creature; 1: in the camera's
+    // room, 20 from the camera, not seen from room 1.
+    points({{-30, 0, 1}, {0, 20, 0}});
+    const double p[3] = {0, 0, 0}, t[3] = {100, 0, 0};
+    CAMERA_aim(p, 0, t, 1);
+    EXPECT_EQ(followpoint, 1);
+    EXPECT_EQ(followaim[2], 20.0);
+    EXPECT_EQ(followseen, 0);
+    const std::string text = log();
+    size_t at = 0;
+    for (const char* line : {"closest to her is 0", "closest to me is 1", "heading for closest"})
+    {
+        at = text.find(std::string("\n ==========================\t") + line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("heading for that one"), std::string::npos);
+    // In the camera's room the same point is headed for straight (the creature now on the
+    // camera's side of the wall, its room seeing the camera's).
+    points({{-30, 0, 0}, {0, 20, 0}});
+    Room[1].linkroom[0] = 0;
+    followpoint = -1;
+    const double there[3] = {-100, 0, 0};
+    CAMERA_aim(p, 0, there, 1);
+    EXPECT_EQ(followpoint, 0);
+    EXPECT_EQ(followaim[0], -30.0);
+}
+
 TEST_F(FollowCamera, StepTurnsHalfTheShortWayAndArrivalEndsOnlyWithTheCreatureSeen)
 {
     points({});
@@ -278,6 +311,16 @@ TEST_F(FollowCamera, StepTurnsHalfTheShortWayAndArrivalEndsOnlyWithTheCreatureSe
     const double same[3] = {0, 0, 0};
     CAMERA_followstep(p, 1, same, 1);
     EXPECT_FLOAT_EQ(followspeed, 0.0f);
+
+    // The pitch turns half-way too: toward a creature 100 up and 100 along +z the pitch is
+    // 1024 - 512 x 75 / 100 = 640 (h = 0 + 0.75 x 100), so 320, then 480.
+    followangles[1] = followangles[2] = 0;
+    const double above[3] = {0, 100, 100};
+    CAMERA_followstep(p, 1, above, 1);
+    EXPECT_EQ(followangles[1], 320);
+    EXPECT_EQ(followangles[2], 0);
+    CAMERA_followstep(p, 1, above, 1);
+    EXPECT_EQ(followangles[1], 480);
 }
 
 TEST_F(FollowCamera, RoomCamerasOverrideEveryMode)

@@ -1,11 +1,15 @@
 // test_panel.cpp: the in-game panel: ring layout and drawing order, casts added to the rings,
 // message timers and positions, hints, the fade, the sparkles' mask reads, the health target,
-// and a golden picture of the whole overlay in a fixed state.
+// a golden picture of the whole overlay in a fixed state, and in pixels: the red tint, the health
+// bar's grey, the lens flares' places and colours, and the fading of ring entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/casts.h"
@@ -15,6 +19,7 @@
 #include "core/maths.h"
 #include "core/timer.h"
 #include "core/viewer.h"
+#include "game/glowlist.h"
 #include "game/leveleffects.h"
 #include "game/levelinit.h"
 #include "platform/device3d.h"
@@ -22,6 +27,7 @@
 #include "render/textures.h"
 #include "tests/renderfixture.h"
 #include "ui/keyactions.h"
+#include "ui/menuresources.h"
 #include "ui/panel.h"
 #include "ui/panelquad.h"
 
@@ -403,4 +409,235 @@ TEST_F(Panel, RingTextOfTheSelectedEntry)
         EXPECT_FALSE(lit(630, 455));
     }
     for (int c = 32; c <= 126; c++) glyphs[c] = nullptr;
+}
+
+namespace
+{
+uint32_t pixelat(const TestDevice& dev, int x, int y)
+{
+    return dev.pixels[(size_t)(y * dev.target.width + x)] & 0xFFFFFF;
+}
+int channel(uint32_t rgb, int shift)
+{
+    return (int)((rgb >> shift) & 0xFF);
+}
+} // namespace
+
+// The red filter lies over the whole picture, multiplying it, only while the possessed creature's
+// type carries the mark of 1.
+TEST_F(Panel, RedTintOnlyForAMarkedPossessedType)
+{
+    TestDevice dev(640, 480);
+    FlatTexture red(dev.device, 0xFFFF4040);
+    paneltextures.filters[PANEL_REDFILTER] = &red.record;
+    playerno = 1;
+    viewer[1].follow = 3;
+    cc[3].type = 2;
+    cc[3].life = 10;
+    creaturestatics[2].hitpoints = 10;
+    struct Case
+    {
+        int mark, follow;
+        uint32_t want;
+    } cases[] = {{1, 3, 0x802020}, {0, 3, 0x808080}, {2, 3, 0x808080}, {1, 0, 0x808080}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mark " << k.mark << " follow " << k.follow);
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0x808080u);
+        creaturestatics[2].values8to9[1] = k.mark;
+        viewer[1].follow = k.follow;
+        PDEV_beginscene(dev.device);
+        PANEL_drawoverlay(dev.device, 320, 240);
+        PDEV_endscene(dev.device);
+        for (auto [x, y] : {std::pair{320, 300}, std::pair{5, 470}, std::pair{630, 200}})
+        {
+            const uint32_t got = pixelat(dev, x, y);
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(channel(got, shift), channel(k.want, shift), 1) << x << "," << y;
+        }
+    }
+    creaturestatics[2].values8to9[1] = 0;
+    creaturestatics[2].hitpoints = 0;
+    paneltextures = PanelTextures{};
+}
+
+// The health bar is drawn in the grey 255 - b - (int)(b x sin(pulse)), b = 126 - (int)target:
+// full health is bright, low health darker and throbbing with the pulse.
+TEST_F(Panel, HealthBarDarkensAsHealthFalls)
+{
+    TestDevice dev(640, 480);
+    FlatTexture white(dev.device, 0xFFFFFFFF);
+    for (int i = 0; i < PANEL_BIGSEGMENTS; i++) paneltextures.bigbar[i][BAR_HEALTH] = &white.record;
+    playerno = 1;
+    viewer[1].follow = 3;
+    cc[3].type = 2;
+    creaturestatics[2].hitpoints = 100;
+    struct Case
+    {
+        int life, pulse, grey;
+    } cases[] = {
+        {100, 0, 229},   // b 26
+        {26, 0, 155},    // b 100
+        {26, 1024, 56},  // sin 1: 255 - 100 - 100, within one for the table's rounding
+        {26, 3072, 254}, // sin -1: 255 - 100 + 100, within one for the table's rounding
+        {76, 1024, 156}, // b 50
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "life " << k.life << " pulse " << k.pulse);
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+        cc[3].life = k.life;
+        shownhealth = (float)k.life;
+        pulsephase = k.pulse;
+        PDEV_beginscene(dev.device);
+        PANEL_drawoverlay(dev.device, 320, 240);
+        PDEV_endscene(dev.device);
+        const uint32_t got = pixelat(dev, 20, 60); // inside the first segment's fill
+        EXPECT_NEAR(channel(got, 0), k.grey, 1);
+        EXPECT_NEAR(channel(got, 8), k.grey, 1);
+        EXPECT_NEAR(channel(got, 16), k.grey, 1);
+    }
+    pulsephase = 0;
+    creaturestatics[2].hitpoints = 0;
+    paneltextures = PanelTextures{};
+}
+
+// A glow's flare elements lie on the line from the glow through the screen centre: position 0
+// on the glow, 1 on the centre, 2 mirrored through it; each channel is dimmed by the glow's depth.
+TEST_F(Panel, LensFlaresLieOnTheLineThroughTheCentre)
+{
+    TestDevice dev(640, 480);
+    FlatTexture white(dev.device, 0xFFFFFFFF);
+    paneltextures.flares[0] = &white.record;
+    nooflensflaresets = 1;
+    lensflaresets[0] = FlareSet{};
+    lensflaresets[0].noofelements = 4;
+    lensflaresets[0].elements[0] = FlareElement{0, 0.0f, 200, 100, 50, 20};
+    lensflaresets[0].elements[1] = FlareElement{0, 1.0f, 60, 70, 80, 10};
+    lensflaresets[0].elements[2] = FlareElement{0, 2.0f, 120, 30, 5, 16};
+    lensflaresets[0].elements[3] = FlareElement{0, 0.5f, 90, 90, 90, 8};
+    noofglows = 1;
+    glowlist[0] = GlowEntry{100.0f, 140.0f, 10.0f, 0};
+    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    PDEV_beginscene(dev.device);
+    PANEL_drawoverlay(dev.device, 320, 240);
+    PDEV_endscene(dev.device);
+    // dx = 220, dy = 100; the dimming is 10 on each channel, raised to 0 below it.
+    struct Spot
+    {
+        int x, y;
+        uint32_t want;
+    } spots[] = {{100, 140, 0xBE5A28}, // the glow: (190, 90, 40)
+                 {320, 240, 0x323C46}, // the centre: (50, 60, 70)
+                 {540, 340, 0x6E1400}, // mirrored: (110, 20, 0)
+                 {210, 190, 0x505050}, // half-way
+                 {100, 340, 0x000000}, {540, 140, 0x000000}, {-1, -1, 0}};
+    for (const Spot& s : spots)
+    {
+        if (s.x < 0) break;
+        const uint32_t got = pixelat(dev, s.x, s.y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(channel(got, shift), channel(s.want, shift), 1) << s.x << "," << s.y;
+    }
+    // The element's quad is w x w with its corner w / 2 up-left of the point.
+    EXPECT_NE(pixelat(dev, 90, 130), 0u);
+    EXPECT_EQ(pixelat(dev, 89, 140), 0u);
+    EXPECT_EQ(pixelat(dev, 110, 140), 0u);
+    // A glow at depth 250 has every channel dimmed to 0.
+    glowlist[0].depth = 250.0f;
+    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    PDEV_beginscene(dev.device);
+    PANEL_drawoverlay(dev.device, 320, 240);
+    PDEV_endscene(dev.device);
+    EXPECT_EQ(pixelat(dev, 100, 140), 0u);
+    noofglows = 0;
+    nooflensflaresets = 0;
+    paneltextures = PanelTextures{};
+}
+
+// An entry's fade grows by 4 a frame up to 64; an entry other than the selected one is drawn
+// in the grey 255 - (dim + 2 x fade), dim 0 on the active ring and 60 on the other.
+TEST_F(Panel, RingEntriesFadeAfterTheyAreAdded)
+{
+    TestDevice dev(640, 480);
+    FlatTexture white(dev.device, 0xFFFFFFFF);
+    for (int g = 0; g < 2; g++) casticons[g][0] = casticons[g][1] = &white.record;
+    casts(CAST_SCASTS, 2);
+    PANEL_addspell(0, 1);
+    PANEL_addspell(1, 1);
+    struct Case
+    {
+        int frames, mode;
+        int fade, grey; // the fade after the frames; the back entry's grey in the last frame
+    } cases[] = {
+        {1, 1, 4, 255},   {2, 1, 8, 247},   {10, 1, 40, 183}, {16, 1, 64, 135},
+        {17, 1, 64, 127}, {30, 1, 64, 127}, {1, 2, 4, 195},   {20, 2, 64, 67},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.frames << " frames, ring mode " << k.mode);
+        spellring.entries[0].fade = spellring.entries[1].fade = 0;
+        spellring.selected = 0;
+        ringmode = k.mode;
+        for (int f = 0; f < k.frames; f++)
+        {
+            std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+            PDEV_beginscene(dev.device);
+            PANEL_drawoverlay(dev.device, 320, 240);
+            PDEV_endscene(dev.device);
+        }
+        EXPECT_EQ(spellring.entries[1].fade, k.fade);
+        EXPECT_EQ(spellring.entries[0].fade, k.fade) << "the selected entry's fade grows alike";
+        // A point of the back icon (drawn first) outside the front one.
+        const RingIcon& back = spellring.icons[0];
+        const RingIcon& front = spellring.icons[1];
+        ASSERT_EQ(back.entry, 1);
+        const int x = back.x + back.size - 3, y = back.y + 3;
+        ASSERT_FALSE(x >= front.x && x < front.x + front.size && y >= front.y && y < front.y + front.size);
+        const uint32_t got = pixelat(dev, x, y);
+        EXPECT_NEAR(channel(got, 0), k.grey, 1);
+        EXPECT_NEAR(channel(got, 16), k.grey, 1);
+        // The selected entry stays at 255 - 2 x dim whatever its fade.
+        const uint32_t sel = pixelat(dev, front.x + front.size / 2, front.y + front.size - 3);
+        EXPECT_NEAR(channel(sel, 8), k.mode == 1 ? 255 : 135, 1);
+    }
+    for (auto& pair : casticons) pair[0] = pair[1] = nullptr;
+}
+
+// A sparkle lives four frames (its frame grows by 8 to 32); the shown energy moves half-way to
+// its target each frame; a pending hint's icon is a 32 x 32 quad at x = 168 + 40 x slot, y 440.
+TEST_F(Panel, SparklesEnergyAndHintIcons)
+{
+    PANEL_addsparkle(10, 10, 0);
+    const int first = (int)(std::find_if(std::begin(sparkles), std::end(sparkles),
+                                         [](const Sparkle& s) { return s.frame < PANEL_SPARKLEFRAMES; }) -
+                            std::begin(sparkles));
+    ASSERT_LT(first, PANEL_SPARKLES);
+    energytarget = 100.0f;
+    shownenergy = 0.0f;
+    const int frames[4] = {8, 16, 24, 32};
+    const float energy[4] = {50.0f, 75.0f, 87.5f, 93.75f};
+    for (int f = 0; f < 4; f++)
+    {
+        PANEL_drawoverlay(nullptr, 320, 240);
+        EXPECT_EQ(sparkles[first].frame, frames[f]) << f;
+        EXPECT_FLOAT_EQ(shownenergy, energy[f]) << f;
+    }
+    PANEL_addsparkle(20, 20, 5);
+    EXPECT_EQ(sparkles[first].x, 20) << "a spent sparkle's entry is free again";
+
+    TestDevice dev(640, 480);
+    FlatTexture white(dev.device, 0xFFFFFFFF);
+    noofequipments = 1;
+    equipments[1] = {"key", 0, "A KEY"};
+    paneltextures.items[1] = &white.record;
+    hints[2] = {1, 0.5f};
+    PDEV_beginscene(dev.device);
+    PANEL_drawoverlay(dev.device, 320, 240);
+    PDEV_endscene(dev.device);
+    for (auto [x, y, lit] :
+         {std::tuple{248, 440, true}, std::tuple{279, 471, true}, std::tuple{247, 456, false},
+          std::tuple{280, 456, false}, std::tuple{260, 439, false}, std::tuple{260, 472, false}})
+        EXPECT_EQ((dev.pixels[(size_t)(y * 640 + x)] & 0xFFFFFF) == 0xFFFFFF, lit) << x << "," << y;
+    paneltextures = PanelTextures{};
 }

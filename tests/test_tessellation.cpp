@@ -177,6 +177,22 @@ TEST(Tessellation, NearEnoughIsAStrictL1TestAgainstTenFirstEdges)
     EXPECT_EQ(MULTI_samepoint(a, Float3{-2, 0, -1.0001f}), 0);
 }
 
+// The splitter takes ten first edges: the face whose first edge is 4 long splits with the eye 39.5
+// from its centre and stays whole at 40; the new vertices carry the specular 0xFF000000.
+TEST(Tessellation, TheSplitterUsesTenFirstEdges)
+{
+    for (auto [x, split] : {std::pair{39.5f, true}, std::pair{40.0f, false}})
+    {
+        SCOPED_TRACE(x);
+        TessMesh tm({TestGroup({{-2, 0, -1}, {2, 0, -1}, {0, 0, 2}}, {0, 1, 2})}, SANIM_OUT);
+        tm.tessellate(x, 0, 0);
+        EXPECT_EQ(tm.faces(), split ? 4 : 1);
+        EXPECT_EQ(tm.m.tessvertcount[0], split ? 6 : 3);
+        for (int v = 0; v < tm.m.tessvertcount[0]; v++)
+            EXPECT_EQ(tm.m.screentessellation[0][v].specular, 0xFF000000u) << v;
+    }
+}
+
 TEST(Tessellation, RandomEyesLeaveNoCrackAndSymmetricReferences)
 {
     std::mt19937 rng(7);
@@ -536,4 +552,127 @@ TEST_F(Reflective, OnlyReflectiveTessellatedGroupsTakeTheCoordinates)
     EXPECT_EQ(tm.m.screentessellation[0][1].u1, u);
     EXPECT_EQ(tm.m.screentessellation[0][1].v1, v);
     EXPECT_EQ(ripplephase, -0.3f) << "the state advances all the same";
+}
+
+// Each call steps the x wave phase by 0.03 + 0.005 k and the z wave phase by 0.05 + 0.005 k,
+// k = rand() % 10 drawn for each: over many calls every one of the ten steps is seen, no other.
+TEST_F(Reflective, WavePhasesStepByTheirOwnAmounts)
+{
+    TessMesh tm(pool({0, 0, 0}, {10, 0, 0}), SANIM_WATER);
+    tm.m.multitexmode[0] = 2;
+    tm.tessellate(0, 500, 0);
+    std::set<int> xsteps, zsteps; // in units of 0.0005
+    for (int call = 0; call < 400; call++)
+    {
+        xwavephase = zwavephase = ripplephase = 0.0f;
+        MULTI_animatereflections(&tm.m);
+        xsteps.insert((int)std::lround(xwavephase / 0.0005f));
+        zsteps.insert((int)std::lround(zwavephase / 0.0005f));
+        EXPECT_FLOAT_EQ(ripplephase, -0.3f);
+    }
+    const std::set<int> xwant = {60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+    const std::set<int> zwant = {100, 110, 120, 130, 140, 150, 160, 170, 180, 190};
+    EXPECT_EQ(xsteps, xwant);
+    EXPECT_EQ(zsteps, zwant);
+}
+
+// The ripple level from one call to the next: +1 up to 200, then -5 when the followed creature
+// has moved, then raised to 30.
+TEST_F(Reflective, RippleLevelStepsOfOneCall)
+{
+    TessMesh tm(pool({0, 0, 0}, {10, 0, 0}), SANIM_WATER);
+    tm.m.multitexmode[0] = 2;
+    tm.tessellate(0, 500, 0);
+    struct Case
+    {
+        float before;
+        int follow; // 0 none, 1 standing, 2 moving
+        float after, radius;
+    } cases[] = {
+        {100, 1, 101, 7.5f},    {100, 2, 96, 15}, {200, 1, 200, 7.5f}, {200, 2, 195, 15},
+        {199.5f, 1, 200, 7.5f}, {32, 2, 30, 15},  {30, 1, 31, 7.5f},   {50, 0, 51, 7},
+        {10, 0, 30, 7},         {10, 2, 30, 15},
+    };
+    cc[1].type = 1;
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.before << " follow " << k.follow);
+        ripplelevel = k.before;
+        rippleradius = 7.0f;
+        viewer[playerno].follow = k.follow ? 1 : 0;
+        cc[1].oldposition[0] = 40.0;
+        cc[1].position[0] = k.follow == 2 ? 41.0 : 40.0;
+        MULTI_animatereflections(&tm.m);
+        EXPECT_FLOAT_EQ(ripplelevel, k.after);
+        EXPECT_FLOAT_EQ(rippleradius, k.radius);
+    }
+}
+
+// Hand-worked reflections. The wave term is made straight up (factors 0, a strength of 1e5); the
+// ripple phase is -0.3 after the call, so a vertex at r = 2 pi + 0.3 (13.16637 from the centre)
+// has s = sin(pi / 2) = 1 and a ripple of (D.x, h, D.z) normalised, h 300 beyond the ripple radius
+// or the ripple level within it. The eye stands 1000 toward -x and 1000 up from vertex 0.
+TEST_F(Reflective, ReflectionCoordinatesOfHandWorkedVertices)
+{
+    xwavenormal = zwavenormal = 0.0f;
+    wavenormalstrength = 1e5f;
+    const float q = 13.16637f;
+    const Float3 east{110 + q, 0, 1500}, north{110, 0, 1500 + q}, west{110 - q, 0, 1500};
+    TessMesh tm({TestGroup({east, north, west}, {0, 1, 2})}, SANIM_WATER);
+    tm.m.multitexmode[0] = 2;
+    tm.tessellate(110 + q - 1000, 1000, 1500);
+    ASSERT_EQ(tm.m.tessvertcount[0], 3) << "no split this far away";
+
+    // No followed creature: centre (110, 1500), radius 0, every vertex beyond it. For vertex 0
+    // R = (1, 300, 0) / 300.0017, N = (0.0016667, 0.9999986, 0); v = (-0.7071068, 0.7071068, 0),
+    // F = 2 (v . N) N - v = (0.70946, 0.70475, 0): heading 1024 (+x), u = 0.25, v1 = 0.295254.
+    MULTI_animatereflections(&tm.m);
+    const TLVertex* t = tm.m.screentessellation[0];
+    EXPECT_NEAR(t[0].v2, 0.516667f, 2e-5f) << "10 x N.x + 0.5";
+    EXPECT_NEAR(t[1].v2, 0.516667f, 2e-5f) << "10 x N.z + 0.5";
+    EXPECT_NEAR(t[2].v2, 0.483333f, 2e-5f) << "N.x negative toward -x";
+    EXPECT_NEAR(t[0].u1, 0.25f, 1e-5f);
+    EXPECT_NEAR(t[0].v1, 0.295254f, 2e-5f);
+    EXPECT_NEAR(t[2].u1, 0.25f, 1e-5f);
+    EXPECT_NEAR(t[2].v1, 0.281201f, 2e-5f);
+    // Vertex 1: F = (0.702375, 0.711711, 0.011744), F' = (0.999860, 0, 0.016717): asin 89.042
+    // degrees, u = 1013.10 / 4096.
+    EXPECT_NEAR(t[1].u1, 0.247339f, 2e-5f);
+    EXPECT_NEAR(t[1].v1, 0.288289f, 2e-5f);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(t[k].u2, t[k].u1) << k;
+
+    // A creature standing on the centre with the radius at 100: within the radius the ripple's
+    // height is the level (100 + 1): R = (1, 101, 0) normalised, N.x = 0.0049503.
+    cc[1].type = 1;
+    cc[1].position[0] = cc[1].oldposition[0] = 110;
+    cc[1].position[2] = cc[1].oldposition[2] = 1500;
+    viewer[playerno].follow = 1;
+    ripplelevel = 100.0f;
+    rippleradius = 100.0f;
+    ripplephase = 0.0f;
+    MULTI_animatereflections(&tm.m);
+    EXPECT_FLOAT_EQ(ripplelevel, 101.0f);
+    EXPECT_NEAR(t[0].v2, 0.549503f, 2e-5f);
+    EXPECT_NEAR(t[0].v1, 0.299929f, 2e-5f);
+    EXPECT_NEAR(t[0].u1, 0.25f, 1e-5f);
+}
+
+// A vertex exactly on the ripple radius is not beyond it: r = 10 (20 from the centre) with the
+// radius grown from 9.5 to 10 takes the level, 101, as the ripple's height: s = sin(9.7 / 4) =
+// 0.656819, R = (s, 101, 0) normalised, N.x = 0.0032515, v2 = 0.532515 (0.510947 with 300).
+TEST_F(Reflective, AVertexOnTheRippleRadiusTakesTheLevel)
+{
+    xwavenormal = zwavenormal = 0.0f;
+    wavenormalstrength = 1e5f;
+    TessMesh tm(pool({130, 0, 1500}, {130, 0, 1400}), SANIM_WATER);
+    tm.m.multitexmode[0] = 2;
+    tm.tessellate(-2000, 3000, 1500);
+    cc[1].type = 1;
+    cc[1].position[0] = cc[1].oldposition[0] = 110;
+    cc[1].position[2] = cc[1].oldposition[2] = 1500;
+    viewer[playerno].follow = 1;
+    rippleradius = 9.5f;
+    MULTI_animatereflections(&tm.m);
+    ASSERT_EQ(rippleradius, 10.0f);
+    EXPECT_NEAR(tm.m.screentessellation[0][0].v2, 0.532515f, 2e-5f);
 }
