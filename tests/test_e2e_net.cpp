@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -334,14 +335,16 @@ struct RoguePeer
 // to its frame limit and exits 0, and the honest joiner plays: its walk shows on the host.
 TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
 {
-    const int port = testport(3), frames = 260;
+    // The host runs on well past the joiner, so that the joiner's walk lands within the host's
+    // frames however the two processes' speeds differ.
+    const int port = testport(3), frames = 260, hostframes = 420;
     const std::string play = "20 key enter down\n24 key enter up\n";
     Peer host("host", "0 dialog wait 1000 wordalpha\n0 dialog cancel\n" + play, port);
-    Peer a("a", "0 dialog text 1001 wordalpha\n0 dialog 1002\n" + play + "100 button 0 down\n", port);
+    Peer a("a", "0 dialog text 1001 wordalpha\n0 dialog 1002\n" + play + "150 button 0 down\n", port);
     const std::string join = "PLATFORM_LOBBY=join:127.0.0.1:" + std::to_string(port);
     for (Peer* p : {&host, &a})
     {
-        p->env.push_back("PLATFORM_FRAMES=" + std::to_string(frames));
+        p->env.push_back("PLATFORM_FRAMES=" + std::to_string(p == &host ? hostframes : frames));
         p->env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
         p->env.push_back("GW_STATEDUMP=dump.txt");
         p->env.push_back(p == &host ? "PLATFORM_LOBBY=host" : join);
@@ -361,10 +364,11 @@ TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
     ASSERT_EQ(PSES_send(rogue.s, rogue.id, PSES_ALLPLAYERS, nullptr, 0, true), DP_OK);
     const uint8_t ask[9] = {2, 0, 0, 0, 'a', 0, 0, 0, 0};
     ASSERT_EQ(PSES_send(rogue.s, rogue.id, PSES_SERVERPLAYER, ask, sizeof ask, true), DP_OK);
+    std::atomic<bool> ended{false};
     std::thread drainer(
         [&]
         {
-            while (std::chrono::steady_clock::now() < until && host.laststep() < frames - 1)
+            while (!ended)
             {
                 rogue.drain();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -372,6 +376,7 @@ TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
         });
     EXPECT_EQ(host.wait(until), 0);
     EXPECT_EQ(a.wait(until), 0);
+    ended = true;
     drainer.join();
 
     std::string hl = host.log(), al = a.log();
