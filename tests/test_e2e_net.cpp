@@ -234,7 +234,24 @@ TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
     a.start();
     b.start();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    while (a.laststep() < killstep && std::chrono::steady_clock::now() < until)
+    // Each machine counts its own frames: a host slower than the joiner has walked the creature
+    // less by the joiner's kill step, so the kill also waits for the host's dump to show the walk.
+    auto hostwalked = [&]
+    {
+        const int n = playernumber(a.log());
+        bool seen = false;
+        float first = 0, last = 0;
+        for (const DumpLine& d : readdump(host.dir / "dump.txt"))
+            if (d.slot == n)
+            {
+                if (!seen) first = d.z;
+                seen = true;
+                last = d.z;
+            }
+        return n && seen ? last - first : 0.0f;
+    };
+    while ((a.laststep() < killstep || hostwalked() < 40.0f) && a.laststep() < frames - 1 &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_GE(a.laststep(), killstep);
     kill(a.pid, SIGKILL);
