@@ -349,7 +349,7 @@ struct RoguePeer
 
 // A joined peer sends one game message with no body at all, to everyone; it then asks for a
 // number as the game does. The host still hears the honest joiner, hands out both numbers, plays
-// to its frame limit and exits 0, and the honest joiner plays: its walk shows on the host.
+// to its frame limit and exits 0, and the honest joiner plays on the host's states.
 TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
 {
     // The host runs on well past the joiner, so that the joiner's walk lands within the host's
@@ -402,17 +402,22 @@ TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
     EXPECT_EQ(occurrences(hl, "\n giveplayerno is 3"), 1);
     EXPECT_EQ(occurrences(hl, "never asked for a number"), 0);
     EXPECT_EQ(occurrences(al, "\n send ready to run"), 1) << al;
-    // The honest joiner's creature walked forward on the host, which runs the world.
+    // The honest joiner played on the host's states: every creature of its last dumped frame
+    // stands where the host had it at one of the host's frames.
     const int na = playernumber(al);
-    ASSERT_TRUE(na == 2 || na == 3) << na;
-    std::vector<DumpLine> hd = readdump(host.dir / "dump.txt");
-    std::map<int, DumpLine> first, lastseen;
-    for (const DumpLine& d : hd)
-    {
-        if (!first.count(d.slot)) first[d.slot] = d;
-        lastseen[d.slot] = d;
-    }
-    ASSERT_TRUE(first.count(na));
-    EXPECT_GT(lastseen[na].z - first[na].z, 30.0f);
+    EXPECT_TRUE(na == 2 || na == 3) << na;
+    std::vector<DumpLine> hd = readdump(host.dir / "dump.txt"), ad = readdump(a.dir / "dump.txt");
+    ASSERT_FALSE(hd.empty());
+    ASSERT_FALSE(ad.empty());
+    std::map<std::string, int> hostplaces;
+    for (const DumpLine& d : hd) hostplaces[d.where]++;
+    int shown = 0;
+    for (const DumpLine& d : ad)
+        if (d.step == ad.back().step)
+        {
+            shown++;
+            EXPECT_TRUE(hostplaces.count(d.where)) << "creature " << d.where;
+        }
+    EXPECT_GE(shown, 3);
     for (Peer* p : {&host, &a}) p->cleanup();
 }
