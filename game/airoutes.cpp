@@ -269,12 +269,17 @@ void AIROUTE_read(const char* path)
     for (int h = 0; h < noofaipointheaders; h++) aipointheaders[h] = AiPointHeader{-1, 0, 0, -1, {0, 0}};
     f = FILE_opentext(path);
     if (!f) return;
+    // The second pass reads the file as the first did, its title and count included, so that it
+    // meets the same records; a record the first pass did not size for is still refused.
+    int ignored = 0;
+    FILE_readtoken(f, label);
+    readint(f, &ignored);
     int at = 0;
     while (skipstar(f))
     {
         int id = -1, count = -1;
         if (!readint(f, &id) || !FILE_readtoken(f, label) || !readint(f, &count)) break;
-        if (!valid(id) || !valid(count))
+        if (!valid(id) || !valid(count) || id >= noofaipointheaders)
         {
             LOG_printf("\n WARNING : %s: a record of id %d with %d routes is skipped", path, id, count);
             continue;

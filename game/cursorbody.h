@@ -20,6 +20,7 @@
 //   int& yaw(C&)                 the creature's yaw
 #pragma once
 #include <cmath>
+#include <initializer_list>
 
 #include "core/cursors.h"
 #include "core/maths.h"

@@ -34,10 +34,11 @@ const int REMOVALBYTES = 8;   // a removal: subtype and slot
 const int MAXLIVEBLAST = 998; // the highest blast slot in use
 const int MAXLIVECREATURE = 498;
 
-std::mutex gesturelock; // the queue
+std::mutex gesturelock; // the queue and its shares
 std::deque<NetGesture> gestures;
-std::mutex numberlock;           // the numbers
-std::map<uint32_t, int> numbers; // host: player id -> the number it was given
+std::map<uint32_t, int> gestureshare; // sender id -> its gestures in the queue
+std::mutex numberlock;                // the numbers
+std::map<uint32_t, int> numbers;      // host: player id -> the number it was given
 
 int32_t getint(const uint8_t* p)
 {
@@ -203,7 +204,8 @@ void number(Connection* info, const uint8_t* m, uint32_t length, uint32_t from)
     if (debugtrace) LOG_printf("\n player no is %d", n);
 }
 
-// Type 7 on the host: queued for the main thread; when the queue is full the newest is dropped.
+// Type 7 on the host: queued for the main thread. Each sender has a share of its own, so a peer
+// that floods fills only its own; beyond it that peer's newest is dropped.
 void queuegesture(const uint8_t* m, uint32_t length, uint32_t from)
 {
     if (length < 76) return;
@@ -213,11 +215,13 @@ void queuegesture(const uint8_t* m, uint32_t length, uint32_t from)
     g.slot = getint(m + 72);
     g.from = from;
     std::lock_guard<std::mutex> hold(gesturelock);
-    if (gestures.size() >= NET_GESTUREQUEUE)
+    int& share = gestureshare[from];
+    if (share >= NET_GESTUREQUEUE || gestures.size() >= (size_t)NET_GESTUREQUEUE * (PSES_MAXPLAYERS - 1))
     {
         trace("\n gesture queue full - gesture dropped");
         return;
     }
+    share++;
     gestures.push_back(g);
 }
 } // namespace
@@ -566,6 +570,7 @@ int NET_applygesture()
     {
         std::lock_guard<std::mutex> hold(gesturelock);
         todo.swap(gestures);
+        gestureshare.clear();
     }
     int applied = 0;
     for (const NetGesture& g : todo)
@@ -599,6 +604,7 @@ void NET_resetmessages()
     {
         std::lock_guard<std::mutex> hold(gesturelock);
         gestures.clear();
+        gestureshare.clear();
     }
     {
         std::lock_guard<std::mutex> hold(numberlock);

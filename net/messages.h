@@ -25,7 +25,7 @@ enum
     NET_CREATURERECORDS = 500,   // room of creaturestatebuffer
     NET_BLASTRECORDS = 1000,     // room of blaststatebuffer
     NET_BLASTEVENTBYTES = 64032, // room of blasteventlist
-    NET_GESTUREQUEUE = 256,      // gestures the host holds for its next frame
+    NET_GESTUREQUEUE = 256,      // gestures the host holds for one peer for its next frame
     NET_CREATUREINTS = 13,       // words of a creature record's integer part
     NET_CREATUREFLOATS = 4,
     NET_BLASTINTS = 10,

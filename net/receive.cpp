@@ -74,6 +74,8 @@ void NET_receiveall(Connection* info)
         {
             // No game message is larger than the service carries; a larger size is not taken.
             if (size > PSES_MAXMESSAGE) return;
+            // A service that asks for no more room than the buffer has would be asked for ever.
+            if (size <= buffer.size()) return;
             try
             {
                 buffer.assign(size, 0);

@@ -985,7 +985,9 @@ int32_t PSES_receive(PsesService* s, uint32_t* from, void* buffer, uint32_t* siz
     std::lock_guard<std::mutex> hold(s->lock);
     if (s->inbox.empty()) return DPERR_NOMESSAGES;
     Incoming& m = s->inbox.front();
-    if (!buffer || *size < m.data.size())
+    // An empty message fits any buffer, even none: answering "too small" with a size of 0 would
+    // have the caller ask again for ever.
+    if (*size < m.data.size() || (!buffer && !m.data.empty()))
     {
         *size = (uint32_t)m.data.size();
         return DPERR_BUFFERTOOSMALL;

@@ -300,6 +300,39 @@ TEST_F(AiRoutes, ReadFillsTheHeadersAndRefusesWhatItCannotHold)
     EXPECT_EQ(noofaipointroutes, 0);
 }
 
+// Both of the reader's passes read a file's title and count the same way, so a damaged start
+// cannot make the second pass meet a record the first did not size the headers for.
+TEST_F(AiRoutes, ADamagedTitleOrCountReadsTheSameRecordsInBothPasses)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        std::vector<int> present; // the ids with a header, in order
+        int headers;
+    };
+    const Case cases[] = {
+        // The record's star is taken for the missing count: there is no record.
+        {"no count after the title", "NoOfFlags\n*    20    rf    0\n", {}, 1},
+        // The star is taken for the title and the id for the count.
+        {"no title and no count", "*    20    rf    0\n", {}, 1},
+        {"a count that is no number", "NoOfFlags\tmany\n*    9    rf    0\n", {9}, 10},
+        {"an intact start", "NoOfFlags\t1\n*    3    rf    0\n", {3}, 4},
+    };
+    const fs::path ai = dir / "data" / "World" / "TESTW" / "AI.txt";
+    for (const Case& c : cases)
+    {
+        std::ofstream(ai, std::ios::binary) << c.text;
+        AIROUTE_read("data\\World\\TESTW\\AI.txt");
+        EXPECT_EQ(noofaipointroutes, 0) << c.what;
+        EXPECT_EQ(noofaipointheaders, c.headers) << c.what;
+        std::vector<int> present;
+        for (int h = 0; h < noofaipointheaders; h++)
+            if (aipointheaders[h].present == 0) present.push_back(h);
+        EXPECT_EQ(present, c.present) << c.what;
+    }
+}
+
 TEST_F(AiRoutes, SearchMatchesTheExhaustiveSearchOnRandomAndGridSets)
 {
     std::mt19937 rng(11);

@@ -7,10 +7,15 @@
 
 #include "tests/testutil.h"
 
+#include "net/connection.h"
+#include "platform/session.h"
+#include "platform/thread.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -229,7 +234,24 @@ TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
     a.start();
     b.start();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    while (a.laststep() < killstep && std::chrono::steady_clock::now() < until)
+    // Each machine counts its own frames: a host slower than the joiner has walked the creature
+    // less by the joiner's kill step, so the kill also waits for the host's dump to show the walk.
+    auto hostwalked = [&]
+    {
+        const int n = playernumber(a.log());
+        bool seen = false;
+        float first = 0, last = 0;
+        for (const DumpLine& d : readdump(host.dir / "dump.txt"))
+            if (d.slot == n)
+            {
+                if (!seen) first = d.z;
+                seen = true;
+                last = d.z;
+            }
+        return n && seen ? last - first : 0.0f;
+    };
+    while ((a.laststep() < killstep || hostwalked() < 40.0f) && a.laststep() < frames - 1 &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_GE(a.laststep(), killstep);
     kill(a.pid, SIGKILL);
@@ -278,4 +300,124 @@ TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
     EXPECT_GT(walked, 30.0f);
     EXPECT_GT(walked, 2.0f * othershift) << othershift;
     for (Peer* p : {&host, &a, &b}) p->cleanup();
+}
+
+namespace
+{
+// A peer that speaks the session but not the game: it joins the host at 127.0.0.1, and answers
+// nothing; the test makes it send what it likes.
+struct RoguePeer
+{
+    PsesService* s = nullptr;
+    PthrEvent* event = nullptr;
+    uint32_t id = 0;
+    std::vector<uint32_t> joined; // the players whose joins it saw
+
+    bool join(int port)
+    {
+        static const uint8_t udp[4] = {'u', 'd', 'p', 0};
+        s = PSES_create();
+        event = PTHR_createevent();
+        if (!s || PSES_initialize(s, udp, sizeof udp) != DP_OK) return false;
+        if (PSES_joinaddress(s, NET_applicationguid, "127.0.0.1", port, 20000) != DP_OK) return false;
+        return PSES_createplayer(s, "rogue", false, event, &id) == DP_OK;
+    }
+    // Takes whatever waits, noting the joins.
+    void drain()
+    {
+        std::vector<uint8_t> buffer(PSES_MAXMESSAGE);
+        for (;;)
+        {
+            uint32_t from = 0, size = (uint32_t)buffer.size();
+            if (PSES_receive(s, &from, buffer.data(), &size) != DP_OK) return;
+            uint32_t type = 0, who = 0;
+            if (from == 0 && size >= 8)
+            {
+                std::memcpy(&type, buffer.data(), 4);
+                std::memcpy(&who, buffer.data() + 4, 4);
+                if (type == PSES_SYS_CREATEPLAYER) joined.push_back(who);
+            }
+        }
+    }
+    ~RoguePeer()
+    {
+        if (s) PSES_release(s);
+        if (event) PTHR_closeevent(event);
+    }
+};
+} // namespace
+
+// A joined peer sends one game message with no body at all, to everyone; it then asks for a
+// number as the game does. The host still hears the honest joiner, hands out both numbers, plays
+// to its frame limit and exits 0, and the honest joiner plays on the host's states.
+TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
+{
+    // The host runs on well past the joiner, so that the joiner's walk lands within the host's
+    // frames however the two processes' speeds differ.
+    const int port = testport(3), frames = 260, hostframes = 420;
+    const std::string play = "20 key enter down\n24 key enter up\n";
+    Peer host("host", "0 dialog wait 1000 wordalpha\n0 dialog cancel\n" + play, port);
+    Peer a("a", "0 dialog text 1001 wordalpha\n0 dialog 1002\n" + play + "150 button 0 down\n", port);
+    const std::string join = "PLATFORM_LOBBY=join:127.0.0.1:" + std::to_string(port);
+    for (Peer* p : {&host, &a})
+    {
+        p->env.push_back("PLATFORM_FRAMES=" + std::to_string(p == &host ? hostframes : frames));
+        p->env.push_back("GRIMWARD_MENUAUTOACCEPT=1");
+        p->env.push_back("GW_STATEDUMP=dump.txt");
+        p->env.push_back(p == &host ? "PLATFORM_LOBBY=host" : join);
+    }
+    host.start();
+    RoguePeer rogue;
+    ASSERT_TRUE(rogue.join(port));
+    a.start();
+    // Once the honest joiner is in, the empty message goes to everyone, the host relaying it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (rogue.joined.empty() && std::chrono::steady_clock::now() < until)
+    {
+        rogue.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(rogue.joined.empty());
+    ASSERT_EQ(PSES_send(rogue.s, rogue.id, PSES_ALLPLAYERS, nullptr, 0, true), DP_OK);
+    const uint8_t ask[9] = {2, 0, 0, 0, 'a', 0, 0, 0, 0};
+    ASSERT_EQ(PSES_send(rogue.s, rogue.id, PSES_SERVERPLAYER, ask, sizeof ask, true), DP_OK);
+    std::atomic<bool> ended{false};
+    std::thread drainer(
+        [&]
+        {
+            while (!ended)
+            {
+                rogue.drain();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    EXPECT_EQ(host.wait(until), 0);
+    EXPECT_EQ(a.wait(until), 0);
+    ended = true;
+    drainer.join();
+
+    std::string hl = host.log(), al = a.log();
+    EXPECT_NE(hl.find(">\twordalpha"), std::string::npos) << hl;
+    EXPECT_EQ(occurrences(hl, "\n giveplayerno is 2"), 1);
+    EXPECT_EQ(occurrences(hl, "\n giveplayerno is 3"), 1);
+    EXPECT_EQ(occurrences(hl, "never asked for a number"), 0);
+    EXPECT_EQ(occurrences(al, "\n send ready to run"), 1) << al;
+    // The honest joiner played on the host's states: every creature of its last dumped frame
+    // stands where the host had it at one of the host's frames.
+    const int na = playernumber(al);
+    EXPECT_TRUE(na == 2 || na == 3) << na;
+    std::vector<DumpLine> hd = readdump(host.dir / "dump.txt"), ad = readdump(a.dir / "dump.txt");
+    ASSERT_FALSE(hd.empty());
+    ASSERT_FALSE(ad.empty());
+    std::map<std::string, int> hostplaces;
+    for (const DumpLine& d : hd) hostplaces[d.where]++;
+    int shown = 0;
+    for (const DumpLine& d : ad)
+        if (d.step == ad.back().step)
+        {
+            shown++;
+            EXPECT_TRUE(hostplaces.count(d.where)) << "creature " << d.where;
+        }
+    EXPECT_GE(shown, 3);
+    for (Peer* p : {&host, &a}) p->cleanup();
 }

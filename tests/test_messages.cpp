@@ -611,6 +611,57 @@ TEST_F(Messages, TheHostsGestureQueueKeepsOnlyAllowedGestures)
     EXPECT_EQ(NET_applygesture(), 0);
 }
 
+// A peer that floods the host with gestures loses only its own beyond its share: the gestures
+// another peer sends in the middle of the flood, and after it, are all applied.
+TEST_F(Messages, OnePeersGestureFloodLeavesTheOthersTheirGestures)
+{
+    auto gesture = [](int32_t slot)
+    {
+        std::vector<uint8_t> m = words({7});
+        std::string n("lbutton");
+        m.insert(m.end(), n.begin(), n.end());
+        m.resize(68, 0);
+        auto t = words({0, slot, 0});
+        m.insert(m.end(), t.begin(), t.end());
+        return m;
+    };
+    auto ask = words({2, 0});
+    for (uint32_t id : {2u, 3u, 4u}) NET_handleappmessage(&DPInfo, ask.data(), 9, id); // numbers 2 to 4
+    noofcreatures = 10;
+    for (int s = 1; s < 10; s++) cc[s].type = 1;
+    auto flood = gesture(5), own3 = gesture(3), own4 = gesture(4);
+    struct Case
+    {
+        const char* what;
+        int flood, fromthree, fromfour, applied;
+    };
+    const Case cases[] = {
+        // The flooder keeps a full share of its own; every gesture of the others still counts.
+        {"a flood of 1,000 beside 3 and 2", 1000, 3, 2, NET_GESTUREQUEUE + 5},
+        {"a flood of exactly a share beside 1 and 1", NET_GESTUREQUEUE, 1, 1, NET_GESTUREQUEUE + 2},
+        {"two peers each at a full share", NET_GESTUREQUEUE + 40, NET_GESTUREQUEUE + 40, 0,
+         2 * NET_GESTUREQUEUE},
+        {"no flood", 0, 2, 2, 4},
+    };
+    for (const Case& c : cases)
+    {
+        // The others' gestures arrive in the middle of the flood.
+        for (int i = 0; i < c.flood / 2; i++)
+            NET_handleappmessage(&DPInfo, flood.data(), (uint32_t)flood.size(), 2);
+        for (int i = 0; i < c.fromthree; i++)
+            NET_handleappmessage(&DPInfo, own3.data(), (uint32_t)own3.size(), 3);
+        for (int i = 0; i < c.fromfour; i++)
+            NET_handleappmessage(&DPInfo, own4.data(), (uint32_t)own4.size(), 4);
+        for (int i = c.flood / 2; i < c.flood; i++)
+            NET_handleappmessage(&DPInfo, flood.data(), (uint32_t)flood.size(), 2);
+        EXPECT_EQ(NET_applygesture(), c.applied) << c.what;
+        // Once applied, the shares start again: the flooder is not held back in the next frame.
+        NET_handleappmessage(&DPInfo, own3.data(), (uint32_t)own3.size(), 3);
+        NET_handleappmessage(&DPInfo, flood.data(), (uint32_t)flood.size(), 2);
+        EXPECT_EQ(NET_applygesture(), 2) << c.what;
+    }
+}
+
 TEST_F(Messages, FuzzedMessagesLeaveEveryLiveRecordValid)
 {
     std::mt19937 rng(11);

@@ -278,6 +278,48 @@ TEST(Session, TheHostRelaysWithTheSendersIdToAllOrToOne)
     EXPECT_EQ(PSES_send(a->s, 2, 0, big.data(), (uint32_t)big.size(), true), DPERR_SENDTOOBIG);
 }
 
+// A message with no body is taken like any other: with no buffer, as with one, it comes out with
+// its sender and a size of 0, and the messages behind it follow.
+TEST(Session, AnEmptyMessageIsTakenEvenWithNoBufferAndTheNextFollows)
+{
+    int port = 0;
+    auto host = hostmachine("h", &port);
+    auto a = joinmachine("a", port);
+    Message m;
+    ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m));
+    struct Case
+    {
+        const char* what;
+        bool buffer;
+        uint32_t room; // the size the caller gives
+    };
+    const Case cases[] = {
+        {"no buffer and a size of 0", false, 0},
+        {"no buffer and a size of 64", false, 64},
+        {"a buffer and a size of 0", true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(PSES_send(a->s, a->id, PSES_SERVERPLAYER, nullptr, 0, true), DP_OK) << c.what;
+        sendtext(*a, PSES_SERVERPLAYER, "behind it");
+        uint8_t one[4];
+        uint32_t from = 0, size = 0;
+        int32_t hr = DPERR_NOMESSAGES;
+        for (int i = 0; i < 3000 && hr == DPERR_NOMESSAGES; i++)
+        {
+            size = c.room;
+            hr = PSES_receive(host->s, &from, c.buffer ? one : nullptr, &size);
+            if (hr == DPERR_NOMESSAGES) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(hr, DP_OK) << c.what << " size " << size;
+        EXPECT_EQ(from, 2u) << c.what;
+        EXPECT_EQ(size, 0u) << c.what;
+        ASSERT_TRUE(host->take(&m)) << c.what;
+        EXPECT_EQ(m.from, 2u);
+        EXPECT_EQ(text(m), "behind it") << c.what;
+    }
+}
+
 TEST(Session, GuaranteedSendsFromTwoThreadsArriveAllInTheOrderEachMadeThem)
 {
     int port = 0;
