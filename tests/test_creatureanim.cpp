@@ -577,3 +577,86 @@ TEST_F(CreatureAnimTest, AttacksPushForwardAtTheirMotionKey)
         }
     }
 }
+
+TEST_F(CreatureAnimTest, StartingAnAnimationQueuesItsFirstKey)
+{
+    // The lunge (animation 5) starts from a half-blended stand: blending restarts from 0
+    // toward the lunge's first frame, global frame 10 (frames before it: 2 + 3 + 2 + 2 = 9).
+    maketype(2, walker());
+    Creature& c = make(1, 2);
+    c.blend = 2.0f;
+    c.anim = 3;
+    CREATURE_startanimation(5, 1, 0);
+    EXPECT_FLOAT_EQ(c.blend, 0.0f);
+    EXPECT_EQ(c.prevanim, 3);
+    EXPECT_EQ(c.nextanim, 5);
+    EXPECT_EQ(c.nextkey, 1);
+    EXPECT_EQ(c.nextframe, 10);
+    EXPECT_EQ(c.impulsespeed, 0.0f) << "no motion at a start";
+    // Running already: only its motion again (0.01 + 6 x 0.5 from a value of 0).
+    c.blend = 1.0f;
+    CREATURE_startanimation(5, 1, 0);
+    EXPECT_FLOAT_EQ(c.blend, 1.0f);
+    EXPECT_NEAR(c.impulsespeed, 3.01f, 1e-5f);
+}
+
+TEST_F(CreatureAnimTest, TheHandOverFollowsTheLastEntryForTheAnimationBefore)
+{
+    // Animation 2's follow entries: 1 -> animation 3, 4 -> animation 4, 1 again -> animation 5
+    // at key 2. The last entry naming the animation that ran before decides; none: entry 1.
+    maketype(2, walker());
+    CreatureAnim& a = creaturestatics[2].anims[2];
+    a.followcount = 3;
+    const int follows[4] = {0, 1, 4, 1}, next[4] = {0, 3, 4, 5}, key[4] = {0, 1, 1, 2};
+    for (int i = 1; i <= 3; i++)
+    {
+        a.follows[i] = follows[i];
+        a.thennext[i] = next[i];
+        a.thenkey[i] = key[i];
+    }
+    struct Case
+    {
+        int prevanim, nextanim, nextkey;
+    };
+    for (const Case& k : {Case{1, 5, 2}, Case{4, 4, 1}, Case{7, 3, 1}})
+    {
+        Creature& c = make(1, 2);
+        c.anim = 2;
+        c.key = 3;
+        c.prevanim = k.prevanim;
+        CREATURE_nextanimation(1, 2);
+        EXPECT_EQ(c.nextanim, k.nextanim) << k.prevanim;
+        EXPECT_EQ(c.nextkey, k.nextkey) << k.prevanim;
+        EXPECT_EQ(c.nextkeyframe, k.nextkey) << k.prevanim;
+        EXPECT_EQ(c.prevanim, 2) << "the animation handing over is the one before now";
+    }
+}
+
+TEST_F(CreatureAnimTest, TurnsBankAndJumpSevenBrakes)
+{
+    maketype(2, walker());
+    // The small turn (rate 4) with value 7 turns by -28 and banks by 7.
+    Creature& c = make(1, 2);
+    CREATURE_gesturemotion(1, 7, 3);
+    EXPECT_EQ(c.direction[2], 4096 - 28);
+    EXPECT_EQ(c.bank, 7);
+    CREATURE_gesturemotion(1, -3, 3);
+    EXPECT_EQ(c.bank, 4);
+    // A jump in slot 7 of the table loses 0.2 of its facespeed every sub-frame, down to 0.
+    std::vector<A> anims = walker();
+    anims[6] = {"taunt", 4, 2, {1}};
+    maketype(3, anims);
+    struct Case
+    {
+        int anim;
+        float face, after;
+    };
+    for (const Case& k : {Case{7, 1.0f, 0.8f}, Case{7, 0.1f, 0.0f}, Case{4, 1.0f, 1.0f}})
+    {
+        Creature& j = make(2, 3);
+        j.anim = j.nextanim = k.anim;
+        j.facespeed = k.face;
+        CREATURE_animate(2);
+        EXPECT_NEAR(j.facespeed, k.after, 1e-5f) << k.anim << " " << k.face;
+    }
+}

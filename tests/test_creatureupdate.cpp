@@ -259,6 +259,56 @@ TEST_F(CreatureUpdate, BuiltInBehaviourLapsesOnceThePlayerIsOutOfHearing)
     aionoff = ai;
 }
 
+TEST_F(CreatureUpdate, SubFramesComeAThirdOfAKeyApart)
+{
+    // Key rate 0: a key lasts 100 ticks, a sub-frame 33.3. The timer left over after a new
+    // sub-frame is at most one sub-frame, so a long stall gives one sub-frame, not a burst.
+    struct Case
+    {
+        float timer, after;
+        int newframe;
+    };
+    for (const Case& k : {Case{20.0f, 20.0f, 0}, Case{40.0f, 40.0f - 33.3f, 1}, Case{500.0f, 33.3f, 1}})
+    {
+        Creature& c = make(1);
+        c.frametimer = k.timer;
+        frameticks = 0.0f;
+        CREATURE_update(1);
+        EXPECT_EQ(c.newframe, k.newframe) << k.timer;
+        EXPECT_NEAR(c.frametimer, k.after, 1e-3f) << k.timer;
+    }
+}
+
+TEST_F(CreatureUpdate, WalkersFallUnderGravityFlyersDoNot)
+{
+    // At 30 frames a second gravity adds 0.1 to a walker's fall speed each frame; a creature
+    // moves down once that speed passes 0.2.
+    frameticks = 3.0f;
+    tickfraction = 1.0f / 3.0f;
+    struct Case
+    {
+        const char* what;
+        int flyer;
+        float fall, fallafter;
+        double y;
+    };
+    const Case cases[] = {
+        {"a walker already falling", 0, 0.5f, 0.6f, -0.6},
+        {"a walker just stepped off", 0, 0.0f, 0.1f, 0.0},
+        {"a flyer keeps its fall speed", 1, 0.5f, 0.5f, -0.5},
+    };
+    for (const Case& k : cases)
+    {
+        creaturestatics[2].flyer = k.flyer;
+        Creature& c = make(1);
+        c.fallspeed = k.fall;
+        CREATURE_move(1);
+        EXPECT_NEAR(c.fallspeed, k.fallafter, 1e-4f) << k.what;
+        EXPECT_NEAR(c.position[1], k.y, 1e-4) << k.what;
+    }
+    creaturestatics[2].flyer = 0;
+}
+
 TEST_F(CreatureUpdate, DeathOfTheLocalPlayersCreatureEndsTheGame)
 {
     Creature& other = make(2);
