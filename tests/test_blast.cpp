@@ -689,6 +689,10 @@ TEST_F(Blasts, DebrisOnRemoval)
                 EXPECT_GE(blasts[i].colour[0], 0.3f);
                 EXPECT_GE(blasts[i].angles[1], 2800);
                 EXPECT_LT(blasts[i].angles[1], 2800 + 1024);
+                // (5 to 19) x 0.1 of the piece's scale 1, (0 to 49) x 0.05 of its speed 2.
+                EXPECT_GE(blasts[i].scale, 0.5f - 1e-5f);
+                EXPECT_LE(blasts[i].scale, 1.9f + 1e-5f);
+                EXPECT_LE(blasts[i].speed, 4.9f + 1e-4f);
                 BLAST_remove(i);
             }
         EXPECT_GE(n, 2);
@@ -707,12 +711,18 @@ TEST_F(Blasts, TrailParticlesFollowAndShrinkAtTheirParentsRate)
     t.life = 100;
     blaststatics[2].life = 100;
     blaststatics[2].trailblast = -101;
-    const int b = make(1, 0, 0, 0);
+    const int b = make(1, 0, 0, 0, 300, 100);
     BLAST_updateall();
     std::vector<int> trail;
     for (int i = 1; i < noofblasts; i++)
         if (blasts[i].type == 2) trail.push_back(i);
     ASSERT_EQ(trail.size(), 2u);
+    for (int i : trail)
+    {
+        EXPECT_EQ(blasts[i].angles[0], 2048) << "each angle turned half round";
+        EXPECT_EQ(blasts[i].angles[1], 2148);
+        EXPECT_EQ(blasts[i].angles[2], 2348);
+    }
     EXPECT_EQ(blasts[trail[0]].parent, b);
     EXPECT_FLOAT_EQ(blasts[trail[0]].scale, 0.5f * 0.75f) << "made at half scale, shrunk once";
     // The parent goes and its slot is taken by another type: the particle keeps its rate.
@@ -1022,4 +1032,80 @@ TEST_F(Blasts, SecondTrailDropsOneBlastPerStageOfItsType)
     }
     std::sort(texframes.begin(), texframes.end());
     EXPECT_EQ(texframes, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Blasts, FlashesFadeTheirLightTwiceAsFastAsTheirColour)
+{
+    // Three frames of three sub-steps: f = 1.8 / 9 = 0.2 a frame off the colour, 0.4 off the
+    // light's colour, which the dynamic light takes.
+    BlastStatics& t = blaststatics[1];
+    t.frames = 3;
+    t.framesteps = 3.0f;
+    t.lightrange = 10;
+    const int b = make(1, 0, 0, 0);
+    const int light = blasts[b].light;
+    ASSERT_GE(light, 0);
+    BLAST_updateall();
+    for (int k = 0; k < 3; k++)
+    {
+        EXPECT_NEAR(blasts[b].colour[k], 0.8f, 1e-5f) << k;
+        EXPECT_NEAR(blasts[b].lightcolour[k], 0.6f, 1e-5f) << k;
+        EXPECT_NEAR(dynlight[light].colour2[k], 0.6f, 1e-5f) << k;
+    }
+    BLAST_updateall();
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].lightcolour[0], 0.0f, 1e-5f) << "not below 0";
+    EXPECT_NEAR(blasts[b].colour[0], 0.4f, 1e-5f);
+}
+
+TEST_F(Blasts, AccelerationGrowsTheSpeedBeforeTheMove)
+{
+    // At 30 frames a second: speed 2 grows by 2 x 0.5 to 3, and the blast flies 3 this frame.
+    BlastStatics& t = blaststatics[1];
+    t.speed = 2.0f;
+    t.acceleration = 0.5f;
+    const int b = make(1, 0, 0, 0);
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].speed, 3.0f, 1e-3f);
+    EXPECT_NEAR(blasts[b].position[2], 3.0f, 1e-3f);
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].speed, 4.5f, 1e-3f);
+    EXPECT_NEAR(blasts[b].position[2], 7.5f, 1e-3f);
+}
+
+TEST_F(Blasts, JitterShakesTheFirstFramesInPlace)
+{
+    // Jitter 4 for 5 frames: each axis moves by -2 to 1 a frame and the blast does not fly;
+    // afterwards it flies. A jitter of 10 or more only holds the blast still.
+    BlastStatics& t = blaststatics[1];
+    t.speed = 5.0f;
+    t.jitter = 4;
+    t.jitterframes = 5;
+    int b = make(1, 0, 0, 0);
+    bool negative = false;
+    for (int u = 0; u < 5; u++)
+    {
+        float before[3];
+        for (int k = 0; k < 3; k++) before[k] = blasts[b].position[k];
+        BLAST_updateall();
+        EXPECT_EQ(blasts[b].life, 50 - u - 1);
+        for (int k = 0; k < 3; k++)
+        {
+            const float d = blasts[b].position[k] - before[k];
+            EXPECT_GE(d, -2.0f) << u << " " << k;
+            EXPECT_LE(d, 1.0f) << u << " " << k;
+            EXPECT_FLOAT_EQ(blasts[b].previous[k], before[k]);
+            negative = negative || d < 0.0f;
+        }
+    }
+    EXPECT_TRUE(negative) << "the shake goes both ways";
+    const float z = blasts[b].position[2];
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].position[2], z + 5.0f, 1e-3f) << "then it flies";
+    BLAST_remove(b);
+    t.jitter = 10;
+    b = make(1, 0, 0, 0);
+    BLAST_updateall();
+    EXPECT_EQ(blasts[b].position[2], 0.0f);
+    EXPECT_EQ(blasts[b].life, 49);
 }
