@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -322,6 +323,17 @@ TEST_F(Blasts, TextureStagesShrinkingAndTheLight)
     BLAST_updateall();
     EXPECT_EQ(blasts[b].type, -1) << "back below stage 2 it ends";
 
+    // A rising blast (fall 2) ends as soon as its stages would turn back.
+    t.fall = 2;
+    b = make(1, 0, 0, 0);
+    BLAST_updateall();
+    BLAST_updateall();
+    EXPECT_EQ(blasts[b].texframe, 3);
+    EXPECT_GT(blasts[b].position[1], 0.0f) << "it rises";
+    BLAST_updateall();
+    EXPECT_EQ(blasts[b].type, -1) << "a rising blast does not run its stages back";
+    t.fall = 0;
+
     BlastStatics& s = blaststatics[2];
     s.shrink = 0.6f;
     s.scale = 0.004f;
@@ -480,13 +492,18 @@ TEST_F(Blasts, WallsArePassedReflectedOrBurstOff)
         {"no room collision: through the wall", 0, 1, 2},
         {"bounce only: reflected", 1, 0, 2},
         {"burst: the hit blast off the wall", 1, 1, 2},
+        {"sound: reflected, with the blast's sound at the wall", 1, 2, 2},
     };
+    strcpy(t.sound, "data\\sounds\\thud.pcm");
+    t.soundgain = 0.75f;
+    t.trailblast = -101; // no sound when made: only the wall's
     for (const Case& c : cases)
     {
         t.roomcollision = c.roomcollision;
         t.hitaction = c.hitaction;
         t.hitblast = c.hitblast;
         blaststatics[2].life = 10;
+        played.clear();
         // Toward the wall z = 100 from the middle of the room.
         const int b = make(1, 50, 50, 50);
         ASSERT_NEAR(blasts[b].heading[2], 1.0f, 1e-4f);
@@ -496,11 +513,21 @@ TEST_F(Blasts, WallsArePassedReflectedOrBurstOff)
             EXPECT_GT(blasts[b].position[2], 100.0f) << c.what;
             EXPECT_EQ(blasts[b].room, 0) << c.what;
         }
-        else if (c.hitaction == 0)
+        else if (c.hitaction == 0 || c.hitaction == 2)
         {
             EXPECT_EQ(blasts[b].type, 1) << c.what;
             EXPECT_LT(blasts[b].heading[2], -0.99f) << c.what;
             EXPECT_LT(blasts[b].position[2], 100.0f) << c.what;
+            if (c.hitaction == 2)
+            {
+                ASSERT_EQ(played.size(), 1u) << c.what;
+                EXPECT_EQ(played[0].name, "data\\sounds\\thud.pcm") << c.what;
+                EXPECT_FLOAT_EQ(played[0].gain, 0.75f) << c.what;
+                EXPECT_GT(played[0].z, 90.0f) << c.what << ": where the wall was hit";
+                EXPECT_LT(played[0].z, 100.0f) << c.what;
+            }
+            else
+                EXPECT_TRUE(played.empty()) << c.what;
         }
         else
         {
@@ -662,6 +689,10 @@ TEST_F(Blasts, DebrisOnRemoval)
                 EXPECT_GE(blasts[i].colour[0], 0.3f);
                 EXPECT_GE(blasts[i].angles[1], 2800);
                 EXPECT_LT(blasts[i].angles[1], 2800 + 1024);
+                // (5 to 19) x 0.1 of the piece's scale 1, (0 to 49) x 0.05 of its speed 2.
+                EXPECT_GE(blasts[i].scale, 0.5f - 1e-5f);
+                EXPECT_LE(blasts[i].scale, 1.9f + 1e-5f);
+                EXPECT_LE(blasts[i].speed, 4.9f + 1e-4f);
                 BLAST_remove(i);
             }
         EXPECT_GE(n, 2);
@@ -680,12 +711,18 @@ TEST_F(Blasts, TrailParticlesFollowAndShrinkAtTheirParentsRate)
     t.life = 100;
     blaststatics[2].life = 100;
     blaststatics[2].trailblast = -101;
-    const int b = make(1, 0, 0, 0);
+    const int b = make(1, 0, 0, 0, 300, 100);
     BLAST_updateall();
     std::vector<int> trail;
     for (int i = 1; i < noofblasts; i++)
         if (blasts[i].type == 2) trail.push_back(i);
     ASSERT_EQ(trail.size(), 2u);
+    for (int i : trail)
+    {
+        EXPECT_EQ(blasts[i].angles[0], 2048) << "each angle turned half round";
+        EXPECT_EQ(blasts[i].angles[1], 2148);
+        EXPECT_EQ(blasts[i].angles[2], 2348);
+    }
     EXPECT_EQ(blasts[trail[0]].parent, b);
     EXPECT_FLOAT_EQ(blasts[trail[0]].scale, 0.5f * 0.75f) << "made at half scale, shrunk once";
     // The parent goes and its slot is taken by another type: the particle keeps its rate.
@@ -829,4 +866,265 @@ TEST_F(Blasts, DebrisNeverTakesTheSlotOfItsBlast)
     for (int i = 1; i < noofblasts; i++) pieces += blasts[i].type == 2;
     EXPECT_GE(pieces, 2);
     for (int s : {slots[0], slots[1], slots[3], slots[4]}) EXPECT_EQ(blasts[s].type, 1);
+}
+
+TEST_F(Blasts, EveryUpdateSpinsAndTurnsTheBlastToTheViewer)
+{
+    // In single play each update turns the blast: the spin adds to all three angles, and a
+    // viewer-facing blast keeps its yaw toward the viewer as it flies past. The networked frame
+    // orients blasts itself, so there the update leaves the angles.
+    struct Case
+    {
+        const char* what;
+        int spin, facing, net;
+    };
+    const Case cases[] = {
+        {"spinning", 100, 0, 0},
+        {"facing the viewer while flying past", 0, 2, 0},
+        {"facing, full", 0, 1, 0},
+        {"networked: the update leaves the angles", 100, 0, 1},
+    };
+    for (const Case& k : cases)
+    {
+        BlastStatics& t = blaststatics[1];
+        t = plain(100);
+        t.spin = k.spin;
+        t.facing = k.facing;
+        t.speed = 5.0f;
+        viewer[1].angles[2] = 0;
+        // Yaw 3072 flies along +x, past a viewer at the origin, from x = -20 at z = 30.
+        const int b = make(1, -20, 0, 30, 3072);
+        ASSERT_GE(b, 1);
+        networked = k.net;
+        for (int u = 0; u < 8; u++)
+        {
+            const int before = blasts[b].angles[0];
+            viewer[1].angles[2] = 100 * (u + 1); // the viewer turns as well
+            BLAST_updateall();
+            if (k.net)
+            {
+                EXPECT_EQ(blasts[b].angles[0], before) << k.what;
+                continue;
+            }
+            if (k.spin)
+            {
+                for (int a = 0; a < 3; a++) EXPECT_EQ(blasts[b].angles[a], (before + 100) % 4096) << k.what;
+            }
+            if (k.facing == 2)
+            {
+                EXPECT_EQ(blasts[b].angles[2], 100 * (u + 1) + 2048) << k.what << " " << u;
+            }
+            if (k.facing == 1)
+            {
+                float m[3][3], f[3] = {0, 0, 1};
+                MATHS_rotmatrixyxz(m, blasts[b].angles);
+                MATHS_matrixvector(f, m);
+                float v[3] = {blasts[b].position[0], blasts[b].position[1], blasts[b].position[2]};
+                MATHS_normalise(v);
+                EXPECT_NEAR(std::fabs(f[0] * v[0] + f[1] * v[1] + f[2] * v[2]), 1.0f, 0.01f)
+                    << k.what << " " << u;
+            }
+        }
+        networked = 0;
+        BLAST_remove(b);
+    }
+}
+
+TEST_F(Blasts, ABlastAtRestEndsAndOnlyHitActionTwoBurstsThere)
+{
+    struct Case
+    {
+        const char* what;
+        int hitaction, hitblast, child;
+        bool ends, burst;
+    };
+    const Case cases[] = {
+        {"hit action 2: the hit blast where it rests", 2, 2, 0, true, true},
+        {"hit action 0: it only ends", 0, 2, 0, true, false},
+        {"hit action 1 bursts on walls only", 1, 2, 0, true, false},
+        {"no hit blast: it ends without one", 2, 0, 0, true, false},
+        {"an absent hit blast (a flash) does not rest", 2, -101, 0, false, false},
+        {"a blast with a child does not rest", 2, 2, 3, false, false},
+    };
+    for (const Case& k : cases)
+    {
+        for (int i = 1; i < noofblasts; i++) BLAST_remove(i);
+        BlastStatics& t = blaststatics[1];
+        t = plain(100);
+        t.hitaction = k.hitaction;
+        t.hitblast = k.hitblast;
+        t.hitscale = 1.5f;
+        blaststatics[2] = plain(100);
+        blaststatics[2].hitblast = 0;
+        blaststatics[2].childblast = -5; // the burst itself stays
+        const int b = make(1, 10, 20, 30);
+        t.childblast = k.child;
+        BLAST_updateall();
+        EXPECT_EQ(blasts[b].type == -1, k.ends) << k.what;
+        int burst = -1;
+        for (int i = 1; i < noofblasts; i++)
+            if (blasts[i].type == 2) burst = i;
+        EXPECT_EQ(burst >= 1, k.burst) << k.what;
+        if (burst >= 1)
+        {
+            EXPECT_FLOAT_EQ(blasts[burst].scale, 1.5f) << k.what;
+            EXPECT_FLOAT_EQ(blasts[burst].position[0], 10.0f) << k.what << ": not pushed anywhere";
+            EXPECT_FLOAT_EQ(blasts[burst].position[1], 20.0f) << k.what;
+            EXPECT_FLOAT_EQ(blasts[burst].position[2], 30.0f) << k.what;
+        }
+        t.childblast = 0;
+    }
+}
+
+TEST_F(Blasts, AFallingBlastIsNotPulledByItsHoming)
+{
+    // A target off to the side: a straight-flying homer bends toward it; a falling one keeps to
+    // its line though it still picks the target.
+    creaturestatics[2].totalframes = 1;
+    creaturestatics[2].frameextents[1] = Float3{10, 40, 10};
+    noofcreatures = 3;
+    cc[2].type = 2;
+    cc[2].position[0] = 100;
+    cc[2].position[2] = 100;
+    for (int fall : {0, 1})
+    {
+        BlastStatics& t = blaststatics[1];
+        t.speed = 3.0f;
+        t.homing = 0.05f;
+        t.life = 300;
+        t.fall = fall;
+        const int b = make(1, 0, 200, 0); // yaw 0: along +z
+        for (int i = 0; i < 10; i++) BLAST_updateall();
+        EXPECT_EQ(blasts[b].homingtarget, 2) << fall;
+        if (fall)
+        {
+            EXPECT_NEAR(blasts[b].position[0], 0.0f, 1e-4f) << "falling: no sideways pull";
+        }
+        else
+        {
+            EXPECT_GT(blasts[b].position[0], 1.0f) << "flying: pulled toward the target";
+        }
+        BLAST_remove(b);
+    }
+    creaturestatics[2] = CreatureStatics{};
+}
+
+TEST_F(Blasts, SecondTrailDropsOneBlastPerStageOfItsType)
+{
+    // The second trail starts once the blast has lived 4 frames: one blast of the trail type per
+    // texture stage of that type (3 here), at stage i = 1, 2, 3, running back, grey, 0.2 x i of
+    // the last move behind the blast.
+    BlastStatics& t = blaststatics[1];
+    t.speed = 4.0f;
+    t.life = 100;
+    t.trailblast2 = 2;
+    t.trailscale = 0.25f;
+    BlastStatics& stage = blaststatics[2];
+    stage.textures = 3;
+    stage.texturerate = 0; // the stages hold still
+    stage.hitblast = 0;
+    stage.trailblast = 0;
+    stage.childblast = -5; // neither absent nor made: a still stage does not come to rest
+    const int b = make(1, 0, 0, 0);
+    auto stages = [&]()
+    {
+        std::vector<int> out;
+        for (int i = 1; i < noofblasts; i++)
+            if (blasts[i].type == 2) out.push_back(i);
+        return out;
+    };
+    for (int u = 0; u < 4; u++) BLAST_updateall();
+    EXPECT_TRUE(stages().empty()) << "not in the first four frames";
+    BLAST_updateall();
+    const std::vector<int> made = stages();
+    ASSERT_EQ(made.size(), 3u);
+    std::vector<int> texframes;
+    for (int i : made)
+    {
+        const Blast& q = blasts[i];
+        texframes.push_back(q.texframe);
+        EXPECT_EQ(q.texforward, 0);
+        EXPECT_FLOAT_EQ(q.colour[0], 0.5f);
+        EXPECT_FLOAT_EQ(q.scale, 0.25f);
+        // 0.2 x stage x the move of 4 behind, within the scatter of 2 x 300 x 0.0001 / 2.
+        EXPECT_NEAR(q.position[2], blasts[b].position[2] - 0.8f * q.texframe, 0.07f) << q.texframe;
+    }
+    std::sort(texframes.begin(), texframes.end());
+    EXPECT_EQ(texframes, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Blasts, FlashesFadeTheirLightTwiceAsFastAsTheirColour)
+{
+    // Three frames of three sub-steps: f = 1.8 / 9 = 0.2 a frame off the colour, 0.4 off the
+    // light's colour, which the dynamic light takes.
+    BlastStatics& t = blaststatics[1];
+    t.frames = 3;
+    t.framesteps = 3.0f;
+    t.lightrange = 10;
+    const int b = make(1, 0, 0, 0);
+    const int light = blasts[b].light;
+    ASSERT_GE(light, 0);
+    BLAST_updateall();
+    for (int k = 0; k < 3; k++)
+    {
+        EXPECT_NEAR(blasts[b].colour[k], 0.8f, 1e-5f) << k;
+        EXPECT_NEAR(blasts[b].lightcolour[k], 0.6f, 1e-5f) << k;
+        EXPECT_NEAR(dynlight[light].colour2[k], 0.6f, 1e-5f) << k;
+    }
+    BLAST_updateall();
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].lightcolour[0], 0.0f, 1e-5f) << "not below 0";
+    EXPECT_NEAR(blasts[b].colour[0], 0.4f, 1e-5f);
+}
+
+TEST_F(Blasts, AccelerationGrowsTheSpeedBeforeTheMove)
+{
+    // At 30 frames a second: speed 2 grows by 2 x 0.5 to 3, and the blast flies 3 this frame.
+    BlastStatics& t = blaststatics[1];
+    t.speed = 2.0f;
+    t.acceleration = 0.5f;
+    const int b = make(1, 0, 0, 0);
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].speed, 3.0f, 1e-3f);
+    EXPECT_NEAR(blasts[b].position[2], 3.0f, 1e-3f);
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].speed, 4.5f, 1e-3f);
+    EXPECT_NEAR(blasts[b].position[2], 7.5f, 1e-3f);
+}
+
+TEST_F(Blasts, JitterShakesTheFirstFramesInPlace)
+{
+    // Jitter 4 for 5 frames: each axis moves by -2 to 1 a frame and the blast does not fly;
+    // afterwards it flies. A jitter of 10 or more only holds the blast still.
+    BlastStatics& t = blaststatics[1];
+    t.speed = 5.0f;
+    t.jitter = 4;
+    t.jitterframes = 5;
+    int b = make(1, 0, 0, 0);
+    bool negative = false;
+    for (int u = 0; u < 5; u++)
+    {
+        float before[3];
+        for (int k = 0; k < 3; k++) before[k] = blasts[b].position[k];
+        BLAST_updateall();
+        EXPECT_EQ(blasts[b].life, 50 - u - 1);
+        for (int k = 0; k < 3; k++)
+        {
+            const float d = blasts[b].position[k] - before[k];
+            EXPECT_GE(d, -2.0f) << u << " " << k;
+            EXPECT_LE(d, 1.0f) << u << " " << k;
+            EXPECT_FLOAT_EQ(blasts[b].previous[k], before[k]);
+            negative = negative || d < 0.0f;
+        }
+    }
+    EXPECT_TRUE(negative) << "the shake goes both ways";
+    const float z = blasts[b].position[2];
+    BLAST_updateall();
+    EXPECT_NEAR(blasts[b].position[2], z + 5.0f, 1e-3f) << "then it flies";
+    BLAST_remove(b);
+    t.jitter = 10;
+    b = make(1, 0, 0, 0);
+    BLAST_updateall();
+    EXPECT_EQ(blasts[b].position[2], 0.0f);
+    EXPECT_EQ(blasts[b].life, 49);
 }

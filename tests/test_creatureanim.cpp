@@ -311,13 +311,16 @@ TEST_F(CreatureAnimTest, MotionByKind)
     Creature& s = make(3, 2);
     CREATURE_gesturemotion(3, 1, 7);
     EXPECT_GT(s.impulsedir[1], 0.0f) << "lifted";
+    EXPECT_LT(s.impulsedir[0], -0.5f) << "yaw 0 + 1024 points along -x";
+    EXPECT_NEAR(s.impulsedir[2], 0.0f, 1e-4f);
     EXPECT_NEAR(s.impulsespeed, 1.0f + 0.18f * 2.0f, 1e-4f);
 }
 
 TEST_F(CreatureAnimTest, HandOversWithoutAValidEntryGoToAnimationOne)
 {
-    // Animation 2 hands over to an animation the type lacks; the player's 15 with a combo asks
-    // for a 16 the type lacks: neither reaches the empty entry 0 or an unknown frame.
+    // Animation 2 hands over to an animation the type lacks, and animations 0 and 12 are asked to
+    // start: none reaches the empty entry 0 or an unknown frame. (The player's 15 asking for a
+    // combo animation the type lacks is a row of ComboPicksThePlayersNextStrike.)
     maketype(1, {{"none", 1, 2, {}}, {"go", 6, 2, {1}}});
     creaturestatics[1].anims[2].thennext[1] = 9;
     Creature& c = make(1, 1);
@@ -437,5 +440,279 @@ TEST_F(CreatureAnimTest, BeenHitGestureStartsWithTheBlendOfAnyStart)
         EXPECT_EQ(c.nextkey, 1);
         EXPECT_EQ(c.prevanim, k.anim);
         EXPECT_FLOAT_EQ(c.blend, k.blend);
+    }
+}
+
+TEST_F(CreatureAnimTest, ComboPicksThePlayersNextStrike)
+{
+    // Every animation one frame long, so animation a shows global frame a. 15, 16 and 25 are
+    // attacks (kind 9) from standing; only 15 answers the gesture.
+    auto strikes = [](int count)
+    {
+        std::vector<A> anims;
+        anims.push_back({"none", 1, 1, {}});
+        for (int a = 2; a <= count; a++)
+            anims.push_back({a == 15 ? "strike" : "other", a == 15 || a == 16 || a == 25 ? 9 : 1, 1, {1}});
+        return anims;
+    };
+    struct Case
+    {
+        const char* what;
+        int type, count;
+        float combo;
+        int started;
+    };
+    const Case cases[] = {
+        {"no combo: the strike itself", 1, 25, 0.0f, 15},
+        {"a combo above 0.1: the follow-up 16", 1, 25, 0.5f, 16},
+        {"a combo below -0.1: the finisher 25", 1, 25, -0.5f, 25},
+        {"exactly 0.1 is no combo", 1, 25, 0.1f, 15},
+        {"exactly -0.1 is no combo", 1, 25, -0.1f, 15},
+        {"another type ignores the combo", 2, 25, 0.5f, 15},
+        {"a player type without a 16 keeps 15", 1, 15, 0.5f, 15},
+    };
+    for (const Case& k : cases)
+    {
+        std::memset(creaturestatics, 0, sizeof creaturestatics);
+        maketype(k.type, strikes(k.count));
+        combo = k.combo;
+        Creature& c = make(1, k.type);
+        CREATURE_gesture("strike", 0, 1);
+        EXPECT_EQ(c.nextanim, k.started) << k.what;
+        EXPECT_EQ(c.nextkey, 1) << k.what;
+        EXPECT_EQ(c.nextframe, k.started) << k.what;
+        EXPECT_EQ(c.prevanim, 1) << k.what;
+    }
+    combo = 0.0f;
+}
+
+TEST_F(CreatureAnimTest, AStartOutOfAJumpOrIntoARunTakesOverWithoutBlending)
+{
+    // Frames of one vertex: global frame k at x = 10 k. A start while the current animation is
+    // a jump, or while a run is next, sets blend 3.0: the frame now shown stays exact and the
+    // next sub-frame already shows the new animation. Any other start blends from 0.
+    maketype(2, walker());
+    Float3 frames[21] = {};
+    for (int k = 0; k < 21; k++) frames[k] = {10.0f * (k + 1), 0.0f, 0.0f};
+    Float3 out[1];
+    Mesh mesh{};
+    mesh.vertices = out;
+    mesh.noofvertices = 1;
+    struct Case
+    {
+        const char* what;
+        int anim, nextanim;
+        const char* gesture;
+        int started;
+        float blend;
+    };
+    const Case cases[] = {
+        {"out of a jump", 4, 4, "lbutton", 2, 3.0f},
+        {"with a run next", 1, 2, "rbutton", 5, 3.0f},
+        {"from standing", 1, 1, "rbutton", 5, 0.0f},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(1, 2);
+        c.anim = k.anim;
+        c.nextanim = k.nextanim;
+        c.frame = c.lastframe = 2; // x = 20
+        c.nextframe = 1;
+        CREATURE_gesture(k.gesture, 0, 1);
+        ASSERT_EQ(c.nextanim, k.started) << k.what;
+        EXPECT_FLOAT_EQ(c.blend, k.blend) << k.what;
+        CREATURE_framevertices(&mesh, frames, 1);
+        if (k.blend == 3.0f)
+        {
+            EXPECT_FLOAT_EQ(out[0].x, 20.0f) << k.what << ": the shown frame, unblended";
+        }
+        CREATURE_animate(1);
+        EXPECT_EQ(c.anim == k.started, k.blend == 3.0f) << k.what << ": taken over at the next sub-frame";
+    }
+}
+
+TEST_F(CreatureAnimTest, OffTheGroundTheInTheAirGestureIsSent)
+{
+    // Standing height 10: "intheair" goes out above a drop of 8 while standing or running, and
+    // starts the fall (a jump-kind animation that follows both).
+    std::vector<A> anims = walker();
+    anims.push_back({"intheair", 4, 2, {1, 2}}); // 11: the fall
+    maketype(2, anims);
+    struct Case
+    {
+        const char* what;
+        int anim, nextanim;
+        float drop;
+        bool falls;
+    };
+    const Case cases[] = {
+        {"standing, 8.1 up", 1, 1, 8.1f, true}, {"standing, 7.9 up", 1, 1, 7.9f, false},
+        {"running, 8.1 up", 2, 2, 8.1f, true},  {"standing with a jump next", 1, 4, 9.0f, false},
+        {"in a lunge", 5, 5, 9.0f, false},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(1, 2);
+        c.anim = k.anim;
+        c.nextanim = k.nextanim;
+        c.facespeed = 1.0f;
+        c.drop = k.drop;
+        CREATURE_animate(1);
+        EXPECT_EQ(c.anim == 11 || c.nextanim == 11, k.falls) << k.what;
+    }
+}
+
+TEST_F(CreatureAnimTest, PitchOfASubFrame)
+{
+    // Walkers are set upright every sub-frame, flyers keep their pitch, and a roll turns the
+    // pitch forward by 100 x impulsespeed (nothing when that reaches a whole turn).
+    maketype(2, walker());
+    struct Case
+    {
+        const char* what;
+        int flyer, anim;
+        float impulse;
+        int pitch, after;
+    };
+    const Case cases[] = {
+        {"a walker stands upright", 0, 1, 0.0f, 300, 0},
+        {"a flyer keeps its pitch", 1, 1, 0.0f, 300, 300},
+        {"a roll at 2.5 turns by 250", 0, 6, 2.5f, 300, 50},
+        {"past 0 it wraps", 0, 6, 5.0f, 300, 4096 - 200},
+        {"a whole turn or more counts as 0", 0, 6, 41.0f, 300, 300},
+    };
+    for (const Case& k : cases)
+    {
+        creaturestatics[2].flyer = k.flyer;
+        Creature& c = make(1, 2);
+        c.anim = c.nextanim = k.anim;
+        c.impulsespeed = k.impulse;
+        c.direction[1] = k.pitch;
+        CREATURE_animate(1);
+        EXPECT_EQ(c.direction[1], k.after) << k.what;
+    }
+    creaturestatics[2].flyer = 0;
+}
+
+TEST_F(CreatureAnimTest, AttacksPushForwardAtTheirMotionKey)
+{
+    // An attack of three keys with its push at key 2 and forward thrust 0.05, facing yaw 1024
+    // (-x): entering the key before the push gives 10 x 0.05, entering any other key 0.01, at
+    // most 4 x the speed 2.
+    struct Case
+    {
+        const char* what;
+        int kind;
+        float forward;
+        int enterkey;
+        float impulse;
+    };
+    const Case cases[] = {
+        {"kind 9 entering key 1: the push comes next", 9, 0.05f, 1, 0.5f},
+        {"kind 9 entering key 2: a nudge", 9, 0.05f, 2, 0.01f},
+        {"kind 10 alike", 10, 0.05f, 1, 0.5f},
+        {"held to 4 x speed", 9, 1.0f, 1, 8.0f},
+        {"another kind: no push", 3, 0.05f, 1, 0.0f},
+    };
+    for (const Case& k : cases)
+    {
+        std::memset(creaturestatics, 0, sizeof creaturestatics);
+        maketype(2, {{"none", 1, 1, {}}, {"hit", k.kind, 3, {1}, k.forward, 0, 0, 0, 2}});
+        Creature& c = make(1, 2);
+        c.direction[2] = 1024;
+        c.nextanim = 2;
+        c.nextkey = c.nextkeyframe = k.enterkey;
+        c.blend = 2.0f; // the key ends on this sub-frame
+        CREATURE_animate(1);
+        ASSERT_EQ(c.anim, 2) << k.what;
+        ASSERT_EQ(c.key, k.enterkey) << k.what;
+        EXPECT_NEAR(c.impulsespeed, k.impulse, 1e-5f) << k.what;
+        if (k.impulse > 0.0f)
+        {
+            EXPECT_NEAR(c.impulsedir[0], -1.0f, 1e-3f) << k.what;
+        }
+    }
+}
+
+TEST_F(CreatureAnimTest, StartingAnAnimationQueuesItsFirstKey)
+{
+    // The lunge (animation 5) starts from a half-blended stand: blending restarts from 0
+    // toward the lunge's first frame, global frame 10 (frames before it: 2 + 3 + 2 + 2 = 9).
+    maketype(2, walker());
+    Creature& c = make(1, 2);
+    c.blend = 2.0f;
+    c.anim = 3;
+    CREATURE_startanimation(5, 1, 0);
+    EXPECT_FLOAT_EQ(c.blend, 0.0f);
+    EXPECT_EQ(c.prevanim, 3);
+    EXPECT_EQ(c.nextanim, 5);
+    EXPECT_EQ(c.nextkey, 1);
+    EXPECT_EQ(c.nextframe, 10);
+    EXPECT_EQ(c.impulsespeed, 0.0f) << "no motion at a start";
+    // Running already: only its motion again (0.01 + 6 x 0.5 from a value of 0).
+    c.blend = 1.0f;
+    CREATURE_startanimation(5, 1, 0);
+    EXPECT_FLOAT_EQ(c.blend, 1.0f);
+    EXPECT_NEAR(c.impulsespeed, 3.01f, 1e-5f);
+}
+
+TEST_F(CreatureAnimTest, TheHandOverFollowsTheLastEntryForTheAnimationBefore)
+{
+    // Animation 2's follow entries: 1 -> animation 3, 4 -> animation 4, 1 again -> animation 5
+    // at key 2. The last entry naming the animation that ran before decides; none: entry 1.
+    maketype(2, walker());
+    CreatureAnim& a = creaturestatics[2].anims[2];
+    a.followcount = 3;
+    const int follows[4] = {0, 1, 4, 1}, next[4] = {0, 3, 4, 5}, key[4] = {0, 1, 1, 2};
+    for (int i = 1; i <= 3; i++)
+    {
+        a.follows[i] = follows[i];
+        a.thennext[i] = next[i];
+        a.thenkey[i] = key[i];
+    }
+    struct Case
+    {
+        int prevanim, nextanim, nextkey;
+    };
+    for (const Case& k : {Case{1, 5, 2}, Case{4, 4, 1}, Case{7, 3, 1}})
+    {
+        Creature& c = make(1, 2);
+        c.anim = 2;
+        c.key = 3;
+        c.prevanim = k.prevanim;
+        CREATURE_nextanimation(1, 2);
+        EXPECT_EQ(c.nextanim, k.nextanim) << k.prevanim;
+        EXPECT_EQ(c.nextkey, k.nextkey) << k.prevanim;
+        EXPECT_EQ(c.nextkeyframe, k.nextkey) << k.prevanim;
+        EXPECT_EQ(c.prevanim, 2) << "the animation handing over is the one before now";
+    }
+}
+
+TEST_F(CreatureAnimTest, TurnsBankAndJumpSevenBrakes)
+{
+    maketype(2, walker());
+    // The small turn (rate 4) with value 7 turns by -28 and banks by 7.
+    Creature& c = make(1, 2);
+    CREATURE_gesturemotion(1, 7, 3);
+    EXPECT_EQ(c.direction[2], 4096 - 28);
+    EXPECT_EQ(c.bank, 7);
+    CREATURE_gesturemotion(1, -3, 3);
+    EXPECT_EQ(c.bank, 4);
+    // A jump in slot 7 of the table loses 0.2 of its facespeed every sub-frame, down to 0.
+    std::vector<A> anims = walker();
+    anims[6] = {"taunt", 4, 2, {1}};
+    maketype(3, anims);
+    struct Case
+    {
+        int anim;
+        float face, after;
+    };
+    for (const Case& k : {Case{7, 1.0f, 0.8f}, Case{7, 0.1f, 0.0f}, Case{4, 1.0f, 1.0f}})
+    {
+        Creature& j = make(2, 3);
+        j.anim = j.nextanim = k.anim;
+        j.facespeed = k.face;
+        CREATURE_animate(2);
+        EXPECT_NEAR(j.facespeed, k.after, 1e-5f) << k.anim << " " << k.face;
     }
 }

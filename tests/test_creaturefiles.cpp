@@ -20,7 +20,9 @@ struct Row
 {
     std::string name = "stand";
     int kind = 1, frames = 1, keys = 1;
-    int follows = 0; // follow entries, each (1, 1, 1)
+    // Follow entries: entry i follows animation 10 + i; odd entries then hand over to key 3 of
+    // animation 2, even ones to key 1 of animation 1 (the reader mends what the table lacks).
+    int follows = 0;
 };
 
 // A definition file in the format, with the given textures, sounds and rows.
@@ -49,7 +51,9 @@ std::string definition(int textures, int sounds, const std::vector<Row>& rows, c
         for (int k = 0; k < r.keys; k++) s += " " + std::to_string(k % std::max(1, r.frames) + 1);
         for (int k = 0; k < r.keys; k++) s += " " + std::to_string(k + 2);
         s += " 2 0.1 0.2 0.3 1.5 0 0 32 " + std::to_string(r.follows);
-        for (int i = 0; i < 3 * r.follows; i++) s += " 1";
+        for (int i = 1; i <= r.follows; i++) s += " " + std::to_string(10 + i);
+        for (int i = 1; i <= r.follows; i++) s += i % 2 ? " 2" : " 1";
+        for (int i = 1; i <= r.follows; i++) s += i % 2 ? " 3" : " 1";
         s += " mouseup step\n";
     }
     return s;
@@ -109,9 +113,14 @@ TEST_F(CreatureFiles, DefinitionFieldsInRecordOrder)
     EXPECT_STREQ(t.fullname, "Orc grunt of  the hills");
     EXPECT_STREQ(t.description[3], "Level one");
     EXPECT_EQ(t.hitpoints, 100);
+    EXPECT_EQ(t.attack, 10);
+    EXPECT_EQ(t.defence, 5);
+    EXPECT_EQ(t.aggression, 50);
     EXPECT_EQ(t.intelligence, 20);
     EXPECT_FLOAT_EQ(t.hearing, 800.0f);
+    EXPECT_FLOAT_EQ(t.sight, 1500.0f);
     EXPECT_EQ(t.push, 3);
+    EXPECT_EQ(t.turnstep, 64);
     EXPECT_FLOAT_EQ(t.maxspeed, 4.5f);
     EXPECT_EQ(t.kindclass, 3);
     EXPECT_EQ(t.castchance, 7);
@@ -143,10 +152,16 @@ TEST_F(CreatureFiles, DefinitionFieldsInRecordOrder)
     EXPECT_EQ(a.keyrates[3], 4);
     EXPECT_EQ(a.motionkey, 2);
     EXPECT_FLOAT_EQ(a.sidethrust, 0.1f);
+    EXPECT_FLOAT_EQ(a.liftthrust, 0.2f);
     EXPECT_FLOAT_EQ(a.forwardthrust, 0.3f);
     EXPECT_FLOAT_EQ(a.damagefactor, 1.5f);
     EXPECT_EQ(a.turnrate, 32);
     EXPECT_EQ(a.followcount, 2);
+    EXPECT_EQ(a.follows[1], 11);
+    EXPECT_EQ(a.follows[2], 12);
+    EXPECT_EQ(a.thennext[1], 2);
+    EXPECT_EQ(a.thenkey[1], 3);
+    EXPECT_EQ(a.thennext[2], 1);
     EXPECT_EQ(a.thenkey[2], 1);
     EXPECT_STREQ(a.gesture, "mouseup");
     EXPECT_STREQ(a.sound, "data\\sounds\\step.pcm");
@@ -211,8 +226,8 @@ TEST_F(CreatureFiles, TableNumbersAreBroughtInsideTheTable)
     // Row 2 hands over to animation 7 (there are 3) and row 3 to key 5 of animation 1 (it has
     // 1); row 3 has no frames, so it has no keys.
     std::string text = definition(1, 0, {Row{}, Row{"walk", 2, 2, 2, 1}, Row{"none", 1, 0, 1, 1}});
-    text = text.replace(text.find("1 1 1 mouseup"), 13, "1 7 1 mouseup");
-    text = text.replace(text.rfind("1 1 1 mouseup"), 13, "1 1 5 mouseup");
+    text = text.replace(text.find("11 2 3 mouseup"), 14, "1 7 1 mouseup");
+    text = text.replace(text.rfind("11 2 3 mouseup"), 14, "1 1 5 mouseup");
     ASSERT_GE(read(2, text), 0);
     const CreatureStatics& t = creaturestatics[2];
     EXPECT_EQ(t.anims[2].thennext[1], 1);

@@ -340,3 +340,32 @@ TEST(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
     fs::current_path(old);
     fs::remove_all(dir);
 }
+
+TEST_F(CreatureTable, PlayerNearIsJudgedByTheCreaturesOwnHearing)
+{
+    // The player character (type 1) and a creature 50 apart: only the creature's range counts,
+    // whatever the player character's own range is.
+    struct Case
+    {
+        const char* what;
+        float playerhearing, creaturehearing;
+        int near;
+    };
+    const Case cases[] = {
+        {"a keen creature hears a deaf player", 20.0f, 60.0f, 1},
+        {"a deaf creature misses a keen player", 200.0f, 30.0f, 0},
+        {"exactly at the creature's range", 10.0f, 50.0f, 1},
+        {"just short of it", 90.0f, 49.9f, 0},
+    };
+    for (const Case& k : cases)
+    {
+        for (Creature& c : cc) c.type = -1;
+        noofcreatures = 1;
+        creaturestatics[1].hearing = k.playerhearing;
+        creaturestatics[2].hearing = k.creaturehearing;
+        ASSERT_EQ(CREATURE_create(0, 0, 0, 1, 0), 1);
+        ASSERT_EQ(CREATURE_create(30, 0, 40, 2, 0), 2);
+        EXPECT_EQ(CREATURE_playernear(2), k.near) << k.what;
+        CREATURE_freespells();
+    }
+}

@@ -13,6 +13,7 @@
 #include "game/creatureanim.h"
 #include "game/creatureupdate.h"
 #include "game/objectstatics.h"
+#include "game/roomobjects.h"
 #include "game/start.h"
 #include "game/steering.h"
 #include "world/visibility.h"
@@ -179,6 +180,137 @@ TEST_F(CreatureUpdate, KeyRateGivesTheFrameLength)
     }
 }
 
+TEST_F(CreatureUpdate, DamageZonesSpareOnlyARockFromCrushing)
+{
+    // One physics cube round the origin of room 0; the creature stands in it (or far outside).
+    ObjectType& zone = objectstatics[1];
+    zone = ObjectType{};
+    zone.routine = RO_PHYSICSCUBE;
+    zone.framemin[1] = Float3{-50, -50, -50};
+    zone.framemax[1] = Float3{50, 50, 50};
+    noofobjectstatics = 1;
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        int zonekind; // -1: the creature stands outside
+        int life, lifeafter;
+    };
+    const Case cases[] = {
+        {"crushing zone: 10 a frame", "orc", 1, 25, 15},
+        {"crushing zone spares a rock", "rock", 1, 25, 25},
+        {"the rock's name in any case", "RoCk", 1, 25, 25},
+        {"a name that only starts with rock is crushed", "rockling", 1, 25, 15},
+        {"life zone: 1 a frame", "orc", 0, 25, 24},
+        {"life zone takes a rock's life too", "rock", 0, 25, 24},
+        {"crushing stops at 0", "orc", 1, 4, 0},
+        {"outside the zone: nothing", "orc", -1, 25, 25},
+    };
+    for (const Case& k : cases)
+    {
+        std::strcpy(creaturestatics[2].name, k.name);
+        roomobjects[0] = RoomObject{};
+        roomobjects[0].type = 1;
+        roomobjects[0].routine = RO_PHYSICSCUBE;
+        roomobjects[0].room = 0;
+        roomobjects[0].flags1 = (float)std::max(k.zonekind, 0);
+        noofroomobjects = 1;
+        Creature& c = make(1);
+        c.life = k.life;
+        if (k.zonekind < 0) c.position[0] = 500.0;
+        frameticks = 0.0f; // no new sub-frame: only the zone acts on life
+        CREATURE_update(1);
+        EXPECT_EQ(c.life, k.lifeafter) << k.what;
+    }
+    noofroomobjects = 0;
+    noofobjectstatics = 0;
+    roomobjects[0] = RoomObject{};
+    zone = ObjectType{};
+}
+
+TEST_F(CreatureUpdate, BuiltInBehaviourLapsesOnceThePlayerIsOutOfHearing)
+{
+    // A creature of hearing range 100 under the built-in behaviour keeps it while the local
+    // player's creature is within 100, and falls back to its script's mode 0 beyond; the
+    // player character's own hearing does not count.
+    const int ai = aionoff;
+    aionoff = 0; // the behaviour itself does nothing here: only the hand-back is seen
+    creaturestatics[1] = creaturestatics[2];
+    creaturestatics[1].hearing = 1000.0f;
+    creaturestatics[2].hearing = 100.0f;
+    struct Case
+    {
+        double distance;
+        bool newsubframe;
+        int aimode;
+    };
+    for (const Case& k :
+         {Case{60.0, true, -1}, Case{99.0, true, -1}, Case{140.0, true, 0}, Case{140.0, false, -1}})
+    {
+        Creature& player = make(playerno);
+        player.type = 1;
+        player.room = 1; // out of sight: not updated itself
+        player.position[2] = k.distance;
+        Creature& c = make(2);
+        c.aimode = -1;
+        c.frametimer = k.newsubframe ? 100.0f : 0.0f;
+        frameticks = 0.0f;
+        CREATURE_update(2);
+        EXPECT_EQ(c.aimode, k.aimode) << k.distance << (k.newsubframe ? "" : ", no new sub-frame");
+    }
+    aionoff = ai;
+}
+
+TEST_F(CreatureUpdate, SubFramesComeAThirdOfAKeyApart)
+{
+    // Key rate 0: a key lasts 100 ticks, a sub-frame 33.3. The timer left over after a new
+    // sub-frame is at most one sub-frame, so a long stall gives one sub-frame, not a burst.
+    struct Case
+    {
+        float timer, after;
+        int newframe;
+    };
+    for (const Case& k : {Case{20.0f, 20.0f, 0}, Case{40.0f, 40.0f - 33.3f, 1}, Case{500.0f, 33.3f, 1}})
+    {
+        Creature& c = make(1);
+        c.frametimer = k.timer;
+        frameticks = 0.0f;
+        CREATURE_update(1);
+        EXPECT_EQ(c.newframe, k.newframe) << k.timer;
+        EXPECT_NEAR(c.frametimer, k.after, 1e-3f) << k.timer;
+    }
+}
+
+TEST_F(CreatureUpdate, WalkersFallUnderGravityFlyersDoNot)
+{
+    // At 30 frames a second gravity adds 0.1 to a walker's fall speed each frame; a creature
+    // moves down once that speed passes 0.2.
+    frameticks = 3.0f;
+    tickfraction = 1.0f / 3.0f;
+    struct Case
+    {
+        const char* what;
+        int flyer;
+        float fall, fallafter;
+        double y;
+    };
+    const Case cases[] = {
+        {"a walker already falling", 0, 0.5f, 0.6f, -0.6},
+        {"a walker just stepped off", 0, 0.0f, 0.1f, 0.0},
+        {"a flyer keeps its fall speed", 1, 0.5f, 0.5f, -0.5},
+    };
+    for (const Case& k : cases)
+    {
+        creaturestatics[2].flyer = k.flyer;
+        Creature& c = make(1);
+        c.fallspeed = k.fall;
+        CREATURE_move(1);
+        EXPECT_NEAR(c.fallspeed, k.fallafter, 1e-4f) << k.what;
+        EXPECT_NEAR(c.position[1], k.y, 1e-4) << k.what;
+    }
+    creaturestatics[2].flyer = 0;
+}
+
 TEST_F(CreatureUpdate, DeathOfTheLocalPlayersCreatureEndsTheGame)
 {
     Creature& other = make(2);
@@ -286,12 +418,13 @@ TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
     // No light fog: the start value (1, 0, 0) of the room atmosphere would add red to the specular.
     const float startlight[3] = {Foglight[0], Foglight[1], Foglight[2]};
     Foglight[0] = Foglight[1] = Foglight[2] = 0;
-    auto tint = [&](int frozen)
+    auto tint = [&](int frozen, int slot = 3, int side = 0)
     {
-        Creature& c = make(3);
+        Creature& c = make(slot);
         c.position[2] = 30.0;
         c.frozen = frozen;
-        EXPECT_EQ(CREATURE_draw(3, 320, 240), 1);
+        c.side = side;
+        EXPECT_EQ(CREATURE_draw(slot, 320, 240), 1);
         uint32_t s = 0;
         for (int g = 0; g < t.mesh.maxtextures; g++)
             for (int i = 0; i < t.mesh.texvertcount[g]; i++) s |= t.mesh.verticesbuffer[g][i].specular;
@@ -300,6 +433,58 @@ TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
     const uint32_t plain = tint(0), blue = tint(300);
     EXPECT_NE(blue, plain);
     EXPECT_GT(blue & 0xFF, (blue >> 16) & 0xFF) << std::hex << blue;
+
+    // Sides: the local player's creature (slot 1) is on side 4. Its allies are drawn warm (red
+    // + 0.15 and green + 0.05 on the specular: 38 and 12 or 13 of 255), everyone else plain.
+    Creature& own = make(playerno);
+    own.side = 4;
+    own.position[2] = -1000.0; // out of sight: it only names the side
+    auto channel = [](uint32_t c, int shift) { return (int)((c >> shift) & 0xFF); };
+    struct Case
+    {
+        const char* what;
+        int slot, side, frozen;
+        bool warm;
+    };
+    const Case cases[] = {
+        {"an ally", 3, 4, 0, true},
+        {"a creature of another side", 3, 5, 0, false},
+        {"a frozen ally is blue, not warm", 3, 4, 300, false},
+    };
+    for (const Case& k : cases)
+    {
+        const uint32_t s = tint(k.frozen, k.slot, k.side);
+        const uint32_t ref = k.frozen ? blue : plain;
+        if (k.warm)
+        {
+            EXPECT_NEAR(channel(s, 16) - channel(ref, 16), 38, 1) << k.what << std::hex << " " << s;
+            EXPECT_NEAR(channel(s, 8) - channel(ref, 8), 13, 1) << k.what << std::hex << " " << s;
+            EXPECT_EQ(channel(s, 0), channel(ref, 0)) << k.what;
+        }
+        else
+            EXPECT_EQ(s, ref) << k.what << std::hex << " " << s;
+    }
+    // The blue tint's strength is frozen / 300, at most 1: specular (s / 2, s / 2, s).
+    struct Tint
+    {
+        int frozen;
+        float strength;
+    };
+    for (const Tint& k : {Tint{150, 0.5f}, Tint{300, 1.0f}, Tint{900, 1.0f}})
+    {
+        const uint32_t s = tint(k.frozen);
+        EXPECT_NEAR(channel(s, 16), 255.0f * k.strength / 2, 1.0f) << k.frozen << std::hex << " " << s;
+        EXPECT_NEAR(channel(s, 8), 255.0f * k.strength / 2, 1.0f) << k.frozen;
+        EXPECT_NEAR(channel(s, 0), 255.0f * k.strength, 1.0f) << k.frozen;
+    }
+    // The local player's own creature is drawn plain although it is on its own side.
+    own.position[2] = 30.0;
+    own.frozen = 0;
+    EXPECT_EQ(CREATURE_draw(playerno, 320, 240), 1);
+    uint32_t ownspecular = 0;
+    for (int g = 0; g < t.mesh.maxtextures; g++)
+        for (int i = 0; i < t.mesh.texvertcount[g]; i++) ownspecular |= t.mesh.verticesbuffer[g][i].specular;
+    EXPECT_EQ(ownspecular, plain) << std::hex << ownspecular;
     for (int c = 0; c < 3; c++) Foglight[c] = startlight[c];
     OBJECT_freecreaturemeshes();
     LOG_close();

@@ -51,13 +51,14 @@ std::string asc(float ax, float ay, float az, int pairs = 1)
 }
 
 // A definition with animations of the given frame counts (a stand of kind 1, then walks).
-std::string definition(const std::vector<int>& frames)
+std::string definition(const std::vector<int>& frames, const std::string& scale = "1.0")
 {
     std::string s =
         "\"F\" \"a\" \"b\" \"c\" \"d\"\nhp 10 at 1 de 1 ag 1 in 1\nhe 100.0 si 100.0 pu 1 tu 64 sp 2.0\n"
         "class war cc 0 cc 0 kind ALZ\n";
     for (int i = 0; i < 27; i++) s += "v 0 ";
-    s += "\nai x df 1 fr 10 tx 0\nsc 1.0 ex 0.0 bp 0 an " + std::to_string(frames.size()) + " mf 1 so 0\n";
+    s += "\nai x df 1 fr 10 tx 0\nsc " + scale + " ex 0.0 bp 0 an " + std::to_string(frames.size()) +
+         " mf 1 so 0\n";
     s += "tf 0 wf 0 sf 0 af 0\ns1 a s2 b\n";
     for (int i = 0; i < 21; i++) s += "h ";
     s += "\n";
@@ -101,9 +102,9 @@ struct ObjectStatics : ::testing::Test
     }
     // Type `name` with animations of these frame counts; frame k of every level has its first
     // corner at x = k.
-    void type(const std::string& name, const std::vector<int>& frames)
+    void type(const std::string& name, const std::vector<int>& frames, const std::string& scale = "1.0")
     {
-        write("data/objects/creatures/" + name + ".txt", definition(frames));
+        write("data/objects/creatures/" + name + ".txt", definition(frames, scale));
         int k = 1;
         for (size_t a = 0; a < frames.size(); a++)
             for (int f = 1; f <= frames[a]; f++, k++)
@@ -283,4 +284,73 @@ TEST_F(ObjectStatics, LoadAndFreeLeaveNoBlock)
         OBJECT_freescenery();
         EXPECT_EQ(mallocnum, 0) << "pass " << pass;
     }
+}
+
+TEST_F(ObjectStatics, EveryFrameOfEveryLevelTakesTheTypesScale)
+{
+    // The file corner (X 1, Y 2, Z 0) of frame 1 is (-1, 0, -2) once turned; the hero (scale
+    // 2.5) has it at (-2.5, 0, -5), the orc (scale 0.5) at (-0.5, 0, -1) on all three levels.
+    // The standing height (the quad is 10 deep in the file's Y) scales alike. A reload from the
+    // caches scales once, as the build did.
+    type("hero", {1}, "2.5");
+    type("orc", {2}, "0.5");
+    auto has = [](const CreatureStatics& t, int lod, Float3 want)
+    {
+        const Mesh& m = lod == 1 ? t.mesh : lod == 2 ? t.mesh2 : t.mesh3;
+        const Float3* v = lod == 1 ? t.animvertices : lod == 2 ? t.animvertices2 : t.animvertices3;
+        for (int i = 0; v && i < m.noofvertices; i++)
+            if (std::fabs(v[i].x - want.x) < 1e-4f && std::fabs(v[i].y - want.y) < 1e-4f &&
+                std::fabs(v[i].z - want.z) < 1e-4f)
+                return true;
+        return false;
+    };
+    for (int load = 1; load <= 2; load++)
+    {
+        OBJECT_initcreaturestatics();
+        ASSERT_EQ(noofcreaturestatics, 2);
+        EXPECT_TRUE(has(creaturestatics[1], 1, {-2.5f, 0.0f, -5.0f})) << "load " << load;
+        for (int lod = 1; lod <= 3; lod++)
+            EXPECT_TRUE(has(creaturestatics[2], lod, {-0.5f, 0.0f, -1.0f}))
+                << "load " << load << " level " << lod;
+        EXPECT_FLOAT_EQ(creaturestatics[1].frameextents[1].y, 25.0f) << "load " << load;
+        EXPECT_FLOAT_EQ(creaturestatics[2].frameextents[1].y, 5.0f) << "load " << load;
+        OBJECT_freecreaturestatics();
+    }
+    EXPECT_EQ(framelines(), 1 + 3 * 2) << "the second load read the caches";
+}
+
+TEST_F(ObjectStatics, BuiltFramesShareOneNormalWhereTwoTexturesMeet)
+{
+    // A fold: a floor triangle (texture 0) and a wall triangle (texture 1) meet along an edge.
+    // The two textures keep the edge's corners apart, one vertex per texture, each first with
+    // its own face's normal; the build smooths them to one normal half way between floor and
+    // wall, in every stored frame.
+    type("hero", {1});
+    type("orc", {1});
+    write("data/objects/creatures/asc/hero600/heroa11.asc",
+          "Named Object: \"fold\"\nTri-mesh, Vertices: 4    Faces: 2\nVertex list:\n"
+          "Vertex 0: X: 10 Y: 0 Z: 0\nVertex 1: X: 0 Y: 0 Z: 0\nVertex 2: X: 0 Y: 10 Z: 0\n"
+          "Vertex 3: X: 0 Y: 0 Z: 10\nFace list:\nFace 0: A: 0 B: 1 C: 2\nFace 1: A: 1 B: 3 C: 2\n"
+          "Texture 0: 0 0 0 1 0 1 1\nTexture 1: 1 0 0 1 0 1 1\n");
+    OBJECT_initcreaturestatics();
+    const CreatureStatics& t = creaturestatics[1];
+    const int n = t.mesh.noofvertices;
+    ASSERT_EQ(n, 6) << "the edge's two corners once per texture";
+    ASSERT_NE(t.animnormals, nullptr);
+    int pairs = 0;
+    for (int i = 1; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+        {
+            const Float3 &a = t.animvertices[i], &b = t.animvertices[j];
+            if (std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) > 1e-4f) continue;
+            pairs++;
+            const Float3 &na = t.animnormals[i], &nb = t.animnormals[j];
+            EXPECT_NEAR(na.x, nb.x, 1e-4f) << i << " " << j;
+            EXPECT_NEAR(na.y, nb.y, 1e-4f) << i << " " << j;
+            EXPECT_NEAR(na.z, nb.z, 1e-4f) << i << " " << j;
+            EXPECT_NEAR(std::fabs(na.x), 0.7071f, 1e-3f) << i << " " << j;
+            EXPECT_NEAR(std::fabs(na.y), 0.7071f, 1e-3f) << i << " " << j;
+            EXPECT_NEAR(na.z, 0.0f, 1e-3f) << i << " " << j;
+        }
+    EXPECT_GE(pairs, 1) << "a shared corner other than vertex 0";
 }

@@ -312,7 +312,32 @@ TEST_F(Spheres, AttackContactsAndBeenHitReactions)
         // The attack push: (damage factor 1 + 0) x k 0.5 x force 1, away from the attacker.
         EXPECT_NEAR(cc[2].impulsespeed, 0.5f, 1e-5f) << c.what;
         EXPECT_GT(cc[2].impulsedir[0], 0.99f) << c.what;
+        EXPECT_LT(cc[1].impulsedir[0], -0.99f) << c.what << ": the attacker recoils the other way";
     }
+}
+
+TEST_F(Spheres, AnAttackerRecoilsFromTheCreatureItStrikes)
+{
+    // The attacker runs at 4: its attack reach (1.5 x its speed) finds the body spheres 35
+    // apart, the plain push reach (1 x) does not, so nothing but the strike sets the attacker's
+    // direction. Struck along +x, it recoils along -x.
+    place(1, 1, 30.0, 0, 1);
+    place(2, 2, 65.0, 2048, 2);
+    cc[1].anim = 2;
+    cc[1].facespeed = 4.0f;
+    SPHERE_updatespheres();
+    EXPECT_GT(cc[2].impulsedir[0], 0.99f) << "the struck creature goes along +x";
+    EXPECT_LT(cc[1].impulsedir[0], -0.99f) << "the attacker the other way";
+    EXPECT_NEAR(cc[1].impulsedir[1], 0.0f, 1e-4f);
+    // Two more units apart the strike misses too.
+    place(1, 1, 30.0, 0, 1);
+    place(2, 2, 67.0, 2048, 2);
+    cc[1].anim = 2;
+    cc[1].facespeed = 4.0f;
+    cc[1].impulsedir[0] = 0.0f;
+    SPHERE_updatespheres();
+    EXPECT_EQ(cc[1].impulsedir[0], 0.0f);
+    EXPECT_EQ(cc[2].impulsespeed, 0.0f);
 }
 
 TEST_F(Spheres, OneSideDealsNoAttackPush)
@@ -403,6 +428,53 @@ TEST_F(Spheres, BlastsAgainstTheSpheres)
     EXPECT_EQ(SPHERE_blasthitcreature(3, 2, at), 1);
     EXPECT_EQ(cc[2].pendingspeeds, 0);
     EXPECT_TRUE(gestures.empty());
+    blasts[3] = Blast{};
+    blasts[3].type = -1;
+}
+
+TEST_F(Spheres, BlastHitsStartTheReactionByTheYawDifference)
+{
+    // An ordinary blast (kind 0) hits sphere 0 of creature 2, at (100, 30, 0). The reaction is
+    // "beenhit1" when the blast's yaw and the creature's differ by more than a quarter turn, else
+    // "beenhit2"; the knock-back points along the creature's move plus the blast's move.
+    noofblaststatics = 3;
+    blaststatics[3].frames = 1;
+    blaststatics[3].framelargest[1] = 1.0f;
+    struct Case
+    {
+        const char* what;
+        int blastyaw, creatureyaw;
+        const char* gesture;
+        float creaturemove[3], blastmove[3], dir[3];
+    };
+    const Case cases[] = {
+        {"head on", 0, 2048, "beenhit1", {0, 0, 0}, {0, 0, 5}, {0, 0, 1}},
+        {"a quarter turn is not more", 0, 1024, "beenhit2", {0, 0, 0}, {0, 0, -5}, {0, 0, -1}},
+        {"across the wrap, 1196 apart", 3000, 100, "beenhit1", {3, 0, 0}, {0, 0, 4}, {0.6f, 0, 0.8f}},
+        {"across the wrap, 196 apart", 100, 4000, "beenhit2", {-3, 0, 0}, {0, -4, 0}, {-0.6f, -0.8f, 0}},
+    };
+    for (const Case& k : cases)
+    {
+        place(2, 2, 100.0, k.creatureyaw, 2);
+        SPHERE_updatespheres();
+        gestures.clear();
+        for (int q = 0; q < 3; q++) cc[2].oldposition[q] = cc[2].position[q] - k.creaturemove[q];
+        Blast& b = blasts[3];
+        b = Blast{};
+        b.type = 3;
+        b.angles[2] = k.blastyaw;
+        const float at[3] = {100.0f, 30.0f, 0.0f};
+        for (int q = 0; q < 3; q++)
+        {
+            b.position[q] = at[q];
+            b.previous[q] = at[q] - k.blastmove[q];
+        }
+        ASSERT_EQ(SPHERE_blasthitcreature(3, 2, at), 1) << k.what;
+        ASSERT_EQ(gestures.size(), 1u) << k.what;
+        EXPECT_EQ(gestures[0].name, k.gesture) << k.what;
+        EXPECT_EQ(gestures[0].c, 2) << k.what;
+        for (int q = 0; q < 3; q++) EXPECT_NEAR(cc[2].impulsedir[q], k.dir[q], 1e-4f) << k.what << " " << q;
+    }
     blasts[3] = Blast{};
     blasts[3].type = -1;
 }

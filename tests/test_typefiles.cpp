@@ -99,6 +99,66 @@ TEST_F(TypeFiles, BlastRowsFillTheirFields)
     EXPECT_STREQ(b.texturenames[3], "data\\objects\\blasts\\textures\\w223.bmp");
 }
 
+TEST_F(TypeFiles, EveryNumericBlastRowReachesItsOwnField)
+{
+    // Row r of type t holds r * 10 + t: a field fed from another row shows at once.
+    read(READ_blaststaticsfrom, transposed(2, 45, {2, 27}));
+    ASSERT_EQ(noofblaststatics, 2);
+    struct Row
+    {
+        int row;
+        const char* field;
+        double (*value)(const BlastStatics&);
+    };
+    const Row rows[] = {
+        {3, "frames", [](const BlastStatics& b) { return (double)b.frames; }},
+        {4, "framesteps", [](const BlastStatics& b) { return (double)b.framesteps; }},
+        {5, "speed", [](const BlastStatics& b) { return (double)b.speed; }},
+        {6, "createvalue", [](const BlastStatics& b) { return (double)b.createvalue; }},
+        {7, "texturerate", [](const BlastStatics& b) { return (double)b.texturerate; }},
+        {9, "blend", [](const BlastStatics& b) { return (double)b.blend; }},
+        {10, "life", [](const BlastStatics& b) { return (double)b.life; }},
+        {11, "spin", [](const BlastStatics& b) { return (double)b.spin; }},
+        {12, "hitaction", [](const BlastStatics& b) { return (double)b.hitaction; }},
+        {13, "hitblast", [](const BlastStatics& b) { return (double)b.hitblast; }},
+        {14, "facing", [](const BlastStatics& b) { return (double)b.facing; }},
+        {15, "red", [](const BlastStatics& b) { return (double)b.colour[0]; }},
+        {16, "green", [](const BlastStatics& b) { return (double)b.colour[1]; }},
+        {17, "blue", [](const BlastStatics& b) { return (double)b.colour[2]; }},
+        {18, "acceleration", [](const BlastStatics& b) { return (double)b.acceleration; }},
+        {19, "lightrange", [](const BlastStatics& b) { return (double)b.lightrange; }},
+        {20, "lightdecay", [](const BlastStatics& b) { return (double)b.lightdecay; }},
+        {21, "scale", [](const BlastStatics& b) { return (double)b.scale; }},
+        {22, "shrink", [](const BlastStatics& b) { return (double)b.shrink; }},
+        {23, "childblast", [](const BlastStatics& b) { return (double)b.childblast; }},
+        {24, "fall", [](const BlastStatics& b) { return (double)b.fall; }},
+        {25, "trailblast", [](const BlastStatics& b) { return (double)b.trailblast; }},
+        {26, "trailblast2", [](const BlastStatics& b) { return (double)b.trailblast2; }},
+        {28, "soundgain", [](const BlastStatics& b) { return (double)b.soundgain; }},
+        {29, "lods", [](const BlastStatics& b) { return (double)b.lods; }},
+        {30, "roomcollision", [](const BlastStatics& b) { return (double)b.roomcollision; }},
+        {31, "trailcount", [](const BlastStatics& b) { return (double)b.trailcount; }},
+        {32, "trailspread", [](const BlastStatics& b) { return (double)b.trailspread; }},
+        {33, "hitscale", [](const BlastStatics& b) { return (double)b.hitscale; }},
+        {34, "trailscale", [](const BlastStatics& b) { return (double)b.trailscale; }},
+        {35, "trailshrink", [](const BlastStatics& b) { return (double)b.trailshrink; }},
+        {36, "kind", [](const BlastStatics& b) { return (double)b.kind; }},
+        {37, "jitter", [](const BlastStatics& b) { return (double)b.jitter; }},
+        {38, "jitterframes", [](const BlastStatics& b) { return (double)b.jitterframes; }},
+        {39, "damage", [](const BlastStatics& b) { return (double)b.damage; }},
+        {40, "hometype", [](const BlastStatics& b) { return (double)b.hometype; }},
+        {41, "homing", [](const BlastStatics& b) { return (double)b.homing; }},
+        {42, "debrisblast", [](const BlastStatics& b) { return (double)b.debrisblast; }},
+        {43, "debriscount", [](const BlastStatics& b) { return (double)b.debriscount; }},
+        {44, "attach", [](const BlastStatics& b) { return (double)b.attach; }},
+        {45, "spincount", [](const BlastStatics& b) { return (double)b.spincount; }},
+    };
+    for (const Row& r : rows)
+        for (int t = 1; t <= 2; t++)
+            EXPECT_DOUBLE_EQ(r.value(blaststatics[t]), r.row * 10 + t)
+                << "row " << r.row << " " << r.field << ", type " << t;
+}
+
 TEST_F(TypeFiles, CursorRowsFillTheirFields)
 {
     read(READ_cursorstaticsfrom, transposed(2, 22, {2, 21}));
