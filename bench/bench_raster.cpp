@@ -12,7 +12,10 @@
 // - the steady state: blocks of frames are run until a block is no faster than the one before,
 //   then the sides take turns for several blocks and the medians are compared.
 // Each thread count runs in a child process, since llvmpipe takes its thread count once.
-// The allocations our device makes over 100 frames are counted as well.
+// The allocations our device makes over 100 frames are counted as well. Last, our device alone
+// draws the frame with one and with eight threads in turn beside a load this program starts and
+// stops itself: as many busy processes as the machine has processors, one loop each (a player's
+// machine is rarely quiet).
 #include "core/mesh.h"
 #include "platform/device3d.h"
 #include "platform/pngfile.h"
@@ -31,6 +34,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -499,6 +504,79 @@ bool measureapart(const Scene& s, int threads, bool softwareonly, Result& out)
     waitpid(pid, &status, 0);
     return n == (ssize_t)sizeof out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+// One and eight threads beside the load, in frames per second (medians) and the median of the
+// per-block ratios.
+struct Busy
+{
+    double t1, t8, ratio;
+};
+
+// Starts n processes that do nothing but loop (each dies with this one); their ids go to pids.
+void startload(int n, std::vector<pid_t>& pids)
+{
+    for (int i = 0; i < n; i++)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) __asm__ volatile("");
+        }
+        if (pid > 0) pids.push_back(pid);
+    }
+}
+
+void stopload(std::vector<pid_t>& pids)
+{
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    pids.clear();
+}
+
+// Our device with one and with eight threads in turn, beside the load (in a child process, so
+// that the load starts before any of the device's threads and goes with the child).
+bool measurebusy(const Scene& s, Busy& out)
+{
+    int fd[2];
+    if (pipe(fd) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0)
+    {
+        close(fd[0]);
+        std::vector<pid_t> load;
+        startload((int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)), load);
+        Ours ours;
+        ours.open(s);
+        auto block = [&](int threads)
+        {
+            PDEV_setthreads(threads);
+            return BLOCK / timeblock([&] { ours.frame(); });
+        };
+        PDEV_setthreads(8);
+        warmup([&] { ours.frame(); });
+        PDEV_setthreads(1);
+        warmup([&] { ours.frame(); });
+        std::vector<double> one, eight, ratio;
+        for (int b = 0; b < BLOCKS; b++)
+        {
+            one.push_back(block(1));
+            eight.push_back(block(8));
+            ratio.push_back(eight.back() / one.back());
+        }
+        ours.close();
+        stopload(load);
+        Busy r{median(one), median(eight), median(ratio)};
+        ssize_t n = write(fd[1], &r, sizeof r);
+        _exit(n == (ssize_t)sizeof r ? 0 : 1);
+    }
+    close(fd[1]);
+    ssize_t n = read(fd[0], &out, sizeof out);
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return n == (ssize_t)sizeof out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 } // namespace
 
 int main()
@@ -564,5 +642,14 @@ int main()
         printf("BENCH raster_pixels_differing %.3f %%\n", r.differing);
         break;
     }
+    Busy busy;
+    if (!measurebusy(s, busy))
+    {
+        fprintf(stderr, "bench_raster: the run beside the load failed\n");
+        return 1;
+    }
+    printf("BENCH raster_busy_t1 %.1f fps\n", busy.t1);
+    printf("BENCH raster_busy_t8 %.1f fps\n", busy.t8);
+    printf("BENCH raster_busy_t8_over_t1 %.3f ratio\n", busy.ratio);
     return 0;
 }

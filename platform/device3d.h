@@ -186,9 +186,13 @@ int PDEV_fontscale(const char* face, int height);
 int PDEV_drawtextscaled(Device3D* device, int x, int y, const char* text, uint32_t rgb, int scale);
 
 // Number of threads the rasteriser uses (1 or more); the pixels do not depend on it.
-// The default is taken from GW_RASTER_THREADS, else the processor count (at most 8).
+// The default is taken from GW_RASTER_THREADS, else the count of processors the program may run
+// on (at most 8).
 void PDEV_setthreads(int threads);
 int PDEV_threads();
+// While hold is non-zero the rasteriser's other threads start no work: the calling thread sets
+// up and fills everything alone (for tests: the pixels are the same).
+void PDEV_holdthreads(int hold);
 
 // --- Viewports ---
 // Makes a viewport of a device (one reference). It takes effect once set current.

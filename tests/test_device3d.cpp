@@ -466,6 +466,62 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
     for (int threads : {2, 3, 4, 8}) EXPECT_EQ(scene(threads), one) << threads << " threads";
 }
 
+// A blended scene whose draws are given different thread counts as they come (so that draws set
+// up at once by one thread fall between draws kept for the shared set-up, and the frame is filled
+// with the count of the last), drawn with the workers free or held back (the calling thread then
+// sets up and fills everything alone): every way gives the one-thread picture.
+TEST_F(Device, PixelsDoNotDependOnWhichThreadsDoTheWork)
+{
+    Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
+    std::vector<TLVertex> v;
+    unsigned seed = 777;
+    auto rnd = [&](float lo, float hi)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < 3 * 2000; i++)
+    {
+        uint32_t col = 0x90000000u | ((uint32_t)(seed & 0xFFFFFF));
+        v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
+                      rnd(-3, 3), rnd(-3, 3)));
+    }
+    // Six draws of 100 to 600 triangles.
+    const int first[7] = {0, 600, 700, 1300, 1500, 1600, 2000};
+    auto scene = [&](const std::vector<int>& threads, bool held)
+    {
+        linearframe(1, tex);
+        alphablend(true);
+        PDEV_holdthreads(held);
+        for (int d = 0; d < 6; d++)
+        {
+            PDEV_setthreads(threads[d]);
+            EXPECT_EQ(
+                PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + 3 * first[d], 3 * (first[d + 1] - first[d]), 0),
+                PDEV_OK);
+        }
+        PDEV_flush(dev);
+        PDEV_holdthreads(0);
+        return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
+    };
+    const std::vector<uint32_t> one = scene({1, 1, 1, 1, 1, 1}, false);
+    struct Case
+    {
+        const char* name;
+        std::vector<int> threads;
+        bool held;
+    };
+    const Case cases[] = {
+        {"eight threads", {8, 8, 8, 8, 8, 8}, false},
+        {"eight threads, workers held", {8, 8, 8, 8, 8, 8}, true},
+        {"counts mixed, filled by eight", {8, 1, 8, 3, 1, 8}, false},
+        {"counts mixed, filled by eight, workers held", {8, 1, 8, 3, 1, 8}, true},
+        {"counts mixed, filled by one", {1, 8, 8, 2, 8, 1}, false},
+        {"counts mixed, filled by three, workers held", {2, 8, 1, 1, 4, 3}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scene(c.threads, c.held), one) << c.name;
+}
+
 // Triangles a few pixels across, over the whole target and past its edges: rows of one to four
 // pixels, alone and in pairs, at every column, filled with one and with eight threads. The
 // reference is the same for every lane width (the test also runs as test_device3d_fourlanes).

@@ -260,8 +260,9 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
         rows(r.y0, r.y1);
     else
     {
-        auto job = [&](int k) { rows(r.y0 + height * k / n, r.y0 + height * (k + 1) / n); };
-        pool.run(n, job);
+        // Runs of 16 rows, taken in turn by the threads.
+        auto job = [&](int k) { rows(r.y0 + 16 * k, std::min(r.y1, r.y0 + 16 * (k + 1))); };
+        pool.run(n, (height + 15) / 16, job);
     }
     return PDEV_OK;
 }
@@ -453,18 +454,18 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
                 for (int k = 0; k < 3; k++) out[3 * t + k] = corner(t, k);
         else
         {
-            // A big draw's copy is shared out (the fill threads are waiting for the set-up anyway).
-            const int count = 3 * tris, parts = count >= 1536 ? n : 1;
+            // A big draw's copy is shared out in runs of 768 vertices (the fill threads are
+            // waiting for the set-up anyway).
+            const int count = 3 * tris, run = count >= 1536 ? 768 : count;
             auto copy = [&](int k)
             {
-                const int begin = (int)((int64_t)count * k / parts),
-                          end = (int)((int64_t)count * (k + 1) / parts);
+                const int begin = run * k, end = std::min(count, begin + run);
                 if (indices)
                     for (int i = begin; i < end; i++) out[i] = vertices[indices[i]];
                 else
                     memcpy(out + begin, vertices + begin, (size_t)(end - begin) * sizeof(TLVertex));
             };
-            pool.run(parts, copy);
+            pool.run(n, (count + run - 1) / run, copy);
         }
         if (!q->hasdeferred) pool.rouse(); // the set-up will want them
         q->hasdeferred = true;

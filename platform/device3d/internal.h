@@ -16,6 +16,7 @@
 #include "platform/device3d.h"
 #include "platform/video.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -227,19 +228,41 @@ int queuebatch(Device3D* device, const DrawState& s, Texture3D* tex, int firstli
                size_t firstvertex, int deferred, size_t tris);
 } // namespace dev3d
 
+// A list of set-up triangles, on cache lines of its own (the set-up threads add to lists side by
+// side).
+struct alignas(64) TriList : std::vector<dev3d::Tri>
+{
+};
+
 struct DrawQueue
 {
     using Tri = dev3d::Tri;
     using Batch = dev3d::Batch;
     using Binned = dev3d::Binned;
-    std::vector<std::vector<Tri>> lists; // reused from frame to frame; the first `used` are live
+    std::vector<TriList> lists; // reused from frame to frame; the first `used` are live
     int used = 0;
     size_t tris = 0;
     std::vector<Batch> batches;
-    // With several fill threads: setup thread c's triangles reaching into band b, at
-    // c x bandcount + b, and its estimate of the band's work at c x coststride + b.
-    std::vector<std::vector<Binned>> bins; // reused as the lists are
-    std::vector<int64_t> bandcost;
+    // The set-up is shared out in pieces: runs of whole lists, in drawing order, of about the
+    // same number of triangles (a deferred draw's triangles are split into lists where a piece
+    // ends). Piece p is runs pieces[p] .. pieces[p + 1] - 1.
+    struct Run
+    {
+        int list, batch;
+        int first, count; // a deferred draw's triangles first .. + count, set up into the list
+        bool deferred;    // false: the list was set up at the draw (it is only binned)
+    };
+    std::vector<Run> runs;
+    std::vector<int> pieces;
+    // With several fill threads: a piece's triangles reaching into band b, in drawing order, at
+    // entries[start[b]] .. entries[start[b + 1] - 1], and its estimate of the band's work.
+    struct alignas(64) Piece
+    {
+        std::vector<Binned> entries; // only the first start[count] are live
+        std::vector<int> start, at;
+        std::vector<int64_t> cost;
+    };
+    std::vector<Piece> binned;      // by piece, reused as the lists are
     std::vector<int64_t> bandtotal; // the estimates added up
     std::vector<int> bandorder;     // the bands, dearest first
     // The deferred draws' triangles, three vertices each (kept from frame to frame, and not

@@ -4,50 +4,32 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
-// Thread pool: runs job(t) for t = 0 .. n-1, the caller taking t = 0. Between jobs a worker
-// first watches for the next one for a short while (a frame's jobs follow each other closely,
-// and waking a sleeping thread can cost more than the job), then sleeps on a condition; the
-// caller waits for the workers the same way. A job is a plain function and its context, so
-// starting one allocates nothing.
+// Thread pool: runs job(k) for the pieces k = 0 .. count-1 of a job. The caller and the workers
+// take the pieces from one shared counter, each the next one as soon as it is free, so the
+// caller alone finishes a job when no worker gets a processor, and a job ends when its last
+// piece is done, whichever threads did them. Between jobs a worker first watches for the next
+// one for a short while (a frame's jobs follow each other closely, and waking a sleeping thread
+// can cost more than the job), then sleeps on a condition; the caller waits for the last pieces
+// the same way. A worker that watched and still came late was not given a processor meanwhile:
+// the machine is busy, and the worker sleeps between jobs for a while, leaving the processor to
+// the threads with work (a woken thread is soon given one). A job is a plain function and its
+// context, so starting one allocates nothing.
 
 namespace dev3d
 {
 // How long a thread watches before it sleeps.
 constexpr auto WATCH = std::chrono::microseconds(300);
-
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Watches until ready() holds or the watch is over; true if it holds. Now and then the thread
-// offers its processor to others, so that watching costs nothing where threads outnumber
-// processors.
-template <typename F> bool watch(F&& ready)
-{
-    const auto end = std::chrono::steady_clock::now() + WATCH;
-    for (int i = 0;; i++)
-    {
-        if (ready()) return true;
-        if ((i & 63) == 63)
-        {
-            if (std::chrono::steady_clock::now() >= end) return ready();
-            std::this_thread::yield();
-        }
-        relax();
-    }
-}
+// A job seen this long after it started, by a worker that was watching for it, was seen late.
+constexpr auto LATE = std::chrono::microseconds(100);
+// How long a worker that came late sleeps between jobs rather than watching.
+constexpr auto NOWATCH = std::chrono::milliseconds(200);
+// The most pieces a job may have.
+constexpr int MAXPIECES = (1 << 20) - 256;
 
 struct Pool
 {
@@ -56,91 +38,45 @@ struct Pool
     std::condition_variable wake, done;
     void (*job)(void*, int) = nullptr;
     void* context = nullptr;
-    std::atomic<unsigned> generation{0};
-    std::atomic<unsigned> alert{0}; // bumped to rouse sleeping workers before a job is ready
-    std::atomic<int> pending{0};
+    // The current job: its number (bits 40 up), its piece count (bits 20 to 39) and the next
+    // piece to take (bits 0 to 19). A thread takes a piece by adding one: the value it added to
+    // names the job and the piece, so a piece is never taken twice nor from the wrong job.
+    std::atomic<uint64_t> current{0};
+    std::atomic<int> finished{0};    // pieces of the current job done
+    std::atomic<int64_t> started{0}; // when the current job started (steady clock, ns)
+    std::atomic<unsigned> alert{0};  // bumped to rouse sleeping workers before a job is ready
     std::atomic<bool> quit{false};
+    std::atomic<bool> held{false};     // the workers take no pieces (see PDEV_holdthreads)
+    std::atomic<int> active{0};        // workers taking pieces
+    std::atomic<int64_t> busyuntil{0}; // till then the threads do not watch (steady clock, ns)
 
     ~Pool() { stop(); }
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            quit = true;
-        }
-        wake.notify_all();
-        for (auto& w : workers) w.join();
-        workers.clear();
-        quit = false;
-    }
-    void resize(int n)
-    {
-        if ((int)workers.size() == n - 1) return;
-        stop();
-        const unsigned start = generation; // a new worker waits for the next job, not the last one
-        for (int i = 1; i < n; i++)
-            workers.emplace_back(
-                [this, i, start]
-                {
-                    unsigned seen = start, seenalert = alert.load();
-                    for (;;)
-                    {
-                        auto ready = [&] {
-                            return quit.load(std::memory_order_acquire) ||
-                                   generation.load(std::memory_order_acquire) != seen;
-                        };
-                        if (!watch(ready))
-                        {
-                            std::unique_lock<std::mutex> g(lock);
-                            wake.wait(g, [&] { return ready() || alert.load() != seenalert; });
-                            seenalert = alert.load();
-                            if (!ready()) continue; // roused early: watch for the job
-                        }
-                        if (quit) return;
-                        seen = generation.load(std::memory_order_acquire);
-                        job(context, i);
-                        if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                        {
-                            std::lock_guard<std::mutex> g(lock); // the caller may be about to sleep
-                            done.notify_one();
-                        }
-                    }
-                });
-    }
+    void stop();
+    void resize(int n);
     // Rouses sleeping workers: a job is coming soon (the waking takes as long as a small job).
-    void rouse()
+    void rouse();
+    // Holds the workers back (or lets them go): while held they take no pieces.
+    void hold(bool on);
+    // Runs fn(k) for k = 0 .. pieces-1 with up to `threads` threads, the caller one of them, and
+    // returns once every piece is done.
+    template <typename F> void run(int threads, int pieces, F& fn)
     {
-        if (workers.empty()) return;
+        if (pieces <= 0) return;
+        if (threads <= 1 || pieces == 1)
         {
-            std::lock_guard<std::mutex> g(lock);
-            alert.fetch_add(1);
-        }
-        wake.notify_all();
-    }
-    template <typename F> void run(int n, F& fn)
-    {
-        if (n <= 1)
-        {
-            fn(0);
+            for (int k = 0; k < pieces; k++) fn(k);
             return;
         }
-        resize(n);
-        {
-            std::lock_guard<std::mutex> g(lock);
-            job = [](void* c, int t) { (*(F*)c)(t); };
-            context = &fn;
-            pending.store(n - 1, std::memory_order_relaxed);
-            generation.fetch_add(1, std::memory_order_release);
-        }
-        wake.notify_all();
-        fn(0);
-        auto finished = [&] { return pending.load(std::memory_order_acquire) == 0; };
-        if (!watch(finished))
-        {
-            std::unique_lock<std::mutex> g(lock);
-            done.wait(g, finished);
-        }
+        resize(threads);
+        start([](void* c, int k) { (*(F*)c)(k); }, &fn, pieces);
     }
+
+  private:
+    void start(void (*fn)(void*, int), void* context, int pieces);
+    // Takes and does pieces of the current job until none is left (a worker: unless held); `last`
+    // is the job the last look found.
+    void take(uint64_t& last, bool worker);
+    void worker();
 };
 extern Pool pool;
 } // namespace dev3d

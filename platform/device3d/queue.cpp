@@ -17,78 +17,103 @@ constexpr size_t MAXQUEUED = 1u << 18; // triangles held before a fill is forced
 // their records are still in the processor's cache (with more, the set-up waits for the fill).
 constexpr size_t MAXQUEUEDONE = 1024;
 
-// A thread's band estimates start on a cache line of their own.
-int coststride(int count)
-{
-    return (count + 7) & ~7;
-}
+// The fewest triangles a set-up piece is given (fewer: taking it costs more than it saves).
+constexpr int PIECE = 256;
 
-// Sets up the deferred draws' triangles, each of n threads a share of every draw, into one list
-// per thread and draw: the same triangles in the same order for any thread count. With shift >= 0
-// every thread also lists the triangles it set up by the bands of 1 << shift rows they reach
-// (count bands), and thread 0 those of the draws set up earlier, so that a band's triangles are
-// found in drawing order by taking the draws in turn and each draw's threads in turn.
-void setupqueue(DrawQueue* q, int n, int shift, int count)
+// Sets up the deferred draws' triangles, `threads` threads taking pieces of them in turn: the same
+// triangles in the same order for any thread count and any order the pieces are taken in. With
+// shift >= 0 each piece also lists its triangles, and those of the draws set up earlier that fall
+// in it, by the bands of 1 << shift rows they reach (count bands), so that a band's triangles are
+// found in drawing order by taking the pieces in turn.
+void setupqueue(DrawQueue* q, int threads, int shift, int count)
 {
-    // A thread's lists lie together, apart from the other threads' (lists side by side would
-    // share the cache lines their sizes are kept in).
-    const int base = q->used;
-    int deferred = 0;
-    for (Batch& b : q->batches)
-        if (b.deferred) deferred++;
-    for (int i = 0; i < n * deferred; i++) q->newlist();
-    int j = 0;
-    for (Batch& b : q->batches)
-        if (b.deferred)
-        {
-            b.firstlist = base + j++;
-            b.listcount = n;
-            b.liststride = deferred;
-        }
     const bool binning = shift >= 0;
-    if (binning)
+    // Small pieces, so that a thread that comes late still finds some, and the caller alone
+    // soon gets through them where no other thread is given a processor.
+    const int piece = std::max(PIECE, (int)(q->tris / (16 * (size_t)threads)));
+    q->runs.clear();
+    q->pieces.assign(1, 0);
+    int room = piece;
+    auto addrun = [&](int list, int batch, int first, int n, bool deferred)
     {
-        if ((int)q->bins.size() < n * count) q->bins.resize((size_t)n * count);
-        for (int i = 0; i < n * count; i++) q->bins[i].clear();
-        q->bandcost.assign((size_t)n * coststride(count), 0);
-    }
-    auto job = [&](int c)
-    {
-        std::vector<Binned>* bins = binning ? q->bins.data() + (size_t)c * count : nullptr;
-        int64_t* cost = binning ? q->bandcost.data() + (size_t)c * coststride(count) : nullptr;
-        // A band's work, roughly: its pixels (half the box of each triangle), rows and calls.
-        auto bin = [&](const std::vector<Tri>& list, int batch)
+        q->runs.push_back({list, batch, first, n, deferred});
+        room -= n;
+        if (room <= 0)
         {
-            for (const Tri& t : list)
-            {
-                const int last = std::min(t.yend >> shift, count - 1);
-                const int64_t width = t.xmax - t.xmin + 1;
-                for (int band = t.ystart >> shift; band <= last; band++)
-                {
-                    bins[band].push_back({&t, batch});
-                    const int rows =
-                        std::min(t.yend, ((band + 1) << shift) - 1) - std::max(t.ystart, band << shift) + 1;
-                    cost[band] += rows * (width / 2 + 16) + 64;
-                }
-            }
-        };
-        for (int bi = 0; bi < (int)q->batches.size(); bi++)
-        {
-            const Batch& b = q->batches[bi];
-            if (b.deferred)
-            {
-                std::vector<Tri>& out = q->lists[b.firstlist + c * b.liststride];
-                const TLVertex* v = q->vertices.get() + b.firstvertex;
-                const int end = (int)((int64_t)b.deferred * (c + 1) / n);
-                for (int t = (int)((int64_t)b.deferred * c / n); t < end; t++)
-                    buildtri(b.s, v[3 * t], v[3 * t + 1], v[3 * t + 2], out);
-                if (binning) bin(out, bi); // the list is complete: its triangles stay where they are
-            }
-            else if (binning && c == 0)
-                for (int i = 0; i < b.listcount; i++) bin(q->lists[b.firstlist + i * b.liststride], bi);
+            q->pieces.push_back((int)q->runs.size());
+            room = piece;
         }
     };
-    pool.run(n, job);
+    for (int bi = 0; bi < (int)q->batches.size(); bi++)
+    {
+        Batch& b = q->batches[bi];
+        if (b.deferred)
+        {
+            b.firstlist = q->used;
+            b.listcount = 0;
+            b.liststride = 1;
+            for (int t = 0; t < b.deferred;)
+            {
+                const int n = std::min(room, b.deferred - t);
+                q->newlist();
+                addrun(b.firstlist + b.listcount++, bi, t, n, true);
+                t += n;
+            }
+        }
+        else if (binning)
+            for (int i = 0; i < b.listcount; i++)
+            {
+                const int list = b.firstlist + i * b.liststride;
+                addrun(list, bi, 0, (int)q->lists[list].size(), false);
+            }
+    }
+    if (q->pieces.back() != (int)q->runs.size()) q->pieces.push_back((int)q->runs.size());
+    const int pieces = (int)q->pieces.size() - 1;
+    if (binning && (int)q->binned.size() < pieces) q->binned.resize(pieces);
+    auto job = [&](int p)
+    {
+        const int first = q->pieces[p], last = q->pieces[p + 1];
+        for (int r = first; r < last; r++)
+        {
+            const DrawQueue::Run& run = q->runs[r];
+            if (!run.deferred) continue;
+            const Batch& b = q->batches[run.batch];
+            std::vector<Tri>& out = q->lists[run.list];
+            const TLVertex* v = q->vertices.get() + b.firstvertex;
+            for (int t = run.first; t < run.first + run.count; t++)
+                buildtri(b.s, v[3 * t], v[3 * t + 1], v[3 * t + 2], out);
+        }
+        if (!binning) return;
+        // The piece's triangles by band: counted, then placed (a triangle's records stay where
+        // the set-up put them).
+        DrawQueue::Piece& o = q->binned[p];
+        o.start.assign(count + 1, 0);
+        o.cost.assign(count, 0);
+        auto eachband = [&](auto&& f)
+        {
+            for (int r = first; r < last; r++)
+                for (const Tri& t : q->lists[q->runs[r].list])
+                {
+                    const int lastband = std::min(t.yend >> shift, count - 1);
+                    for (int band = t.ystart >> shift; band <= lastband; band++) f(t, q->runs[r].batch, band);
+                }
+        };
+        // A band's work, roughly: its pixels (half the box of each triangle), rows and calls.
+        eachband(
+            [&](const Tri& t, int, int band)
+            {
+                o.start[band + 1]++;
+                const int64_t width = t.xmax - t.xmin + 1;
+                const int rows =
+                    std::min(t.yend, ((band + 1) << shift) - 1) - std::max(t.ystart, band << shift) + 1;
+                o.cost[band] += rows * (width / 2 + 16) + 64;
+            });
+        for (int band = 0; band < count; band++) o.start[band + 1] += o.start[band];
+        if (o.entries.size() < (size_t)o.start[count]) o.entries.resize(o.start[count]);
+        o.at.assign(o.start.begin(), o.start.end() - 1);
+        eachband([&](const Tri& t, int batch, int band) { o.entries[o.at[band]++] = {&t, batch}; });
+    };
+    pool.run(threads, pieces, job);
     q->tris = 0;
     for (int l = 0; l < q->used; l++) q->tris += q->lists[l].size();
     for (Batch& b : q->batches) b.deferred = 0;
@@ -123,60 +148,41 @@ void fillqueue(Device3D* device, bool discard)
             const int shift = bandshift(n, device->target->height);
             const int count = (device->target->height + (1 << shift) - 1) >> shift;
             setupqueue(q, n, shift, count);
+            const int pieces = (int)q->pieces.size() - 1;
             // The dearest bands go first, so that no thread is left with a big one at the end.
             q->bandtotal.assign(count, 0);
-            for (int c = 0; c < n; c++)
-                for (int band = 0; band < count; band++)
-                    q->bandtotal[band] += q->bandcost[(size_t)c * coststride(count) + band];
+            for (int p = 0; p < pieces; p++)
+                for (int band = 0; band < count; band++) q->bandtotal[band] += q->binned[p].cost[band];
             q->bandorder.resize(count);
             for (int i = 0; i < count; i++) q->bandorder[i] = i;
             const std::vector<int64_t>& total = q->bandtotal;
             std::sort(q->bandorder.begin(), q->bandorder.end(),
                       [&](int a, int b) { return total[a] != total[b] ? total[a] > total[b] : a < b; });
-            std::atomic<int> next{0};
-            auto job = [&](int)
+            auto job = [&](int taken)
             {
-                size_t pos[MAXTHREADS];
-                for (int taken; (taken = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                const int band = q->bandorder[taken];
+                const int ylo = band << shift, yhi = ylo + (1 << shift) - 1;
+                for (int p = 0; p < pieces; p++)
                 {
-                    const int band = q->bandorder[taken];
-                    const int ylo = band << shift, yhi = ylo + (1 << shift) - 1;
-                    const std::vector<Binned>* bins = q->bins.data() + band; // thread c's at c x count
-                    std::fill(pos, pos + n, 0);
-                    for (;;)
+                    const DrawQueue::Piece& o = q->binned[p];
+                    const Binned* e = o.entries.data();
+                    for (int i = o.start[band], end = o.start[band + 1]; i < end; i++)
                     {
-                        // The earliest draw with triangles left, then its threads' triangles in turn.
-                        int batch = INT_MAX;
-                        for (int c = 0; c < n; c++)
+                        // A band's triangles lie apart in memory: the next ones are asked for
+                        // ahead of their turn.
+                        if (i + 2 < end)
                         {
-                            const std::vector<Binned>& list = bins[(size_t)c * count];
-                            if (pos[c] < list.size()) batch = std::min(batch, list[pos[c]].batch);
+                            const char* ahead = (const char*)e[i + 2].tri;
+                            for (size_t off = 0; off < sizeof(Tri); off += 64)
+                                __builtin_prefetch(ahead + off);
                         }
-                        if (batch == INT_MAX) break;
-                        const Batch& b = q->batches[batch];
-                        for (int c = 0; c < n; c++)
-                        {
-                            const std::vector<Binned>& list = bins[(size_t)c * count];
-                            size_t i = pos[c];
-                            for (; i < list.size() && list[i].batch == batch; i++)
-                            {
-                                // A band's triangles lie apart in memory: the next ones are asked
-                                // for ahead of their turn.
-                                if (i + 2 < list.size())
-                                {
-                                    const char* ahead = (const char*)list[i + 2].tri;
-                                    for (size_t o = 0; o < sizeof(Tri); o += 64)
-                                        __builtin_prefetch(ahead + o);
-                                }
-                                const Tri& t = *list[i].tri;
-                                b.fills[t.fill](b.s, t, ylo, yhi);
-                            }
-                            pos[c] = i;
-                        }
+                        const Tri& t = *e[i].tri;
+                        const Batch& b = q->batches[e[i].batch];
+                        b.fills[t.fill](b.s, t, ylo, yhi);
                     }
                 }
             };
-            pool.run(n, job);
+            pool.run(n, count, job);
         }
     }
     for (Batch& b : q->batches)
