@@ -15,6 +15,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include "core/maths.h"
+#include "core/timer.h"
+#include "game/creatureanim.h"
+#include "game/creatureupdate.h"
+#include "game/start.h"
 
 namespace fs = std::filesystem;
 
@@ -273,11 +278,7 @@ TEST_F(CreatureTable, KilledSaveKeepsTheEarlierCreatures)
     EXPECT_EQ(testutil::readfile(statefile()),
               header(2) + "CREATURE_1\n\tcre_no 2\n\troom_no 0\n\tposition 50.000000 60.100000 70.000000\n");
     EXPECT_FALSE(fs::exists(statefile() + ".tmp"));
-#include "core/maths.h"
-#include "core/timer.h"
-#include "game/creatureanim.h"
-#include "game/creatureupdate.h"
-#include "game/start.h"
+}
 
 // A network game of four players in each sample world: every spawn spot's creature falls to the
 // hall's floor (y 0) and walks forward from there, as a creature on open floor does; one standing
