@@ -360,7 +360,8 @@ TEST_F(CreatureFiles, LongNamesAreCutWithAWarningNamingTheFileAndTheName)
         return text;
     };
     const std::string longname = "grunt_of_the_northern_hills_who_fights_in_packs_under_the_moon_x";
-    const std::string good = definition(1, 1, {Row{}, Row{"walk", 2, 2, 2, 1}});
+    // The walk has the three keys its hand-over asks for, so a file with names that fit is clean.
+    const std::string good = definition(1, 1, {Row{}, Row{"walk", 2, 2, 3, 1}});
     struct Case
     {
         const char* what;
