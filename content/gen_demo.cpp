@@ -639,8 +639,18 @@ void gen_demo(const std::string& root)
         for (int t = 0; t < NTEX; t++)
         {
             tn += gen_fmt("%d %s.bmp\n", t, texnames[t]);
-            gen_bmp24(gen_fmt("data/textures/room%d/%s.bmp", r, texnames[t]), 16, 16,
-                      flat(r == 0 ? hallcolours[t] : roomcolours[t]));
+            // The hall's floor is a palettised 8-bit bitmap (two greys in a check), so that the
+            // palette-indexed texture path has a bitmap to load.
+            if (r == 0 && t == 0)
+            {
+                std::vector<uint8_t> check(16 * 16);
+                for (int i = 0; i < 16 * 16; i++) check[i] = (uint8_t)(((i % 16) / 4 + (i / 16) / 4) & 1);
+                gen_bmp8(gen_fmt("data/textures/room%d/%s.bmp", r, texnames[t]), 16, 16, check,
+                         {hallcolours[0], 0x7C7C7C});
+            }
+            else
+                gen_bmp24(gen_fmt("data/textures/room%d/%s.bmp", r, texnames[t]), 16, 16,
+                          flat(r == 0 ? hallcolours[t] : roomcolours[t]));
         }
         gen_text(gen_fmt("data/textures/room%d/tnames.txt", r), tn);
 

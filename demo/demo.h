@@ -17,6 +17,8 @@ struct PVID_Surface;
 struct PVID_Palette;
 struct PVID_Guid;
 struct PVID_ModeDesc;
+struct PVID_Display;
+struct PBMP_Image;
 
 namespace demo
 {
@@ -38,7 +40,7 @@ struct TexObject
     uint32_t* source; // a copy of the bitmap's pixels (0xFFRRGGBB), width x height
     int width, height;
     Texture3D* device;     // the device's texture
-    PVID_Palette* palette; // only for formats of 8 bits or fewer (the device offers none)
+    PVID_Palette* palette; // only for formats of 8 bits or fewer: the bitmap's colour table
     Texture3D* handle;     // what the draws set: the device's texture, null when not loaded
 };
 
@@ -54,6 +56,15 @@ struct TexFormat
 
 int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name);
 void TEX_releasetexture(TexObject* t);
+// The display behind a device (through its render target); null when there is none.
+PVID_Display* TEX_getdirectdraw(Device3D* device);
+// A palette made from a palettised bitmap file's colour table; none (and a beep) without one.
+PVID_Palette* TEX_palettefromdib(PVID_Display* display, const char* name);
+// Copies the bitmap into the object's texture (as palette indices for an 8-bit one), then
+// TEX_loadtodevice; 1 on success.
+int TEX_blitbitmap(TexObject* t, const PBMP_Image* image);
+// 0 when the object lacks its source or its device texture, else 1.
+int TEX_loadtodevice(TexObject* t);
 // One step of the format enumeration: chooses `f` over `chosen` as the rule for bit count `wanted`
 // says; returns 1 always (the enumeration goes on). `chosen->bits` 0 means none chosen yet.
 int TEX_matchformat(const TexFormat* f, int wanted, TexFormat* chosen);

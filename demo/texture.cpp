@@ -8,8 +8,10 @@
 #include "platform/device3d.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "platform/window.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace demo
 {
@@ -69,6 +71,27 @@ TexFormat TEX_findformat(Device3D* device, int bits)
     return s.chosen;
 }
 
+PVID_Display* TEX_getdirectdraw(Device3D* device)
+{
+    PVID_Surface* target = device ? PDEV_rendertarget(device) : nullptr;
+    return target ? target->display : nullptr;
+}
+
+PVID_Palette* TEX_palettefromdib(PVID_Display* display, const char* name)
+{
+    uint32_t table[256] = {};
+    int count = name ? PBMP_colourtable(name, table) : 0;
+    if (count == 0)
+    {
+        PWIN_beep();
+        return nullptr;
+    }
+    // A table of 16 entries or fewer makes a 4-bit palette: the entries past it stay black.
+    PVID_Palette* palette = nullptr;
+    if (PVID_createpalette(display, table, &palette) != PVID_OK) return nullptr;
+    return palette;
+}
+
 void TEX_releasetexture(TexObject* t)
 {
     if (!t) return;
@@ -78,9 +101,51 @@ void TEX_releasetexture(TexObject* t)
     *t = TexObject{};
 }
 
+int TEX_loadtodevice(TexObject* t)
+{
+    // The software device draws from the texture the bitmap was copied into: the source is the
+    // device surface, so there is nothing more to load.
+    return t && t->source && t->device ? 1 : 0;
+}
+
+int TEX_blitbitmap(TexObject* t, const PBMP_Image* image)
+{
+    if (!t || !t->device || !image || !image->pixels) return 0;
+    int w = 0, h = 0;
+    PDEV_TextureFormat format{};
+    PDEV_texturesize(t->device, &w, &h, &format);
+    if (w != image->width || h != image->height) return 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (PDEV_locktexture(t->device, &pixels, &pitch) != PDEV_OK) return 0;
+    // An 8-bit texture takes each pixel as the first palette entry of its colour.
+    std::unordered_map<uint32_t, uint8_t> index;
+    if (format == PDEV_TEX_PAL8 && t->palette)
+        for (int i = 255; i >= 0; i--) index[PVID_paletteentry(t->palette, i) & 0xFFFFFFu] = (uint8_t)i;
+    for (int y = 0; y < h; y++)
+    {
+        const uint32_t* row = image->pixels + (size_t)y * w;
+        uint8_t* out = (uint8_t*)pixels + (size_t)y * pitch;
+        for (int x = 0; x < w; x++)
+            if (format == PDEV_TEX_PAL8)
+            {
+                auto it = index.find(row[x] & 0xFFFFFFu);
+                out[x] = it == index.end() ? 0 : it->second;
+            }
+            else if (format == PDEV_TEX_RGB565)
+                ((uint16_t*)out)[x] = to565(row[x]);
+            else
+                ((uint32_t*)out)[x] = row[x];
+    }
+    PDEV_unlocktexture(t->device);
+    return demo::TEX_loadtodevice(t);
+}
+
 int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
 {
     if (!t || !device || !name || !name[0]) return 0;
+    PVID_Display* display = demo::TEX_getdirectdraw(device);
+    if (!display) return 0;
     PBMP_Image image{};
     if (!PBMP_load(name, &image))
     {
@@ -95,35 +160,29 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
     int depth = bitmapdepth(name);
     TexFormat format = demo::TEX_findformat(device, depth > 0 ? depth : 24);
     Texture3D* tex = nullptr;
-    bool ok = format.bits > 8 && PDEV_createtexture(device, image.width, image.height,
-                                                    (PDEV_TextureFormat)format.deviceformat, &tex) == PDEV_OK;
-    void* pixels = nullptr;
-    int pitch = 0;
-    ok = ok && PDEV_locktexture(tex, &pixels, &pitch) == PDEV_OK;
-    if (ok)
-    {
-        for (int y = 0; y < image.height; y++)
-        {
-            const uint32_t* row = image.pixels + (size_t)y * image.width;
-            uint8_t* out = (uint8_t*)pixels + (size_t)y * pitch;
-            for (int x = 0; x < image.width; x++)
-                if (format.deviceformat == PDEV_TEX_RGB565)
-                    ((uint16_t*)out)[x] = to565(row[x]);
-                else
-                    ((uint32_t*)out)[x] = row[x];
-        }
-        PDEV_unlocktexture(tex);
-    }
-    if (!ok)
-    {
-        if (tex) PDEV_releasetexture(tex);
-        PBMP_free(&image);
-        return 0;
-    }
+    bool ok =
+        format.bits >= 8 && PDEV_createtexture(device, image.width, image.height,
+                                               (PDEV_TextureFormat)format.deviceformat, &tex) == PDEV_OK;
     t->source = image.pixels; // the object keeps the bitmap's pixels as its source
     t->width = image.width;
     t->height = image.height;
     t->device = tex;
+    if (ok && format.bits <= 8)
+    {
+        t->palette = demo::TEX_palettefromdib(display, name);
+        if (t->palette)
+        {
+            uint32_t entries[256];
+            for (int i = 0; i < 256; i++) entries[i] = PVID_paletteentry(t->palette, i);
+            PDEV_settexturepalette(tex, entries, 256);
+        }
+    }
+    ok = ok && demo::TEX_blitbitmap(t, &image);
+    if (!ok)
+    {
+        demo::TEX_releasetexture(t);
+        return 0;
+    }
     t->handle = tex;
     return 1;
 }

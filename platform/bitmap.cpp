@@ -93,6 +93,24 @@ bool PBMP_load(const char* path, PBMP_Image* out)
     return ok;
 }
 
+int PBMP_colourtable(const char* path, uint32_t table[256])
+{
+    char real[1024];
+    if (!PSYS_resolvepath(path, real, sizeof real) || !plausible(real)) return 0;
+    SDL_Surface* raw = SDL_LoadBMP(real);
+    if (!raw) return 0;
+    int count = 0;
+    const SDL_Palette* pal = raw->format->palette;
+    if (pal && raw->format->BitsPerPixel <= 8)
+    {
+        count = pal->ncolors < 256 ? pal->ncolors : 256;
+        for (int i = 0; i < count; i++)
+            table[i] = (uint32_t)pal->colors[i].r << 16 | (uint32_t)pal->colors[i].g << 8 | pal->colors[i].b;
+    }
+    SDL_FreeSurface(raw);
+    return count;
+}
+
 void PBMP_free(PBMP_Image* image)
 {
     if (!image || !image->pixels) return;

@@ -15,5 +15,9 @@ struct PBMP_Image
 // unreadable, not a bitmap, a side beyond 8192 or a pixel array longer than the file) the image
 // is left empty and false is returned.
 bool PBMP_load(const char* path, PBMP_Image* out);
+// The colour table of a palettised BMP file (8 bits a pixel or fewer): up to 256 entries of
+// 0x00RRGGBB written to `table`, their number returned; 0 for a file with no colour table or one
+// that cannot be read. Called when an 8-bit bitmap is loaded into a palette-indexed texture.
+int PBMP_colourtable(const char* path, uint32_t table[256]);
 // Gives the image's pixels back and empties it; an empty image is left alone.
 void PBMP_free(PBMP_Image* image);

@@ -128,6 +128,7 @@ enum PDEV_TextureFormat : int
 {
     PDEV_TEX_RGB565 = 1,   // 16-bit pixels, rrrrrggggggbbbbb
     PDEV_TEX_ARGB8888 = 2, // 32-bit pixels, 0xAARRGGBB
+    PDEV_TEX_PAL8 = 3,     // 8-bit indices into the texture's palette (PDEV_settexturepalette)
 };
 
 // A viewport in pixels of the render target, with its depth range.
@@ -209,8 +210,8 @@ Viewport3D* PDEV_getcurrentviewport(Device3D* device);
 int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t rgb, float z);
 
 // --- Textures ---
-// Calls back once per texture format the device offers (bits a pixel, whether it has alpha);
-// stops when the callback returns false.
+// Calls back once per texture format the device offers (bits a pixel, whether it has alpha):
+// 16-bit RGB, 32-bit ARGB, then 8-bit palette-indexed; stops when the callback returns false.
 typedef bool (*PDEV_FormatCallback)(PDEV_TextureFormat format, int bits, bool alpha, void* context);
 int PDEV_enumtextureformats(Device3D* device, PDEV_FormatCallback callback, void* context);
 // Makes a texture of width x height pixels (1 to 4096 each) in a format, filled with zero.
@@ -222,6 +223,10 @@ void PDEV_texturesize(Texture3D* texture, int* width, int* height, PDEV_TextureF
 // next draw after PDEV_unlocktexture.
 int PDEV_locktexture(Texture3D* texture, void** pixels, int* pitchbytes);
 int PDEV_unlocktexture(Texture3D* texture);
+// Gives a palette-indexed texture its colours: count entries (1 to 256) of 0x00RRGGBB, the rest
+// black; the texels show them from the next draw. Called when an 8-bit bitmap is loaded.
+// PDEV_ERR_INVALIDARG for another format or a bad count, PDEV_ERR_LOCKED while locked.
+int PDEV_settexturepalette(Texture3D* texture, const uint32_t* entries, int count);
 
 // Number of devices, textures and viewports alive; called by tests and leak checks.
 int PDEV_livedevices();

@@ -54,6 +54,7 @@ struct PVID_Palette
 {
     int refs;
     uint32_t entries[256];
+    std::vector<uint8_t> nearest; // 15-bit colour -> nearest entry, made at the first 8-bit present
 };
 
 namespace
@@ -118,7 +119,8 @@ void PVID_defaultcatalogue(PVID_Catalogue* cat)
     int dw = 0, dh = 0;
     PWIN_desktopsize(&dw, &dh);
     const int sizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {dw, dh}};
-    for (int bpp : {16, 32})
+    // The 8-bit modes come last so that the deeper modes keep their places in a mode list.
+    for (int bpp : {16, 32, 8})
         for (auto& s : sizes)
             if (s[0] > 0 && s[1] > 0) addmode(d, s[0], s[1], bpp);
 }
@@ -531,11 +533,54 @@ int32_t PVID_restore(PVID_Surface* surface)
     return PVID_OK;
 }
 
-static void present(const PVID_Surface* s, int x0, int y0, int w, int h)
+// The entry of a palette nearest (in RGB distance, the lower index on a tie) to each 15-bit
+// colour, the centre of its cell standing for it.
+static const std::vector<uint8_t>& nearestentries(PVID_Palette* p)
+{
+    if (!p->nearest.empty()) return p->nearest;
+    p->nearest.resize(32768);
+    for (int c = 0; c < 32768; c++)
+    {
+        int r = ((c >> 10) & 31) * 8 + 4, g = ((c >> 5) & 31) * 8 + 4, b = (c & 31) * 8 + 4;
+        int best = 0, bestd = INT32_MAX;
+        for (int i = 0; i < 256; i++)
+        {
+            uint32_t e = p->entries[i];
+            int dr = r - (int)((e >> 16) & 255), dg = g - (int)((e >> 8) & 255), db = b - (int)(e & 255);
+            int dist = dr * dr + dg * dg + db * db;
+            if (dist < bestd) bestd = dist, best = i;
+        }
+        p->nearest[c] = (uint8_t)best;
+    }
+    return p->nearest;
+}
+
+// Shows a surface's rectangle. In an 8-bit mode with a palette the screen can show only the
+// palette's colours: each pixel is shown as the entry nearest to it.
+static void present(const PVID_Surface* s, PVID_Palette* palette, int x0, int y0, int w, int h)
 {
     presents++;
     if (!s->pixels || w <= 0 || h <= 0) return;
-    PWIN_presentframe(s->pixels + (size_t)y0 * s->width + x0, w, h, s->width);
+    const uint32_t* first = s->pixels + (size_t)y0 * s->width + x0;
+    if (s->bpp != 8 || !palette)
+    {
+        PWIN_presentframe(first, w, h, s->width);
+        return;
+    }
+    const std::vector<uint8_t>& nearest = nearestentries(palette);
+    static std::vector<uint32_t> shown;
+    shown.resize((size_t)w * h);
+    for (int y = 0; y < h; y++)
+    {
+        const uint32_t* row = first + (size_t)y * s->width;
+        for (int x = 0; x < w; x++)
+        {
+            uint32_t p = row[x];
+            int c = (int)((p >> 9) & 0x7C00) | (int)((p >> 6) & 0x03E0) | (int)((p >> 3) & 0x001F);
+            shown[(size_t)y * w + x] = 0xFF000000u | (palette->entries[nearest[c]] & 0xFFFFFFu);
+        }
+    }
+    PWIN_presentframe(shown.data(), w, h, w);
 }
 
 int32_t PVID_flip(PVID_Surface* primary)
@@ -545,7 +590,7 @@ int32_t PVID_flip(PVID_Surface* primary)
     if (primary->lost || back->lost) return PVID_ERR_SURFACELOST;
     PDEV_flushall();
     std::swap(primary->pixels, back->pixels);
-    present(primary, 0, 0, primary->width, primary->height);
+    present(primary, primary->palette, 0, 0, primary->width, primary->height);
     return PVID_OK;
 }
 
@@ -562,7 +607,7 @@ int32_t PVID_blt(PVID_Surface* primary, const int* dstrect, PVID_Surface* src, c
     r[1] = std::clamp(r[1], 0, src->height);
     r[3] = std::clamp(r[3], r[1], src->height);
     (void)dstrect; // the window scales the frame into its client area
-    present(src, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    present(src, primary->palette ? primary->palette : src->palette, r[0], r[1], r[2] - r[0], r[3] - r[1]);
     return PVID_OK;
 }
 
@@ -647,7 +692,7 @@ int32_t PVID_createpalette(PVID_Display* display, const uint32_t entries[256], P
     if (!out) return PVID_ERR_INVALIDARG;
     *out = nullptr;
     if (!display || !entries) return PVID_ERR_INVALIDARG;
-    PVID_Palette* p = new PVID_Palette{1, {}};
+    PVID_Palette* p = new PVID_Palette{1, {}, {}};
     std::copy_n(entries, 256, p->entries);
     livepalettes++;
     *out = p;

@@ -121,7 +121,8 @@ struct PVID_Catalogue
     bool nolibrary; // the display library is missing
 };
 // Fills the catalogue of this machine: the primary driver with the software RGB device and the
-// modes 640x480, 800x600, 1024x768 and the desktop size at 16 and 32 bits per pixel.
+// modes 640x480, 800x600, 1024x768 and the desktop size at 16 and 32 bits per pixel, then the
+// same sizes at 8 bits per pixel.
 void PVID_defaultcatalogue(PVID_Catalogue* cat);
 // Installs a catalogue (copied); null restores the default. Called by tests.
 void PVID_setcatalogue(const PVID_Catalogue* cat);
@@ -256,8 +257,9 @@ int32_t PVID_blt(PVID_Surface* primary, const int* dstrect, PVID_Surface* src, c
 // back buffer before a frame.
 int32_t PVID_colorfill(PVID_Surface* surface, uint32_t rgb);
 
-// An 8-bit palette of 256 0x00RRGGBB entries. Pixels stay 32-bit whatever the mode: a palette is
-// recorded on the surfaces it is set on, for programs that keep one per 8-bit mode.
+// An 8-bit palette of 256 0x00RRGGBB entries. Pixels stay 32-bit whatever the mode; a surface of
+// an 8-bit mode is shown through the palette set on the primary (else on the surface shown), each
+// pixel as the palette entry nearest its colour, as an 8-bit screen can show no other colours.
 struct PVID_Palette;
 int32_t PVID_createpalette(PVID_Display* display, const uint32_t entries[256], PVID_Palette** out);
 int PVID_releasepalette(PVID_Palette* palette); // remaining count

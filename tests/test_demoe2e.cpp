@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -462,5 +463,43 @@ TEST_F(DemoRun, AtEightHundredBySixHundredNoPixelBeyondThe640By480CornerKeepsAnE
         ASSERT_EQ(p.w, 800);
         EXPECT_EQ(p.blackedges(), "") << "step " << step;
     }
+}
+
+TEST_F(DemoRun, TheEightBitModeShowsTheFrameThroughItsBuiltPalette)
+{
+    // The colours an 8-bit screen of the demo can show: the stock colours at both ends and 64
+    // steps of pure red, green and blue, (255 x k) / 63 each.
+    std::set<uint32_t> shown = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+                                0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+                                0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    for (uint32_t k = 0; k < 64; k++)
+    {
+        uint32_t v = 255 * k / 63;
+        shown.insert(v << 16);
+        shown.insert(v << 8);
+        shown.insert(v);
+    }
+    auto outside = [&](const Picture& p)
+    {
+        size_t n = 0;
+        for (uint32_t px : p.px) n += shown.count(px & 0xFFFFFF) == 0;
+        return n;
+    };
+    // The modes menu lists 640 x 480 at 16 and 32 bits for each of three sizes (the headless
+    // desktop is one of them), then the 8-bit modes: 640 x 480 x 8 is entry 6.
+    at(10, "menu 106");
+    ASSERT_EQ(run(20), 0);
+    std::string l = log();
+    EXPECT_NE(l.find("\n mode change\n width 640\n height 480\n bpp 8"), std::string::npos) << l;
+    Picture p = shot();
+    ASSERT_EQ(p.w, 640);
+    EXPECT_EQ(outside(p), 0u) << "every pixel shown is a colour of the palette";
+    EXPECT_GE(p.litshare(), 0.5);
+    EXPECT_GE(p.centrered(), 0.9) << "the red far wall is still straight ahead";
+
+    // The same view in the 16-bit mode shows colours the palette does not hold (the grey floor).
+    script.clear();
+    ASSERT_EQ(run(20), 0);
+    EXPECT_GT(outside(shot()), 10000u);
 }
 } // namespace

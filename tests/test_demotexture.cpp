@@ -6,6 +6,8 @@
 #include "core/oswin.h"
 #include "tests/renderfixture.h"
 #include "tests/testutil.h"
+#include "platform/device3d.h"
+#include "platform/video.h"
 
 #include <filesystem>
 #include <fstream>
@@ -51,9 +53,102 @@ TEST(DemoTextureFormat, TakesTheNearestDepthAtOrAboveTheBitmaps)
     for (const Case& c : cases) EXPECT_EQ(choose(c.offered, c.wanted).bits, c.bits) << c.what;
 }
 
+// A display for the test device's target: a texture is loaded only where the device has one.
+struct DisplayedDevice : TestDevice
+{
+    PVID_Display* display = nullptr;
+    DisplayedDevice(int w = 16, int h = 16) : TestDevice(w, h)
+    {
+        EXPECT_EQ(PVID_createdisplay(nullptr, &display), PVID_OK);
+        target.display = display;
+    }
+    ~DisplayedDevice() { PVID_releasedisplay(display); }
+};
+
+// An uncompressed 8-bit bitmap, rows top to bottom in `index`, with the colour table given.
+std::vector<unsigned char> bmp8(int w, int h, const std::vector<uint8_t>& index,
+                                const std::vector<uint32_t>& table)
+{
+    auto put = [](std::vector<unsigned char>& b, uint32_t v, int n)
+    {
+        for (int i = 0; i < n; i++) b.push_back((unsigned char)(v >> (8 * i)));
+    };
+    int row = (w + 3) / 4 * 4;
+    uint32_t offset = 54 + 4 * (uint32_t)table.size(), size = offset + (uint32_t)(row * h);
+    std::vector<unsigned char> b = {'B', 'M'};
+    put(b, size, 4);
+    put(b, 0, 4);
+    put(b, offset, 4);
+    put(b, 40, 4);
+    put(b, (uint32_t)w, 4);
+    put(b, (uint32_t)h, 4);
+    put(b, 1, 2);
+    put(b, 8, 2);
+    put(b, 0, 4);
+    put(b, (uint32_t)(row * h), 4);
+    put(b, 2835, 4);
+    put(b, 2835, 4);
+    put(b, (uint32_t)table.size(), 4);
+    put(b, 0, 4);
+    for (uint32_t c : table) put(b, c & 0xFFFFFF, 4); // blue, green, red, 0
+    for (int y = h - 1; y >= 0; y--)
+    {
+        for (int x = 0; x < w; x++) b.push_back(index[(size_t)y * w + x]);
+        for (int x = w; x < row; x++) b.push_back(0);
+    }
+    return b;
+}
+
+std::string writebmp(const char* name, const std::vector<unsigned char>& bytes)
+{
+    std::string path = std::string(GW_BINARY_DIR) + "/" + name;
+    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    return path;
+}
+
+TEST(DemoTextureLoad, AnEightBitBitmapLoadsAsPaletteIndicesAndDrawsInItsTableColours)
+{
+    DisplayedDevice d(16, 16);
+    // 2 x 2: red, green / blue, red again; the table's fourth entry (grey) is unused.
+    std::string path =
+        writebmp("demotexture8.bmp", bmp8(2, 2, {0, 1, 2, 0}, {0xFF0000, 0x00FF00, 0x0000FF, 0x808080}));
+    demo::TexObject t{};
+    ASSERT_EQ(demo::TEX_loadbitmap(&t, d.device, path.c_str()), 1);
+    PDEV_TextureFormat f{};
+    PDEV_texturesize(t.handle, nullptr, nullptr, &f);
+    EXPECT_EQ(f, PDEV_TEX_PAL8) << "an 8-bit bitmap takes the device's palettised format";
+    ASSERT_NE(t.palette, nullptr);
+    EXPECT_EQ(PVID_paletteentry(t.palette, 0), 0xFF0000u);
+    EXPECT_EQ(PVID_paletteentry(t.palette, 2), 0x0000FFu);
+    EXPECT_EQ(PVID_paletteentry(t.palette, 3), 0x808080u);
+    EXPECT_EQ(PVID_paletteentry(t.palette, 4), 0u) << "entries past the table are black";
+
+    // Drawn over the whole 16 x 16 target, each texel covers an 8 x 8 quarter.
+    PDEV_clear(d.viewport, nullptr, PDEV_CLEAR_TARGET, 0, 1.0f);
+    PDEV_beginscene(d.device);
+    PDEV_settexture(d.device, t.handle);
+    PDEV_setstate(d.device, PDEV_CULLMODE, PDEV_CULL_NONE);
+    TLVertex q[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0, 0},
+                     {16, 0, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0, 0, 0},
+                     {16, 16, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1, 0, 0},
+                     {0, 16, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1, 0, 0}};
+    ASSERT_EQ(PDEV_draw(d.device, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+    PDEV_endscene(d.device);
+    EXPECT_EQ(d.pixels[4 * 16 + 4] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(d.pixels[4 * 16 + 12] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(d.pixels[12 * 16 + 4] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(d.pixels[12 * 16 + 12] & 0xFFFFFF, 0xFF0000u);
+    demo::TEX_releasetexture(&t);
+    EXPECT_EQ(t.palette, nullptr);
+    EXPECT_EQ(PVID_livepalettes(), 0);
+
+    // A bitmap without a colour table yields no palette.
+    EXPECT_EQ(demo::TEX_palettefromdib(d.display, "no/such/file.bmp"), nullptr);
+}
+
 TEST(DemoTextureLoad, AFailedLoadLeavesTheObjectEmptyAndAGoodOneGivesAHandle)
 {
-    TestDevice d;
+    DisplayedDevice d;
     demo::TexObject t{};
     EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, "no/such/file.bmp"), 0);
     EXPECT_EQ(t.handle, nullptr);
@@ -80,13 +175,18 @@ TEST(DemoTextureLoad, AFailedLoadLeavesTheObjectEmptyAndAGoodOneGivesAHandle)
     demo::TEX_releasetexture(&t);
     EXPECT_EQ(t.handle, nullptr);
     EXPECT_EQ(t.source, nullptr);
+
+    // A device with no display behind it loads nothing.
+    TestDevice bare;
+    EXPECT_EQ(demo::TEX_loadbitmap(&t, bare.device, path.c_str()), 0);
+    EXPECT_EQ(t.handle, nullptr);
 }
 
 // A room texture that is missing or empty draws a white wall: the file is named in the log, once
 // however often the rooms in sight bring it back.
 TEST(DemoTextureLoad, AMissingOrEmptyTextureIsNamedOnce)
 {
-    TestDevice d;
+    DisplayedDevice d;
     const std::string base = std::string(GW_BINARY_DIR) + "/demotexture_named_" + std::to_string(getpid());
     const std::string logpath = base + ".log", empty = base + "_empty.bmp", missing = base + "_missing.bmp";
     std::ofstream(empty, std::ios::binary).close();

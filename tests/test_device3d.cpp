@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -773,3 +774,66 @@ TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
     }
 }
 } // namespace
+
+namespace
+{
+bool listformat(PDEV_TextureFormat format, int bits, bool alpha, void* context)
+{
+    auto* seen = (std::vector<std::tuple<int, int, bool>>*)context;
+    seen->push_back({(int)format, bits, alpha});
+    return true;
+}
+} // namespace
+
+TEST_F(Device, PaletteTexturesDrawTheirPalettesColours)
+{
+    // The formats offered, in order: the palette-indexed one comes last, 8 bits without alpha.
+    std::vector<std::tuple<int, int, bool>> seen;
+    ASSERT_EQ(PDEV_enumtextureformats(dev, listformat, &seen), PDEV_OK);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], std::make_tuple((int)PDEV_TEX_PAL8, 8, false));
+
+    // A 2 x 2 texture of indices 0, 1 / 2, 255 under a palette of four colours and white at 255.
+    Texture3D* t = nullptr;
+    ASSERT_EQ(PDEV_createtexture(dev, 2, 2, PDEV_TEX_PAL8, &t), PDEV_OK);
+    textures.push_back(t);
+    void* p;
+    int pitch;
+    ASSERT_EQ(PDEV_locktexture(t, &p, &pitch), PDEV_OK);
+    EXPECT_EQ(pitch, 2) << "one byte a texel";
+    const uint8_t idx[4] = {0, 1, 2, 255};
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++) ((uint8_t*)p + y * pitch)[x] = idx[y * 2 + x];
+    uint32_t entries[256] = {0x102030, 0xFF0000, 0x00FF00};
+    EXPECT_EQ(PDEV_settexturepalette(t, entries, 3), PDEV_ERR_LOCKED);
+    ASSERT_EQ(PDEV_unlocktexture(t), PDEV_OK);
+    entries[255] = 0xFFFFFF;
+    ASSERT_EQ(PDEV_settexturepalette(t, entries, 256), PDEV_OK);
+
+    PDEV_settexture(dev, t);
+    rect(0, 0, 32, 32, 0.5f, 0xFFFFFFFF); // the texture over the top-left quarter
+    EXPECT_EQ(px(8, 8), 0x102030u);
+    EXPECT_EQ(px(24, 8), 0xFF0000u);
+    EXPECT_EQ(px(8, 24), 0x00FF00u);
+    EXPECT_EQ(px(24, 24), 0xFFFFFFu);
+
+    // New colours show in the next draw; a draw already made keeps the old ones. Entries past
+    // the count given are black.
+    rect(0, 32, 32, 64, 0.5f, 0xFFFFFFFF); // not yet filled when the palette changes
+    const uint32_t next[2] = {0x0000FF, 0xFFFF00};
+    ASSERT_EQ(PDEV_settexturepalette(t, next, 2), PDEV_OK);
+    rect(32, 0, 64, 32, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(px(40, 8), 0x0000FFu);
+    EXPECT_EQ(px(56, 8), 0xFFFF00u);
+    EXPECT_EQ(px(40, 24), 0x000000u);
+    EXPECT_EQ(px(56, 24), 0x000000u);
+    EXPECT_EQ(px(8, 40), 0x102030u);
+    EXPECT_EQ(px(24, 56), 0xFFFFFFu);
+
+    // Refused: another format, no entries, too many.
+    Texture3D* rgb = checker(2, 0, 0);
+    EXPECT_EQ(PDEV_settexturepalette(rgb, next, 2), PDEV_ERR_INVALIDARG);
+    EXPECT_EQ(PDEV_settexturepalette(t, next, 0), PDEV_ERR_INVALIDARG);
+    EXPECT_EQ(PDEV_settexturepalette(t, entries, 257), PDEV_ERR_INVALIDARG);
+    EXPECT_EQ(PDEV_settexturepalette(t, nullptr, 2), PDEV_ERR_INVALIDARG);
+}

@@ -274,7 +274,8 @@ int PDEV_enumtextureformats(Device3D* device, PDEV_FormatCallback callback, void
 {
     if (!device || !callback) return PDEV_ERR_INVALIDARG;
     if (!callback(PDEV_TEX_RGB565, 16, false, context)) return PDEV_OK;
-    callback(PDEV_TEX_ARGB8888, 32, true, context);
+    if (!callback(PDEV_TEX_ARGB8888, 32, true, context)) return PDEV_OK;
+    callback(PDEV_TEX_PAL8, 8, false, context);
     return PDEV_OK;
 }
 
@@ -283,15 +284,16 @@ int PDEV_createtexture(Device3D* device, int width, int height, PDEV_TextureForm
     if (!out) return PDEV_ERR_INVALIDARG;
     *out = nullptr;
     if (!device || width < 1 || height < 1 || width > 4096 || height > 4096) return PDEV_ERR_INVALIDARG;
-    if (format != PDEV_TEX_RGB565 && format != PDEV_TEX_ARGB8888) return PDEV_ERR_INVALIDARG;
+    if (format != PDEV_TEX_RGB565 && format != PDEV_TEX_ARGB8888 && format != PDEV_TEX_PAL8)
+        return PDEV_ERR_INVALIDARG;
     Texture3D* t = new Texture3D{};
     t->refs = 1;
     t->width = width;
     t->height = height;
     t->format = format;
-    t->bytesperpixel = format == PDEV_TEX_RGB565 ? 2 : 4;
+    t->bytesperpixel = format == PDEV_TEX_RGB565 ? 2 : format == PDEV_TEX_PAL8 ? 1 : 4;
     t->raw.assign((size_t)width * height * t->bytesperpixel, 0);
-    t->argb.assign((size_t)width * height, format == PDEV_TEX_RGB565 ? 0xFF000000u : 0u);
+    t->argb.assign((size_t)width * height, format == PDEV_TEX_ARGB8888 ? 0u : 0xFF000000u);
     livetextures++;
     *out = t;
     return PDEV_OK;
@@ -329,13 +331,19 @@ int PDEV_locktexture(Texture3D* texture, void** pixels, int* pitchbytes)
     return PDEV_OK;
 }
 
-int PDEV_unlocktexture(Texture3D* texture)
+namespace
 {
-    if (!texture) return PDEV_ERR_INVALIDARG;
-    if (!texture->locked) return PDEV_ERR_LOCKED;
-    texture->locked = false;
+// Refreshes the colours the fills read from the pixels as locked and, for an 8-bit texture, its
+// palette. An 8-bit texel is opaque.
+void converttexels(Texture3D* texture)
+{
     const size_t n = (size_t)texture->width * texture->height;
-    if (texture->format == PDEV_TEX_RGB565)
+    if (texture->format == PDEV_TEX_PAL8)
+    {
+        const uint8_t* s = texture->raw.data();
+        for (size_t i = 0; i < n; i++) texture->argb[i] = 0xFF000000u | texture->palette[s[i]];
+    }
+    else if (texture->format == PDEV_TEX_RGB565)
     {
         const uint16_t* s = (const uint16_t*)texture->raw.data();
         for (size_t i = 0; i < n; i++)
@@ -350,6 +358,26 @@ int PDEV_unlocktexture(Texture3D* texture)
     }
     else
         memcpy(texture->argb.data(), texture->raw.data(), n * 4);
+}
+} // namespace
+
+int PDEV_unlocktexture(Texture3D* texture)
+{
+    if (!texture) return PDEV_ERR_INVALIDARG;
+    if (!texture->locked) return PDEV_ERR_LOCKED;
+    texture->locked = false;
+    converttexels(texture);
+    return PDEV_OK;
+}
+
+int PDEV_settexturepalette(Texture3D* texture, const uint32_t* entries, int count)
+{
+    if (!texture || !entries || count < 1 || count > 256 || texture->format != PDEV_TEX_PAL8)
+        return PDEV_ERR_INVALIDARG;
+    if (texture->locked) return PDEV_ERR_LOCKED;
+    fillpending(); // draws already made keep the colours they were made with
+    for (int i = 0; i < 256; i++) texture->palette[i] = i < count ? entries[i] & 0xFFFFFFu : 0;
+    converttexels(texture);
     return PDEV_OK;
 }
 

@@ -53,6 +53,7 @@ struct Texture3D
     int bytesperpixel;
     std::vector<uint8_t> raw;   // the pixels as the owner locks them
     std::vector<uint32_t> argb; // the same converted for drawing, refreshed at unlock
+    uint32_t palette[256];      // a palette-indexed texture's colours, 0x00RRGGBB
     bool locked;
 };
 
