@@ -457,6 +457,8 @@ void DEMO_pause(int on)
     if (primary && (primary->caps & PVID_SURF_MODEX)) DEMO_setdisplaymode(640, 480, 8);
     paused = 1;
     if (directdraw) PVID_fliptogdi(directdraw);
+    PWIN_drawmenubar();
+    PWIN_redrawframe();
 }
 
 int DEMO_idle()

@@ -911,6 +911,33 @@ void PWIN_enablemenuitem(int command, bool enable)
     if (i >= 0) menuenabled[i] = enable;
 }
 
+namespace
+{
+int menubardraws = 0, framedraws = 0;
+}
+
+void PWIN_drawmenubar()
+{
+    menubardraws++;
+    PWIN_representframe();
+}
+
+void PWIN_redrawframe()
+{
+    framedraws++;
+    PWIN_representframe();
+}
+
+int PWIN_menubardraws()
+{
+    return menubardraws;
+}
+
+int PWIN_framedraws()
+{
+    return framedraws;
+}
+
 int PWIN_framesshown()
 {
     return framesshown;

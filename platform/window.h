@@ -165,6 +165,11 @@ void PWIN_setnocursor();
 void PWIN_presentframe(const uint32_t* argb, int w, int h, int pitchpixels);
 // Presents the menu bar and dialogs over the last frame again; called while paused or painting.
 void PWIN_representframe();
+// Draws the window's menu bar again (over the last frame); called after a program has flipped to
+// the desktop surface for a menu or dialog, so the bar is not left under an old frame.
+void PWIN_drawmenubar();
+// Redraws the window's frame (its border and caption) over the last frame; called with the above.
+void PWIN_redrawframe();
 // Bits per pixel of the desktop (a 24-bit RGB desktop counts as 32).
 int PWIN_desktopbpp();
 // Size of the desktop in pixels.
@@ -189,6 +194,9 @@ void PWIN_enablemenuitem(int command, bool enable);
 void PWIN_overridedesktop(int bpp, int w, int h);
 // Number of frames presented since start-up.
 int PWIN_framesshown();
+// How often PWIN_drawmenubar and PWIN_redrawframe have run since start-up; called by tests.
+int PWIN_menubardraws();
+int PWIN_framedraws();
 // Forgets the frame count and the posted run end; called by tests between runs.
 void PWIN_resetfortests();
 // Sleeps a little in a window session; called by loop passes that have nothing to do.

@@ -6,6 +6,7 @@
 #include "demo/demo.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #include "tests/testutil.h"
 
 #include <cstdlib>
@@ -133,5 +134,15 @@ TEST(DemoShell, MenuEntriesAreFoundByCommandAndPopupsDeletedByPosition)
     EXPECT_FALSE(PMENU_findcommand(100, nullptr, nullptr));
     EXPECT_FALSE(PMENU_deletepopup(5));
     PMENU_clear();
+}
+TEST(DemoShell, PausingForAMenuRedrawsTheMenuBarAndTheWindowFrameOnce)
+{
+    const int bars = PWIN_menubardraws(), frames = PWIN_framedraws();
+    demo::DEMO_pause(1);
+    EXPECT_EQ(PWIN_menubardraws(), bars + 1);
+    EXPECT_EQ(PWIN_framedraws(), frames + 1);
+    demo::DEMO_pause(0); // resuming draws nothing of its own
+    EXPECT_EQ(PWIN_menubardraws(), bars + 1);
+    EXPECT_EQ(PWIN_framedraws(), frames + 1);
 }
 } // namespace
