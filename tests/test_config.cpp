@@ -197,7 +197,41 @@ TEST_F(ConfigTest, LoadConfigResetsKeepsEditorKeysAndRewritesName)
     // A slot whose file is missing changes nothing.
     EXPECT_FALSE(CONFIG_loadconfig(5));
     EXPECT_EQ(read("ConfigName.cfg"), "Default\n");
+    // The LOAD CONFIG screen has eight slots: a ninth file is never read, whatever it holds.
+    write("cfg9.cfg", "setkey Up z");
     EXPECT_FALSE(CONFIG_loadconfig(9));
+    EXPECT_EQ(ActionKeys[ACT_UP], 30);
+    EXPECT_EQ(read("ConfigName.cfg"), "Default\n");
+}
+
+// A conversion line names the export first and the target second: the export's name is the one
+// checked and reported, whichever command it is.
+TEST_F(ConfigTest, ConversionCommandsTakeTheExportFromTheFirstWord)
+{
+    LOG_open((dir / "trace.log").c_str());
+    const int oldtrace = convertertrace;
+    convertertrace = 1;
+    struct Case
+    {
+        const char* line;
+        const char* named;
+    } cases[] = {
+        {"land ..\\up1 out1", ">..\\up1<"},     {"multi ..\\up2 out2", ">..\\up2<"},
+        {"creature ..\\up3 out3", ">..\\up3<"}, {"sphere ..\\up4 out4", ">..\\up4<"},
+        {"explode ..\\up5 out5", ">..\\up5<"},
+    };
+    std::string text;
+    for (const Case& c : cases) text += std::string(c.line) + "\n";
+    write("conv.cfg", text);
+    CONFIG_readconfigfile("Config\\conv.cfg");
+    LOG_close();
+    convertertrace = oldtrace;
+    std::ifstream f(dir / "trace.log");
+    std::string log(std::istreambuf_iterator<char>(f), {});
+    for (const Case& c : cases)
+        EXPECT_NE(log.find(std::string("conversion of ") + c.named + " refused"), std::string::npos)
+            << c.line;
+    EXPECT_EQ(log.find("out"), std::string::npos) << log;
 }
 
 // Choosing a configuration killed as its name file is opened, or just before the new one takes

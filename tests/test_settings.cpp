@@ -119,6 +119,7 @@ TEST_F(GameFile, MissingShortOrBadFilesKeepTheSampleValuesAndWarn)
         {"GAME_INFORMATION\nshroud 1\nshadows 0\ncreateanims 0\nskidmag 9\n", 0, 1, 1, 9, 1.0f},
         {"GAME_INFORMATION\nshroud x\n", 0, 1, 0, 1, 1.0f},
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nnetworked 99\nd 2\na 1\na 1\na 1\n", 0, 1, 0, 1, 2.0f},
+        {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nnetworked 16\nd 2\na 1\na 1\na 1\n", 0, 1, 0, 1, 2.0f},
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nnetworked -2\nd 2\na 1\na 1\na 1\n", 0, 1, 0, 1, 2.0f},
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nnetworked 0\nd 0\na 1\na 1\na 1\n", 0, 1, 0, 1, 1.0f},
         {"G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nn 0\nd 2.0\n", 0, 1, 0, 1, 2.0f},

@@ -301,3 +301,31 @@ TEST(SurfaceState, FullBrightSurfacesStayUnderTheShroud)
     shroud = 0;
     noofsurfacestatics = 0;
 }
+
+// The darkening takes the amount off each of red, green and blue, and none goes below 0.
+TEST(SurfaceState, SpecularDarkeningReachesEveryChannel)
+{
+    noofsurfacestatics = 2;
+    surfacestatics[1].specular = 16;
+    TestDevice dev;
+    TestMesh mesh({{{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {0, 1, 2}}});
+    mesh.m.drawvertcount[0] = 3;
+    struct Case
+    {
+        uint32_t before, after;
+    } cases[] = {
+        {0x00503010, 0x00402000}, // (80, 48, 16) to (64, 32, 0)
+        {0x00FF0008, 0x00EF0000}, // (255, 0, 8) to (239, 0, 0)
+        {0x000A40C0, 0x000030B0}, // (10, 64, 192) to (0, 48, 176)
+    };
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < 3; i++) mesh.m.verticesbuffer[0][i].specular = c.before;
+        SURFACE_applyflags(1 << 24, &mesh.m, 0, dev.device);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(mesh.m.verticesbuffer[0][i].specular, c.after) << std::hex << c.before;
+    }
+    std::memset(surfacestatics, 0, sizeof surfacestatics);
+    noofsurfacestatics = 0;
+    currentsurfaceflags = 0;
+}
