@@ -273,6 +273,8 @@ TEST_F(CreatureTable, KilledSaveKeepsTheEarlierCreatures)
     EXPECT_EQ(testutil::readfile(statefile()),
               header(2) + "CREATURE_1\n\tcre_no 2\n\troom_no 0\n\tposition 50.000000 60.100000 70.000000\n");
     EXPECT_FALSE(fs::exists(statefile() + ".tmp"));
+}
+
 #include "core/maths.h"
 #include "core/timer.h"
 #include "game/creatureanim.h"
