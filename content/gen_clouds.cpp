@@ -74,9 +74,13 @@ void gen_clouds()
     gen_bmp24("data/clouds/black0.bmp", 64, 64, dark);
     gen_bmp24("data/clouds/white0.bmp", 64, 64, light);
 
-    // GORIKA: one field covering the hall (x -100..1100, z -400..400) at height 170, drifting east.
+    // GORIKA: one field covering the hall (x -100..1100, z -400..400) at height 110, well under the
+    // ceiling so that a look up from the floor takes in several, drifting east, of the adding type. The
+    // multiplying type's dark blob morphs toward the light targets, and the morph keeps the white round it,
+    // so within a few hundred frames it multiplies by white and shows nothing; the adding type's light blobs
+    // stay light against the dark ceiling.
     gen_text("data/World/GORIKA/clouds.txt",
-             std::string(head) + "FIELDS 1" + field(60, 170, -100, 400, 100, 100, 12, 8, "E", 2.0, "on", 1));
+             std::string(head) + "FIELDS 1" + field(60, 110, -100, 400, 100, 100, 12, 8, "E", 2.0, "on", 2));
     // OLDMOGALATH: over the gallery (x 300..1100, z 420..880): 50 clouds asked of 20 cells going NW,
     // a field with a direction word outside the eight (still), and one going E.
     gen_text("data/World/OLDMOGALATH/clouds.txt",

@@ -1258,6 +1258,36 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
     EXPECT_LT(v.bluish(230, 275), 100);
 }
 
+// The same look up at the skylight with the hall's drifting clouds, against the run without
+// them: above the level's title (rows 0 to 199: the ceiling, the skylight and the tops of the
+// walls; the pool below ripples by random numbers, which the clouds' placing also takes), the
+// clouds light a good part of the frame.
+TEST_F(HallRun, CloudsShowPlainlyOverTheSkylight)
+{
+    const HallView clear = view();
+    ASSERT_FALSE(clear.px.empty());
+    writefile(dir / "Config" / "skycheck.cfg", readfile(dir / "Config" / "cfg1.cfg"));
+    const HallView cloudy = view();
+    ASSERT_FALSE(cloudy.px.empty());
+    ASSERT_EQ(cloudy.px.size(), clear.px.size());
+    EXPECT_TRUE(PPNG_write(testutil::shotpath("clouds.png").c_str(), cloudy.px.data(), cloudy.w, cloudy.h,
+                           cloudy.w));
+    int differing = 0, lighter = 0;
+    for (size_t i = 0; i < (size_t)(200 * clear.w) && i < clear.px.size(); i++)
+    {
+        const uint32_t a = clear.px[i] & 0xFFFFFF, b = cloudy.px[i] & 0xFFFFFF;
+        differing += a != b;
+        int sa = 0, sb = 0;
+        for (int shift : {0, 8, 16}) sa += (int)((a >> shift) & 255), sb += (int)((b >> shift) & 255);
+        lighter += sb > sa + 30;
+    }
+    // At least 2 % of the whole frame differs, and much of that plainly, not by a rounding.
+    const int frame = clear.w * clear.h;
+    std::printf("%d pixels differ, %d plainly lighter\n", differing, lighter);
+    EXPECT_GT(differing, frame / 50) << "the frames are in " << dir;
+    EXPECT_GT(lighter, frame / 100);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Clouds
 
@@ -1290,8 +1320,8 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
                                  "\ncloud mesh MSH_getnormalsfree..."})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_EQ(text.find("WARNING : Cant find file"), std::string::npos);
-        // GORIKA's one field: 60 clouds of its first type; none read with "cloudsoff".
-        EXPECT_EQ(occurrences(text, "\n creating cloud type= 0"), c.cloudsoff ? 0 : 60);
+        // GORIKA's one field: 60 clouds of its second type; none read with "cloudsoff".
+        EXPECT_EQ(occurrences(text, "\n creating cloud type= 1"), c.cloudsoff ? 0 : 60);
         EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
         EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
         // Each type's texture is locked when the play textures load.

@@ -3,6 +3,8 @@
 // the pen of the glyph strings, and the sample glyphs' lines at sizes 8 and 16.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -229,6 +231,125 @@ TEST(PanelQuad, SampleGlyphLinesAtSizesEightAndSixteen)
             EXPECT_GT(n, 20) << "line " << k << " at size " << size;
         }
     EXPECT_TRUE(PPNG_write(testutil::shotpath("panel_text8.png").c_str(), dev.pixels.data(), 640, 480, 640));
+    PANEL_deleteglyphs();
+    d3ddevice = nullptr;
+    std::filesystem::current_path(old);
+}
+
+// Each sample character on its own at size 8, as the panel's smallest lines draw it: no two
+// characters look alike, the letters and digits drawn in one stroke stay one piece (their lit
+// pixels touch, diagonals included), and the capitals and digits keep their height and width.
+TEST(PanelQuad, SampleGlyphsReadAtSizeEight)
+{
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(GW_CONTENT_DIR);
+    TEX_cleartexturelist();
+    TestDevice dev(640, 480);
+    d3ddevice = dev.device;
+    PANEL_loadglyphs("data\\Panel\\font\\%d.bmp", 0);
+    PANEL_setlayout(320, 240);
+    PANEL_resetstatecache();
+    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    auto cellx = [](int code) { return 16 + (code - 33) % 30 * 20; };
+    auto celly = [](int code) { return 16 + (code - 33) / 30 * 20; };
+    PDEV_beginscene(dev.device);
+    for (int code = 33; code <= 123; code++)
+    {
+        const char text[2] = {(char)code, 0};
+        PANEL_drawstring(cellx(code), celly(code), text, 8, dev.device, 255);
+    }
+    PDEV_endscene(dev.device);
+    EXPECT_TRUE(
+        PPNG_write(testutil::shotpath("panel_glyphs8.png").c_str(), dev.pixels.data(), 640, 480, 640));
+    // The 8 x 8 picture of a character, one bit a pixel, row by row.
+    auto picture = [&](int code)
+    {
+        std::vector<bool> lit(64);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                lit[(size_t)(y * 8 + x)] =
+                    (dev.pixels[(size_t)((celly(code) + y) * 640 + cellx(code) + x)] & 0xFFFFFF) != 0;
+        return lit;
+    };
+    // Nothing lit between the cells: every character stays in its own 8 x 8.
+    int stray = 0;
+    for (int code = 33; code <= 123; code++)
+        for (int y = celly(code) - 6; y < celly(code) + 14; y++)
+            for (int x = cellx(code) - 6; x < cellx(code) + 14; x++)
+            {
+                const bool inside =
+                    x >= cellx(code) && x < cellx(code) + 8 && y >= celly(code) && y < celly(code) + 8;
+                if (!inside) stray += (dev.pixels[(size_t)(y * 640 + x)] & 0xFFFFFF) != 0;
+            }
+    EXPECT_EQ(stray, 0);
+    for (int a = 33; a <= 123; a++)
+        for (int b = a + 1; b <= 123; b++)
+            EXPECT_NE(picture(a), picture(b)) << "'" << (char)a << "' and '" << (char)b << "' look alike";
+
+    const std::string onestroke = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghklmnopqrstuvwxyz";
+    for (char c : onestroke)
+    {
+        std::vector<bool> lit = picture(c), seen(64);
+        int pieces = 0;
+        for (int start = 0; start < 64; start++)
+        {
+            if (!lit[(size_t)start] || seen[(size_t)start]) continue;
+            pieces++;
+            std::vector<int> stack = {start};
+            seen[(size_t)start] = true;
+            while (!stack.empty())
+            {
+                const int p = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++)
+                    {
+                        const int x = p % 8 + dx, y = p / 8 + dy;
+                        if (x < 0 || y < 0 || x >= 8 || y >= 8 || !lit[(size_t)(y * 8 + x)] ||
+                            seen[(size_t)(y * 8 + x)])
+                            continue;
+                        seen[(size_t)(y * 8 + x)] = true;
+                        stack.push_back(y * 8 + x);
+                    }
+            }
+        }
+        EXPECT_EQ(pieces, 1) << "'" << c << "'";
+        if (!std::isupper((unsigned char)c) && !std::isdigit((unsigned char)c)) continue;
+        int top = 8, bottom = -1, left = 8, right = -1;
+        for (int p = 0; p < 64; p++)
+            if (lit[(size_t)p])
+                top = std::min(top, p / 8), bottom = std::max(bottom, p / 8), left = std::min(left, p % 8),
+                right = std::max(right, p % 8);
+        EXPECT_GE(bottom - top + 1, 6) << "'" << c << "'";
+        EXPECT_GE(right - left + 1, c == '1' || c == 'I' ? 3 : 4) << "'" << c << "'";
+    }
+
+    // At size 16, the level title's size, the bar of a T stays at its top and the foot of an L at
+    // its bottom: a lit row the width of the bar, the other end only the stem.
+    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    PDEV_beginscene(dev.device);
+    PANEL_drawstring(100, 300, "T", 16, dev.device, 255);
+    PANEL_drawstring(140, 300, "L", 16, dev.device, 255);
+    PDEV_endscene(dev.device);
+    const struct
+    {
+        char c;
+        int x;
+        bool bartop;
+    } ends[] = {{'T', 100, true}, {'L', 140, false}};
+    for (const auto& e : ends)
+    {
+        std::vector<int> widths;
+        for (int y = 296; y < 320; y++)
+        {
+            int n = 0;
+            for (int x = e.x - 4; x < e.x + 20; x++) n += (dev.pixels[(size_t)(y * 640 + x)] & 0xFFFFFF) != 0;
+            if (n) widths.push_back(n);
+        }
+        ASSERT_GE(widths.size(), 12u) << e.c;
+        EXPECT_GE(e.bartop ? widths.front() : widths.back(), 8) << e.c;
+        EXPECT_LE(e.bartop ? widths.back() : widths.front(), 4) << e.c;
+    }
     PANEL_deleteglyphs();
     d3ddevice = nullptr;
     std::filesystem::current_path(old);
