@@ -3,6 +3,7 @@
 // there, in the scratch copy of the sample tree. The tables a reader fills are emptied after each
 // input, so that inputs do not lean on each other and nothing grows from one to the next.
 #include "tests/fuzztargets.h"
+#include "tests/networld.h"
 
 #include <unistd.h>
 
@@ -290,25 +291,8 @@ void networld(bool host)
     DPInfo.dp = (PsesService*)&netroom; // never reached: every call the handler makes is stubbed
     DPInfo.dpidPlayer = host ? 1 : 2;
     DPInfo.ishost = host ? 1 : 0;
-    menustate = 1;
+    NETWORLD_reset(&netroom);
     networked = 0;
-    noofrooms = 2;
-    Room[0].mesh = Room[1].mesh = &netroom;
-    noofcreaturestatics = 2;
-    creaturestatics[1].totalframes = creaturestatics[2].totalframes = 10;
-    noofblaststatics = 2;
-    for (int t : {1, 2})
-    {
-        blaststatics[t].frames = 4;
-        blaststatics[t].textures = 3;
-    }
-    for (Creature& c : cc) c = Creature{};
-    for (Creature& c : cc) c.type = -1;
-    noofcreatures = 1;
-    for (Blast& b : blasts) b = Blast{};
-    for (Blast& b : blasts) b.type = -1;
-    noofblasts = 1;
-    for (DynamicLight& l : dynlight) l = DynamicLight{};
 }
 
 void runnet(const uint8_t* data, size_t size)

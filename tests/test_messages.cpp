@@ -16,6 +16,7 @@
 #include "net/messages.h"
 #include "net/receive.h"
 #include "tests/fakeservice.h"
+#include "tests/networld.h"
 #include "world/light.h"
 
 namespace
@@ -50,24 +51,7 @@ class Messages : public ::testing::Test
         DPInfo.dp = fake::cookie(1);
         DPInfo.dpidPlayer = 1;
         DPInfo.ishost = 1;
-        menustate = 1;
-        noofrooms = 2;
-        Room[0].mesh = Room[1].mesh = &roommesh;
-        noofcreaturestatics = 2;
-        creaturestatics[1].totalframes = creaturestatics[2].totalframes = 10;
-        noofblaststatics = 2;
-        for (int t : {1, 2})
-        {
-            blaststatics[t].frames = 4;
-            blaststatics[t].textures = 3;
-        }
-        for (Creature& c : cc) c = Creature{};
-        for (Creature& c : cc) c.type = -1;
-        noofcreatures = 1;
-        for (Blast& b : blasts) b = Blast{};
-        for (Blast& b : blasts) b.type = -1;
-        noofblasts = 1;
-        for (DynamicLight& l : dynlight) l = DynamicLight{};
+        NETWORLD_reset(&roommesh);
     }
     void TearDown() override
     {
