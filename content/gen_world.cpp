@@ -157,7 +157,7 @@ void boxroom(RoomMesh& m, double x0, double x1, double z0, double z1, double y1,
 }
 
 // The doorways, in the shared frame. The rooms they join (x, y, z boxes, floor at y = 0, each
-// with the passages it owns): hall -100..1100 x 0..200 x -400..400, corridor 1120..1300 x 0..160
+// with the passages it owns): hall -100..1100 x 0..210 x -400..400, corridor 1120..1300 x 0..160
 // x -100..700, gallery 300..1100 x 0..250 x 420..880, cavern 400..1000 x 0..400 x 900..1500.
 const Door D01 = {0, 1100, 1120, -50, 50, 120};  // hall east - corridor west (corridor's passage)
 const Door D02 = {2, 400, 420, 450, 550, 120};   // hall north - gallery south (gallery's passage)
@@ -254,10 +254,11 @@ void gallerydecor(RoomMesh& m)
 // bulges out and one that pulses in, both out of the forward view.
 const double POOLX0 = 780, POOLX1 = 1020, POOLZ0 = 80, POOLZ1 = 280;
 // The hall's ceiling, with a glass skylight over x 750..1050, z 150..380 through which the sky
-// colour shows from the start point, and its walls.
+// colour shows from the start point, and its walls. The ceiling clears the head of a figure (40
+// tall) raised to 160.6 at a network start spot: a head through it would hold the figure up there.
 void hallceilingandwalls(RoomMesh& m, const std::vector<Door>& doors)
 {
-    const double x0 = -100, x1 = 1100, z0 = -400, z1 = 400, y1 = 200;
+    const double x0 = -100, x1 = 1100, z0 = -400, z1 = 400, y1 = 210;
     const double sx0 = 750, sx1 = 1050, sz0 = 150, sz1 = 380;
     const V3 down = {0, -1, 0};
     m.quad({x0, y1, z0}, {x1, y1, z0}, {x1, y1, sz0}, {x0, y1, sz0}, down, TCEIL);

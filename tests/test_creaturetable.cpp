@@ -370,3 +370,49 @@ TEST_F(CreatureTable, PlayerNearIsJudgedByTheCreaturesOwnHearing)
         CREATURE_freespells();
     }
 }
+
+// The host of a three-player game steers the creature of spot 3 (slot 1), from the spot's height
+// raised by 50 with its head near the hall's ceiling. The first frame after the load is long (the
+// load's own time), so the creature falls at once from where it was raised: it must land on the
+// floor (y 0) like every other, not hang with its head held in the ceiling.
+TEST(CreatureSpots, TheHostsCreatureLandsAfterALongFirstFrame)
+{
+    const fs::path old = fs::current_path(),
+                   dir = fs::temp_directory_path() / ("gw_spots3_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    MATHS_buildsintable();
+    START_setgamedefaults();
+    std::snprintf(worldname, sizeof worldname, "%s", "GORIKA");
+    networked = 3;
+    playerno = 1;
+    START_InitLevelA();
+    START_InitLevelB();
+    START_InitLevelC();
+    START_InitLevelD();
+    ASSERT_EQ(noofcreatures, 4);
+    EXPECT_NEAR(cc[1].position[0], 400.0, 0.01);
+    EXPECT_NEAR(cc[1].position[2], -80.8, 0.01);
+    for (int f = 0; f < 80; f++) // 8 s
+    {
+        frameticks = f == 0 ? 40.0f : 3.0f;
+        tickfraction = 0.3f;
+        for (int i = 1; i < noofcreatures; i++) CREATURE_update(i);
+        for (int i = 1; i < noofcreatures; i++) cc[i].saveddirection[2] = cc[i].direction[2];
+    }
+    for (int i = 1; i < noofcreatures; i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(cc[i].position[1], 0.0, 2.0) << "on the floor";
+        EXPECT_EQ(cc[i].room, 0);
+    }
+    GAME_freelevel();
+    networked = 0;
+    playerno = 1;
+    frameticks = tickfraction = 0.0f;
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
