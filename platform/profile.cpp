@@ -67,13 +67,11 @@ const char* PPRO_path()
         pathbuf = p;
     else
     {
-        std::string base;
-        if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-            base = x;
-        else if (const char* h = std::getenv("HOME"); h && *h)
-            base = std::string(h) + "/.config";
-        else
-            base = ".";
+        const char* x = std::getenv("XDG_CONFIG_HOME");
+        const char* h = std::getenv("HOME");
+        const std::string base = x && *x   ? std::string(x)
+                                 : h && *h ? std::string(h) + "/.config"
+                                           : std::string(".");
         pathbuf = base + "/grimward/profile.ini";
     }
     return pathbuf.c_str();
@@ -130,7 +128,10 @@ bool PPRO_writestring(const char* section, const char* key, const char* value)
     {
         if (sectionend == std::string::npos)
         {
-            lines.push_back("[" + std::string(section) + "]");
+            std::string header = std::string(section);
+            header.insert(header.begin(), '[');
+            header.push_back(']');
+            lines.push_back(header);
             lines.push_back(entry);
         }
         else
