@@ -6,7 +6,9 @@
 #include "demo/demo.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
+#include "platform/video.h"
 #include "platform/window.h"
+#include "platform/dialog.h"
 #include "tests/testutil.h"
 
 #include <cstdlib>
@@ -144,5 +146,44 @@ TEST(DemoShell, PausingForAMenuRedrawsTheMenuBarAndTheWindowFrameOnce)
     demo::DEMO_pause(0); // resuming draws nothing of its own
     EXPECT_EQ(PWIN_menubardraws(), bars + 1);
     EXPECT_EQ(PWIN_framedraws(), frames + 1);
+}
+TEST(DemoShell, TheDeviceAndModesMenusListDriversAndModesWithTheirCommands)
+{
+    PMENU_clear();
+    PMENU_appendpopup("&Cube");
+    demo::DEMO_builddevicemenu();
+    ASSERT_EQ(PMENU_popupcount(), 2);
+    EXPECT_STREQ(PMENU_popuptitle(1), "&Device");
+    ASSERT_GE(PMENU_itemcount(1), 1);
+    EXPECT_STREQ(PMENU_itemtext(1, 0), "Primary Display Driver (display)");
+    EXPECT_EQ(PMENU_itemcommand(1, 0), 200);
+    // A further driver takes the next command.
+    int position = 1;
+    EXPECT_TRUE(demo::DEMO_adddriveritem(nullptr, "Second Card", "card2", &position));
+    EXPECT_EQ(position, 2);
+    EXPECT_STREQ(PMENU_itemtext(1, PMENU_itemcount(1) - 1), "Second Card (card2)");
+    EXPECT_EQ(PMENU_itemcommand(1, PMENU_itemcount(1) - 1), 201);
+
+    // With no display object the modes menu is rebuilt empty, as the third menu; each mode the
+    // enumeration gives appends "WxHxB" with command 100 + its place and its code as data.
+    demo::DEMO_buildmodesmenu();
+    demo::DEMO_buildmodesmenu();
+    ASSERT_EQ(PMENU_popupcount(), 3) << "rebuilt in place, not added again";
+    EXPECT_STREQ(PMENU_popuptitle(2), "&Modes");
+    EXPECT_EQ(PMENU_itemcount(2), 0);
+    position = 0;
+    const PVID_ModeDesc modes[2] = {{640, 480, 16, 0}, {800, 600, 8, 0}};
+    for (const PVID_ModeDesc& m : modes) EXPECT_TRUE(demo::DEMO_addmodeitem(&m, &position));
+    ASSERT_EQ(PMENU_itemcount(2), 2);
+    EXPECT_STREQ(PMENU_itemtext(2, 1), "800x600x8");
+    EXPECT_EQ(PMENU_itemcommand(2, 1), 101);
+    EXPECT_EQ(PMENU_itemdata(2, 1), 800u | 600u << 12 | 8u << 24);
+    PMENU_clear();
+}
+
+TEST(DemoShell, TheAboutBoxStartsAndEndsOnlyOnOk)
+{
+    EXPECT_EQ(demo::DEMO_aboutproc(0, PDM_INITDIALOG, 0, 0), 1);
+    EXPECT_EQ(demo::DEMO_aboutproc(0, PWM_COMMAND, 2, 0), 0) << "only command 1 ends it";
 }
 } // namespace
