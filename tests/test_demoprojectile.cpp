@@ -311,4 +311,51 @@ TEST_F(DemoProjectile, AHostileTypeFileIsCutAndItsTypesFlyWithoutReachingOutside
             EXPECT_LE(demo::projectiles[i].type, 2);
         }
 }
+TEST_F(DemoProjectile, ColoursOfAProjectilesMeshComeFromItsOwnColours)
+{
+    const int s = fire(BOLT);
+    ASSERT_GE(s, 1);
+    demo::Projectile& b = demo::projectiles[s];
+    b.colour[0] = 0.5f, b.colour[1] = 0.25f, b.colour[2] = 1.0f;
+    b.colour2[0] = 0.2f, b.colour2[1] = 0.0f, b.colour2[2] = 0.6f;
+    // One group of two vertices, the second unused by any face.
+    TLVertex vb[2] = {};
+    Float3 base[2] = {{1.0f, 0.4f, 0.2f}, {0.8f, 0.8f, 0.8f}}, lit[2] = {}, spec[2] = {};
+    uint8_t used[2] = {1, 0};
+    ::Mesh mesh{};
+    mesh.maxtextures = 1;
+    mesh.texvertcount[0] = 2;
+    mesh.verticesbuffer[0] = vb;
+    mesh.rgb[0] = base;
+    mesh.rrgb[0] = lit;
+    mesh.rspecular[0] = spec;
+    mesh.usedvertices[0] = used;
+
+    // Flat: diffuse the colour x 255, specular the second colour x 255, both opaque.
+    demo::PIPE_setblastcolours(&mesh, s);
+    for (const TLVertex& v : vb)
+    {
+        EXPECT_EQ(v.diffuse >> 24, 0xFFu);
+        EXPECT_NEAR((int)((v.diffuse >> 16) & 255), 128, 1);
+        EXPECT_NEAR((int)((v.diffuse >> 8) & 255), 64, 1);
+        EXPECT_EQ(v.diffuse & 255, 255u);
+        EXPECT_NEAR((int)((v.specular >> 16) & 255), 51, 1);
+        EXPECT_EQ((v.specular >> 8) & 255, 0u);
+        EXPECT_NEAR((int)(v.specular & 255), 153, 1);
+    }
+    // Lit: a used vertex's colour is its base colour x the first colour value (0.5), its
+    // specular the second colour's first value (0.2) on every channel; the unused one is left.
+    demo::LIGHT_scaleblastcolours(&mesh, s);
+    EXPECT_FLOAT_EQ(lit[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(lit[0].y, 0.2f);
+    EXPECT_FLOAT_EQ(lit[0].z, 0.1f);
+    EXPECT_FLOAT_EQ(spec[0].x, 0.2f);
+    EXPECT_FLOAT_EQ(spec[0].z, 0.2f);
+    EXPECT_FLOAT_EQ(lit[1].x, 0.0f);
+    b.colour[0] = 3.0f; // kept at 1 at most
+    demo::LIGHT_scaleblastcolours(&mesh, s);
+    EXPECT_FLOAT_EQ(lit[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(lit[0].y, 1.0f);
+    EXPECT_FLOAT_EQ(lit[0].z, 0.6f);
+}
 } // namespace
