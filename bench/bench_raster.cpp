@@ -482,8 +482,9 @@ Result measure(const Scene& s, int threads, bool softwareonly)
     return r;
 }
 
-// Runs `measure` in a child process with llvmpipe given the same thread count.
-bool measureapart(const Scene& s, int threads, bool softwareonly, Result& out)
+// Runs body() in a child process and gives its result back through a pipe (false: the child
+// failed or gave no whole result).
+template <typename R, typename F> bool inchild(R& out, F&& body)
 {
     int fd[2];
     if (pipe(fd) != 0) return false;
@@ -492,8 +493,7 @@ bool measureapart(const Scene& s, int threads, bool softwareonly, Result& out)
     if (pid == 0)
     {
         close(fd[0]);
-        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-        Result r = measure(s, threads, softwareonly);
+        const R r = body();
         ssize_t n = write(fd[1], &r, sizeof r);
         _exit(n == (ssize_t)sizeof r ? 0 : 1);
     }
@@ -503,6 +503,17 @@ bool measureapart(const Scene& s, int threads, bool softwareonly, Result& out)
     int status = 0;
     waitpid(pid, &status, 0);
     return n == (ssize_t)sizeof out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `measure` in a child process with llvmpipe given the same thread count.
+bool measureapart(const Scene& s, int threads, bool softwareonly, Result& out)
+{
+    auto run = [&]
+    {
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        return measure(s, threads, softwareonly);
+    };
+    return inchild(out, run);
 }
 // One and eight threads beside the load, in frames per second (medians) and the median of the
 // per-block ratios.
@@ -537,13 +548,8 @@ void stopload(std::vector<pid_t>& pids)
 // that the load starts before any of the device's threads and goes with the child).
 bool measurebusy(const Scene& s, Busy& out)
 {
-    int fd[2];
-    if (pipe(fd) != 0) return false;
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0)
+    auto run = [&]
     {
-        close(fd[0]);
         std::vector<pid_t> load;
         startload((int)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)), load);
         Ours ours;
@@ -566,16 +572,9 @@ bool measurebusy(const Scene& s, Busy& out)
         }
         ours.close();
         stopload(load);
-        Busy r{median(one), median(eight), median(ratio)};
-        ssize_t n = write(fd[1], &r, sizeof r);
-        _exit(n == (ssize_t)sizeof r ? 0 : 1);
-    }
-    close(fd[1]);
-    ssize_t n = read(fd[0], &out, sizeof out);
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return n == (ssize_t)sizeof out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return Busy{median(one), median(eight), median(ratio)};
+    };
+    return inchild(out, run);
 }
 } // namespace
 

@@ -26,6 +26,18 @@ TLVertex V(float x, float y, float z, float rhw, uint32_t diffuse, uint32_t spec
     return TLVertex{x, y, z, rhw, diffuse, specular, u, v, u2, v2};
 }
 
+// The scenes' numbers from lo to hi: a fixed sequence, so every run draws the same triangles
+// (seed is the state after the last number; the scenes take colours from it as well).
+struct Random
+{
+    unsigned seed;
+    float operator()(float lo, float hi)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+    }
+};
+
 // A w x h render target with a z-buffer, a device and a full viewport, and their release.
 void openrig(int w, int h, PVID_Display** display, PVID_Surface** target, PVID_Surface** zbuf, Device3D** dev,
              Viewport3D** vp)
@@ -438,16 +450,11 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
         linearframe(1, tex);
         alphablend(true);
         std::vector<TLVertex> v;
-        unsigned seed = 12345;
-        auto rnd = [&](float lo, float hi)
-        {
-            seed = seed * 1103515245u + 12345u;
-            return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
-        };
+        Random rnd{12345};
         for (int i = 0; i < 7200; i++) // 2400 triangles: the indexed draw big enough to be copied in parallel
         {
             float rhw = rnd(0.2f, 1.0f);
-            uint32_t col = 0x80000000u | ((uint32_t)(seed & 0xFFFFFF));
+            uint32_t col = 0x80000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
             v.push_back(V(rnd(-10, 74), rnd(-10, 74), rnd(-0.1f, 1.1f), rhw, col, 0x00102030, rnd(-2, 2),
                           rnd(-2, 2)));
         }
@@ -475,15 +482,10 @@ TEST_F(Device, PixelsDoNotDependOnWhichThreadsDoTheWork)
 {
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
     std::vector<TLVertex> v;
-    unsigned seed = 777;
-    auto rnd = [&](float lo, float hi)
-    {
-        seed = seed * 1103515245u + 12345u;
-        return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
-    };
+    Random rnd{777};
     for (int i = 0; i < 3 * 2000; i++)
     {
-        uint32_t col = 0x90000000u | ((uint32_t)(seed & 0xFFFFFF));
+        uint32_t col = 0x90000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
         v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
                       rnd(-3, 3), rnd(-3, 3)));
     }
@@ -529,19 +531,14 @@ TEST_F(Device, PixelsDoNotDependOnWhichThreadsDoTheWork)
 TEST_F(Device, SmallTrianglesMatchTheReferenceImage)
 {
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
-    unsigned seed = 777;
-    auto rnd = [&](float lo, float hi)
-    {
-        seed = seed * 1103515245u + 12345u;
-        return lo + (hi - lo) * (float)((seed >> 8) & 0xFFFF) / 65535.0f;
-    };
+    Random rnd{777};
     std::vector<TLVertex> opaque, blended;
     for (int i = 0; i < 700; i++)
     {
         const float x = rnd(-4, 66), y = rnd(-4, 66), size = rnd(1, 7), z = rnd(0.1f, 0.9f),
                     rhw = rnd(0.3f, 1.0f);
         const float u = rnd(-3, 3), v = rnd(-3, 3);
-        const uint32_t col = 0x80000000u | (seed & 0xFFFFFF), shine = (seed >> 4) & 0x303030;
+        const uint32_t col = 0x80000000u | (rnd.seed & 0xFFFFFF), shine = (rnd.seed >> 4) & 0x303030;
         std::vector<TLVertex>& out = i % 3 ? opaque : blended;
         out.push_back(V(x, y, z, rhw, col, shine, u, v));
         out.push_back(V(x + rnd(-size, size), y + size, z, rhw, col, shine, u + 0.4f, v));
