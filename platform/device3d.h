@@ -188,9 +188,14 @@ int PDEV_drawtextscaled(Device3D* device, int x, int y, const char* text, uint32
 
 // Number of threads the rasteriser uses (1 or more); the pixels do not depend on it.
 // The default is taken from GW_RASTER_THREADS, else the count of processors the program may run
-// on (at most 8).
+// on (at most 8); setting 0 goes back to it. With the count of processors the drawing calls are
+// shared out only while that has been quicker than the calling thread alone (beside a full load
+// of other processes it can be slower); a count set here or in GW_RASTER_THREADS is always used.
 void PDEV_setthreads(int threads);
 int PDEV_threads();
+// The threads the drawing calls share their work over now: PDEV_threads(), or 1 while the calling
+// thread alone has been the quicker.
+int PDEV_drawthreads();
 // While hold is non-zero the rasteriser's other threads start no work: the calling thread sets
 // up and fills everything alone (for tests: the pixels are the same).
 void PDEV_holdthreads(int hold);

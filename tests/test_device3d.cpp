@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -523,6 +524,79 @@ TEST_F(Device, PixelsDoNotDependOnWhichThreadsDoTheWork)
         {"counts mixed, filled by three, workers held", {2, 8, 1, 1, 4, 3}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(scene(c.threads, c.held), one) << c.name;
+}
+
+// With the default thread count the device chooses, as it draws, between sharing its work out
+// and the calling thread alone. A blended scene of six draws is drawn frame after frame with the
+// workers free and with them held back (the shared way then only adds the copies and the binning
+// to the caller's work): every frame is the one-thread picture whichever way it was drawn, both
+// ways are used while the workers are free, and with them held the caller alone is soon chosen
+// for whole stretches of frames, not only tried for a few.
+TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
+{
+    PDEV_setthreads(0);
+    if (PDEV_threads() < 2) GTEST_SKIP() << "one processor: nothing to choose";
+    Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
+    std::vector<TLVertex> v;
+    Random rnd{4242};
+    for (int i = 0; i < 3 * 1800; i++)
+    {
+        uint32_t col = 0x90000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
+        v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
+                      rnd(-3, 3), rnd(-3, 3)));
+    }
+    // Not linearframe(): setting a count would end the choosing.
+    auto frame = [&]
+    {
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
+        PDEV_settexture(dev, tex);
+        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
+        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+        alphablend(true);
+        for (int d = 0; d < 6; d++)
+            EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + 900 * d, 900, 0), PDEV_OK);
+        PDEV_flush(dev);
+        return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
+    };
+    PDEV_setthreads(1);
+    const std::vector<uint32_t> one = frame();
+    using Clock = std::chrono::steady_clock;
+    for (bool held : {false, true})
+    {
+        PDEV_setthreads(0);
+        PDEV_holdthreads(held);
+        bool sharedseen = false, aloneseen = false, alonechosen = false;
+        int frames = 0, differing = 0, alonerun = 0;
+        Clock::time_point alonefrom{};
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end && !(held ? alonechosen : sharedseen && aloneseen))
+        {
+            const int ways = PDEV_drawthreads();
+            const Clock::time_point at = Clock::now();
+            frames++;
+            if (frame() != one) differing++;
+            (ways == 1 ? aloneseen : sharedseen) = true;
+            // A try of the caller alone ends after a few fills and 10 ms of drawing; a stretch in
+            // which it was chosen lasts 250 ms of drawing or more.
+            if (ways != 1)
+                alonerun = 0;
+            else if (alonerun++ == 0)
+                alonefrom = at;
+            if (alonerun >= 8 && Clock::now() - alonefrom > std::chrono::milliseconds(100))
+                alonechosen = true;
+        }
+        PDEV_holdthreads(0);
+        const char* name = held ? "workers held" : "workers free";
+        EXPECT_EQ(differing, 0) << name << ", of " << frames << " frames";
+        if (held)
+            EXPECT_TRUE(alonechosen) << name << ": the caller alone never chosen in " << frames << " frames";
+        else
+        {
+            EXPECT_TRUE(sharedseen) << name << ": never shared out in " << frames << " frames";
+            EXPECT_TRUE(aloneseen) << name << ": the caller alone never tried in " << frames << " frames";
+        }
+    }
 }
 
 // Triangles a few pixels across, over the whole target and past its edges: rows of one to four

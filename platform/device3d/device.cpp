@@ -225,6 +225,7 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
     Device3D* d = viewport->device;
     PVID_Surface* t = d->target;
     if (t->lost) return PDEV_ERR_SURFACELOST;
+    Timed timed;
     fillqueue(d, false);
     Rect r = viewportrect(d, viewport->desc);
     if (rect)
@@ -255,7 +256,7 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
         }
     };
     // A big clear is shared out by runs of rows; each row gets the same values either way.
-    const int height = r.y1 - r.y0, n = std::min(PDEV_threads(), height);
+    const int height = r.y1 - r.y0, n = std::min(drawthreads(), height);
     if (n <= 1 || (int64_t)height * (r.x1 - r.x0) < 65536)
         rows(r.y0, r.y1);
     else
@@ -397,11 +398,11 @@ int PDEV_liveviewports()
 // ---------------------------------------------------------------------------------------------
 // Draws
 
-// Queues a draw of `tris` triangles: set up in lists firstlist .. + listcount, or `deferred` of them
-
+// Checks a draw, sets its triangles up or keeps their vertices, and queues it.
 static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVertex* vertices,
                          int vertexcount, const uint16_t* indices, int indexcount, unsigned flags)
 {
+    Timed timed;
     if (!device || !vertices || vertexcount < 0 || indexcount < 0) return PDEV_ERR_INVALIDARG;
     if (primitive != PDEV_TRIANGLELIST && primitive != PDEV_TRIANGLEFAN) return PDEV_ERR_INVALIDARG;
     if (!device->inscene) return PDEV_ERR_NOTINSCENE;
@@ -471,7 +472,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     // Corner k of triangle t.
     auto corner = [&](int t, int k) -> const TLVertex&
     { return vert(primitive == PDEV_TRIANGLELIST ? 3 * t + k : (k == 0 ? 0 : t + k)); };
-    const int n = PDEV_threads();
+    const int n = drawthreads();
     if (n > 1)
     {
         // Kept for the parallel set-up at the fill.

@@ -219,6 +219,25 @@ FillFn pickfill8(const DrawState& s, bool linear, bool specular, bool flat);
 FillFn pickfill16(const DrawState& s, bool linear, bool specular, bool flat);
 #endif
 
+// The threads (pool.cpp). The device's calls share their work over drawthreads() threads: the
+// count asked for, or one while one has been drawing more in a given time (beside a full load of
+// other processes the extra threads cost the caller more than they do). The time spent in the
+// device's drawing calls and the work filled meanwhile are kept for that choice.
+int drawthreads();
+// Brackets a drawing call whose time counts (a call within such a call counts once).
+struct Timed
+{
+    Timed();
+    ~Timed();
+};
+// A fill of this much work (the sum of its triangles' tricost) has been done.
+void filled(int64_t work);
+// A triangle's work, roughly: its pixels (half its box), rows and the call.
+inline int64_t tricost(const Tri& t)
+{
+    return (int64_t)(t.yend - t.ystart + 1) * ((t.xmax - t.xmin + 1) / 2 + 16) + 64;
+}
+
 // The queue (queue.cpp).
 void fillqueue(Device3D* device, bool discard); // fills (or drops) a device's queued draws
 void fillpending();                             // fills every device's queued draws
@@ -262,6 +281,7 @@ struct DrawQueue
         std::vector<Binned> entries; // only the first start[count] are live
         std::vector<int> start, at;
         std::vector<int64_t> cost;
+        int64_t work; // the piece's triangles' tricost, added up
     };
     std::vector<Piece> binned;      // by piece, reused as the lists are
     std::vector<int64_t> bandtotal; // the estimates added up

@@ -14,11 +14,14 @@
 // caller alone finishes a job when no worker gets a processor, and a job ends when its last
 // piece is done, whichever threads did them. Between jobs a worker first watches for the next
 // one for a short while (a frame's jobs follow each other closely, and waking a sleeping thread
-// can cost more than the job), then sleeps on a condition; the caller waits for the last pieces
-// the same way. A worker that watched and still came late was not given a processor meanwhile:
-// the machine is busy, and the worker sleeps between jobs for a while, leaving the processor to
-// the threads with work (a woken thread is soon given one). A job is a plain function and its
-// context, so starting one allocates nothing.
+// can cost more than the job), then sleeps on a condition until the caller wakes it; the caller
+// waits for the last pieces the same way. A worker that watched and still came late was not
+// given a processor meanwhile: the machine is busy. For a while then the workers do not watch
+// but look for the next job now and then, sleeping a little between looks, and sleep until woken
+// only after a longer wait: they leave the processors to the threads with work, and the caller
+// need not wake them (on a busy machine a woken thread takes the waker's processor for a while,
+// and the caller is the one thread every job needs). A job is a plain function and its context,
+// so starting one allocates nothing.
 
 namespace dev3d
 {
@@ -26,8 +29,12 @@ namespace dev3d
 constexpr auto WATCH = std::chrono::microseconds(300);
 // A job seen this long after it started, by a worker that was watching for it, was seen late.
 constexpr auto LATE = std::chrono::microseconds(100);
-// How long a worker that came late sleeps between jobs rather than watching.
+// How long after a worker came late the workers look between jobs rather than watching.
 constexpr auto NOWATCH = std::chrono::milliseconds(200);
+// How long a worker sleeps between looks, and how long it goes on looking before it sleeps until
+// woken.
+constexpr auto LOOK = std::chrono::microseconds(100);
+constexpr auto LOOKFOR = std::chrono::milliseconds(50);
 // The most pieces a job may have.
 constexpr int MAXPIECES = (1 << 20) - 256;
 
@@ -48,6 +55,7 @@ struct Pool
     std::atomic<bool> quit{false};
     std::atomic<bool> held{false};     // the workers take no pieces (see PDEV_holdthreads)
     std::atomic<int> active{0};        // workers taking pieces
+    std::atomic<int> sleeping{0};      // workers asleep on `wake`
     std::atomic<int64_t> busyuntil{0}; // till then the threads do not watch (steady clock, ns)
 
     ~Pool() { stop(); }

@@ -87,6 +87,9 @@ void setupqueue(DrawQueue* q, int threads, int shift, int count)
         // The piece's triangles by band: counted, then placed (a triangle's records stay where
         // the set-up put them).
         DrawQueue::Piece& o = q->binned[p];
+        o.work = 0;
+        for (int r = first; r < last; r++)
+            for (const Tri& t : q->lists[q->runs[r].list]) o.work += tricost(t);
         o.start.assign(count + 1, 0);
         o.cost.assign(count, 0);
         auto eachband = [&](auto&& f)
@@ -133,14 +136,19 @@ void fillqueue(Device3D* device, bool discard)
     if (!q || q->batches.empty()) return;
     if (!discard)
     {
-        const int n = PDEV_threads();
+        Timed timed;
+        int64_t work = 0;
+        const int n = drawthreads();
         if (n <= 1 || q->tris < 64)
         {
             if (q->hasdeferred) setupqueue(q, q->tris < 64 ? 1 : n, -1, 0);
             for (const Batch& b : q->batches)
                 for (int i = 0; i < b.listcount; i++)
                     for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
+                    {
                         b.fills[t.fill](b.s, t, 0, INT_MAX);
+                        work += tricost(t);
+                    }
         }
         else
         {
@@ -183,7 +191,9 @@ void fillqueue(Device3D* device, bool discard)
                 }
             };
             pool.run(n, count, job);
+            for (int p = 0; p < pieces; p++) work += q->binned[p].work;
         }
+        filled(work);
     }
     for (Batch& b : q->batches)
         if (b.texture) PDEV_releasetexture(b.texture);
