@@ -230,12 +230,14 @@ struct Timed
     Timed();
     ~Timed();
 };
-// A fill of this much work (the sum of its triangles' tricost) has been done.
+// A fill of this much work (its triangles' tricost, added up) has been done.
 void filled(int64_t work);
-// A triangle's work, roughly: its pixels (half its box), rows and the call.
-inline int64_t tricost(const Tri& t)
+// A triangle's work, roughly, filled in bands of 1 << shift rows, count of them: its pixels (half
+// its box), its rows and a call a band (the fill's threads count it band by band, the same sum).
+inline int64_t tricost(const Tri& t, int shift, int count)
 {
-    return (int64_t)(t.yend - t.ystart + 1) * ((t.xmax - t.xmin + 1) / 2 + 16) + 64;
+    const int bands = std::min(t.yend >> shift, count - 1) - (t.ystart >> shift) + 1;
+    return (int64_t)(t.yend - t.ystart + 1) * ((t.xmax - t.xmin + 1) / 2 + 16) + 64 * (int64_t)bands;
 }
 
 // The queue (queue.cpp).
@@ -281,7 +283,6 @@ struct DrawQueue
         std::vector<Binned> entries; // only the first start[count] are live
         std::vector<int> start, at;
         std::vector<int64_t> cost;
-        int64_t work; // the piece's triangles' tricost, added up
     };
     std::vector<Piece> binned;      // by piece, reused as the lists are
     std::vector<int64_t> bandtotal; // the estimates added up

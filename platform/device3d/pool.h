@@ -30,7 +30,7 @@ constexpr auto WATCH = std::chrono::microseconds(300);
 // A job seen this long after it started, by a worker that was watching for it, was seen late.
 constexpr auto LATE = std::chrono::microseconds(100);
 // How long after a worker came late the workers look between jobs rather than watching.
-constexpr auto NOWATCH = std::chrono::milliseconds(200);
+constexpr auto NOWATCH = std::chrono::milliseconds(20);
 // How long a worker sleeps between looks, and how long it goes on looking before it sleeps until
 // woken.
 constexpr auto LOOK = std::chrono::microseconds(100);

@@ -87,9 +87,6 @@ void setupqueue(DrawQueue* q, int threads, int shift, int count)
         // The piece's triangles by band: counted, then placed (a triangle's records stay where
         // the set-up put them).
         DrawQueue::Piece& o = q->binned[p];
-        o.work = 0;
-        for (int r = first; r < last; r++)
-            for (const Tri& t : q->lists[q->runs[r].list]) o.work += tricost(t);
         o.start.assign(count + 1, 0);
         o.cost.assign(count, 0);
         auto eachband = [&](auto&& f)
@@ -142,12 +139,15 @@ void fillqueue(Device3D* device, bool discard)
         if (n <= 1 || q->tris < 64)
         {
             if (q->hasdeferred) setupqueue(q, q->tris < 64 ? 1 : n, -1, 0);
+            // The work as the shared fill's bands would count it.
+            const int height = device->target->height, shift = bandshift(PDEV_threads(), height);
+            const int count = (height + (1 << shift) - 1) >> shift;
             for (const Batch& b : q->batches)
                 for (int i = 0; i < b.listcount; i++)
                     for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
                     {
                         b.fills[t.fill](b.s, t, 0, INT_MAX);
-                        work += tricost(t);
+                        work += tricost(t, shift, count);
                     }
         }
         else
@@ -191,7 +191,7 @@ void fillqueue(Device3D* device, bool discard)
                 }
             };
             pool.run(n, count, job);
-            for (int p = 0; p < pieces; p++) work += q->binned[p].work;
+            for (int64_t cost : q->bandtotal) work += cost;
         }
         filled(work);
     }
