@@ -90,28 +90,56 @@ static const char* FILE_numberstart(const char* s)
     return (s[0] == '+' && s[1] != '-' && s[1] != '+') ? s + 1 : s;
 }
 
-// Reads one token and converts its leading number; floating values must be finite. An integer
-// followed by more than the colon of an export's "0:" is still read by its leading digits, as
-// the files always were, but named: "-0.5" read as 0 or "1e9" as 1 is seldom what was meant.
+// Converts the leading number of a token; floating values must be finite. Gives the first
+// character after the number, or null when the token does not start with one.
+template <typename T> static const char* FILE_tokennumber(const char* token, T* out)
+{
+    const char* s = FILE_numberstart(token);
+    T value = 0;
+    auto res = std::from_chars(s, s + strlen(s), value);
+    if (res.ec != std::errc() || res.ptr == s) return nullptr;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value)) return nullptr;
+    *out = value;
+    return res.ptr;
+}
+
+// Reads one token and converts its leading number. An integer followed by more than the colon
+// of an export's "0:" is still read by its leading digits, as the files always were, but named:
+// "-0.5" read as 0 or "1e9" as 1 is seldom what was meant.
 template <typename T> static bool FILE_readnumber(FILE* stream, T* out)
 {
     char token[FILE_TOKENSIZE];
     if (!FILE_readtoken(stream, token)) return false;
-    const char* s = FILE_numberstart(token);
     T value = 0;
-    const char* end = s + strlen(s);
-    auto res = std::from_chars(s, end, value);
-    if (res.ec != std::errc() || res.ptr == s) return false;
-    if constexpr (std::is_floating_point_v<T>)
-        if (!std::isfinite(value)) return false;
+    const char* rest = FILE_tokennumber(token, &value);
+    if (!rest) return false;
     if constexpr (std::is_integral_v<T>)
-        if (res.ptr != end && !(res.ptr[0] == ':' && res.ptr + 1 == end))
+        if (*rest && !(rest[0] == ':' && !rest[1]))
         {
             char name[256];
             PSYS_streamname(stream, name, sizeof name);
             LOG_printf("\n WARNING : %.200s: number '%.40s' has trailing characters; %d is read", name, token,
                        (int)value);
         }
+    *out = value;
+    return true;
+}
+
+bool FILE_parsefloat(const char* token, float* out)
+{
+    float value = 0;
+    const char* rest = FILE_tokennumber(token, &value);
+    if (!rest || *rest) return false;
+    *out = value;
+    return true;
+}
+
+bool FILE_parselong(const char* token, long long* out)
+{
+    long long value = 0;
+    const char* rest = FILE_tokennumber(token, &value);
+    if (!rest || *rest) return false;
     *out = value;
     return true;
 }

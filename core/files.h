@@ -33,6 +33,10 @@ template <size_t N> inline bool FILE_readtoken(FILE* stream, char (&out)[N])
 bool FILE_readint(FILE* stream, int* out);
 bool FILE_readfloat(FILE* stream, float* out);
 bool FILE_readdouble(FILE* stream, double* out);
+// The same for a token already read, which must be the number and nothing more; *out is left
+// unchanged on false.
+bool FILE_parsefloat(const char* token, float* out);
+bool FILE_parselong(const char* token, long long* out);
 
 // True when the stream's end-of-file indicator is set.
 inline bool FILE_ateof(FILE* stream)

@@ -7,11 +7,8 @@
 #include "game/frame.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/files.h"
@@ -111,18 +108,7 @@ void GAME_recordpath()
         float p[3];
         long long a[3];
         for (int k = 0; k < 3; k++)
-        {
-            const char* t = token[k];
-            const char* end = t + std::strlen(t);
-            if (*t == '+') t++;
-            auto r = std::from_chars(t, end, p[k]);
-            if (r.ec != std::errc() || r.ptr != end || !std::isfinite(p[k])) return;
-            t = token[3 + k];
-            end = t + std::strlen(t);
-            if (*t == '+') t++;
-            r = std::from_chars(t, end, a[k]);
-            if (r.ec != std::errc() || r.ptr != end) return;
-        }
+            if (!FILE_parsefloat(token[k], &p[k]) || !FILE_parselong(token[3 + k], &a[k])) return;
         for (int k = 0; k < 3; k++) v->position[k] = p[k];
         v->angles[0] = (int)(a[1] & 4095);
         v->angles[1] = (int)(a[0] & 4095);
