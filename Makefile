@@ -14,7 +14,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: deps fuzzdeps configure build run demo check test test-asan bench fuzz clean
 
-deps fuzzdeps: PACKAGES += $(if $(filter fuzzdeps,$@),$(FUZZ_PACKAGES))
+fuzzdeps: PACKAGES += $(FUZZ_PACKAGES)
 deps fuzzdeps:
 	@missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
