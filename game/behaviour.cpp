@@ -14,6 +14,7 @@
 #include "game/casts.h"
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
+#include "game/facing.h"
 #include "game/steering.h"
 
 namespace
@@ -166,7 +167,7 @@ int CREATURE_chooseability(int c)
     const Creature& o = cc[t];
     float flat[3] = {(float)(o.position[0] - cr.position[0]), 0.0f, (float)(o.position[2] - cr.position[2])};
     MATHS_normalise(flat);
-    const int heading = ((((int)(4096.0f - MATHS_xzangle(flat))) % 4096) + 4096) % 4096;
+    const int heading = CREATURE_facingyaw(flat);
     if (CREATURE_angledifference(heading, cr.direction[2]) > ABILITYWINDOW) return 0;
     const double d = distance(cr, o);
     AbilityList list;

@@ -24,6 +24,7 @@
 
 #include "core/cursors.h"
 #include "core/maths.h"
+#include "game/facing.h"
 
 namespace cursorbody
 {
@@ -139,6 +140,6 @@ template <class Ops> void CURSOR_sendselectedwith(Ops& ops)
         // A creature standing at the cursor has no direction to it and keeps its yaw.
         if (d[0] == 0.0f && d[2] == 0.0f) continue;
         MATHS_normalise(d);
-        ops.yaw(*cr) = cursorbody::wrap((int)(4096.0f - MATHS_xzangle(d)));
+        ops.yaw(*cr) = CREATURE_facingyaw(d);
     }
 }

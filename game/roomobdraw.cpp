@@ -187,19 +187,14 @@ bool ROOMOB_isnear(int i)
 void ROOMOB_drawall(Device3D* device, int cx, int cy)
 {
     noofglows = 0;
-    // With no object nothing is drawn, but the depth writes still come back on: a blended room
-    // surface before this pass may have left them off for the clouds after it.
-    if (noofroomobjects <= 0)
-    {
-        if (device) PDEV_setstate(device, PDEV_ZWRITEENABLE, 1);
-        return;
-    }
-    if (device) PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
+    if (device && noofroomobjects > 0) PDEV_setstate(device, PDEV_SPECULARENABLE, 1);
     for (int i = 0; i < noofroomobjects && i < ROOMOB_MAXOBJECTS; i++)
     {
         if (!ROOMOB_drawfilter(i) || !(editormode || ROOMOB_isnear(i))) continue;
         Mesh* mesh = prepare(i, cx, cy);
         if (mesh) draw(device, i, mesh);
     }
+    // Even with no object the depth writes come back on: a blended room surface before this
+    // pass may have left them off for the clouds after it.
     if (device) PDEV_setstate(device, PDEV_ZWRITEENABLE, 1);
 }

@@ -12,6 +12,7 @@
 #include "game/aiscript.h"
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
+#include "game/facing.h"
 
 namespace
 {
@@ -86,7 +87,7 @@ void CREATURE_settarget(int c, double x, double y, double z, int room)
     if (flat[0] == 0.0f && flat[2] == 0.0f) return;
     const float horizontal = sqrtf(flat[0] * flat[0] + flat[2] * flat[2]);
     MATHS_normalise(flat);
-    cr.wantyaw = wrap((int)(4096.0f - MATHS_xzangle(flat)));
+    cr.wantyaw = CREATURE_facingyaw(flat);
     cr.turning = 2;
     float rise[3] = {0.0f, (float)(y - cr.position[1]), horizontal};
     MATHS_normalise(rise);
