@@ -19,6 +19,7 @@ struct PVID_Guid;
 struct PVID_ModeDesc;
 struct PVID_Display;
 struct PBMP_Image;
+struct PBMP_ColourTable;
 
 namespace demo
 {
@@ -58,8 +59,8 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name);
 void TEX_releasetexture(TexObject* t);
 // The display behind a device (through its render target); null when there is none.
 PVID_Display* TEX_getdirectdraw(Device3D* device);
-// A palette made from a palettised bitmap file's colour table; none (and a beep) without one.
-PVID_Palette* TEX_palettefromdib(PVID_Display* display, const char* name);
+// A palette made from a palettised bitmap's colour table; none (and a beep) without one.
+PVID_Palette* TEX_palettefromdib(PVID_Display* display, const PBMP_ColourTable* table);
 // Copies the bitmap into the object's texture (as palette indices for an 8-bit one), then
 // TEX_loadtodevice; 1 on success.
 int TEX_blitbitmap(TexObject* t, const PBMP_Image* image);
