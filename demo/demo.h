@@ -309,6 +309,8 @@ void COLL_buildadjacency(::Mesh* mesh);
 // The face under a point in a room (the first hit of a vertical segment of 10000 up and down, in
 // face order); the point takes the hit. -1 (point unchanged) when none.
 int COLL_floorroom(int room, float point[3]);
+// The same face for a point that must stay where it is (the camera's): the query takes a copy.
+int COLL_floorface(int room, const float point[3]);
 // Mesh-wide corners of face f (positions), false when the face is out of range.
 bool COLL_facecorners(const ::Mesh* mesh, int f, double a[3], double b[3], double c[3]);
 // The reflection of a direction off face f of a room (a unit direction).
