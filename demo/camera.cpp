@@ -20,8 +20,7 @@ void CAMERA_init(Camera* c)
     c->viewrange = VIEWRANGE;
     c->deflect[2] = 1.0f;
     c->follow = 0;
-    float p[3] = {c->position[0], c->position[1], c->position[2]};
-    c->floorface = COLL_floorroom(currentroom, p);
+    c->floorface = COLL_floorface(currentroom, c->position);
 }
 
 void CAMERA_roomviewer(int room, ::Viewer* out)
@@ -59,14 +58,6 @@ void MOVE_thrust(Camera* c, float thrust)
 
 namespace
 {
-// The face under the camera in the current room; the floor query moves the point it is given
-// onto the floor, so it gets a copy and the camera stays where it flies.
-int floorunder(const Camera* c)
-{
-    float p[3] = {c->position[0], c->position[1], c->position[2]};
-    return demo::COLL_floorroom(currentroom, p);
-}
-
 float towardzero(float v)
 {
     return v > 1 ? v - 1 : v < -1 ? v + 1 : 0;
@@ -95,13 +86,13 @@ void MOVE_moveviewer(Camera* c)
     int from = currentroom;
     int slot = demo::ROOM_viewercrossing(currentroom, c->position, framestart.position);
     if (slot < 0) return;
-    c->floorface = floorunder(c);
+    c->floorface = demo::COLL_floorface(currentroom, c->position);
     if (!collide(c)) return;
     // A wall just behind the portal: back through it into the room it came from.
     int to = currentroom;
     int portal = ::Room[from].linkportal[slot];
     demo::ROOM_movethroughportal(from, slot, to, portal);
-    c->floorface = floorunder(c);
+    c->floorface = demo::COLL_floorface(currentroom, c->position);
 }
 
 void CAMERA_update(Camera* c)

@@ -144,6 +144,12 @@ int COLL_floorroom(int room, float point[3])
     return -1;
 }
 
+int COLL_floorface(int room, const float point[3])
+{
+    float p[3] = {point[0], point[1], point[2]};
+    return demo::COLL_floorroom(room, p);
+}
+
 namespace
 {
 // A segment against face f of a mesh; the hit point goes to h.
@@ -153,14 +159,6 @@ bool segmentface(const ::Mesh* mesh, int f, const float p[3], const float q[3], 
     if (!COLL_facecorners(mesh, f, a, b, c)) return false;
     const double pd[3] = {p[0], p[1], p[2]}, qd[3] = {q[0], q[1], q[2]};
     return demo::MATHS_segmenttriangledouble(pd, qd, a, b, c, h) != 0;
-}
-
-// The face under the camera in a room, found from a copy of its position: the floor query puts
-// the point it is given on the floor, and the camera must not move with it.
-int floorundercamera(int room)
-{
-    float p[3] = {camera.position[0], camera.position[1], camera.position[2]};
-    return demo::COLL_floorroom(room, p);
 }
 
 // A wall contact of the free camera in room 0: back to where it was, gliding along the face.
@@ -238,7 +236,7 @@ int COLL_cameraresponse(int room, int f)
     const ::Mesh* mesh = ::Room[room].mesh;
     if (f < 0 || f >= mesh->nooffaces || !mesh->adjfaces)
     {
-        camera.floorface = floorundercamera(room);
+        camera.floorface = demo::COLL_floorface(room, camera.position);
         return 0;
     }
     const float entry[3] = {camera.position[0], camera.position[1], camera.position[2]};
@@ -285,7 +283,7 @@ int COLL_cameraresponse(int room, int f)
             camera.floorface = nearfaces[i];
             return contact;
         }
-    camera.floorface = floorundercamera(room);
+    camera.floorface = demo::COLL_floorface(room, camera.position);
     return contact;
 }
 

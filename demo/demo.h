@@ -19,6 +19,7 @@ struct PVID_Guid;
 struct PVID_ModeDesc;
 struct PVID_Display;
 struct PBMP_Image;
+struct PBMP_ColourTable;
 
 namespace demo
 {
@@ -58,8 +59,8 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name);
 void TEX_releasetexture(TexObject* t);
 // The display behind a device (through its render target); null when there is none.
 PVID_Display* TEX_getdirectdraw(Device3D* device);
-// A palette made from a palettised bitmap file's colour table; none (and a beep) without one.
-PVID_Palette* TEX_palettefromdib(PVID_Display* display, const char* name);
+// A palette made from a palettised bitmap's colour table; none (and a beep) without one.
+PVID_Palette* TEX_palettefromdib(PVID_Display* display, const PBMP_ColourTable* table);
 // Copies the bitmap into the object's texture (as palette indices for an 8-bit one), then
 // TEX_loadtodevice; 1 on success.
 int TEX_blitbitmap(TexObject* t, const PBMP_Image* image);
@@ -308,6 +309,8 @@ void COLL_buildadjacency(::Mesh* mesh);
 // The face under a point in a room (the first hit of a vertical segment of 10000 up and down, in
 // face order); the point takes the hit. -1 (point unchanged) when none.
 int COLL_floorroom(int room, float point[3]);
+// The same face for a point that must stay where it is (the camera's): the query takes a copy.
+int COLL_floorface(int room, const float point[3]);
 // Mesh-wide corners of face f (positions), false when the face is out of range.
 bool COLL_facecorners(const ::Mesh* mesh, int f, double a[3], double b[3], double c[3]);
 // The reflection of a direction off face f of a room (a unit direction).

@@ -91,8 +91,7 @@ float COLL_floorheight(int start, int room, float point[3], bool* found)
     if (found) *found = false;
     if (start < 0)
     {
-        float p[3] = {camera.position[0], camera.position[1], camera.position[2]};
-        camera.floorface = demo::COLL_floorroom(currentroom, p);
+        camera.floorface = demo::COLL_floorface(currentroom, camera.position);
         return 0;
     }
     float h = 0;

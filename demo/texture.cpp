@@ -10,6 +10,7 @@
 #include "platform/video.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -28,18 +29,6 @@ bool formatcallback(PDEV_TextureFormat format, int bits, bool alpha, void* conte
     FormatSearch* s = (FormatSearch*)context;
     TexFormat f{bits, alpha, bits > 8, bits <= 8, (int)format};
     return demo::TEX_matchformat(&f, s->wanted, &s->chosen) != 0;
-}
-
-// The bits per pixel a BMP file's header gives (0 when it cannot be read).
-int bitmapdepth(const char* name)
-{
-    FILE* f = PSYS_fopen(name, "rb");
-    if (!f) return 0;
-    unsigned char h[30] = {};
-    size_t n = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    if (n < sizeof h || h[0] != 'B' || h[1] != 'M') return 0;
-    return h[28] | h[29] << 8;
 }
 
 uint16_t to565(uint32_t p)
@@ -77,18 +66,18 @@ PVID_Display* TEX_getdirectdraw(Device3D* device)
     return target ? target->display : nullptr;
 }
 
-PVID_Palette* TEX_palettefromdib(PVID_Display* display, const char* name)
+PVID_Palette* TEX_palettefromdib(PVID_Display* display, const PBMP_ColourTable* table)
 {
-    uint32_t table[256] = {};
-    int count = name ? PBMP_colourtable(name, table) : 0;
-    if (count == 0)
+    if (!table || table->count <= 0)
     {
         PWIN_beep();
         return nullptr;
     }
     // A table of 16 entries or fewer makes a 4-bit palette: the entries past it stay black.
+    uint32_t entries[256] = {};
+    std::copy_n(table->entries, std::min(table->count, 256), entries);
     PVID_Palette* palette = nullptr;
-    if (PVID_createpalette(display, table, &palette) != PVID_OK) return nullptr;
+    if (PVID_createpalette(display, entries, &palette) != PVID_OK) return nullptr;
     return palette;
 }
 
@@ -147,7 +136,8 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
     PVID_Display* display = demo::TEX_getdirectdraw(device);
     if (!display) return 0;
     PBMP_Image image{};
-    if (!PBMP_load(name, &image))
+    PBMP_ColourTable table;
+    if (!PBMP_load(name, &image, &table))
     {
         // Its groups draw untextured (a white wall): the file is named once, whatever the settings.
         FILE_namefile(name,
@@ -157,8 +147,7 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
         return 0;
     }
     demo::TEX_releasetexture(t);
-    int depth = bitmapdepth(name);
-    TexFormat format = demo::TEX_findformat(device, depth > 0 ? depth : 24);
+    TexFormat format = demo::TEX_findformat(device, image.bits > 0 ? image.bits : 24);
     Texture3D* tex = nullptr;
     bool ok =
         format.bits >= 8 && PDEV_createtexture(device, image.width, image.height,
@@ -169,7 +158,7 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
     t->device = tex;
     if (ok && format.bits <= 8)
     {
-        t->palette = demo::TEX_palettefromdib(display, name);
+        t->palette = demo::TEX_palettefromdib(display, &table);
         if (t->palette)
         {
             uint32_t entries[256];

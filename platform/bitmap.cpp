@@ -3,6 +3,7 @@
 #include "platform/bitmap.h"
 #include "platform/system.h"
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +21,7 @@ uint32_t le(const unsigned char* p, int bytes)
 // Reads the file and info headers before SDL sees the file: SDL sizes its surface from them, so
 // a damaged header (a height of 2^31, say) would make it ask for hundreds of gigabytes. Refused
 // are sides beyond PBMP_MAXSIDE and, for uncompressed pixels, a pixel array the file cannot hold.
-bool plausible(const char* real)
+bool plausible(const char* real, int* depth)
 {
     FILE* f = fopen(real, "rb");
     if (!f) return false;
@@ -45,6 +46,7 @@ bool plausible(const char* real)
         bits = (long)le(h + 28, 2);
         compression = (long)le(h + 30, 4);
     }
+    *depth = (int)bits;
     if (w < 1 || w > PBMP_MAXSIDE || hgt < 1 || hgt > PBMP_MAXSIDE) return false;
     if (bits < 1 || bits > 32 || offset < 26 || offset > filesize) return false;
     // Uncompressed and bit-field pixels fill whole padded rows; run-length pixels may be shorter.
@@ -57,15 +59,23 @@ bool plausible(const char* real)
 }
 } // namespace
 
-bool PBMP_load(const char* path, PBMP_Image* out)
+bool PBMP_load(const char* path, PBMP_Image* out, PBMP_ColourTable* table)
 {
-    out->width = out->height = 0;
+    out->width = out->height = out->bits = 0;
     out->pixels = nullptr;
+    if (table) table->count = 0;
     char real[1024];
+    int depth = 0;
     if (!PSYS_resolvepath(path, real, sizeof real)) return false;
-    if (!plausible(real)) return false;
+    if (!plausible(real, &depth)) return false;
     SDL_Surface* raw = SDL_LoadBMP(real);
     if (!raw) return false;
+    const SDL_Palette* pal = raw->format->palette;
+    int colours = pal && raw->format->BitsPerPixel <= 8 ? std::min(pal->ncolors, 256) : 0;
+    if (table)
+        for (int i = 0; i < colours; i++)
+            table->entries[i] =
+                (uint32_t)pal->colors[i].r << 16 | (uint32_t)pal->colors[i].g << 8 | pal->colors[i].b;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
     if (!argb) return false;
@@ -85,30 +95,14 @@ bool PBMP_load(const char* path, PBMP_Image* out)
             out->width = argb->w;
             out->height = argb->h;
             out->pixels = px;
+            out->bits = depth;
+            if (table) table->count = colours;
             ok = true;
         }
         SDL_UnlockSurface(argb);
     }
     SDL_FreeSurface(argb);
     return ok;
-}
-
-int PBMP_colourtable(const char* path, uint32_t table[256])
-{
-    char real[1024];
-    if (!PSYS_resolvepath(path, real, sizeof real) || !plausible(real)) return 0;
-    SDL_Surface* raw = SDL_LoadBMP(real);
-    if (!raw) return 0;
-    int count = 0;
-    const SDL_Palette* pal = raw->format->palette;
-    if (pal && raw->format->BitsPerPixel <= 8)
-    {
-        count = pal->ncolors < 256 ? pal->ncolors : 256;
-        for (int i = 0; i < count; i++)
-            table[i] = (uint32_t)pal->colors[i].r << 16 | (uint32_t)pal->colors[i].g << 8 | pal->colors[i].b;
-    }
-    SDL_FreeSurface(raw);
-    return count;
 }
 
 void PBMP_free(PBMP_Image* image)

@@ -6,6 +6,7 @@
 #include "core/oswin.h"
 #include "tests/renderfixture.h"
 #include "tests/testutil.h"
+#include "platform/bitmap.h"
 #include "platform/device3d.h"
 #include "platform/video.h"
 
@@ -143,7 +144,8 @@ TEST(DemoTextureLoad, AnEightBitBitmapLoadsAsPaletteIndicesAndDrawsInItsTableCol
     EXPECT_EQ(PVID_livepalettes(), 0);
 
     // A bitmap without a colour table yields no palette.
-    EXPECT_EQ(demo::TEX_palettefromdib(d.display, "no/such/file.bmp"), nullptr);
+    PBMP_ColourTable notable{};
+    EXPECT_EQ(demo::TEX_palettefromdib(d.display, &notable), nullptr);
 }
 
 TEST(DemoTextureLoad, AFailedLoadLeavesTheObjectEmptyAndAGoodOneGivesAHandle)
