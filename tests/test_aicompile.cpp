@@ -84,6 +84,18 @@ struct AiCompile : ::testing::Test
         return true;
     }
 };
+
+// The seeker, two modes with their triggers, and the image it compiles to, kept in the tree.
+const char* const seekerscript = "* wander /walk to Tovan/ walk 5\n"
+                                 "PLAYERNEAR 80 100 TRIGGERON0/rest\n"
+                                 "BORED 20 30 FACETOVAN\n"
+                                 "* rest /wait by Tovan/ stand 10\n"
+                                 "PLAYERFAR 200 100 TRIGGEROFF0/wander\n"
+                                 "MAYBE 20 wander\n";
+std::string seekergolden()
+{
+    return testutil::readfile(fs::path(GW_SOURCE_DIR) / "tests/golden/seeker.dat");
+}
 } // namespace
 
 TEST_F(AiCompile, LinesCompileToTheirWordsAndLogLines)
@@ -230,7 +242,7 @@ TEST_F(AiCompile, SplitCommandTakesThePartBeforeTheFirstSlash)
 
 TEST_F(AiCompile, TheSeekerScriptGivesTheGoldenImageThroughTheDatFile)
 {
-    const std::string golden = testutil::readfile(fs::path(GW_SOURCE_DIR) / "tests/golden/seeker.dat");
+    const std::string golden = seekergolden();
     ASSERT_EQ(golden.size(), 264u);
     const std::vector<uint8_t> g = bytesof(golden);
     // The golden follows the layout: S, N, the offsets, the timers.
@@ -241,12 +253,7 @@ TEST_F(AiCompile, TheSeekerScriptGivesTheGoldenImageThroughTheDatFile)
     EXPECT_EQ(wordat(g, 4), 5);
     EXPECT_EQ(wordat(g, 5), 10);
 
-    write("seeker.txt", "* wander /walk to Tovan/ walk 5\n"
-                        "PLAYERNEAR 80 100 TRIGGERON0/rest\n"
-                        "BORED 20 30 FACETOVAN\n"
-                        "* rest /wait by Tovan/ stand 10\n"
-                        "PLAYERFAR 200 100 TRIGGEROFF0/wander\n"
-                        "MAYBE 20 wander\n");
+    write("seeker.txt", seekerscript);
     AiScript* img = AI_compilescript("seeker");
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(testutil::readfile(path("seeker.dat")), golden);
@@ -265,16 +272,11 @@ TEST_F(AiCompile, TheSeekerScriptGivesTheGoldenImageThroughTheDatFile)
 // place, leaves the earlier image whole: it still reads back as the same AI.
 TEST_F(AiCompile, AKilledCompileKeepsTheEarlierImage)
 {
-    write("seeker.txt", "* wander /walk to Tovan/ walk 5\n"
-                        "PLAYERNEAR 80 100 TRIGGERON0/rest\n"
-                        "BORED 20 30 FACETOVAN\n"
-                        "* rest /wait by Tovan/ stand 10\n"
-                        "PLAYERFAR 200 100 TRIGGEROFF0/wander\n"
-                        "MAYBE 20 wander\n");
+    write("seeker.txt", seekerscript);
     AiScript* img = AI_compilescript("seeker");
     ASSERT_NE(img, nullptr);
     oswin_free(img);
-    const std::string golden = testutil::readfile(fs::path(GW_SOURCE_DIR) / "tests/golden/seeker.dat");
+    const std::string golden = seekergolden();
     ASSERT_EQ(testutil::readfile(path("seeker.dat")), golden);
     for (const char* setting : {"open:seeker.dat", "rename:seeker.dat"})
     {
@@ -286,8 +288,7 @@ TEST_F(AiCompile, AKilledCompileKeepsTheEarlierImage)
 
 TEST_F(AiCompile, HostileImagesAreRefused)
 {
-    const std::vector<uint8_t> g =
-        bytesof(testutil::readfile(fs::path(GW_SOURCE_DIR) / "tests/golden/seeker.dat"));
+    const std::vector<uint8_t> g = bytesof(seekergolden());
     ASSERT_EQ(g.size(), 264u);
     AiScript* ok = AI_imagefrombytes(g.data(), g.size());
     ASSERT_NE(ok, nullptr);

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/viewer.h"
 #include "game/creaturetable.h"
+#include "tests/sampleworld.h"
 #include "tests/testutil.h"
 #include <cmath>
 #include <cstring>
@@ -285,24 +286,11 @@ TEST_F(CreatureTable, KilledSaveKeepsTheEarlierCreatures)
 // in a wall would be held up in it.
 TEST(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
 {
-    const fs::path old = fs::current_path(),
-                   dir = fs::temp_directory_path() / ("gw_spots_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    MATHS_buildsintable();
+    const testutil::ContentCopy copy("gw_spots");
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
     {
         SCOPED_TRACE(world);
-        START_setgamedefaults();
-        std::snprintf(worldname, sizeof worldname, "%s", world);
-        networked = 4;
-        playerno = 1;
-        START_InitLevelA();
-        START_InitLevelB();
-        START_InitLevelC();
-        START_InitLevelD();
+        testutil::loadsampleworld(world, 4, 1);
         ASSERT_EQ(noofcreatures, 5);
         for (int i = 1; i <= 4; i++)
         {
@@ -337,9 +325,6 @@ TEST(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
     networked = 0;
     playerno = 1;
     frameticks = tickfraction = 0.0f;
-    LOG_close();
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 TEST_F(CreatureTable, PlayerNearIsJudgedByTheCreaturesOwnHearing)
@@ -377,21 +362,8 @@ TEST_F(CreatureTable, PlayerNearIsJudgedByTheCreaturesOwnHearing)
 // floor (y 0) like every other, not hang with its head held in the ceiling.
 TEST(CreatureSpots, TheHostsCreatureLandsAfterALongFirstFrame)
 {
-    const fs::path old = fs::current_path(),
-                   dir = fs::temp_directory_path() / ("gw_spots3_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    MATHS_buildsintable();
-    START_setgamedefaults();
-    std::snprintf(worldname, sizeof worldname, "%s", "GORIKA");
-    networked = 3;
-    playerno = 1;
-    START_InitLevelA();
-    START_InitLevelB();
-    START_InitLevelC();
-    START_InitLevelD();
+    const testutil::ContentCopy copy("gw_spots3");
+    testutil::loadsampleworld("GORIKA", 3, 1);
     ASSERT_EQ(noofcreatures, 4);
     EXPECT_NEAR(cc[1].position[0], 400.0, 0.01);
     EXPECT_NEAR(cc[1].position[2], -80.8, 0.01);
@@ -412,7 +384,4 @@ TEST(CreatureSpots, TheHostsCreatureLandsAfterALongFirstFrame)
     networked = 0;
     playerno = 1;
     frameticks = tickfraction = 0.0f;
-    LOG_close();
-    fs::current_path(old);
-    fs::remove_all(dir);
 }

@@ -17,11 +17,13 @@
 #include "game/start.h"
 #include "game/steering.h"
 #include "world/visibility.h"
+#include "tests/sampleworld.h"
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "render/pipeline.h"
 #include <unistd.h>
@@ -497,20 +499,8 @@ TEST(CreatureWorld, FollowedCreatureTakesTheViewerThroughADoorway)
     // The sample world: the player's creature walks west (-x) out of the corridor, through its
     // passage to the hall (z -50 to 50, x 1100 to 1120), into the hall; the viewer's room and the
     // current room follow it, and the rooms in sight are marked again from the hall.
-    fs::path old = fs::current_path(),
-             dir = fs::temp_directory_path() / ("gw_cworld_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    MATHS_buildsintable();
-    START_setgamedefaults();
-    std::strcpy(worldname, "OLDMOGALATH");
-    playerno = 1;
-    START_InitLevelA();
-    START_InitLevelB();
-    START_InitLevelC();
-    START_InitLevelD();
+    const testutil::ContentCopy copy("gw_cworld");
+    testutil::loadsampleworld("OLDMOGALATH");
     ASSERT_EQ(cc[1].type, 1);
     Creature& c = cc[1];
     c.room = 1;
@@ -544,9 +534,6 @@ TEST(CreatureWorld, FollowedCreatureTakesTheViewerThroughADoorway)
     EXPECT_EQ(c.floorface, -1) << "cleared by the crossing";
     v.follow = 0;
     GAME_freelevel();
-    LOG_close();
-    fs::current_path(old);
-    fs::remove_all(dir);
     frameticks = 0.0f;
 }
 
@@ -557,24 +544,12 @@ namespace
 class SampleWorld : public ::testing::Test
 {
   protected:
-    fs::path old, dir;
+    std::optional<testutil::ContentCopy> copy;
     void load(const char* world)
     {
-        old = fs::current_path();
-        dir = fs::temp_directory_path() / ("gw_sworld_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::copy(GW_CONTENT_DIR, dir, fs::copy_options::recursive);
-        fs::current_path(dir);
-        LOG_open("debug.log");
-        MATHS_buildsintable();
-        START_setgamedefaults();
-        std::strcpy(worldname, world);
-        playerno = 1;
-        START_InitLevelA();
-        START_InitLevelB();
-        START_InitLevelC();
-        START_InitLevelD();
+        copy.emplace(std::string("gw_sworld_") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        testutil::loadsampleworld(world);
         viewer[playerno].follow = 0;
         for (int r = 0; r < noofrooms && r < ROOM_MAXROOMS; r++) Room[r].visible = 1;
         frameticks = 3.0f;
@@ -583,9 +558,7 @@ class SampleWorld : public ::testing::Test
     void TearDown() override
     {
         GAME_freelevel();
-        LOG_close();
-        fs::current_path(old);
-        fs::remove_all(dir);
+        copy.reset();
         frameticks = 0.0f;
         tickfraction = 0.0f;
     }
@@ -621,7 +594,7 @@ TEST_F(SampleWorld, MouseLeftAndRightTurnEverySampleTypeOppositeWays)
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
     {
         SCOPED_TRACE(world);
-        if (!dir.empty()) TearDown();
+        if (copy) TearDown();
         load(world);
         ASSERT_GE(noofcreaturestatics, 3);
         for (int t = 1; t <= noofcreaturestatics; t++)

@@ -38,13 +38,7 @@ struct Picture
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     // The share of pixels that are not black.
-    double litshare() const
-    {
-        size_t lit = 0;
-        for (uint32_t p : px)
-            if (p & 0xFFFFFF) lit++;
-        return px.empty() ? 0 : (double)lit / px.size();
-    }
+    double litshare() const { return litshare(0, h); }
     // The corners and edge middles of the picture (a few pixels in) that are black: "" when the
     // whole picture was drawn, else their names.
     std::string blackedges() const
@@ -63,10 +57,12 @@ struct Picture
         return out;
     }
     // The share of the pixels between 10 % and 90 % of the height that are not black.
-    double bandlitshare() const
+    double bandlitshare() const { return litshare(h / 10, h * 9 / 10); }
+    // The share of the pixels of rows y0 to y1 (not included) that are not black.
+    double litshare(int y0, int y1) const
     {
         size_t lit = 0, n = 0;
-        for (int y = h / 10; y < h * 9 / 10; y++)
+        for (int y = y0; y < y1; y++)
             for (int x = 0; x < w; x++, n++)
                 if (px[(size_t)y * w + x] & 0xFFFFFF) lit++;
         return n ? (double)lit / n : 0;
@@ -117,10 +113,11 @@ class DemoRun : public ::testing::Test
         return testutil::runprogram(dir, all, {GW_DEMOVIEW}, 120);
     }
 
-    Picture shot()
+    // The picture a run wrote at its end, or the one named.
+    Picture shot(const char* name = "shot.png")
     {
         Picture p;
-        EXPECT_TRUE(PPNG_read((dir / "shot.png").c_str(), &p.px, &p.w, &p.h));
+        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
         return p;
     }
 
@@ -129,11 +126,9 @@ class DemoRun : public ::testing::Test
     // The picture a run wrote at a step (PLATFORM_SHOTEVERY).
     Picture shotat(int step)
     {
-        Picture p;
         char name[64];
         std::snprintf(name, sizeof name, "shot_%05d.png", step);
-        EXPECT_TRUE(PPNG_read((dir / name).c_str(), &p.px, &p.w, &p.h)) << name;
-        return p;
+        return shot(name);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/maths.h"
 #include "core/oswin.h"
+#include "tests/demofixture.h"
 
 #include <cmath>
 #include <algorithm>
@@ -20,33 +21,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class DemoWorldObject : public ::testing::Test
+class DemoWorldObject : public DemoWorld
 {
   protected:
-    fs::path old;
     uint8_t keys[256] = {};
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fs::path dir = fs::path(GW_BINARY_DIR) / "demoworldobject" / info->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(GW_DEMOCONTENT_DIR, dir, fs::copy_options::recursive);
-        old = fs::current_path();
-        fs::current_path(dir);
-        currentroom = 0;
-        demo::worldobjects = 0;
-        demo::debounce = 0;
-        demo::DEMO_loadworld();
+        DemoWorld::SetUp();
         ASSERT_EQ(noofcursorstatics, 2);
         ASSERT_EQ(demo::worldobjecttable[1].type, 1);
-    }
-    void TearDown() override
-    {
-        demo::worldobjects = 0;
-        demo::DEMO_freeworld();
-        LOG_close();
-        fs::current_path(old);
     }
 };
 

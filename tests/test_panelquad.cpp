@@ -36,6 +36,35 @@ struct FlatTexture
     ~FlatTexture() { PDEV_releasetexture(record.texture); }
 };
 
+// The sample glyphs, loaded from the content tree (worked in meanwhile) for a cleared 640 x 480
+// device with the panel laid out at 320 x 240; all undone when it goes.
+struct SampleGlyphs
+{
+    const std::filesystem::path old = enter();
+    TestDevice dev{640, 480};
+    SampleGlyphs()
+    {
+        d3ddevice = dev.device;
+        PANEL_loadglyphs("data\\Panel\\font\\%d.bmp", 0);
+        PANEL_setlayout(320, 240);
+        PANEL_resetstatecache();
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    }
+    ~SampleGlyphs()
+    {
+        PANEL_deleteglyphs();
+        d3ddevice = nullptr;
+        std::filesystem::current_path(old);
+    }
+    static std::filesystem::path enter()
+    {
+        std::filesystem::path was = std::filesystem::current_path();
+        std::filesystem::current_path(GW_CONTENT_DIR);
+        TEX_cleartexturelist();
+        return was;
+    }
+};
+
 int count(const TestDevice& dev, uint32_t rgb)
 {
     int n = 0;
@@ -200,15 +229,8 @@ TEST(PanelQuad, StringPens)
 // a person to read; every line lights pixels in its own band.
 TEST(PanelQuad, SampleGlyphLinesAtSizesEightAndSixteen)
 {
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(GW_CONTENT_DIR);
-    TEX_cleartexturelist();
-    TestDevice dev(640, 480);
-    d3ddevice = dev.device;
-    PANEL_loadglyphs("data\\Panel\\font\\%d.bmp", 0);
-    PANEL_setlayout(320, 240);
-    PANEL_resetstatecache();
-    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    SampleGlyphs glyphpage;
+    TestDevice& dev = glyphpage.dev;
     PDEV_beginscene(dev.device);
     const char* const lines[] = {"CASTING CHANCE 45%", "3 x Bolt of the Sunken Rooms", "OBJECTS SAVED",
                                  "abcdefghijklmnopqrstuvwxyz 0123456789",
@@ -231,9 +253,6 @@ TEST(PanelQuad, SampleGlyphLinesAtSizesEightAndSixteen)
             EXPECT_GT(n, 20) << "line " << k << " at size " << size;
         }
     EXPECT_TRUE(PPNG_write(testutil::shotpath("panel_text8.png").c_str(), dev.pixels.data(), 640, 480, 640));
-    PANEL_deleteglyphs();
-    d3ddevice = nullptr;
-    std::filesystem::current_path(old);
 }
 
 // Each sample character on its own at size 8, as the panel's smallest lines draw it: no two
@@ -241,15 +260,8 @@ TEST(PanelQuad, SampleGlyphLinesAtSizesEightAndSixteen)
 // pixels touch, diagonals included), and the capitals and digits keep their height and width.
 TEST(PanelQuad, SampleGlyphsReadAtSizeEight)
 {
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(GW_CONTENT_DIR);
-    TEX_cleartexturelist();
-    TestDevice dev(640, 480);
-    d3ddevice = dev.device;
-    PANEL_loadglyphs("data\\Panel\\font\\%d.bmp", 0);
-    PANEL_setlayout(320, 240);
-    PANEL_resetstatecache();
-    std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
+    SampleGlyphs glyphpage;
+    TestDevice& dev = glyphpage.dev;
     auto cellx = [](int code) { return 16 + (code - 33) % 30 * 20; };
     auto celly = [](int code) { return 16 + (code - 33) / 30 * 20; };
     PDEV_beginscene(dev.device);
@@ -350,7 +362,4 @@ TEST(PanelQuad, SampleGlyphsReadAtSizeEight)
         EXPECT_GE(e.bartop ? widths.front() : widths.back(), 8) << e.c;
         EXPECT_LE(e.bartop ? widths.back() : widths.front(), 4) << e.c;
     }
-    PANEL_deleteglyphs();
-    d3ddevice = nullptr;
-    std::filesystem::current_path(old);
 }
