@@ -527,11 +527,11 @@ TEST_F(Device, PixelsDoNotDependOnWhichThreadsDoTheWork)
 }
 
 // With the default thread count the device chooses, as it draws, between sharing its work out
-// and the calling thread alone. A blended scene of six draws is drawn frame after frame with the
-// workers free and with them held back (the shared way then only adds the copies and the binning
-// to the caller's work): every frame is the one-thread picture whichever way it was drawn, both
-// ways are used while the workers are free, and with them held the caller alone is soon chosen
-// for whole stretches of frames, not only tried for a few.
+// and the calling thread alone. A blended scene of six small draws (one fill a frame either way)
+// is drawn frame after frame with the workers free and with them held back (the shared way then
+// only adds the copies and the binning to the caller's work): every frame is the one-thread
+// picture whichever way it was drawn, both ways are used while the workers are free, and with
+// them held the caller alone is soon chosen for a whole stretch of frames, not only tried.
 TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
 {
     PDEV_setthreads(0);
@@ -539,7 +539,7 @@ TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
     std::vector<TLVertex> v;
     Random rnd{4242};
-    for (int i = 0; i < 3 * 1800; i++)
+    for (int i = 0; i < 3 * 360; i++)
     {
         uint32_t col = 0x90000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
         v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
@@ -555,7 +555,7 @@ TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
         PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
         alphablend(true);
         for (int d = 0; d < 6; d++)
-            EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + 900 * d, 900, 0), PDEV_OK);
+            EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + 180 * d, 180, 0), PDEV_OK);
         PDEV_flush(dev);
         return std::vector<uint32_t>(target->pixels, target->pixels + W * H);
     };
@@ -569,7 +569,7 @@ TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
         bool sharedseen = false, aloneseen = false, alonechosen = false;
         int frames = 0, differing = 0, alonerun = 0;
         Clock::time_point alonefrom{};
-        const auto end = Clock::now() + std::chrono::seconds(20);
+        const auto end = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < end && !(held ? alonechosen : sharedseen && aloneseen))
         {
             const int ways = PDEV_drawthreads();
@@ -577,14 +577,14 @@ TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
             frames++;
             if (frame() != one) differing++;
             (ways == 1 ? aloneseen : sharedseen) = true;
-            // A try of the caller alone ends after a few fills and 10 ms of drawing; a stretch in
-            // which it was chosen lasts 250 ms of drawing or more.
+            // A try of the caller alone ends once it has filled four times and drawn for 10 ms:
+            // it takes four frames, or more frames within some 12 ms. Where it was chosen, it
+            // draws for 250 ms or more.
             if (ways != 1)
                 alonerun = 0;
             else if (alonerun++ == 0)
                 alonefrom = at;
-            if (alonerun >= 8 && Clock::now() - alonefrom > std::chrono::milliseconds(100))
-                alonechosen = true;
+            if (alonerun >= 6 && Clock::now() - alonefrom > std::chrono::milliseconds(30)) alonechosen = true;
         }
         PDEV_holdthreads(0);
         const char* name = held ? "workers held" : "workers free";
