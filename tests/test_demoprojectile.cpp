@@ -320,7 +320,7 @@ TEST_F(DemoProjectile, ColoursOfAProjectilesMeshComeFromItsOwnColours)
     b.colour2[0] = 0.2f, b.colour2[1] = 0.0f, b.colour2[2] = 0.6f;
     // One group of two vertices, the second unused by any face.
     TLVertex vb[2] = {};
-    Float3 base[2] = {{1.0f, 0.4f, 0.2f}, {0.8f, 0.8f, 0.8f}}, lit[2] = {}, spec[2] = {};
+    Float3 base[2] = {{1.0f, 0.4f, 0.2f}, {0.8f, 0.8f, 0.8f}}, lit[2] = {}, shine[2] = {};
     uint8_t used[2] = {1, 0};
     ::Mesh mesh{};
     mesh.maxtextures = 1;
@@ -328,7 +328,7 @@ TEST_F(DemoProjectile, ColoursOfAProjectilesMeshComeFromItsOwnColours)
     mesh.verticesbuffer[0] = vb;
     mesh.rgb[0] = base;
     mesh.rrgb[0] = lit;
-    mesh.rspecular[0] = spec;
+    mesh.rspecular[0] = shine;
     mesh.usedvertices[0] = used;
 
     // Flat: diffuse the colour x 255, specular the second colour x 255, both opaque.
@@ -349,8 +349,8 @@ TEST_F(DemoProjectile, ColoursOfAProjectilesMeshComeFromItsOwnColours)
     EXPECT_FLOAT_EQ(lit[0].x, 0.5f);
     EXPECT_FLOAT_EQ(lit[0].y, 0.2f);
     EXPECT_FLOAT_EQ(lit[0].z, 0.1f);
-    EXPECT_FLOAT_EQ(spec[0].x, 0.2f);
-    EXPECT_FLOAT_EQ(spec[0].z, 0.2f);
+    EXPECT_FLOAT_EQ(shine[0].x, 0.2f);
+    EXPECT_FLOAT_EQ(shine[0].z, 0.2f);
     EXPECT_FLOAT_EQ(lit[1].x, 0.0f);
     b.colour[0] = 3.0f; // kept at 1 at most
     demo::LIGHT_scaleblastcolours(&mesh, s);
