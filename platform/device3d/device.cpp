@@ -256,7 +256,7 @@ int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t r
         }
     };
     // A big clear is shared out by runs of rows; each row gets the same values either way.
-    const int height = r.y1 - r.y0, n = std::min(drawthreads(), height);
+    const int height = r.y1 - r.y0, n = std::min(PDEV_drawthreads(), height);
     if (n <= 1 || (int64_t)height * (r.x1 - r.x0) < 65536)
         rows(r.y0, r.y1);
     else
@@ -472,7 +472,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     // Corner k of triangle t.
     auto corner = [&](int t, int k) -> const TLVertex&
     { return vert(primitive == PDEV_TRIANGLELIST ? 3 * t + k : (k == 0 ? 0 : t + k)); };
-    const int n = drawthreads();
+    const int n = PDEV_drawthreads();
     if (n > 1)
     {
         // Kept for the parallel set-up at the fill.

@@ -219,18 +219,19 @@ FillFn pickfill8(const DrawState& s, bool linear, bool specular, bool flat);
 FillFn pickfill16(const DrawState& s, bool linear, bool specular, bool flat);
 #endif
 
-// The threads (pool.cpp). The device's calls share their work over drawthreads() threads: the
-// count asked for, or one while one has been drawing more in a given time (beside a full load of
-// other processes the extra threads cost the caller more than they do). The time spent in the
-// device's drawing calls and the work filled meanwhile are kept for that choice.
-int drawthreads();
+// The threads (pool.cpp). The device's calls share their work over PDEV_drawthreads() threads:
+// the count asked for, or one while one has been drawing more in a given time (beside a full load
+// of other processes the extra threads cost the caller more than they do). While that is being
+// chosen, the time spent in the device's drawing calls and the work filled meanwhile are kept.
+bool choosing();
 // Brackets a drawing call whose time counts (a call within such a call counts once).
 struct Timed
 {
     Timed();
     ~Timed();
+    const bool counted; // choosing() when the call began
 };
-// A fill of this much work (its triangles' tricost, added up) has been done.
+// While choosing(): a fill of this much work (its triangles' tricost, added up) has been done.
 void filled(int64_t work);
 // A triangle's work, roughly, filled in bands of 1 << shift rows, count of them: its pixels (half
 // its box), its rows and a call a band (the fill's threads count it band by band, the same sum).

@@ -212,8 +212,8 @@ using namespace dev3d;
 
 namespace
 {
-int threadcount = 0;   // 0: not yet taken from the default
-bool choosing = false; // the count is the default, and the caller alone may be chosen
+int threadcount = 0;       // 0: not yet taken from the default
+bool defaultcount = false; // the count is the default, and the caller alone may be chosen
 
 // The choice between the threads asked for and the caller alone. The way chosen is kept for a
 // stretch of drawing, and then the other way is tried for a few fills; each stretch gives its
@@ -280,7 +280,7 @@ int processors()
 void PDEV_setthreads(int threads)
 {
     threadcount = threads <= 0 ? 0 : std::clamp(threads, 1, MAXTHREADS);
-    choosing = false;
+    defaultcount = false;
     const int depth = choice.depth; // a fresh choice, for the count used from now on
     choice = Choice();
     choice.depth = depth;
@@ -292,7 +292,7 @@ int PDEV_threads()
     {
         const char* env = getenv("GW_RASTER_THREADS");
         int n = env ? atoi(env) : 0;
-        choosing = n <= 0;
+        defaultcount = n <= 0;
         if (n <= 0) n = std::min(8, processors());
         threadcount = std::clamp(n, 1, MAXTHREADS);
     }
@@ -301,7 +301,8 @@ int PDEV_threads()
 
 int PDEV_drawthreads()
 {
-    return drawthreads();
+    const int n = PDEV_threads();
+    return defaultcount && choice.alone ? 1 : n;
 }
 
 void PDEV_holdthreads(int hold)
@@ -311,22 +312,21 @@ void PDEV_holdthreads(int hold)
 
 namespace dev3d
 {
-int drawthreads()
+bool choosing()
 {
-    const int n = PDEV_threads();
-    return choosing && choice.alone ? 1 : n;
+    const int n = PDEV_threads(); // first: it takes the default
+    return defaultcount && n > 1;
 }
 
-Timed::Timed()
+Timed::Timed() : counted(choosing())
 {
-    if (choice.depth++ == 0) choice.entered = nowns();
+    if (counted && choice.depth++ == 0) choice.entered = nowns();
 }
 
 Timed::~Timed()
 {
     Choice& c = choice;
-    if (--c.depth > 0) return;
-    if (PDEV_threads() <= 1 || !choosing) return; // nothing to choose
+    if (!counted || --c.depth > 0) return;
     const int64_t took = nowns() - c.entered;
     c.spent += took;
     if (!c.settled) return;

@@ -135,7 +135,7 @@ void fillqueue(Device3D* device, bool discard)
     {
         Timed timed;
         int64_t work = 0;
-        const int n = drawthreads();
+        const int n = PDEV_drawthreads();
         if (n <= 1 || q->tris < 64)
         {
             if (q->hasdeferred) setupqueue(q, q->tris < 64 ? 1 : n, -1, 0);
@@ -147,7 +147,7 @@ void fillqueue(Device3D* device, bool discard)
                     for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
                     {
                         b.fills[t.fill](b.s, t, 0, INT_MAX);
-                        work += tricost(t, shift, count);
+                        if (timed.counted) work += tricost(t, shift, count);
                     }
         }
         else
@@ -191,9 +191,10 @@ void fillqueue(Device3D* device, bool discard)
                 }
             };
             pool.run(n, count, job);
-            for (int64_t cost : q->bandtotal) work += cost;
+            if (timed.counted)
+                for (int64_t cost : q->bandtotal) work += cost;
         }
-        filled(work);
+        if (timed.counted) filled(work);
     }
     for (Batch& b : q->batches)
         if (b.texture) PDEV_releasetexture(b.texture);
