@@ -193,11 +193,30 @@ class Device : public ::testing::Test
     void linearframe(int threads, Texture3D* tex)
     {
         PDEV_setthreads(threads);
+        linearframe(tex);
+    }
+    // The same with the thread count as it is.
+    void linearframe(Texture3D* tex)
+    {
         PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
         PDEV_settexture(dev, tex);
         PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
         PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
         PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+    }
+    // Triangles scattered over the target and a little past it, see-through, at depths from
+    // before the near plane to past the far one: the seeded sequence's next `count`.
+    static std::vector<TLVertex> scattered(unsigned seed, int count)
+    {
+        std::vector<TLVertex> v;
+        Random rnd{seed};
+        for (int i = 0; i < 3 * count; i++)
+        {
+            uint32_t col = 0x90000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
+            v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
+                          rnd(-3, 3), rnd(-3, 3)));
+        }
+        return v;
     }
     // Source alpha over what is there, or no blending.
     void alphablend(bool on)
@@ -482,14 +501,7 @@ TEST_F(Device, PixelsDoNotDependOnThreadCount)
 TEST_F(Device, PixelsDoNotDependOnWhichThreadsDoTheWork)
 {
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
-    std::vector<TLVertex> v;
-    Random rnd{777};
-    for (int i = 0; i < 3 * 2000; i++)
-    {
-        uint32_t col = 0x90000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
-        v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
-                      rnd(-3, 3), rnd(-3, 3)));
-    }
+    const std::vector<TLVertex> v = scattered(777, 2000);
     // Six draws of 100 to 600 triangles.
     const int first[7] = {0, 600, 700, 1300, 1500, 1600, 2000};
     auto scene = [&](const std::vector<int>& threads, bool held)
@@ -537,22 +549,11 @@ TEST_F(Device, TheDefaultCountChoosesTheQuickerWayAndKeepsThePicture)
     PDEV_setthreads(0);
     if (PDEV_threads() < 2) GTEST_SKIP() << "one processor: nothing to choose";
     Texture3D* tex = checker(16, 0xE0A060, 0x304050, true);
-    std::vector<TLVertex> v;
-    Random rnd{4242};
-    for (int i = 0; i < 3 * 360; i++)
-    {
-        uint32_t col = 0x90000000u | ((uint32_t)(rnd.seed & 0xFFFFFF));
-        v.push_back(V(rnd(-8, 72), rnd(-8, 72), rnd(-0.1f, 1.1f), rnd(0.2f, 1.0f), col, 0x00201008,
-                      rnd(-3, 3), rnd(-3, 3)));
-    }
-    // Not linearframe(): setting a count would end the choosing.
+    const std::vector<TLVertex> v = scattered(4242, 360);
+    // The count as it is: setting one would end the choosing.
     auto frame = [&]
     {
-        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x101010, 1.0f);
-        PDEV_settexture(dev, tex);
-        PDEV_setstate(dev, PDEV_TEXTUREMAG, PDEV_FILTER_LINEAR);
-        PDEV_setstate(dev, PDEV_TEXTUREMIN, PDEV_FILTER_LINEAR);
-        PDEV_setstate(dev, PDEV_CULLMODE, PDEV_CULL_NONE);
+        linearframe(tex);
         alphablend(true);
         for (int d = 0; d < 6; d++)
             EXPECT_EQ(PDEV_draw(dev, PDEV_TRIANGLELIST, v.data() + 180 * d, 180, 0), PDEV_OK);
