@@ -255,6 +255,22 @@ TEST_F(Fight, HitsReportedByTheSpheres)
     SPHERE_blasthithook = nullptr;
 }
 
+// A blast of type 1 (owner 0: none) that moved this frame from z -16 to z 24 along x 0 at
+// height y; its slot, or below 1 when none was free.
+int sweptblast(float y, int owner)
+{
+    const float at[3] = {0, y, 24};
+    const int b = BLAST_create(1, 0, at, cc[1].direction, owner);
+    if (b < 1) return b;
+    const float from[3] = {0, y, -16};
+    for (int k = 0; k < 3; k++)
+    {
+        blasts[b].previous[k] = from[k];
+        blasts[b].position[k] = at[k];
+    }
+    return b;
+}
+
 // A blast's sweep along its last move: a room face hit this frame that lies nearer the blast's
 // position than the creature's middle shields the creature; a farther face, one the move does
 // not cross, or no face at all leaves the hit.
@@ -287,16 +303,9 @@ TEST_F(Fight, SweepIsStoppedByAWallNearerThanTheCreature)
         wall.nooffaces = 1;
         Room[0].mesh = &wall;
         cc[2].life = 50;
-        const float at[3] = {0, 30, 24};
-        const int b = BLAST_create(1, 0, at, cc[1].direction, 1);
-        ASSERT_GE(b, 1);
         // The move of 40 from z -16 to z 24 straight through the chest sphere.
-        blasts[b].previous[0] = 0;
-        blasts[b].previous[1] = 30;
-        blasts[b].previous[2] = -16;
-        blasts[b].position[0] = 0;
-        blasts[b].position[1] = 30;
-        blasts[b].position[2] = 24;
+        const int b = sweptblast(30, 1);
+        ASSERT_GE(b, 1);
         COMBAT_blastsweep(b, k.face);
         EXPECT_EQ(cc[2].life < 50, k.hit) << cc[2].life;
         if (blasts[b].type >= 1) BLAST_remove(b);
@@ -332,15 +341,8 @@ TEST_F(Fight, SweepReachesTheLargestExtentPlusTheBlastRadius)
         place(2, 2, k.x, k.y, 20);
         cc[2].side = k.side;
         SPHERE_updatespheres();
-        const float at[3] = {0, 20, 24};
-        const int b = BLAST_create(1, 0, at, cc[1].direction, k.owner);
+        const int b = sweptblast(20, k.owner);
         ASSERT_GE(b, 1);
-        blasts[b].previous[0] = 0;
-        blasts[b].previous[1] = 20;
-        blasts[b].previous[2] = -16;
-        blasts[b].position[0] = 0;
-        blasts[b].position[1] = 20;
-        blasts[b].position[2] = 24;
         COMBAT_blastsweep(b, -1);
         EXPECT_EQ(cc[2].life < 50, k.hit) << cc[2].life;
         if (blasts[b].type >= 1) BLAST_remove(b);
