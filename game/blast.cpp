@@ -24,6 +24,7 @@
 #include "game/combat.h"
 #include "game/creatureanim.h"
 #include "game/targets.h"
+#include "game/gameimports.h"
 #include "render/sound.h"
 #include "world/collision.h"
 #include "world/light.h"
@@ -519,14 +520,10 @@ void BLAST_trailstages(int slot)
     if (slot >= 1 && slot < BLAST_MAXBLASTS && live(slot)) trailstages(slot);
 }
 
-bool (*BLAST_makeshook)();
-int32_t (*BLAST_createdhook)(int slot);
-int32_t (*BLAST_removedhook)(int slot);
-
 int BLAST_create(int type, int room, const float position[3], const int angles[3], int owner)
 {
     if (!validtype(type)) return -1;
-    if (networked > 0 && BLAST_makeshook && !BLAST_makeshook()) return -1;
+    if (networked > 0 && gameimports.makesblasts && !gameimports.makesblasts()) return -1;
     int slot = -1;
     for (int i = noofblasts - 1; i >= 1; i--)
         if (blasts[i].type == -1)
@@ -575,7 +572,7 @@ int BLAST_create(int type, int room, const float position[3], const int angles[3
         playsound(t, b.position);
     if (t.childblast > 0) BLAST_create(t.childblast, room, position, angles, 0);
     if (t.attach != 0 && owner > 0) BLAST_attachsphere(slot);
-    if (networked > 0 && BLAST_createdhook) BLAST_createdhook(slot);
+    if (networked > 0 && gameimports.blastcreated) gameimports.blastcreated(slot);
     BLAST_orient(slot);
     return slot;
 }
@@ -663,7 +660,7 @@ void BLAST_orient(int slot)
 void BLAST_remove(int slot)
 {
     if (slot < 1 || slot >= BLAST_MAXBLASTS || !live(slot)) return;
-    if (networked > 0 && BLAST_removedhook) BLAST_removedhook(slot);
+    if (networked > 0 && gameimports.blastremoved) gameimports.blastremoved(slot);
     const Blast b = blasts[slot];
     const BlastStatics& t = statics(b);
     // The debris is thrown while the slot is still taken, so no piece lands in it: a piece there

@@ -37,13 +37,6 @@ int BLAST_listactive(int* out, int max);
 Mesh* BLAST_lodmesh(int type, int lod);
 Float3* BLAST_lodframes(int type, int lod);
 
-// The network game's part (set by APP_connectlayers; multiplayer sits above the game). Only a
-// machine whose `makes` hook allows it creates blasts (a joined machine shows the host's); each
-// blast made or removed is told to the peers.
-extern bool (*BLAST_makeshook)();
-extern int32_t (*BLAST_createdhook)(int slot);
-extern int32_t (*BLAST_removedhook)(int slot);
-
 // Plays a blast's sound at a position (x, z, y: y is up); the sound bank by default.
 extern void (*BLAST_soundhook)(const char* name, float x, float z, float y, float gain);
 

@@ -23,11 +23,10 @@
 #include "game/creatureanim.h"
 #include "game/creaturetable.h"
 #include "game/targets.h"
+#include "game/gameimports.h"
 #include "render/textures.h"
 
 int castpending;
-void (*CAST_messagehook)(const char* text, float timer);
-void (*CAST_layouthook)();
 
 namespace
 {
@@ -294,7 +293,7 @@ void CAST_spend(int entry)
         else
             strncat(text, type == 0 ? " - switching spells" : " - switching blasts",
                     sizeof text - strlen(text) - 1);
-        if (CAST_messagehook) CAST_messagehook(text, 60.0f);
+        if (gameimports.setbottommessage) gameimports.setbottommessage(text, 60.0f);
     }
     if (ring.count > 0 && selection >= ring.count) selection -= ring.count;
     ring.selected = selection;
@@ -302,7 +301,7 @@ void CAST_spend(int entry)
     int steps = selection - from;
     if (steps < 1) steps += ring.count;
     ring.ringturn = 3 * steps + 10;
-    if (CAST_layouthook) CAST_layouthook();
+    if (gameimports.layoutrings) gameimports.layoutrings();
 }
 
 int CAST_blasttype(int castid)

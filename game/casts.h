@@ -45,8 +45,3 @@ void SPELL_sparkles(int n, int c);
 
 // Set at a casting animation's charge key; the cast is performed at its end and the flag cleared.
 extern int castpending;
-
-// The panel's bottom message and ring layout, set when the layers are connected (the panel sits
-// above the game); null hooks show nothing.
-extern void (*CAST_messagehook)(const char* text, float timer);
-extern void (*CAST_layouthook)();

@@ -17,6 +17,7 @@
 #include "game/camera.h"
 #include "game/casts.h"
 #include "game/combat.h"
+#include "game/gameimports.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "render/sound.h"
@@ -338,13 +339,11 @@ void CREATURE_animate(int c)
                      (float)cr.position[0], (float)cr.position[2], (float)cr.position[1], 1.0f);
 }
 
-void (*CREATURE_networkgesturehook)(const char* name, int value, int c);
-
 void CREATURE_gesture(const char* name, int value, int c)
 {
     if (!name || c < 0 || c >= CREATURE_MAXCREATURES) return;
     // A joined player sends the gesture to the host and applies it here too.
-    if (networked > 0 && CREATURE_networkgesturehook) CREATURE_networkgesturehook(name, value, c);
+    if (networked > 0 && gameimports.networkgesture) gameimports.networkgesture(name, value, c);
     Creature& cr = cc[c];
     if (!validtype(cr.type)) return;
     const CreatureStatics& t = creaturestatics[cr.type];

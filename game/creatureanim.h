@@ -45,9 +45,6 @@ template <class A, int N> int CREATURE_globalframe(const A (&anims)[N], int coun
 // Applies a gesture (mouse travel or 0 as value) to creature c: starts, continues or redirects
 // its animations by their gesture names (compared exactly).
 void CREATURE_gesture(const char* name, int value, int c);
-// In a network game, every gesture first goes to this hook (a joined machine sends it to the
-// host). Multiplayer sits above the game and sets it at program start (APP_connectlayers).
-extern void (*CREATURE_networkgesturehook)(const char* name, int value, int c);
 // Starts animation a on creature c; when it already runs, only its motion.
 void CREATURE_startanimation(int a, int c, int value);
 // One sub-frame step of creature c.

@@ -32,6 +32,7 @@
 #include "game/movingscenery.h"
 #include "game/roomobjects.h"
 #include "game/start.h"
+#include "game/gameimports.h"
 #include "platform/device3d.h"
 #include "render/pipeline.h"
 #include "render/tessellation.h"
@@ -48,12 +49,6 @@ int pathrecordindex;
 PathEntry pathrecord[PATHRECORD_MAX];
 
 void (*GAME_steptrace)(const char* step);
-int (*GAME_inputhook)();
-void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
-void (*GAME_overlayhook)(Device3D* device, int cx, int cy);
-void (*GAME_menuscreenhook)(Device3D* device, int cx, int cy);
-void (*GAME_previewbackdrophook)(Device3D* device, int cx, int cy);
-void (*GAME_previewframehook)(Device3D* device);
 
 namespace
 {
@@ -460,12 +455,12 @@ void GAME_drawmenuscreen(Device3D* device, int cx, int cy)
     if (currentscreen > 0)
     {
         trace("PANEL_drawmenuscreen");
-        if (GAME_menuscreenhook) GAME_menuscreenhook(device, cx, cy);
+        if (gameimports.drawmenuscreen) gameimports.drawmenuscreen(device, cx, cy);
     }
     if (creaturepreview)
     {
         trace("creature preview");
-        if (GAME_previewbackdrophook) GAME_previewbackdrophook(device, cx, cy);
+        if (gameimports.drawpreviewbackdrop) gameimports.drawpreviewbackdrop(device, cx, cy);
         previewstep();
         cc[0].direction[2] += 4;
         if (cc[0].direction[2] > 4095) cc[0].direction[2] = 0;
@@ -473,7 +468,7 @@ void GAME_drawmenuscreen(Device3D* device, int cx, int cy)
         const int type = cc[0].type;
         if (device && type >= 1 && type < CREATURE_MAXTYPES)
             DRAW_creaturemesh(device, CREATURE_lodmesh(type, 1), type);
-        if (GAME_previewframehook) GAME_previewframehook(device);
+        if (gameimports.drawpreviewframe) gameimports.drawpreviewframe(device);
     }
 }
 
@@ -499,12 +494,12 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
     trace("TIMER_tick");
     TIMER_tick();
     trace("INPUT_processinput");
-    if (GAME_inputhook) GAME_inputhook();
+    if (gameimports.processinput) gameimports.processinput();
     if (networked >= 1)
     {
         // The networked frame takes over the rest of the frame.
         trace("NET_networkedframe");
-        if (GAME_networkedframehook) GAME_networkedframehook(device, cx, cy);
+        if (gameimports.networkedframe) gameimports.networkedframe(device, cx, cy);
         return;
     }
 
@@ -521,7 +516,7 @@ void GAME_renderframe(Device3D* device, int cx, int cy)
         trace("GAME_renderworld B");
         GAME_renderworld(device, cx, cy);
         trace("PANEL_drawoverlay");
-        if (GAME_overlayhook) GAME_overlayhook(device, cx, cy);
+        if (gameimports.drawoverlay) gameimports.drawoverlay(device, cx, cy);
     }
     else
         GAME_drawmenuscreen(device, cx, cy);

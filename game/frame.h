@@ -45,21 +45,6 @@ float GAME_decaycombo(float value, float k);
 // line (or, under the playback setting, one line read back into the viewer).
 void GAME_recordpath();
 
-// The input handler's pass, run after the clock tick. The front end sits above the game, so it sets
-// this once at program start (APP_connectlayers); unset, the frame reads no input.
-extern int (*GAME_inputhook)();
-// The rest of the frame in a network game. Multiplayer sits above the game and sets it at program
-// start (APP_connectlayers); unset, a network game's frame ends after the input.
-extern void (*GAME_networkedframehook)(Device3D* device, int cx, int cy);
-
-// The front end's drawing in the frame, set the same way (a null hook draws nothing): the panel
-// over play, the current menu screen, and the backdrop and the frame of the resource screen's
-// creature preview.
-extern void (*GAME_overlayhook)(Device3D* device, int cx, int cy);
-extern void (*GAME_menuscreenhook)(Device3D* device, int cx, int cy);
-extern void (*GAME_previewbackdrophook)(Device3D* device, int cx, int cy);
-extern void (*GAME_previewframehook)(Device3D* device);
-
 // Test and bench harness: when set, called with the name of each step of GAME_renderframe and
 // each draw of GAME_renderworld as it runs.
 extern void (*GAME_steptrace)(const char* step);

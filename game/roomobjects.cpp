@@ -1,6 +1,7 @@
 // roomobjects.cpp: the room-object types and their meshes and textures, the per-room object
 // lists (read and written), the object table and the editor's insert and delete.
 #include "game/roomobjects.h"
+#include "game/gameimports.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,7 +35,6 @@ int sparkleangles[3];
 int physicscubekind = -1;
 int physicscubecount;
 float physicscubedepth;
-RoomObPanel roomobpanel;
 char roomobstatustext[512];
 
 namespace
@@ -256,7 +256,7 @@ bool validtype(int t)
 void status(const char* text)
 {
     snprintf(roomobstatustext, sizeof roomobstatustext, "%s", text);
-    if (roomobpanel.setstatusmessage) roomobpanel.setstatusmessage(roomobstatustext, 0.0f);
+    if (gameimports.setstatusmessage) gameimports.setstatusmessage(roomobstatustext, 0.0f);
 }
 
 std::string worldpath(const char* rest)
@@ -582,7 +582,7 @@ bool ROOMOB_saveroomlists(int room)
             if (!t.empty()) PSYS_remove(t.c_str());
         return false;
     }
-    if (roomobpanel.showsaved) roomobpanel.showsaved();
+    if (gameimports.showsaved) gameimports.showsaved();
     return true;
 }
 

@@ -124,23 +124,6 @@ extern float physicscubedepth;
 // The draw pass lists the glows (groups whose surface flags carry bit 4) in the frame's glow
 // list of game/glowlist.h, emptied at the start of every pass.
 
-// The panel sits above the game; its calls and values reach the objects through these hooks,
-// set at program start. Unset, nothing is shown and the values read as 0 (no item held).
-struct RoomObPanel
-{
-    void (*setbottommessage)(const char* text, float timer);
-    void (*setcentremessage)(const char* text, float timer, int size);
-    void (*setstatusmessage)(const char* text, float timer);
-    void (*addspell)(int id, int count);
-    void (*addcreaturecast)(int id, int count);
-    void (*addhinttime)(int id, float time);
-    float* energy;             // the energy target, 0 to 100
-    float (*centretimer)();    // the centre message's time left
-    int (*helditem)(int slot); // the item number of hint slot 0 to 9, -1 empty
-    void (*showsaved)();       // "OBJECTS SAVED"
-};
-extern RoomObPanel roomobpanel;
-
 // Sounds at a position (x, z, y: y is up) through the sound bank; tests may record them.
 extern void (*ROOMOB_soundhook)(const char* name, float x, float z, float y, float gain, int ifidle);
 

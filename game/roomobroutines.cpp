@@ -18,6 +18,7 @@
 #include "game/blast.h"
 #include "game/levelinit.h"
 #include "game/roomobjects.h"
+#include "game/gameimports.h"
 #include "world/visibility.h"
 
 namespace
@@ -50,12 +51,12 @@ void sparkle(const RoomObject& o)
 
 void bottom(const char* text, float timer)
 {
-    if (roomobpanel.setbottommessage) roomobpanel.setbottommessage(text, timer);
+    if (gameimports.setbottommessage) gameimports.setbottommessage(text, timer);
 }
 
 void centre(const char* text, float timer, int size)
 {
-    if (roomobpanel.setcentremessage) roomobpanel.setcentremessage(text, timer, size);
+    if (gameimports.setcentremessage) gameimports.setcentremessage(text, timer, size);
 }
 
 bool castpresent(int table, int id)
@@ -136,11 +137,11 @@ void collect(RoomObject& o, float d2, int kind)
             bottom(t.text, 60.0f);
             sound(o, t.sound1);
             const int id = (int)o.flags1;
-            if (kind == 0 && castpresent(CAST_SCASTS, id) && roomobpanel.addspell)
-                roomobpanel.addspell(id, (int)o.flags2);
-            if (kind == 1 && castpresent(CAST_CCASTS, id) && roomobpanel.addcreaturecast)
-                roomobpanel.addcreaturecast(id, (int)o.flags2);
-            if (kind == 2 && roomobpanel.addhinttime) roomobpanel.addhinttime(id, o.flags2);
+            if (kind == 0 && castpresent(CAST_SCASTS, id) && gameimports.addspell)
+                gameimports.addspell(id, (int)o.flags2);
+            if (kind == 1 && castpresent(CAST_CCASTS, id) && gameimports.addcreaturecast)
+                gameimports.addcreaturecast(id, (int)o.flags2);
+            if (kind == 2 && gameimports.addhinttime) gameimports.addhinttime(id, o.flags2);
             sparkle(o);
             o.routine = RO_VANISH;
         }
@@ -159,10 +160,10 @@ void pickup(RoomObject& o, float d2)
     {
         if (!editormode)
         {
-            if (o.flags1 == 1.0f && roomobpanel.energy)
+            if (o.flags1 == 1.0f && gameimports.energy)
             {
-                *roomobpanel.energy += o.flags2;
-                if (*roomobpanel.energy > 100.0f) *roomobpanel.energy = 100.0f;
+                *gameimports.energy += o.flags2;
+                if (*gameimports.energy > 100.0f) *gameimports.energy = 100.0f;
             }
             Creature* c = followedcreature();
             if (o.flags1 == 2.0f && c && c->type < CREATURE_MAXTYPES)
@@ -225,9 +226,9 @@ void blastgenerator(RoomObject& o)
 
 bool itemheld(int k)
 {
-    if (!roomobpanel.helditem) return false;
+    if (!gameimports.helditem) return false;
     for (int s = 0; s < 10; s++)
-        if (roomobpanel.helditem(s) == k) return true;
+        if (gameimports.helditem(s) == k) return true;
     return false;
 }
 
@@ -262,7 +263,7 @@ void info(RoomObject& o)
 {
     ObjectType& t = objtype(o);
     if (t.flags3 == 0.0f || !(d2from(o.home) < o.flags1)) return;
-    const float timer = roomobpanel.centretimer ? roomobpanel.centretimer() : 0.0f;
+    const float timer = gameimports.centretimer ? gameimports.centretimer() : 0.0f;
     if (timer == 0.0f)
     {
         if (t.flags3 != -1.0f) t.flags3 -= 1.0f;

@@ -29,6 +29,7 @@
 #include "game/airoutes.h"
 #include "game/roomobjects.h"
 #include "game/objectstatics.h"
+#include "game/gameimports.h"
 #include "platform/system.h"
 #include "render/pipeline.h"
 #include "render/tessellation.h"
@@ -41,8 +42,6 @@
 #include "world/shroud.h"
 #include "world/visibility.h"
 
-void (*START_confighook)();
-void (*START_scripthook)(const char* path);
 int levelstartflag = 1;
 FILE* savestatefile;
 float aipointlinklimit = 200.0f;
@@ -80,9 +79,9 @@ void START_setgamedefaults()
 
     // The conversion script runs before the flush, so its converter trace is on disk when the
     // run ends; the configuration defaults and the named configuration follow the flush.
-    if (conversionmode && START_scripthook) START_scripthook("Brek\\convert.txt");
+    if (conversionmode && gameimports.readconfigfile) gameimports.readconfigfile("Brek\\convert.txt");
     LOG_flush();
-    if (START_confighook) START_confighook();
+    if (gameimports.configstartup) gameimports.configstartup();
     TEX_cleartexturelist();
 
     editormode = 0;

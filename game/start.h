@@ -11,12 +11,6 @@ extern int levelstartflag;     // 1 until the first game frame of a level has ru
 extern FILE* savestatefile;    // "savestate.txt": one viewer line per frame (or read under playback)
 extern float aipointlinklimit; // longest link between two AI points, 200.0 at start
 
-// The configuration start-up (defaults, the named configuration) and the configuration reader
-// that runs the conversion script, both used by the game defaults. The front end sets them once
-// at program start (APP_connectlayers); unset, the game defaults read no configuration.
-extern void (*START_confighook)();
-extern void (*START_scripthook)(const char* path);
-
 // Once at program start: opens "savestate.txt", builds the sine table and the identity matrix,
 // then sets the game defaults.
 void START_initialise();

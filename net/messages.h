@@ -58,13 +58,13 @@ int32_t NET_sendvalue(Connection* info, int type, uint32_t from, uint32_t to, in
 int32_t NET_sendsignal(Connection* info, int type, uint32_t from, uint32_t to);
 // A joined machine's gesture for one of its creatures, to the host (type 7).
 int32_t NET_sendgesture(const char* name, int32_t value, int32_t creature);
-// The gesture dispatcher's first step (through its hook): a joined machine of a network game
+// The gesture dispatcher's first step (through the game's table): a joined machine of a network game
 // sends the gesture to the host; the host and single play send nothing.
 void NET_gesturemade(const char* name, int value, int creature);
 // False on a joined machine of a network game: it shows the host's blasts and makes none.
 bool NET_makesblasts();
 // A blast made or removed on the host, to every peer (type 9); the blast creation's last step and
-// the blast removal call them through hooks. Refused on a joined machine.
+// the blast removal call them through the game's table. Refused on a joined machine.
 int32_t NET_sendblastcreated(int slot);
 int32_t NET_sendblastremoved(int slot);
 // The host's states of one frame, to every peer (types 6, 8, 10); nothing when there is none.

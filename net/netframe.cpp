@@ -27,6 +27,7 @@
 #include "game/leveleffects.h"
 #include "game/movingscenery.h"
 #include "game/roomobjects.h"
+#include "game/gameimports.h"
 #include "net/connection.h"
 #include "net/messages.h"
 #include "platform/device3d.h"
@@ -181,12 +182,12 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
         // 16. Blasts, last listed first.
         GAME_drawblasts(device, cx, cy);
         // 17. The panel, on the frame's time.
-        if (GAME_overlayhook)
+        if (gameimports.drawoverlay)
         {
             const float ticks = frameticks, fraction = tickfraction;
             frameticks = frameticksofframe;
             tickfraction = tickfractionofframe;
-            GAME_overlayhook(device, cx, cy);
+            gameimports.drawoverlay(device, cx, cy);
             frameticks = ticks;
             tickfraction = fraction;
         }
@@ -208,7 +209,7 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
     for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
         cc[i].saveddirection[2] = cc[i].direction[2];
     // 23. The input again.
-    if (GAME_inputhook) GAME_inputhook();
+    if (gameimports.processinput) gameimports.processinput();
     // 24. The trace log is complete on disk; and the viewer's line, as every frame writes it.
     LOG_flush();
     GAME_recordpath();

@@ -13,15 +13,13 @@
 #include "core/creatures.h"
 #include "core/scenery.h"
 #include "render/textures.h"
+#include "render/renderimports.h"
 #include "core/roomtable.h"
 
 TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];
 TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS];
 TextureRecord* bloodtexture;
 TextureRecord* shadowtexture;
-void (*TEX_applyskyhook)(int room);
-
-void (*TEX_protectobjecttextureshook)();
 
 namespace
 {
@@ -55,7 +53,7 @@ void TEX_loadvisibleroomtextures()
     for (int r = 0; r < GT_ROOMS; r++)
     {
         if (Room[r].visible <= 0) continue;
-        if (Room[r].visible == 1 && TEX_applyskyhook) TEX_applyskyhook(r);
+        if (Room[r].visible == 1 && renderimports.applysky) renderimports.applysky(r);
         Mesh* mesh = Room[r].mesh;
         if (!mesh) continue;
         int n = groupcount(r, mesh);
@@ -76,7 +74,7 @@ void TEX_loadvisibleroomtextures()
 void TEX_refreshroomtextures()
 {
     TEX_clearprotectmarks();
-    if (TEX_protectobjecttextureshook) TEX_protectobjecttextureshook();
+    if (renderimports.protectobjecttextures) renderimports.protectobjecttextures();
     for (int r = 0; r < GT_ROOMS; r++)
     {
         Mesh* mesh = Room[r].mesh;

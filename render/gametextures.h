@@ -12,9 +12,6 @@ extern TextureRecord* roomtextures[GT_ROOMS][GT_GROUPS];  // each group's first 
 extern TextureRecord* roomtextures2[GT_ROOMS][GT_GROUPS]; // each group's second texture
 extern TextureRecord* bloodtexture;
 extern TextureRecord* shadowtexture;
-// Applies a room's sky settings; the load of the visible rooms' textures calls it for the viewer's
-// room first. Set at program start to the room sky routine of the world.
-extern void (*TEX_applyskyhook)(int room);
 
 void TEX_loadgametextures();        // the whole set of play
 void TEX_deletegametextures();      // deletes the whole set
@@ -29,7 +26,3 @@ int TEX_creaturetextureflags(const char* name);
 // True when the set of rooms in sight (visibility above 0) differs from the one the room
 // textures were last loaded for; the game frame then refreshes them.
 bool TEX_visibleroomschanged();
-
-// Marks the room objects' textures kept by the refresh; the game sits above and sets it at
-// program start (APP_connectlayers).
-extern void (*TEX_protectobjecttextureshook)();

@@ -23,11 +23,13 @@
 #include "platform/window.h"
 #include "render/gametextures.h"
 #include "render/sound.h"
+#include "render/renderimports.h"
 #include "shell/d3denum.h"
 #include "shell/deviceobjects.h"
 #include "shell/environment.h"
 #include "shell/framehook.h"
 #include "game/frame.h"
+#include "game/gameimports.h"
 #include "ui/config.h"
 #include "ui/inputdevices.h"
 #include "ui/inputhandler.h"
@@ -38,6 +40,7 @@
 #include "world/rooms.h"
 #include "world/sky.h"
 #include "world/spheres.h"
+#include "world/worldimports.h"
 
 #include <cstdio>
 
@@ -374,37 +377,43 @@ intptr_t APP_wndproc(int window, unsigned message, uintptr_t wparam, intptr_t lp
 
 void APP_connectlayers()
 {
-    GAME_inputhook = INPUT_processinput;
-    GAME_networkedframehook = NET_networkedframe;
-    START_confighook = CONFIG_startup;
-    START_scripthook = CONFIG_readconfigfile;
-    TEX_applyskyhook = ROOM_applysky;
-    SPHERE_gesturehook = CREATURE_gesture;
-    LIGHT_cursorcreatehook = CURSOR_create;
-    LIGHT_cursorremovehook = CURSOR_remove;
-    SPHERE_attackhithook = COMBAT_attackhit;
-    SPHERE_blasthithook = COMBAT_blasthit;
-    CAST_messagehook = PANEL_setbottommessage;
-    CAST_layouthook = PANEL_layoutrings;
-    CREATURE_networkgesturehook = NET_gesturemade;
-    BLAST_makeshook = NET_makesblasts;
-    BLAST_createdhook = NET_sendblastcreated;
-    BLAST_removedhook = NET_sendblastremoved;
-    GAME_overlayhook = PANEL_drawoverlay;
-    GAME_menuscreenhook = PANEL_drawmenuscreen;
-    GAME_previewbackdrophook = PANEL_drawpreviewbackdrop;
-    GAME_previewframehook = PANEL_drawpreviewframe;
-    TEX_protectobjecttextureshook = ROOMOB_protecttextures;
-    roomobpanel.setbottommessage = PANEL_setbottommessage;
-    roomobpanel.setcentremessage = PANEL_setcentremessage;
-    roomobpanel.setstatusmessage = PANEL_setstatusmessage;
-    roomobpanel.addspell = PANEL_addspell;
-    roomobpanel.addcreaturecast = PANEL_addcreaturecast;
-    roomobpanel.addhinttime = PANEL_addhinttime;
-    roomobpanel.energy = &energytarget;
-    roomobpanel.centretimer = [] { return centremessage.timer; };
-    roomobpanel.helditem = [](int slot) { return slot >= 0 && slot < PANEL_HINTS ? hints[slot].id : -1; };
-    roomobpanel.showsaved = [] { PANEL_setbottommessage("OBJECTS SAVED", 60.0f); };
+    // What render/ asks of the world and the game.
+    renderimports.applysky = ROOM_applysky;
+    renderimports.protectobjecttextures = ROOMOB_protecttextures;
+
+    // What world/ asks of the game.
+    worldimports.gesture = CREATURE_gesture;
+    worldimports.attackhit = COMBAT_attackhit;
+    worldimports.blasthit = COMBAT_blasthit;
+    worldimports.cursorcreate = CURSOR_create;
+    worldimports.cursorremove = CURSOR_remove;
+
+    // What game/ asks of the front end.
+    gameimports.processinput = INPUT_processinput;
+    gameimports.configstartup = CONFIG_startup;
+    gameimports.readconfigfile = CONFIG_readconfigfile;
+    gameimports.drawoverlay = PANEL_drawoverlay;
+    gameimports.drawmenuscreen = PANEL_drawmenuscreen;
+    gameimports.drawpreviewbackdrop = PANEL_drawpreviewbackdrop;
+    gameimports.drawpreviewframe = PANEL_drawpreviewframe;
+    gameimports.setbottommessage = PANEL_setbottommessage;
+    gameimports.layoutrings = PANEL_layoutrings;
+    gameimports.setcentremessage = PANEL_setcentremessage;
+    gameimports.setstatusmessage = PANEL_setstatusmessage;
+    gameimports.addspell = PANEL_addspell;
+    gameimports.addcreaturecast = PANEL_addcreaturecast;
+    gameimports.addhinttime = PANEL_addhinttime;
+    gameimports.energy = &energytarget;
+    gameimports.centretimer = [] { return centremessage.timer; };
+    gameimports.helditem = [](int slot) { return slot >= 0 && slot < PANEL_HINTS ? hints[slot].id : -1; };
+    gameimports.showsaved = [] { PANEL_setbottommessage("OBJECTS SAVED", 60.0f); };
+
+    // What game/ asks of multiplayer.
+    gameimports.networkedframe = NET_networkedframe;
+    gameimports.networkgesture = NET_gesturemade;
+    gameimports.makesblasts = NET_makesblasts;
+    gameimports.blastcreated = NET_sendblastcreated;
+    gameimports.blastremoved = NET_sendblastremoved;
 }
 
 int WinMain(int instance, int previnstance, const char* commandline, int showcommand)

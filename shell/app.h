@@ -14,8 +14,9 @@ extern int appwindowed;      // 1 windowed, 0 full screen; the program starts wi
 extern int apppausecount;    // nesting count of APP_pause
 extern int appbroken;        // a rebuild failed: nothing may make the environment ready again
 
-// Points the lower folders' hooks at the routines above them: the game frame's input pass and the
-// game defaults' configuration start-up. Run first by WinMain; tests that drive those paths run it.
+// Fills the tables of the calls that go up the stack (render/renderimports.h,
+// world/worldimports.h, game/gameimports.h) with the routines above them. Run first by WinMain;
+// tests that drive those paths run it.
 void APP_connectlayers();
 // The program: start-up, loop, shut-down. The instance is kept for the input set-up; the
 // previous instance, the command line and the show command are not used. Returns the exit code:

@@ -23,6 +23,7 @@
 #include "core/viewer.h"
 #include "game/blast.h"
 #include "game/casts.h"
+#include "game/gameimports.h"
 
 namespace fight
 {
@@ -276,8 +277,8 @@ class Fight : public ::testing::Test
         creaturering = CastRing{};
         fight::messages.clear();
         fight::layouts = 0;
-        CAST_messagehook = fight::message;
-        CAST_layouthook = fight::layout;
+        gameimports.setbottommessage = fight::message;
+        gameimports.layoutrings = fight::layout;
         castpending = 0;
         watchmode = 0;
         alliesattack = 0;
@@ -289,8 +290,8 @@ class Fight : public ::testing::Test
     }
     void TearDown() override
     {
-        CAST_messagehook = nullptr;
-        CAST_layouthook = nullptr;
+        gameimports.setbottommessage = nullptr;
+        gameimports.layoutrings = nullptr;
         ringmode = 0;
         spellring = CastRing{};
         creaturering = CastRing{};

@@ -15,6 +15,7 @@
 #include "tests/fightfixture.h"
 #include "tests/floorfixture.h"
 #include "world/spheres.h"
+#include "world/worldimports.h"
 
 using namespace fight;
 
@@ -429,9 +430,9 @@ TEST_F(Fight, CreatureBehindThePlayerTurnsAndStrikes)
 {
     TestFloor floor(0.0f, 0.0f);
     Room[0].visible = 1;
-    SPHERE_gesturehook = CREATURE_gesture;
-    SPHERE_attackhithook = COMBAT_attackhit;
-    SPHERE_blasthithook = COMBAT_blasthit;
+    worldimports.gesture = CREATURE_gesture;
+    worldimports.attackhit = COMBAT_attackhit;
+    worldimports.blasthit = COMBAT_blasthit;
     place(1, 1, 40, 0, 50, 0);
     cc[1].spell = &spell;
     place(2, 2, 40, 0, 25, 2048);
@@ -449,8 +450,8 @@ TEST_F(Fight, CreatureBehindThePlayerTurnsAndStrikes)
     EXPECT_TRUE(targeted);
     EXPECT_TRUE(struck);
     EXPECT_EQ(cc[2].aimode, -1);
-    SPHERE_gesturehook = nullptr;
-    SPHERE_attackhithook = nullptr;
-    SPHERE_blasthithook = nullptr;
+    worldimports.gesture = nullptr;
+    worldimports.attackhit = nullptr;
+    worldimports.blasthit = nullptr;
     frameticks = 0.0f;
 }

@@ -9,6 +9,7 @@
 #include "game/creatureanim.h"
 #include "tests/fightfixture.h"
 #include "world/spheres.h"
+#include "world/worldimports.h"
 
 using namespace fight;
 
@@ -230,8 +231,8 @@ TEST_F(Fight, BloodPuffsAndSkidsByTheStrengthOfTheHit)
 // effects.
 TEST_F(Fight, HitsReportedByTheSpheres)
 {
-    SPHERE_attackhithook = COMBAT_attackhit;
-    SPHERE_blasthithook = COMBAT_blasthit;
+    worldimports.attackhit = COMBAT_attackhit;
+    worldimports.blasthit = COMBAT_blasthit;
     place(2, 2, 0, 0, 4);
     cc[1].anim = cc[1].nextanim = STRIKE;
     SPHERE_updatespheres();
@@ -251,8 +252,8 @@ TEST_F(Fight, HitsReportedByTheSpheres)
     EXPECT_EQ(SPHERE_blasthitcreature(b, 2, cc[2].spherepos[0]), 1);
     EXPECT_EQ(cc[2].life, 50 - 4); // 8 - 4
     EXPECT_GT(liveblasts(7), blood);
-    SPHERE_attackhithook = nullptr;
-    SPHERE_blasthithook = nullptr;
+    worldimports.attackhit = nullptr;
+    worldimports.blasthit = nullptr;
 }
 
 // A blast of type 1 (owner 0: none) that moved this frame from z -16 to z 24 along x 0 at
@@ -276,7 +277,7 @@ int sweptblast(float y, int owner)
 // not cross, or no face at all leaves the hit.
 TEST_F(Fight, SweepIsStoppedByAWallNearerThanTheCreature)
 {
-    SPHERE_blasthithook = COMBAT_blasthit;
+    worldimports.blasthit = COMBAT_blasthit;
     // Creature 2 at z 20: its chest sphere (radius 2) at (0, 30, 20), its middle at (0, 20, 20).
     SPHERE_updatespheres();
     struct Case
@@ -311,7 +312,7 @@ TEST_F(Fight, SweepIsStoppedByAWallNearerThanTheCreature)
         if (blasts[b].type >= 1) BLAST_remove(b);
         Room[0].mesh = nullptr;
     }
-    SPHERE_blasthithook = nullptr;
+    worldimports.blasthit = nullptr;
 }
 
 // The sweep's reach: a point of the path hits a creature when it lies nearer than the largest
@@ -319,7 +320,7 @@ TEST_F(Fight, SweepIsStoppedByAWallNearerThanTheCreature)
 // 40). The chest sphere is made large so that the sweep alone decides.
 TEST_F(Fight, SweepReachesTheLargestExtentPlusTheBlastRadius)
 {
-    SPHERE_blasthithook = COMBAT_blasthit;
+    worldimports.blasthit = COMBAT_blasthit;
     creaturestatics[2].sphereradius[0] = 100.0f;
     struct Case
     {
@@ -347,5 +348,5 @@ TEST_F(Fight, SweepReachesTheLargestExtentPlusTheBlastRadius)
         EXPECT_EQ(cc[2].life < 50, k.hit) << cc[2].life;
         if (blasts[b].type >= 1) BLAST_remove(b);
     }
-    SPHERE_blasthithook = nullptr;
+    worldimports.blasthit = nullptr;
 }

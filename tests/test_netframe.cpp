@@ -2,7 +2,7 @@
 // sends its states, a joined machine runs no creature or blast logic and shows what it received
 // (its blasts still turning to its viewer), the dead reach the peers, empty tables send nothing,
 // the menus and the panel are drawn, timed messages go as they do alone, and the game's gestures and blasts
-// reach the session through their hooks.
+// reach the session through the game's table of calls up the stack.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "game/creatureanim.h"
 #include "game/frame.h"
 #include "game/start.h"
+#include "game/gameimports.h"
 #include "net/messages.h"
 #include "net/netframe.h"
 #include "net/receive.h"
@@ -120,11 +121,11 @@ class NetFrame : public ::testing::Test
         DPInfo.dpidPlayer = 0;
         NET_service = NET_sessionservice;
         NET_resetmessages();
-        CREATURE_networkgesturehook = nullptr;
-        BLAST_makeshook = nullptr;
-        BLAST_createdhook = BLAST_removedhook = nullptr;
-        GAME_menuscreenhook = GAME_overlayhook = nullptr;
-        GAME_networkedframehook = nullptr;
+        gameimports.networkgesture = nullptr;
+        gameimports.makesblasts = nullptr;
+        gameimports.blastcreated = gameimports.blastremoved = nullptr;
+        gameimports.drawmenuscreen = gameimports.drawoverlay = nullptr;
+        gameimports.networkedframe = nullptr;
         for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
         noofrooms = 0;
         noofcreaturestatics = noofblaststatics = 0;
@@ -189,7 +190,7 @@ TEST_F(NetFrame, AJoinedMachineShowsWhatTheHostSent)
     cc[2].position[0] = 7;
     const float at[3] = {3, 4, 25};
     const int angles[3] = {0, 0, 0};
-    BLAST_createdhook = NET_sendblastcreated;
+    gameimports.blastcreated = NET_sendblastcreated;
     const int made = BLAST_create(1, 0, at, angles, 0);
     ASSERT_GE(made, 1);
     frame();
@@ -242,9 +243,9 @@ TEST_F(NetFrame, AHostWithEmptyTablesSendsNoStatesAndTheDeadReachThePeers)
 
 TEST_F(NetFrame, ANetworkGamesMenusAndPanelAreDrawn)
 {
-    GAME_networkedframehook = NET_networkedframe;
-    GAME_menuscreenhook = menuscreen;
-    GAME_overlayhook = overlay;
+    gameimports.networkedframe = NET_networkedframe;
+    gameimports.drawmenuscreen = menuscreen;
+    gameimports.drawoverlay = overlay;
     TestDevice dev;
     struct Case
     {
@@ -266,8 +267,8 @@ TEST_F(NetFrame, TimedMessagesGoAfterAsManyFramesAsAlone)
     // 1/16 s a frame, 6.25 hundredths: a message's 0.3 units a hundredth run 1.875 units down a
     // frame, so a 29-unit message is up for 15 frames and gone after the 16th (29 / 1.875 = 15.5),
     // on the host and on a joined machine alike.
-    GAME_networkedframehook = NET_networkedframe;
-    GAME_overlayhook = PANEL_drawoverlay;
+    gameimports.networkedframe = NET_networkedframe;
+    gameimports.drawoverlay = PANEL_drawoverlay;
     TestDevice dev;
     for (bool host : {true, false})
     {
@@ -290,10 +291,10 @@ TEST_F(NetFrame, TimedMessagesGoAfterAsManyFramesAsAlone)
 
 TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)
 {
-    CREATURE_networkgesturehook = NET_gesturemade;
-    BLAST_makeshook = NET_makesblasts;
-    BLAST_createdhook = NET_sendblastcreated;
-    BLAST_removedhook = NET_sendblastremoved;
+    gameimports.networkgesture = NET_gesturemade;
+    gameimports.makesblasts = NET_makesblasts;
+    gameimports.blastcreated = NET_sendblastcreated;
+    gameimports.blastremoved = NET_sendblastremoved;
     world();
     const float at[3] = {0, 0, 0};
     const int angles[3] = {0, 0, 0};
@@ -349,7 +350,7 @@ TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)
     g[68] = 9;
     g[72] = 2;
     NET_handleappmessage(&DPInfo, g.data(), (uint32_t)g.size(), 5);
-    CREATURE_networkgesturehook = recordgesture;
+    gameimports.networkgesture = recordgesture;
     frame();
     ASSERT_FALSE(gestures.empty()); // the first, before the creatures' own
     EXPECT_EQ(gestures[0].name, "lbutton");

@@ -24,6 +24,7 @@
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "game/levelinit.h"
+#include "game/gameimports.h"
 #include "game/roomobjects.h"
 #include "platform/device3d.h"
 #include "render/draw.h"
@@ -94,9 +95,22 @@ void recordsound(const char* name, float x, float z, float y, float, int ifidle)
     played.push_back({name, x, y, z, ifidle});
 }
 
-RoomObPanel fakepanel()
+// Points the panel's entries of the game's table at recorders (the creature cast and hint time
+// entries stay null), or with `on` false, empties them.
+void fakepanel(bool on)
 {
-    RoomObPanel p{};
+    GameImports& p = gameimports;
+    p.setbottommessage = nullptr;
+    p.setcentremessage = nullptr;
+    p.setstatusmessage = nullptr;
+    p.addspell = nullptr;
+    p.addcreaturecast = nullptr;
+    p.addhinttime = nullptr;
+    p.energy = nullptr;
+    p.centretimer = nullptr;
+    p.helditem = nullptr;
+    p.showsaved = nullptr;
+    if (!on) return;
     p.setbottommessage = [](const char* t, float) { bottoms.push_back(t); };
     p.setcentremessage = [](const char* t, float timer, int)
     {
@@ -109,7 +123,6 @@ RoomObPanel fakepanel()
     p.centretimer = [] { return centretime; };
     p.helditem = [](int s) { return held[s]; };
     p.showsaved = [] { savedshown++; };
-    return p;
 }
 
 int soundsnamed(const char* name)
@@ -165,7 +178,7 @@ class RoomObjects : public ::testing::Test
         savedshown = 0;
         for (int& h : held) h = -1;
         ROOMOB_soundhook = recordsound;
-        roomobpanel = fakepanel();
+        fakepanel(true);
         for (int r = 0; r < 4; r++) fs::create_directories(world() / "Rooms" / ("room" + std::to_string(r)));
         keymessageflag = 1;
         srand(3);
@@ -174,7 +187,7 @@ class RoomObjects : public ::testing::Test
     {
         ROOMOB_freemeshes();
         LEVEL_freetriggers();
-        roomobpanel = RoomObPanel{};
+        fakepanel(false);
         memset(objectstatics, 0, sizeof objectstatics);
         noofobjectstatics = 0;
         noofroomobjects = 0;

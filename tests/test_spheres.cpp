@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "tests/testutil.h"
 #include "world/spheres.h"
+#include "world/worldimports.h"
 
 namespace fs = std::filesystem;
 
@@ -89,12 +90,12 @@ class Spheres : public ::testing::Test
         playerno = 1;
         attackforce = 1.0f;
         gestures.clear();
-        SPHERE_gesturehook = recordgesture;
+        worldimports.gesture = recordgesture;
         srand(3);
     }
     void TearDown() override
     {
-        SPHERE_gesturehook = nullptr;
+        worldimports.gesture = nullptr;
         for (int t : {1, 2}) creaturestatics[t] = CreatureStatics{};
         noofcreaturestatics = 0;
         memset(cc, 0, sizeof cc);

@@ -19,10 +19,9 @@
 #include "core/globals.h"
 #include "platform/system.h"
 #include "world/rooms.h"
+#include "world/worldimports.h"
 
 float ambientlight[3] = {0.5f, 0.5f, 0.5f};
-int (*LIGHT_cursorcreatehook)(int type, int room, const float position[3], const int angles[3]);
-void (*LIGHT_cursorremovehook)(int slot);
 DynamicLight dynlight[MAXDYNLIGHTS];
 
 // Scratch lists of the gathering routines; the lighting is main-thread only.
@@ -172,7 +171,7 @@ void LIGHT_readroomlite(const char* path, RoomRecord* rooms)
             std::memcpy(l.rgbcolor2, l.rgbcolor, sizeof l.rgbcolor);
             room->light[slot] = l;
             const int still[3] = {0, 0, 0};
-            if (LIGHT_cursorcreatehook) LIGHT_cursorcreatehook(1, r, l.xyzposition, still);
+            if (worldimports.cursorcreate) worldimports.cursorcreate(1, r, l.xyzposition, still);
         }
         room->nooflights = LIGHT_countused(room);
     }
@@ -345,7 +344,7 @@ static void LIGHT_removenearestcursor()
             found = i;
         }
     }
-    if (found >= 0 && LIGHT_cursorremovehook) LIGHT_cursorremovehook(found);
+    if (found >= 0 && worldimports.cursorremove) worldimports.cursorremove(found);
 }
 
 void LIGHT_addroomlight()
@@ -363,8 +362,8 @@ void LIGHT_addroomlight()
             break;
         }
     if (slot < 0) return;
-    if (LIGHT_cursorcreatehook)
-        LIGHT_cursorcreatehook(1, currentroom, LIGHT_localpos(), viewer[playerno].angles);
+    if (worldimports.cursorcreate)
+        worldimports.cursorcreate(1, currentroom, LIGHT_localpos(), viewer[playerno].angles);
     RoomLight& l = room->light[slot];
     l = RoomLight{};
     l.index = slot;

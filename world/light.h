@@ -91,11 +91,6 @@ void MSH_lightmesh(Mesh* mesh, int room, List* list, void (*gather)(int, List*),
     }
 }
 
-// The light markers: the cursor routines sit above the world, so the start-up sets these. Create
-// takes the cursor type, room, position and angles and returns the slot or -1; remove frees a slot.
-extern int (*LIGHT_cursorcreatehook)(int type, int room, const float position[3], const int angles[3]);
-extern void (*LIGHT_cursorremovehook)(int slot);
-
 // Editor operations on the current room, near the local viewer
 void LIGHT_addroomlight();
 void LIGHT_removeroomlight();

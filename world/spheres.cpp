@@ -2,6 +2,7 @@
 // and pair tests (push and attack), and the test of a blast against a creature's spheres.
 #include "world/spheres.h"
 #include "world/spheresbody.h"
+#include "world/worldimports.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,10 +18,6 @@
 #include "core/oswin.h"
 #include "core/settings.h"
 #include "core/timer.h"
-
-void (*SPHERE_gesturehook)(const char* name, int value, int c);
-void (*SPHERE_attackhithook)(int a, int v, int s);
-void (*SPHERE_blasthithook)(int b, int v, int s);
 
 namespace
 {
@@ -82,7 +79,7 @@ void unitdirection(float out[3], const double a[3], const double b[3])
 void beenhit(int victim, int yawa, int yawb)
 {
     const char* name = CREATURE_angledifference(yawa, yawb) > 1024 ? "beenhit1" : "beenhit2";
-    if (SPHERE_gesturehook) SPHERE_gesturehook(name, 0, victim);
+    if (worldimports.gesture) worldimports.gesture(name, 0, victim);
 }
 
 void pushcontact(int a, int b)
@@ -130,7 +127,7 @@ void attackcontact(int a, int b, int j)
         B.impulsedir[q] = d[q];
         A.impulsedir[q] = -d[q];
     }
-    if (SPHERE_attackhithook) SPHERE_attackhithook(a, b, j);
+    if (worldimports.attackhit) worldimports.attackhit(a, b, j);
 }
 
 // The first touching pair of spheres of A and B; applies it and returns 1, else 0.
@@ -293,7 +290,7 @@ int SPHERE_blasthitcreature(int b, int c, const float point[3])
         for (int q = 0; q < 3; q++) bl.direction[q] = bl.heading[q] = h[q];
         if (bt.kind == 0)
         {
-            if (SPHERE_blasthithook) SPHERE_blasthithook(b, c, s);
+            if (worldimports.blasthit) worldimports.blasthit(b, c, s);
             beenhit(c, bl.angles[2], cr.direction[2]);
         }
         return 1;

@@ -13,10 +13,3 @@ void SPHERE_updatespheres();
 int SPHERE_blasthitcreature(int b, int c, const float point[3]);
 // The hit radius of a blast type: the largest extent of its frame 1.
 float SPHERE_blastradius(int type);
-
-// The gesture dispatcher of the creature animation, set once at start (the been-hit reactions).
-extern void (*SPHERE_gesturehook)(const char* name, int value, int c);
-// The effects and damage of a hit on sphere s of victim v, set once at start (combat sits above
-// the spheres): by attacker a's touch, and by blast b. Null hooks leave a hit without them.
-extern void (*SPHERE_attackhithook)(int a, int v, int s);
-extern void (*SPHERE_blasthithook)(int b, int v, int s);
