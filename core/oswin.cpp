@@ -194,11 +194,6 @@ void LOG_close()
     logpath.clear();
 }
 
-const char* LOG_path()
-{
-    return logpath.c_str();
-}
-
 namespace
 {
 void logline(const char* text)

@@ -50,5 +50,3 @@ void LOG_flush();
 void LOG_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Closes the log at the end of the run.
 void LOG_close();
-// The path the log was opened with (empty before LOG_open).
-const char* LOG_path();

@@ -70,13 +70,6 @@ Viewer* localviewer()
 }
 } // namespace
 
-void NET_resetstatedump()
-{
-    if (statedump) std::fclose(statedump);
-    statedump = nullptr;
-    statedumpread = false;
-}
-
 void NET_networkedframe(Device3D* device, int cx, int cy)
 {
     Viewer* v = localviewer();

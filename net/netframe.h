@@ -7,5 +7,3 @@ struct Device3D;
 
 // One networked frame; called by the game frame whenever `networked` is above 0.
 void NET_networkedframe(Device3D* device, int cx, int cy);
-// The GW_STATEDUMP file is read again at the next frame; called by tests.
-void NET_resetstatedump();

@@ -209,7 +209,6 @@ int PDEV_setviewportdesc(Viewport3D* viewport, const PDEV_ViewportDesc* desc);
 int PDEV_getviewportdesc(Viewport3D* viewport, PDEV_ViewportDesc* desc);
 // Makes a viewport the device's current one (the device keeps a reference to it).
 int PDEV_setcurrentviewport(Device3D* device, Viewport3D* viewport);
-Viewport3D* PDEV_getcurrentviewport(Device3D* device);
 // Clears the viewport's rectangle (rect = left, top, right, bottom in pixels, or null for the
 // whole viewport): the target to colour 0x00RRGGBB and/or the z-buffer to z.
 int PDEV_clear(Viewport3D* viewport, const int* rect, unsigned flags, uint32_t rgb, float z);

@@ -456,11 +456,6 @@ intptr_t PDLG_listgetdata(PwinHandle dialog, int id, int index)
     return it->entries[(size_t)index].data;
 }
 
-void PDLG_setcheck(PwinHandle dialog, int id, bool on)
-{
-    if (ItemState* it = item(dialog, id)) it->checked = on;
-}
-
 bool PDLG_getcheck(PwinHandle dialog, int id)
 {
     ItemState* it = item(dialog, id);

@@ -93,7 +93,6 @@ int PDLG_listgetsel(PwinHandle dialog, int id);                               //
 int PDLG_listcount(PwinHandle dialog, int id);                                // number of entries
 intptr_t PDLG_listgetdata(PwinHandle dialog, int id, int index);              // item data, -1 if none
 // Check boxes and generic controls.
-void PDLG_setcheck(PwinHandle dialog, int id, bool on);
 bool PDLG_getcheck(PwinHandle dialog, int id);
 void PDLG_enableitem(PwinHandle dialog, int id, bool on);
 bool PDLG_itemenabled(PwinHandle dialog, int id);

@@ -122,12 +122,6 @@ void PMENU_setnewcolumn(int popup, int i, bool on)
     if (Item* it = item(popup, i)) it->newcolumn = on;
 }
 
-bool PMENU_newcolumn(int popup, int i)
-{
-    Item* it = item(popup, i);
-    return it && it->newcolumn;
-}
-
 bool PMENU_findcommand(int command, int* popup, int* i)
 {
     for (int p = 0; p < popupcount; p++)

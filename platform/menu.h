@@ -36,7 +36,6 @@ uint32_t PMENU_itemdata(int popup, int item);
 void PMENU_setcheck(int popup, int item, bool on);
 bool PMENU_checked(int popup, int item);
 void PMENU_setnewcolumn(int popup, int item, bool on);
-bool PMENU_newcolumn(int popup, int item);
 // Finds the first entry with a command; false when no popup holds one.
 bool PMENU_findcommand(int command, int* popup, int* item);
 // Copies the text of the first entry with a command into out (cut to size - 1); its length, 0 when

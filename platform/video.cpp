@@ -717,11 +717,6 @@ int32_t PVID_setpalette(PVID_Surface* surface, PVID_Palette* palette)
     return PVID_OK;
 }
 
-PVID_Palette* PVID_getpalette(PVID_Surface* surface)
-{
-    return surface ? surface->palette : nullptr;
-}
-
 uint32_t PVID_paletteentry(const PVID_Palette* palette, int index)
 {
     return palette && index >= 0 && index < 256 ? palette->entries[index] : 0;

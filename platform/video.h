@@ -265,8 +265,7 @@ int32_t PVID_createpalette(PVID_Display* display, const uint32_t entries[256], P
 int PVID_releasepalette(PVID_Palette* palette); // remaining count
 // Sets a palette on a surface (the surface keeps a reference; null removes it).
 int32_t PVID_setpalette(PVID_Surface* surface, PVID_Palette* palette);
-// The palette set on a surface (null: none), and one of its entries.
-PVID_Palette* PVID_getpalette(PVID_Surface* surface);
+// One entry of a palette (0 outside 0 to 255).
 uint32_t PVID_paletteentry(const PVID_Palette* palette, int index);
 int PVID_livepalettes();
 

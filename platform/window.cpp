@@ -48,7 +48,6 @@ bool relativemode = false;
 bool altheld = false;
 bool menuwasopen = false;
 bool exitposted = false;
-bool menuenabled[4] = {true, true, true, true};
 int desktopbppoverride = 0;
 int desktopwoverride = 0, desktophoverride = 0;
 std::string title;
@@ -322,11 +321,11 @@ void drawoverlay()
         {
             menuopen = true;
             if (!menuwasopen) post(PWM_ENTERMENULOOP, 0, 0);
-            if (ImGui::MenuItem("About...", "F1", false, menuenabled[0])) post(PWM_COMMAND, PCMD_ABOUT, 0);
-            if (ImGui::MenuItem("Change device...", "F2", false, menuenabled[1]))
+            if (ImGui::MenuItem("About...", "F1")) post(PWM_COMMAND, PCMD_ABOUT, 0);
+            if (ImGui::MenuItem("Change device...", "F2"))
                 post(PWM_COMMAND, PCMD_CHANGEDEVICE, 0);
             ImGui::Separator();
-            if (ImGui::MenuItem("Exit", "ESC", false, menuenabled[3])) post(PWM_COMMAND, PCMD_EXIT, 0);
+            if (ImGui::MenuItem("Exit", "ESC")) post(PWM_COMMAND, PCMD_EXIT, 0);
             ImGui::EndMenu();
         }
         ImGui::EndMainMenuBar();
@@ -420,7 +419,6 @@ void PWIN_shutdown()
     lastframe.clear();
     lastw = lasth = 0;
     desktopbppoverride = desktopwoverride = desktophoverride = 0;
-    for (bool& e : menuenabled) e = true;
     popupkind = barshown = false;
     pendingcommand = 0;
     openpopup = -1;
@@ -542,11 +540,6 @@ void PWIN_settitle(PwinHandle window, const char* wtitle)
     if (!PWIN_iswindow(window)) return;
     title = wtitle ? wtitle : "";
     if (sdlwindow) SDL_SetWindowTitle(sdlwindow, title.c_str());
-}
-
-const char* PWIN_gettitle(PwinHandle window)
-{
-    return PWIN_iswindow(window) ? title.c_str() : "";
 }
 
 void PWIN_showwindow(PwinHandle window)
@@ -903,12 +896,6 @@ bool PWIN_isminimised()
 bool PWIN_hasfocus()
 {
     return focused;
-}
-
-void PWIN_enablemenuitem(int command, bool enable)
-{
-    int i = command == PCMD_ABOUT ? 0 : command == PCMD_CHANGEDEVICE ? 1 : command == PCMD_EXIT ? 3 : -1;
-    if (i >= 0) menuenabled[i] = enable;
 }
 
 namespace

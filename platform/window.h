@@ -102,8 +102,6 @@ PwinHandle PWIN_createwindow(const char* classname, const char* title, int outer
 PwinHandle PWIN_createpopupwindow(const char* classname, const char* title, int outerw, int outerh);
 // Sets the window's title; called while running when the title names a new state.
 void PWIN_settitle(PwinHandle window, const char* title);
-// The window's title.
-const char* PWIN_gettitle(PwinHandle window);
 // Shows the window and sends its restored size (PWM_SIZE); called once after creation. A popup
 // window is also sent PWM_ACTIVATEAPP (headless windows are active at once).
 void PWIN_showwindow(PwinHandle window);
@@ -186,8 +184,6 @@ bool PWIN_isfullscreen();
 bool PWIN_isminimised();
 // True while the window has the input focus (a headless window counts as focused).
 bool PWIN_hasfocus();
-// Enables or greys a menu item by command id.
-void PWIN_enablemenuitem(int command, bool enable);
 
 // Test hooks.
 // Makes the desktop report bpp and size (0 bpp: the real desktop again); called by tests.

@@ -2,10 +2,14 @@
 // scripted headless run: a resize rebuilds once, Alt+Enter and back rebuild twice and put the
 // window back, the driver dialog answered Cancel or OK without a change rebuilds nothing, and
 // another mode chosen in it rebuilds once. Every rebuild runs the device-object hooks once and
-// leaves exactly one environment alive; the shut-down leaves nothing. The same sequence also
+// leaves exactly one environment alive; the shut-down leaves nothing; a frame on a display another
+// program holds shows nothing. The same sequence also
 // runs as a whole program from a PLATFORM_SCRIPT file.
 #include "core/oswin.h"
 #include "core/globals.h"
+#include "core/timer.h"
+#include "game/frame.h"
+#include "game/start.h"
 #include "platform/device3d.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
@@ -16,6 +20,7 @@
 #include "shell/d3denum.h"
 #include "shell/deviceobjects.h"
 #include "shell/environment.h"
+#include "shell/framehook.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -167,6 +173,83 @@ TEST(Environment, ScriptedRebuilds)
     PSYS_clearscript();
     APP_resetglobals();
     LOG_close();
+    fs::remove_all(dir);
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> framesteps;
+void recordstep(const char* step)
+{
+    framesteps.push_back(step);
+}
+
+// While another program holds the display, a frame shows nothing and runs no game step; once the
+// display is free again the frames go on.
+TEST(Environment, BusyDisplayShowsNoFrame)
+{
+    fs::path dir = fs::temp_directory_path() / ("gw_envbusy_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(LOG_open((dir / "debug.log").string().c_str()));
+    ASSERT_TRUE(PWIN_startup());
+    PVID_setcatalogue(nullptr);
+    PSYS_clearscript();
+    PSYS_resetsteps();
+    APP_resetglobals();
+    PDLG_resetmessageboxes();
+    ASSERT_TRUE(PWIN_registerclass("Render Window", APP_wndproc));
+    int window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
+    ASSERT_NE(window, 0);
+    PWIN_showwindow(window);
+    PWIN_getwindowrect(window, appwindowrect);
+    ASSERT_EQ(D3DENUM_enumeratedevices(APP_restoresurfaces), 0);
+    ASSERT_EQ(APP_init(window), 0);
+    appready = 1;
+    appwindow = window;
+    FILE* savedstate = savestatefile;
+    savestatefile = nullptr;
+    // The display is freed, the trace unset and the window closed on every way out.
+    struct Restore
+    {
+        int window;
+        FILE* state;
+        ~Restore()
+        {
+            PVID_setdisplaybusy(false);
+            GAME_steptrace = nullptr;
+            savestatefile = state;
+            PWIN_destroywindow(window);
+            PWIN_clearmessages();
+            D3DENUM_freedrivers();
+            APP_resetglobals();
+            LOG_close();
+        }
+    } restore{window, savedstate};
+    GAME_steptrace = recordstep;
+
+    struct Case
+    {
+        const char* name;
+        bool busy;
+        int shown; // frames presented by the call
+    } cases[] = {
+        {"a free display shows the frame", false, 1},
+        {"a busy display shows nothing", true, 0},
+        {"still busy: still nothing", true, 0},
+        {"free again: the frames go on", false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        PVID_setdisplaybusy(c.busy);
+        framesteps.clear();
+        apptime = -1.0f;
+        const int before = PVID_presentcount();
+        EXPECT_EQ(APP_renderenvironment(), 0) << c.name;
+        EXPECT_EQ(PVID_presentcount() - before, c.shown) << c.name;
+        EXPECT_EQ(framesteps.empty(), c.busy) << c.name << ": the game frame runs only when shown";
+        EXPECT_EQ(apptime == -1.0f, c.busy) << c.name << ": the program clock moves only when shown";
+    }
     fs::remove_all(dir);
 }
 } // namespace

@@ -201,11 +201,6 @@ int PDEV_setcurrentviewport(Device3D* device, Viewport3D* viewport)
     return PDEV_OK;
 }
 
-Viewport3D* PDEV_getcurrentviewport(Device3D* device)
-{
-    return device ? device->viewport : nullptr;
-}
-
 namespace
 {
 Rect viewportrect(const Device3D* d, const PDEV_ViewportDesc& v)
