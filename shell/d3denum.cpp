@@ -241,7 +241,7 @@ int32_t D3DENUM_enumeratedevices(D3DENUM_ConfirmCallback confirm)
 {
     refrastfound = false;
     enumconfirm = confirm;
-    if (!PVID_libraryloaded()) return D3DENUMERR_NODIRECTDRAW;
+    if (!PVID_libraryloaded()) return DEVENUM_ERR_NOLIBRARY;
     D3DENUM_freedrivers();
     enumconfirm = confirm;
     PVID_enumeratedrivers(drivercallback, nullptr);
@@ -267,19 +267,18 @@ void D3DENUM_updatewindowedability()
 int32_t D3DENUM_selectdefaultdevice(unsigned flags)
 {
     D3DENUM_updatewindowedability();
-    if (flags & (D3DENUM_RGBEMULATION | D3DENUM_REFERENCERAST | D3DENUM_PRIMARYHAL | D3DENUM_SECONDARYHAL))
+    if (flags & (DEVENUM_RGB | DEVENUM_REFERENCE | DEVENUM_FIRSTHARDWARE | DEVENUM_OTHERHARDWARE))
     {
         for (DriverRecord* drv = driverlist; drv; drv = drv->next)
             for (DeviceRecord* d = drv->firstdevice; d; d = d->next)
             {
                 bool rgb = !d->hardware && PVID_sameguid(&d->guid, &PVID_GUID_RGBDEVICE);
                 bool ref = PVID_sameguid(&d->guid, &PVID_GUID_REFDEVICE);
-                bool fits =
-                    ((flags & D3DENUM_RGBEMULATION) && rgb) || ((flags & D3DENUM_REFERENCERAST) && ref);
+                bool fits = ((flags & DEVENUM_RGB) && rgb) || ((flags & DEVENUM_REFERENCE) && ref);
                 if (!rgb && !ref)
                 {
-                    if ((flags & D3DENUM_PRIMARYHAL) && drv == driverlist) fits = true;
-                    if ((flags & D3DENUM_SECONDARYHAL) && drv != driverlist) fits = true;
+                    if ((flags & DEVENUM_FIRSTHARDWARE) && drv == driverlist) fits = true;
+                    if ((flags & DEVENUM_OTHERHARDWARE) && drv != driverlist) fits = true;
                 }
                 if (fits)
                 {
@@ -288,14 +287,14 @@ int32_t D3DENUM_selectdefaultdevice(unsigned flags)
                     return 0;
                 }
             }
-        return D3DENUMERR_NODEVICEMATCH;
+        return DEVENUM_ERR_NOMATCH;
     }
     for (int pass = 0; pass < 4; pass++)
     {
         bool hardwarepass = pass == 0 || pass == 2;
         bool windowpass = pass < 2;
-        if ((flags & D3DENUM_SOFTWAREONLY) && hardwarepass) continue;
-        if ((flags & D3DENUM_FULLSCREENONLY) && windowpass) continue;
+        if ((flags & DEVENUM_SOFTWARE) && hardwarepass) continue;
+        if ((flags & DEVENUM_FULLSCREEN) && windowpass) continue;
         for (DriverRecord* drv = driverlist; drv; drv = drv->next)
         {
             if (windowpass && !(drv->hwcaps.caps2 & PVID_CAPS2_CANRENDERWINDOWED)) continue;
@@ -310,13 +309,13 @@ int32_t D3DENUM_selectdefaultdevice(unsigned flags)
             }
         }
     }
-    if (!somedevicefound) return D3DENUMERR_ENUMERATIONFAILED;
-    return refrastfound ? D3DENUMERR_NOCOMPATIBLEDEVICES : D3DENUMERR_SUGGESTREFRAST;
+    if (!somedevicefound) return DEVENUM_ERR_NONEFOUND;
+    return refrastfound ? DEVENUM_ERR_NONEFITS : DEVENUM_ERR_TRYREFERENCE;
 }
 
 int32_t D3DENUM_getselecteddevice(DriverRecord** driver, DeviceRecord** device)
 {
-    if (!selecteddriver) return D3DENUMERR_ENUMERATIONFAILED;
+    if (!selecteddriver) return DEVENUM_ERR_NONEFOUND;
     if (driver) *driver = selecteddriver;
     if (device) *device = selecteddriver->currentdevice;
     return 0;

@@ -46,12 +46,12 @@ typedef int32_t (*D3DENUM_ConfirmCallback)(const PVID_DeviceDesc* desc);
 // Flags of D3DENUM_selectdefaultdevice.
 enum : unsigned
 {
-    D3DENUM_SOFTWAREONLY = 1,
-    D3DENUM_FULLSCREENONLY = 2,
-    D3DENUM_RGBEMULATION = 4,
-    D3DENUM_REFERENCERAST = 8,
-    D3DENUM_PRIMARYHAL = 16,
-    D3DENUM_SECONDARYHAL = 32,
+    DEVENUM_SOFTWARE = 1,       // software devices only
+    DEVENUM_FULLSCREEN = 2,     // full-screen choices only (no device chosen for a window)
+    DEVENUM_RGB = 4,            // the RGB software device
+    DEVENUM_REFERENCE = 8,      // the reference device
+    DEVENUM_FIRSTHARDWARE = 16, // a hardware device of the first driver
+    DEVENUM_OTHERHARDWARE = 32, // a hardware device of a later driver
 };
 
 extern DriverRecord* driverlist;     // every kept driver, in enumeration order

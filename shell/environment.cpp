@@ -41,19 +41,19 @@ bool zformatcallback(const PVID_PixelFormat* format, void* context)
 
 int32_t D3DENUM_createdirectdraw(Framework* fw, const PVID_Guid* driver, unsigned flags)
 {
-    if (PVID_createdisplay(driver, &fw->directdraw) < 0) return D3DFWERR_NODIRECTDRAW;
+    if (PVID_createdisplay(driver, &fw->directdraw) < 0) return ENV_ERR_NODISPLAY;
     uint32_t coop = fw->fullscreen ? (PVID_COOP_FULLSCREEN | PVID_COOP_EXCLUSIVE | PVID_COOP_ALLOWREBOOT)
                                    : PVID_COOP_NORMAL;
-    if (!(flags & D3DENUM_NOFPUSETUP)) coop |= PVID_COOP_FPUSETUP;
-    if (PVID_setcooperativelevel(fw->directdraw, fw->window, coop) < 0) return D3DFWERR_COULDNTSETCOOPLEVEL;
+    if (!(flags & ENV_BUILD_KEEPFPU)) coop |= PVID_COOP_FPUSETUP;
+    if (PVID_setcooperativelevel(fw->directdraw, fw->window, coop) < 0) return ENV_ERR_COOPERATION;
     return 0;
 }
 
 int32_t D3DENUM_createdirect3d(Framework* fw, const PVID_Guid* device, unsigned flags)
 {
-    if (PVID_create3d(fw->directdraw, &fw->direct3d) < 0) return D3DFWERR_NODIRECT3D;
+    if (PVID_create3d(fw->directdraw, &fw->direct3d) < 0) return ENV_ERR_NO3D;
     PVID_DeviceDesc hw{}, sw{};
-    if (PVID_finddevice(fw->direct3d, device, &hw, &sw) < 0) return D3DFWERR_NODIRECT3D;
+    if (PVID_finddevice(fw->direct3d, device, &hw, &sw) < 0) return ENV_ERR_NO3D;
     if (hw.flags)
     {
         fw->devicedesc = hw;
@@ -64,11 +64,11 @@ int32_t D3DENUM_createdirect3d(Framework* fw, const PVID_Guid* device, unsigned 
         fw->devicedesc = sw;
         fw->surfacememory = PVID_SURF_SYSTEMMEMORY;
     }
-    ZFormatSearch s{PVID_PF_ZBUFFER | ((flags & D3DENUM_STENCILBUFFER) ? PVID_PF_STENCIL : 0u), {}, false};
+    ZFormatSearch s{PVID_PF_ZBUFFER | ((flags & ENV_BUILD_STENCIL) ? PVID_PF_STENCIL : 0u), {}, false};
     PVID_enumeratezformats(fw->direct3d, device, zformatcallback, &s);
     // A format is needed only when a z-buffer will be built: a device that needs none may offer none.
-    bool needz = (flags & D3DENUM_ZBUFFER) && !(fw->devicedesc.hsrcaps & PVID_HSR_NOZBUFFER);
-    if (!s.matched && needz) return D3DFWERR_NOZBUFFER;
+    bool needz = (flags & ENV_BUILD_ZBUFFER) && !(fw->devicedesc.hsrcaps & PVID_HSR_NOZBUFFER);
+    if (!s.matched && needz) return ENV_ERR_NOZBUFFER;
     fw->zformat = s.found;
     return 0;
 }
@@ -76,7 +76,7 @@ int32_t D3DENUM_createdirect3d(Framework* fw, const PVID_Guid* device, unsigned 
 int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned flags)
 {
     int32_t hr;
-    bool back = flags & D3DENUM_BACKBUFFER;
+    bool back = flags & ENV_BUILD_BACKBUFFER;
     if (fw->fullscreen)
     {
         fw->renderwidth = mode->width;
@@ -84,7 +84,7 @@ int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned
         int r[4] = {0, 0, mode->width, mode->height};
         for (int i = 0; i < 4; i++) fw->viewportrect[i] = fw->screenrect[i] = r[i];
         if (PVID_setdisplaymode(fw->directdraw, mode->width, mode->height, mode->bpp, mode->refresh) < 0)
-            return D3DFWERR_BADDISPLAYMODE;
+            return ENV_ERR_DISPLAYMODE;
         PVID_SurfaceDesc d{};
         d.caps = PVID_SURF_PRIMARY | PVID_SURF_3DDEVICE;
         if (back)
@@ -93,10 +93,10 @@ int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned
             d.backbuffers = 1;
         }
         if ((hr = PVID_createsurface(fw->directdraw, &d, &fw->frontbuffer)) < 0)
-            return stepcode(hr, D3DFWERR_NOPRIMARY);
+            return stepcode(hr, ENV_ERR_NOFRONTBUFFER);
         if (back &&
             (hr = PVID_getattachedsurface(fw->frontbuffer, PVID_SURF_BACKBUFFER, &fw->backbuffer)) < 0)
-            return stepcode(hr, D3DFWERR_NOBACKBUFFER);
+            return stepcode(hr, ENV_ERR_NOBACKBUFFER);
     }
     else
     {
@@ -116,13 +116,13 @@ int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned
         PVID_SurfaceDesc d{};
         d.caps = PVID_SURF_PRIMARY | (back ? 0u : PVID_SURF_3DDEVICE);
         if ((hr = PVID_createsurface(fw->directdraw, &d, &fw->frontbuffer)) < 0)
-            return stepcode(hr, D3DFWERR_NOPRIMARY);
+            return stepcode(hr, ENV_ERR_NOFRONTBUFFER);
         PVID_Clipper* clipper = nullptr;
-        if (PVID_createclipper(fw->directdraw, &clipper) < 0) return D3DFWERR_NOCLIPPER;
+        if (PVID_createclipper(fw->directdraw, &clipper) < 0) return ENV_ERR_NOCLIPPER;
         PVID_setclipperwindow(clipper, fw->window);
         hr = PVID_setclipper(fw->frontbuffer, clipper);
         PVID_releaseclipper(clipper); // the primary keeps it
-        if (hr < 0) return D3DFWERR_NOCLIPPER;
+        if (hr < 0) return ENV_ERR_NOCLIPPER;
         if (back)
         {
             PVID_SurfaceDesc b{};
@@ -130,7 +130,7 @@ int32_t D3DENUM_createbuffers(Framework* fw, const PVID_ModeDesc* mode, unsigned
             b.width = w;
             b.height = h;
             if ((hr = PVID_createsurface(fw->directdraw, &b, &fw->backbuffer)) < 0)
-                return stepcode(hr, D3DFWERR_NOBACKBUFFER);
+                return stepcode(hr, ENV_ERR_NOBACKBUFFER);
         }
         else
             for (int i = 0; i < 4; i++) fw->viewportrect[i] = sr[i];
@@ -149,8 +149,8 @@ int32_t D3DENUM_createzbuffer(Framework* fw)
     d.height = fw->renderheight;
     d.format = fw->zformat;
     int32_t hr = PVID_createsurface(fw->directdraw, &d, &fw->zbuffer);
-    if (hr < 0) return stepcode(hr, D3DFWERR_NOZBUFFER);
-    if (PVID_addattachedsurface(fw->rendertarget, fw->zbuffer) < 0) return D3DFWERR_NOZBUFFER;
+    if (hr < 0) return stepcode(hr, ENV_ERR_NOZBUFFER);
+    if (PVID_addattachedsurface(fw->rendertarget, fw->zbuffer) < 0) return ENV_ERR_NOZBUFFER;
     return 0;
 }
 
@@ -158,18 +158,17 @@ int32_t D3DENUM_create3ddevice(Framework* fw, const PVID_Guid* device)
 {
     PVID_ModeDesc mode{};
     PVID_getdisplaymode(fw->directdraw, &mode);
-    if (mode.bpp <= 8) return D3DFWERR_INVALIDMODE;
-    if (PVID_createdevice(fw->direct3d, device, fw->rendertarget, &fw->device) < 0)
-        return D3DFWERR_NO3DDEVICE;
+    if (mode.bpp <= 8) return ENV_ERR_FEWCOLOURS;
+    if (PVID_createdevice(fw->direct3d, device, fw->rendertarget, &fw->device) < 0) return ENV_ERR_NODEVICE;
     return 0;
 }
 
 int32_t D3DENUM_createviewport(Framework* fw)
 {
-    if (PDEV_createviewport(fw->device, &fw->viewport) < 0) return D3DFWERR_NOVIEWPORT;
+    if (PDEV_createviewport(fw->device, &fw->viewport) < 0) return ENV_ERR_NOVIEWPORT;
     PDEV_ViewportDesc d = {0, 0, fw->renderwidth, fw->renderheight, 0.0f, 1.0f};
-    if (PDEV_setviewportdesc(fw->viewport, &d) < 0) return D3DFWERR_NOVIEWPORT;
-    if (PDEV_setcurrentviewport(fw->device, fw->viewport) < 0) return D3DFWERR_NOVIEWPORT;
+    if (PDEV_setviewportdesc(fw->viewport, &d) < 0) return ENV_ERR_NOVIEWPORT;
+    if (PDEV_setcurrentviewport(fw->device, fw->viewport) < 0) return ENV_ERR_NOVIEWPORT;
     return 0;
 }
 
@@ -180,20 +179,20 @@ void D3DENUM_frameworkconstruct(Framework* fw)
 
 unsigned APP_buildflags()
 {
-    return (appwindowed ? 0u : D3DENUM_FULLSCREEN) | D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER;
+    return (appwindowed ? 0u : ENV_BUILD_FULLSCREEN) | ENV_BUILD_BACKBUFFER | ENV_BUILD_ZBUFFER;
 }
 
 int32_t D3DENUM_createenvironment(const PVID_Guid* driver, const PVID_Guid* device, const PVID_ModeDesc* mode,
                                   unsigned flags)
 {
     Framework* fw = framework;
-    if (!fw) return D3DFWERR_NOTINITIALIZED;
+    if (!fw) return ENV_ERR_NOTBUILT;
     int32_t hr;
     if ((hr = D3DENUM_createdirectdraw(fw, driver, flags)) < 0) return hr;
     if (device && (hr = D3DENUM_createdirect3d(fw, device, flags)) < 0) return hr;
     if ((hr = D3DENUM_createbuffers(fw, mode, flags)) < 0) return hr;
     if (!device) return 0;
-    if ((flags & D3DENUM_ZBUFFER) && (hr = D3DENUM_createzbuffer(fw)) < 0) return hr;
+    if ((flags & ENV_BUILD_ZBUFFER) && (hr = D3DENUM_createzbuffer(fw)) < 0) return hr;
     if ((hr = D3DENUM_create3ddevice(fw, device)) < 0) return hr;
     if ((hr = D3DENUM_createviewport(fw)) < 0) return hr;
     return 0;
@@ -202,16 +201,16 @@ int32_t D3DENUM_createenvironment(const PVID_Guid* driver, const PVID_Guid* devi
 int32_t D3DENUM_initialize(int window, const PVID_Guid* driver, const PVID_Guid* device,
                            const PVID_ModeDesc* mode, unsigned flags)
 {
-    if (!window || (!mode && (flags & D3DENUM_FULLSCREEN))) return PVID_ERR_INVALIDARG;
-    if (!framework) return D3DFWERR_NOTINITIALIZED;
+    if (!window || (!mode && (flags & ENV_BUILD_FULLSCREEN))) return PVID_ERR_INVALIDARG;
+    if (!framework) return ENV_ERR_NOTBUILT;
     framework->window = window;
-    framework->fullscreen = (flags & D3DENUM_FULLSCREEN) ? 1 : 0;
+    framework->fullscreen = (flags & ENV_BUILD_FULLSCREEN) ? 1 : 0;
     framework->buildflags = flags;
     int32_t hr = D3DENUM_createenvironment(driver, device, mode, flags);
     if (hr < 0)
     {
         D3DENUM_destroyobjects();
-        if (hr == PVID_ERR_GENERIC) hr = D3DFWERR_INITIALIZATIONFAILED;
+        if (hr == PVID_ERR_GENERIC) hr = ENV_ERR_BUILDFAILED;
     }
     return hr;
 }
@@ -241,13 +240,13 @@ int32_t D3DENUM_destroyobjects()
     fw->frontbuffer = nullptr;
     fw->direct3d = nullptr;
     fw->directdraw = nullptr;
-    return (devicerefs > 0 || ddrefs > 0) ? D3DFWERR_NONZEROREFCOUNT : 0;
+    return (devicerefs > 0 || ddrefs > 0) ? ENV_ERR_STILLREFERENCED : 0;
 }
 
 int32_t D3DENUM_showframe()
 {
     Framework* fw = framework;
-    if (!fw || !fw->frontbuffer) return D3DFWERR_NOTINITIALIZED;
+    if (!fw || !fw->frontbuffer) return ENV_ERR_NOTBUILT;
     if (!fw->backbuffer) return PVID_islost(fw->frontbuffer);
     if (fw->fullscreen) return PVID_flip(fw->frontbuffer);
     return PVID_blt(fw->frontbuffer, fw->screenrect, fw->backbuffer, fw->viewportrect);
@@ -290,7 +289,7 @@ int32_t APP_initenvironment(int window)
         DeviceRecord* device = nullptr;
         int32_t hr = D3DENUM_getselecteddevice(&driver, &device);
         if (hr < 0) return hr;
-        if (!device) return D3DENUMERR_ENUMERATIONFAILED;
+        if (!device) return DEVENUM_ERR_NONEFOUND;
         const PVID_ModeDesc* mode = device->currentmode ? &device->currentmode->mode : nullptr;
         hr = D3DENUM_initialize(window, driver->pguid, device->pguid, mode, APP_buildflags());
         if (hr >= 0)
@@ -302,7 +301,7 @@ int32_t APP_initenvironment(int window)
         }
         if (!device->hardware || attempt > 0) return hr;
         APP_errorbox(hr, 2);
-        if (D3DENUM_selectdefaultdevice(D3DENUM_SOFTWAREONLY) < 0) return hr;
+        if (D3DENUM_selectdefaultdevice(DEVENUM_SOFTWARE) < 0) return hr;
     }
 }
 
@@ -316,7 +315,7 @@ int32_t APP_init(int window)
 
 int32_t APP_changeenvironment(int window)
 {
-    if (!framework) return D3DFWERR_NOTINITIALIZED;
+    if (!framework) return ENV_ERR_NOTBUILT;
     APP_deletedeviceobjects(framework->device, framework->viewport);
     int32_t hr = D3DENUM_destroyobjects();
     if (hr < 0)

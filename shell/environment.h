@@ -13,36 +13,36 @@ struct Viewport3D;
 // Build flags of D3DENUM_initialize.
 enum : unsigned
 {
-    D3DENUM_FULLSCREEN = 1,
-    D3DENUM_BACKBUFFER = 2,
-    D3DENUM_ZBUFFER = 4,
-    D3DENUM_STENCILBUFFER = 8,
-    D3DENUM_NOFPUSETUP = 16,
+    ENV_BUILD_FULLSCREEN = 1, // exclusive full screen in the chosen mode, else a window
+    ENV_BUILD_BACKBUFFER = 2, // draw into a back buffer and show it, else into the front buffer
+    ENV_BUILD_ZBUFFER = 4,    // a z-buffer for the render target
+    ENV_BUILD_STENCIL = 8,    // a z-buffer format with stencil bits
+    ENV_BUILD_KEEPFPU = 16,   // the display must leave the floating-point unit's set-up alone
 };
 
 // Error codes of the shell (the texts are the error box's).
 enum : int32_t
 {
-    D3DENUMERR_NODIRECTDRAW = (int32_t)0x81000004,
-    D3DENUMERR_ENUMERATIONFAILED = (int32_t)0x81000001,
-    D3DENUMERR_SUGGESTREFRAST = (int32_t)0x81000002,
-    D3DENUMERR_NOCOMPATIBLEDEVICES = (int32_t)0x81000003,
-    D3DENUMERR_NODEVICEMATCH = (int32_t)0x81000005,
-    D3DFWERR_INITIALIZATIONFAILED = (int32_t)0x82000000,
-    D3DFWERR_NODIRECTDRAW = (int32_t)0x82000001,
-    D3DFWERR_COULDNTSETCOOPLEVEL = (int32_t)0x82000002,
-    D3DFWERR_NODIRECT3D = (int32_t)0x82000003,
-    D3DFWERR_NO3DDEVICE = (int32_t)0x82000004,
-    D3DFWERR_NOZBUFFER = (int32_t)0x82000005,
-    D3DFWERR_NOVIEWPORT = (int32_t)0x82000006,
-    D3DFWERR_NOPRIMARY = (int32_t)0x82000007,
-    D3DFWERR_NOCLIPPER = (int32_t)0x82000008,
-    D3DFWERR_BADDISPLAYMODE = (int32_t)0x82000009,
-    D3DFWERR_NOBACKBUFFER = (int32_t)0x8200000A,
-    D3DFWERR_NONZEROREFCOUNT = (int32_t)0x8200000B,
-    D3DFWERR_NORENDERTARGET = (int32_t)0x8200000C,
-    D3DFWERR_INVALIDMODE = (int32_t)0x8200000D,
-    D3DFWERR_NOTINITIALIZED = (int32_t)0x8200000E,
+    DEVENUM_ERR_NOLIBRARY = (int32_t)0x81000004,    // the display library is not loaded
+    DEVENUM_ERR_NONEFOUND = (int32_t)0x81000001,    // no device at all, or none selected
+    DEVENUM_ERR_TRYREFERENCE = (int32_t)0x81000002, // none fits; the reference device might
+    DEVENUM_ERR_NONEFITS = (int32_t)0x81000003,     // none fits, the reference device included
+    DEVENUM_ERR_NOMATCH = (int32_t)0x81000005,      // no device of the kinds the flags ask for
+    ENV_ERR_BUILDFAILED = (int32_t)0x82000000,      // a build step failed without a code of its own
+    ENV_ERR_NODISPLAY = (int32_t)0x82000001,
+    ENV_ERR_COOPERATION = (int32_t)0x82000002,
+    ENV_ERR_NO3D = (int32_t)0x82000003,
+    ENV_ERR_NODEVICE = (int32_t)0x82000004,
+    ENV_ERR_NOZBUFFER = (int32_t)0x82000005,
+    ENV_ERR_NOVIEWPORT = (int32_t)0x82000006,
+    ENV_ERR_NOFRONTBUFFER = (int32_t)0x82000007,
+    ENV_ERR_NOCLIPPER = (int32_t)0x82000008,
+    ENV_ERR_DISPLAYMODE = (int32_t)0x82000009,
+    ENV_ERR_NOBACKBUFFER = (int32_t)0x8200000A,
+    ENV_ERR_STILLREFERENCED = (int32_t)0x8200000B, // the device or display outlived the release
+    ENV_ERR_NORENDERTARGET = (int32_t)0x8200000C,
+    ENV_ERR_FEWCOLOURS = (int32_t)0x8200000D, // a mode of 8 bits or fewer a pixel
+    ENV_ERR_NOTBUILT = (int32_t)0x8200000E,   // no framework object yet
 };
 
 // The framework object: every display and 3D object of the game. All fields are zero after

@@ -162,14 +162,13 @@ TEST_F(Shell, DefaultSelectionTable)
         {"16-bit desktop", 16, 0, 0, "Primary HAL", 1, "640 x 480 x 16"},
         {"32-bit desktop", 32, 0, 0, "Primary HAL", 1, "640 x 480 x 16"},
         {"8-bit desktop: no window", 8, 0, 0, "Primary HAL", 0, "640 x 480 x 16"},
-        {"software only", 16, D3DENUM_SOFTWAREONLY, 0, "RGB Emulation", 1, nullptr},
-        {"full screen only", 16, D3DENUM_FULLSCREENONLY, 0, "Primary HAL", 0, nullptr},
-        {"software full screen", 16, D3DENUM_SOFTWAREONLY | D3DENUM_FULLSCREENONLY, 0, "RGB Emulation", 0,
-         nullptr},
-        {"RGB emulation", 16, D3DENUM_RGBEMULATION, 0, "RGB Emulation", -1, nullptr},
-        {"reference rasteriser absent", 16, D3DENUM_REFERENCERAST, (int32_t)0x81000005, nullptr, -1, nullptr},
-        {"primary HAL", 16, D3DENUM_PRIMARYHAL, 0, "Primary HAL", -1, nullptr},
-        {"secondary HAL", 16, D3DENUM_SECONDARYHAL, 0, "Secondary HAL", -1, nullptr},
+        {"software only", 16, DEVENUM_SOFTWARE, 0, "RGB Emulation", 1, nullptr},
+        {"full screen only", 16, DEVENUM_FULLSCREEN, 0, "Primary HAL", 0, nullptr},
+        {"software full screen", 16, DEVENUM_SOFTWARE | DEVENUM_FULLSCREEN, 0, "RGB Emulation", 0, nullptr},
+        {"RGB emulation", 16, DEVENUM_RGB, 0, "RGB Emulation", -1, nullptr},
+        {"reference rasteriser absent", 16, DEVENUM_REFERENCE, (int32_t)0x81000005, nullptr, -1, nullptr},
+        {"primary HAL", 16, DEVENUM_FIRSTHARDWARE, 0, "Primary HAL", -1, nullptr},
+        {"secondary HAL", 16, DEVENUM_OTHERHARDWARE, 0, "Secondary HAL", -1, nullptr},
     };
     for (const SelectCase& c : cases)
     {
@@ -442,13 +441,13 @@ TEST_F(Shell, EachBuildStepFailsWithItsCodeAndLeavesNothing)
     framework = new Framework;
     D3DENUM_frameworkconstruct(framework);
     const PVID_ModeDesc mode = {640, 480, 16, 0};
-    const unsigned flags = D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER;
+    const unsigned flags = ENV_BUILD_BACKBUFFER | ENV_BUILD_ZBUFFER;
     for (const StepCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         PVID_failstep(c.step, c.injected);
         EXPECT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode,
-                                     flags | (c.fullscreen ? (unsigned)D3DENUM_FULLSCREEN : 0u)),
+                                     flags | (c.fullscreen ? (unsigned)ENV_BUILD_FULLSCREEN : 0u)),
                   c.result);
         EXPECT_EQ(PVID_injectedfailure(c.step), 0) << "the step was not reached";
         EXPECT_EQ(framework->device, nullptr);
@@ -458,7 +457,7 @@ TEST_F(Shell, EachBuildStepFailsWithItsCodeAndLeavesNothing)
     }
     EXPECT_EQ(D3DENUM_initialize(0, nullptr, &PVID_GUID_RGBDEVICE, &mode, flags), (int32_t)0x80070057);
     EXPECT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, nullptr,
-                                 flags | D3DENUM_FULLSCREEN),
+                                 flags | ENV_BUILD_FULLSCREEN),
               (int32_t)0x80070057);
     expectnothingalive();
 }
@@ -469,7 +468,7 @@ TEST_F(Shell, WindowedAndFullScreenBuilds)
     framework = new Framework;
     D3DENUM_frameworkconstruct(framework);
     const PVID_ModeDesc mode = {800, 600, 16, 0};
-    const unsigned flags = D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER;
+    const unsigned flags = ENV_BUILD_BACKBUFFER | ENV_BUILD_ZBUFFER;
 
     ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode, flags), 0);
     Framework* fw = framework;
@@ -499,9 +498,9 @@ TEST_F(Shell, WindowedAndFullScreenBuilds)
     EXPECT_EQ(D3DENUM_destroyobjects(), 0);
     expectnothingalive();
 
-    ASSERT_EQ(
-        D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode, flags | D3DENUM_FULLSCREEN),
-        0);
+    ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode,
+                                 flags | ENV_BUILD_FULLSCREEN),
+              0);
     EXPECT_TRUE(PWIN_isfullscreen());
     EXPECT_EQ(fw->renderwidth, 800);
     EXPECT_EQ(fw->renderheight, 600);
@@ -524,7 +523,7 @@ TEST_F(Shell, DestroyReportsObjectsStillReferenced)
     D3DENUM_frameworkconstruct(framework);
     const PVID_ModeDesc mode = {640, 480, 16, 0};
     ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &PVID_GUID_RGBDEVICE, &mode,
-                                 D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER),
+                                 ENV_BUILD_BACKBUFFER | ENV_BUILD_ZBUFFER),
               0);
     Device3D* held = framework->device;
     PDEV_addref(held);
@@ -555,7 +554,7 @@ TEST_F(Shell, DepthFormatRuleAndDevicesWithoutDepth)
     framework = new Framework;
     D3DENUM_frameworkconstruct(framework);
     const PVID_ModeDesc mode = {640, 480, 16, 0};
-    const unsigned flags = D3DENUM_BACKBUFFER | D3DENUM_ZBUFFER;
+    const unsigned flags = ENV_BUILD_BACKBUFFER | ENV_BUILD_ZBUFFER;
     PVID_Guid g1 = guid(1), g3 = guid(3), g4 = guid(4);
 
     ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &g1, &mode, flags), 0);
@@ -563,7 +562,7 @@ TEST_F(Shell, DepthFormatRuleAndDevicesWithoutDepth)
     EXPECT_EQ(framework->zformat.bits, 16u);
     EXPECT_EQ(framework->surfacememory, PVID_SURF_VIDEOMEMORY);
     D3DENUM_destroyobjects();
-    ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &g1, &mode, flags | D3DENUM_STENCILBUFFER), 0);
+    ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &g1, &mode, flags | ENV_BUILD_STENCIL), 0);
     EXPECT_EQ(framework->zformat.flags, PVID_PF_ZBUFFER | PVID_PF_STENCIL);
     D3DENUM_destroyobjects();
     ASSERT_EQ(D3DENUM_initialize(PWIN_MAINWINDOW, nullptr, &g3, &mode, flags), 0);
