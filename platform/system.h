@@ -26,9 +26,12 @@ FILE* PSYS_openaside(const char* path, const char* mode);
 // Closes a file from PSYS_openaside; when `ok` and every write and the close succeeded, renames
 // it over path, otherwise removes it. True when path now holds the new content.
 bool PSYS_closeaside(FILE* f, const char* path, bool ok);
-// Test setting PLATFORM_KILLWRITE="open:TEXT" or "rename:TEXT": the process kills itself
-// (SIGKILL) right after opening for writing a file whose path contains TEXT, or right before
-// renaming such a temporary file over its target, as a power cut or kill -9 would.
+
+// The writes above obey the test setting PLATFORM_KILLWRITE="open:TEXT" or "rename:TEXT": the
+// process kills itself (SIGKILL) right after PSYS_fopen opens for writing a file whose path
+// contains TEXT, or right before PSYS_closeaside renames such a temporary file over its target, as
+// a power cut or kill -9 would.
+
 // Creates a content folder and its parents if missing; called before writing cache files.
 bool PSYS_makedirs(const char* path);
 
