@@ -1,6 +1,6 @@
 // bench_panel.cpp: the in-game panel over one 640 x 480 frame on the software 3D device, with both
-// rings full, all 250 sparkles alive and three messages up. Prints the quads a frame and the
-// microseconds a frame (median of several repetitions).
+// rings full, all 250 sparkles alive and three messages up. Prints the quads a frame, the
+// microseconds a frame (median of several repetitions), named by the device's thread count.
 #include "core/casts.h"
 #include "core/creatures.h"
 #include "core/globals.h"
@@ -105,10 +105,9 @@ int main()
         quads = (panelquads - before) / FRAMES;
     }
     std::sort(perframe.begin(), perframe.end());
-    std::printf(
-        "panel overlay 640x480, full rings, 250 sparkles, 3 messages: %ld quads a frame, %.0f us a frame "
-        "(%d threads)\n",
-        quads, perframe[REPS / 2], PDEV_threads());
+    // Full rings, all 250 sparkles and three messages over a 640 x 480 frame.
+    std::printf("BENCH panel_overlay_quads %ld quads\n", quads);
+    std::printf("BENCH panel_overlay_frame_t%d %.0f us\n", PDEV_threads(), perframe[REPS / 2]);
     PDEV_releasetexture(mask.texture);
     PDEV_releasetexture(colour.texture);
     PDEV_releasetexture(glyph.texture);
