@@ -372,11 +372,11 @@ void INPUT_showplacetype()
     PANEL_setstatusmessage(INPUT_placetypetext, 0.0f);
 }
 
-void KEY_processkeys()
+namespace
 {
-    Viewer& v = localviewer();
-
-    // 1-2: Esc and Console.
+// Esc opens the escape screen at its first item; Console the resource screen with no preview.
+void screenkeys()
+{
     if (oneshot(fixeddown(KEY_ESC), 10))
     {
         menuselection[SCREEN_ESCAPE] = 0;
@@ -388,7 +388,11 @@ void KEY_processkeys()
         previewwanted = -1;
         previewshown = -1;
     }
-    // 3-4: the cast rings.
+}
+
+// NextSpell and PrevSpell turn the ring shown, once the previous turn has come back.
+void ringkeys()
+{
     if (down(ACT_NEXTSPELL))
     {
         CastRing* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
@@ -399,7 +403,11 @@ void KEY_processkeys()
         CastRing* ring = ringmode == 1 ? &spellring : ringmode == 2 ? &creaturering : nullptr;
         if (ring && (ring->ringturn == 0 || ring->ringturn == 2)) stepring(*ring, 1, 10);
     }
-    // 5-6: two more of every cast of each table.
+}
+
+// FillSpell and FillCreature: two more of every cast of each table.
+void fillkeys()
+{
     if (down(ACT_FILLSPELL))
     {
         for (int i = 0; i < CAST_MAXCASTS; i++)
@@ -414,206 +422,234 @@ void KEY_processkeys()
         PANEL_layoutrings();
         ringchanged = 1;
     }
-    // 7: EditMode.
-    if (oneshot(down(ACT_EDITMODE)))
-    {
-        editormode = !editormode;
-        char text[128];
-        if (editormode)
-        {
-            std::snprintf(text, sizeof text,
-                          "EDITOR MODE ON.%cInvisible objects are displayed ( as if by magic ).", 13);
-            PANEL_setstatusmessage(text, 0.0f);
-        }
-        else
-        {
-            std::snprintf(text, sizeof text,
-                          "EDITOR MODE OFF.%cInvisible objects are invisible ( happy now? ).", 13);
-            PANEL_setstatusmessage(text, 90.0f);
-        }
-    }
-    // 8: the object choice of the editor.
+}
+
+// EditMode turns the editor on or off and says so on the status line.
+void editmodekey()
+{
+    if (!oneshot(down(ACT_EDITMODE))) return;
+    editormode = !editormode;
+    char text[128];
     if (editormode)
     {
-        if (oneshot(down(ACT_INSERTTYPE)))
-        {
-            objectselect++;
-            insertdirection = 1;
-            refreshstatus();
-        }
-        if (oneshot(down(ACT_INSERTTYPEBACK)))
-        {
-            objectselect--;
-            if (objectselect == -1) objectselect = 9999;
-            insertdirection = -1;
-            refreshstatus();
-        }
-    }
-    // 9: ResetDemo re-reads the type files on every frame it is held.
-    if (down(ACT_RESETDEMO))
-    {
-        READ_blaststatics();
-        OBJECT_rereadcreaturestatics();
-        SURFACE_loadstatics();
-        for (int m = 0; m < noofroommeshes && m < MSH_MAXROOMMESHES; m++)
-            for (int g = 0; g < MSH_MAXGROUPS; g++)
-            {
-                roommesh[m].texflags[g] = SURFACE_texflags(roommesh[m].grouptexnames[g]);
-                roommesh[m].texflags2[g] = SURFACE_texflags(roommesh[m].grouptexnames2[g]);
-            }
-        for (int m = 0; m < noofroommeshes && m < ROOM_MAXROOMS; m++) ROOM_readsky(m);
-        ROOM_applysky(currentroom);
-    }
-    // 10-12: strafing and backing a followed creature.
-    if (int c = followed())
-    {
-        const int type = cc[c].type;
-        const float speed = type >= 1 && type < CREATURE_MAXTYPES ? creaturestatics[type].maxspeed : 0.0f;
-        if (down(ACT_LEFT))
-        {
-            const int angles[3] = {0, 0, (cc[c].direction[2] + 1024) % 4096};
-            CREATURE_accelerate(c, type, 0.5f * speed, angles, speed);
-            if (KEY_followanimkind != 2) INPUT_sendgesture("leftmove", 1, c);
-        }
-        if (down(ACT_RIGHT))
-        {
-            const int angles[3] = {0, 0, (cc[c].direction[2] + 3072) % 4096};
-            CREATURE_accelerate(c, type, 0.5f * speed, angles, speed);
-            if (KEY_followanimkind != 2) INPUT_sendgesture("rightmove", 1, c);
-        }
-        if (down(ACT_BACKWARDS)) INPUT_sendgesture("backmove", 1, c);
-    }
-    // 13: height of the viewer.
-    float rise = currentroom == 0 ? 1.0f : 0.125f;
-    if (down(ACT_UP)) v.position[1] += rise;
-    if (down(ACT_DOWN)) v.position[1] -= rise;
-    // 14-17: light and morph keys, the editor's place types.
-    if (!editormode)
-    {
-        if (down(ACT_DIMLIGHT)) morphfactor -= 0.05f;
-        if (down(ACT_BRIGHTENLIGHT)) morphfactor += 0.05f;
+        std::snprintf(text, sizeof text,
+                      "EDITOR MODE ON.%cInvisible objects are displayed ( as if by magic ).", 13);
+        PANEL_setstatusmessage(text, 0.0f);
     }
     else
     {
-        if (oneshot(down(ACT_INSERTMODE)))
-        {
-            placetype++;
-            if (noofplaceable == 0 && placetype > 1) placetype = 0;
-            if (placetype > 8) placetype = 0;
-            refreshstatus();
-        }
-        if (oneshot(down(ACT_INSERT)))
-        {
-            if (placetype == 0)
-            {
-                LIGHT_addroomlight();
-                LIGHT_editbrightness(roommesh, currentroom, 0.01f);
-            }
-            else if (placetype == 1)
-            {
-                const Viewer& pv = viewer[playerno];
-                CREATURE_create(pv.position[0], pv.position[1], pv.position[2], objectselect + 1,
-                                currentroom);
-                writecreaturestate();
-            }
-            else if (placetype == 2)
-            {
-                float p[3];
-                objectpoint(p);
-                ROOMOB_editorinsert(p[0], p[1], p[2], currentroom);
-            }
-            refreshstatus();
-        }
-        if (oneshot(down(ACT_DELETE)))
-        {
-            if (placetype == 0)
-            {
-                LIGHT_removeroomlight();
-                LIGHT_editbrightness(roommesh, currentroom, 0.01f);
-            }
-            else if (placetype == 1)
-            {
-                CREATURE_removenearest();
-                writecreaturestate();
-            }
-            else if (placetype == 2)
-            {
-                float p[3];
-                objectpoint(p);
-                ROOMOB_deletepickup(p[0], p[1], p[2]);
-            }
-            refreshstatus();
-        }
-        if (placetype == 0)
-            lighteditor();
-        else
-            skyeditor(placetype);
-        if (placetype == 3 || placetype == 4) INPUT_showplacetype();
-        if (placetype == 6 || placetype == 7) ROOMOB_showplacetype();
+        std::snprintf(text, sizeof text, "EDITOR MODE OFF.%cInvisible objects are invisible ( happy now? ).",
+                      13);
+        PANEL_setstatusmessage(text, 90.0f);
     }
-    // 18-19: the creature camera and the free camera.
+}
+
+// The editor's choice of what Insert places, stepped either way.
+void objectchoicekeys()
+{
+    if (oneshot(down(ACT_INSERTTYPE)))
+    {
+        objectselect++;
+        insertdirection = 1;
+        refreshstatus();
+    }
+    if (oneshot(down(ACT_INSERTTYPEBACK)))
+    {
+        objectselect--;
+        if (objectselect == -1) objectselect = 9999;
+        insertdirection = -1;
+        refreshstatus();
+    }
+}
+
+// ResetDemo re-reads the type files, the surface flags of every room group and every room's sky.
+void resetdemo()
+{
+    READ_blaststatics();
+    OBJECT_rereadcreaturestatics();
+    SURFACE_loadstatics();
+    for (int m = 0; m < noofroommeshes && m < MSH_MAXROOMMESHES; m++)
+        for (int g = 0; g < MSH_MAXGROUPS; g++)
+        {
+            roommesh[m].texflags[g] = SURFACE_texflags(roommesh[m].grouptexnames[g]);
+            roommesh[m].texflags2[g] = SURFACE_texflags(roommesh[m].grouptexnames2[g]);
+        }
+    for (int m = 0; m < noofroommeshes && m < ROOM_MAXROOMS; m++) ROOM_readsky(m);
+    ROOM_applysky(currentroom);
+}
+
+// Left, Right and Backwards: strafing and backing the followed creature c.
+void followedmovekeys(int c)
+{
+    const int type = cc[c].type;
+    const float speed = type >= 1 && type < CREATURE_MAXTYPES ? creaturestatics[type].maxspeed : 0.0f;
+    if (down(ACT_LEFT))
+    {
+        const int angles[3] = {0, 0, (cc[c].direction[2] + 1024) % 4096};
+        CREATURE_accelerate(c, type, 0.5f * speed, angles, speed);
+        if (KEY_followanimkind != 2) INPUT_sendgesture("leftmove", 1, c);
+    }
+    if (down(ACT_RIGHT))
+    {
+        const int angles[3] = {0, 0, (cc[c].direction[2] + 3072) % 4096};
+        CREATURE_accelerate(c, type, 0.5f * speed, angles, speed);
+        if (KEY_followanimkind != 2) INPUT_sendgesture("rightmove", 1, c);
+    }
+    if (down(ACT_BACKWARDS)) INPUT_sendgesture("backmove", 1, c);
+}
+
+// Up and Down: the viewer's height, in big steps in room 0 and small ones elsewhere.
+void heightkeys(Viewer& v)
+{
+    float rise = currentroom == 0 ? 1.0f : 0.125f;
+    if (down(ACT_UP)) v.position[1] += rise;
+    if (down(ACT_DOWN)) v.position[1] -= rise;
+}
+
+// Outside the editor, DimLight and BrightenLight morph the creatures towards a sphere.
+void morphkeys()
+{
+    if (down(ACT_DIMLIGHT)) morphfactor -= 0.05f;
+    if (down(ACT_BRIGHTENLIGHT)) morphfactor += 0.05f;
+}
+
+// InsertMode steps the editor's place type (0 to 8; past 1 only with placeable objects).
+void placetypekey()
+{
+    if (!oneshot(down(ACT_INSERTMODE))) return;
+    placetype++;
+    if (noofplaceable == 0 && placetype > 1) placetype = 0;
+    if (placetype > 8) placetype = 0;
+    refreshstatus();
+}
+
+// Insert and Delete by place type: a room light, a creature (written at once) or a room object.
+void insertdeletekeys()
+{
+    if (oneshot(down(ACT_INSERT)))
+    {
+        if (placetype == 0)
+        {
+            LIGHT_addroomlight();
+            LIGHT_editbrightness(roommesh, currentroom, 0.01f);
+        }
+        else if (placetype == 1)
+        {
+            const Viewer& pv = viewer[playerno];
+            CREATURE_create(pv.position[0], pv.position[1], pv.position[2], objectselect + 1, currentroom);
+            writecreaturestate();
+        }
+        else if (placetype == 2)
+        {
+            float p[3];
+            objectpoint(p);
+            ROOMOB_editorinsert(p[0], p[1], p[2], currentroom);
+        }
+        refreshstatus();
+    }
+    if (oneshot(down(ACT_DELETE)))
+    {
+        if (placetype == 0)
+        {
+            LIGHT_removeroomlight();
+            LIGHT_editbrightness(roommesh, currentroom, 0.01f);
+        }
+        else if (placetype == 1)
+        {
+            CREATURE_removenearest();
+            writecreaturestate();
+        }
+        else if (placetype == 2)
+        {
+            float p[3];
+            objectpoint(p);
+            ROOMOB_deletepickup(p[0], p[1], p[2]);
+        }
+        refreshstatus();
+    }
+}
+
+// The value keys of the current place type, and the status lines that follow them every frame.
+void placetypeeditor()
+{
+    if (placetype == 0)
+        lighteditor();
+    else
+        skyeditor(placetype);
+    if (placetype == 3 || placetype == 4) INPUT_showplacetype();
+    if (placetype == 6 || placetype == 7) ROOMOB_showplacetype();
+}
+
+// CreatureCam steps to the next creature to follow; FreeCam follows none.
+void followkeys(Viewer& v)
+{
     if (oneshot(down(ACT_CREATURECAM))) creaturecam();
     if (down(ACT_FREECAM))
     {
         v.follow = 0;
         v.lastfollow = 0;
     }
-    // 20-23.
-    if (oneshot(down(ACT_TEXTURESONOFF))) texturing = !texturing;
-    if (oneshot(down(ACT_FLIPMOUSE))) invertmouse = !invertmouse;
-    if (oneshot(down(ACT_CHANGEWEAPON)))
+}
+
+// ChangeWeapon: the free camera's next blast type, or with a followed creature the next ring shown
+// that holds entries; either way the follow camera leaves its AI points and the view its zoom.
+void changeweapon(const Viewer& v)
+{
+    followcam = 0;
+    fov = 384.0f;
+    if (v.follow == 0)
     {
-        followcam = 0;
-        fov = 384.0f;
-        if (v.follow == 0)
-        {
-            const int old = freecamblast;
-            freecamblast++;
-            if (!BLAST_nextfreecamtype()) freecamblast = old;
-        }
-        else
-        {
-            ringmode++;
-            if (ringmode == 1 && spellring.count <= 0) ringmode = 2;
-            if (ringmode == 2 && creaturering.count <= 0) ringmode = 0;
-            if (ringmode == 3) ringmode = 0;
-        }
+        const int old = freecamblast;
+        freecamblast++;
+        if (!BLAST_nextfreecamtype()) freecamblast = old;
     }
-    if (oneshot(down(ACT_MUSICONOFF))) soundrequest = !soundrequest;
-    // 24: waypoint mode; entering it aims the selecting cursor, and without one, or with nothing
-    // straight ahead to put it on, the mode does not start.
-    if (oneshot(down(ACT_CURSORONOFF)))
+    else
     {
-        waypointmode = !waypointmode;
-        if (waypointmode)
-        {
-            const int slot = CURSOR_makeselecting();
-            if (slot < 0 || CURSOR_aim() == -1)
-                waypointmode = 0;
-            else
+        ringmode++;
+        if (ringmode == 1 && spellring.count <= 0) ringmode = 2;
+        if (ringmode == 2 && creaturering.count <= 0) ringmode = 0;
+        if (ringmode == 3) ringmode = 0;
+    }
+}
+
+// CursorOnOff: waypoint mode; entering it aims the selecting cursor, and without one, or with
+// nothing straight ahead to put it on, the mode does not start.
+void waypointkey()
+{
+    if (!oneshot(down(ACT_CURSORONOFF))) return;
+    waypointmode = !waypointmode;
+    if (!waypointmode) return;
+    const int slot = CURSOR_makeselecting();
+    if (slot < 0 || CURSOR_aim() == -1)
+        waypointmode = 0;
+    else
+    {
+        cursors[slot].speed = 0.0f;
+        cursors[slot].fallspeed = 0.0f;
+    }
+}
+
+// AiOnOff: off stops every live creature where it stands.
+void aikey()
+{
+    if (!oneshot(down(ACT_AIONOFF))) return;
+    if (aionoff == 1)
+    {
+        aionoff = 0;
+        for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
+            if (cc[i].type > 0)
             {
-                cursors[slot].speed = 0.0f;
-                cursors[slot].fallspeed = 0.0f;
+                for (int k = 0; k < 3; k++) cc[i].target[k] = (float)cc[i].position[k];
+                cc[i].targetroom = cc[i].room;
             }
-        }
     }
-    // 25: AI on and off; off stops every live creature where it stands.
-    if (oneshot(down(ACT_AIONOFF)))
-    {
-        if (aionoff == 1)
-        {
-            aionoff = 0;
-            for (int i = 1; i < noofcreatures && i < CREATURE_MAXCREATURES; i++)
-                if (cc[i].type > 0)
-                {
-                    for (int k = 0; k < 3; k++) cc[i].target[k] = (float)cc[i].position[k];
-                    cc[i].targetroom = cc[i].room;
-                }
-        }
-        else
-            aionoff = 1;
-    }
-    // 26-28.
+    else
+        aionoff = 1;
+}
+
+// Watch, FovUp and FovDown, CameraMode.
+void viewkeys()
+{
     if (oneshot(down(ACT_WATCH))) watchmode = !watchmode;
     if (down(ACT_FOVUP)) fov += 10.0f;
     if (down(ACT_FOVDOWN)) fov -= 10.0f;
@@ -622,7 +658,11 @@ void KEY_processkeys()
         cameramode++;
         if (cameramode == 4) cameramode = 0;
     }
-    // 29-30: fixed keys.
+}
+
+// The fixed keys Caps Lock (the level camera) and Left Ctrl (the allies' call to attack or back).
+void fixedkeys(Viewer& v)
+{
     if (oneshot(fixeddown(KEY_CAPSLOCK), 10)) v.levelpitch = !v.levelpitch;
     if (oneshot(fixeddown(KEY_LCTRL), 10))
     {
@@ -630,4 +670,37 @@ void KEY_processkeys()
         SOUND_playat(call, 0, v.position[0], v.position[2], v.position[1], 1.0f);
         alliesattack = alliesattack == 0 ? 1 : 0;
     }
+}
+} // namespace
+
+// The key steps in their fixed order: a one-shot key blocks every one-shot key after it in the
+// same frame.
+void KEY_processkeys()
+{
+    Viewer& v = localviewer();
+    screenkeys();
+    ringkeys();
+    fillkeys();
+    editmodekey();
+    if (editormode) objectchoicekeys();
+    if (down(ACT_RESETDEMO)) resetdemo();
+    if (int c = followed()) followedmovekeys(c);
+    heightkeys(v);
+    if (!editormode)
+        morphkeys();
+    else
+    {
+        placetypekey();
+        insertdeletekeys();
+        placetypeeditor();
+    }
+    followkeys(v);
+    if (oneshot(down(ACT_TEXTURESONOFF))) texturing = !texturing;
+    if (oneshot(down(ACT_FLIPMOUSE))) invertmouse = !invertmouse;
+    if (oneshot(down(ACT_CHANGEWEAPON))) changeweapon(v);
+    if (oneshot(down(ACT_MUSICONOFF))) soundrequest = !soundrequest;
+    waypointkey();
+    aikey();
+    viewkeys();
+    fixedkeys(v);
 }
