@@ -322,8 +322,7 @@ void drawoverlay()
             menuopen = true;
             if (!menuwasopen) post(PWM_ENTERMENULOOP, 0, 0);
             if (ImGui::MenuItem("About...", "F1")) post(PWM_COMMAND, PCMD_ABOUT, 0);
-            if (ImGui::MenuItem("Change device...", "F2"))
-                post(PWM_COMMAND, PCMD_CHANGEDEVICE, 0);
+            if (ImGui::MenuItem("Change device...", "F2")) post(PWM_COMMAND, PCMD_CHANGEDEVICE, 0);
             ImGui::Separator();
             if (ImGui::MenuItem("Exit", "ESC")) post(PWM_COMMAND, PCMD_EXIT, 0);
             ImGui::EndMenu();
