@@ -1576,7 +1576,7 @@ double meanbrightness(const Picture& p)
 void expectgolden(const Picture& p, const char* name, const fs::path& shot)
 {
     const std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/" + name;
-    if (std::getenv("GW_UPDATE_GOLDEN"))
+    if (testutil::updategolden())
     {
         ASSERT_TRUE(PPNG_write(golden.c_str(), p.px.data(), p.w, p.h, p.w));
     }

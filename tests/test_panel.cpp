@@ -26,6 +26,7 @@
 #include "platform/pngfile.h"
 #include "render/textures.h"
 #include "tests/renderfixture.h"
+#include "tests/testutil.h"
 #include "ui/keyactions.h"
 #include "ui/menuresources.h"
 #include "ui/panel.h"
@@ -360,7 +361,7 @@ TEST_F(Panel, OverlayGolden)
     for (int c : {'P', 'A', 'N', 'E', 'L'}) glyphs[c] = nullptr;
 
     const std::string golden = std::string(GW_SOURCE_DIR) + "/tests/golden/panel_overlay.png";
-    if (std::getenv("GW_UPDATE_GOLDEN"))
+    if (testutil::updategolden())
     {
         ASSERT_TRUE(PPNG_write(golden.c_str(), dev.pixels.data(), 320, 240, 320));
     }
