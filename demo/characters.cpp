@@ -10,6 +10,7 @@
 #include "core/oswin.h"
 #include "core/timer.h"
 #include "platform/device3d.h"
+#include "render/draw.h"
 #include "render/pipeline.h"
 #include "game/creatureanim.h"
 #include "world/collision.h"
@@ -721,9 +722,7 @@ int DRAW_creaturemesh(Device3D* device, ::Mesh* mesh, int model)
         if (mesh->drawfacecount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
         Texture3D* tex = texturing == 1 && g < MAXKINDTEXTURES ? DEMO_modeltexture(model, g) : nullptr;
         PDEV_settexture(device, tex);
-        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
     return result;
