@@ -76,14 +76,6 @@ static void READ_freeexmesh()
 
 // ---- token helpers over the shared bounded reader ----
 
-static bool READ_skip(FILE* f, int count)
-{
-    char token[FILE_TOKENSIZE];
-    for (int i = 0; i < count; i++)
-        if (!FILE_readtoken(f, token)) return false;
-    return true;
-}
-
 // An integer written either as its own token or glued behind a label ("A:" "5" or "A:5").
 static bool READ_labelledint(FILE* f, int* out)
 {
@@ -105,18 +97,19 @@ static bool READ_labelledint(FILE* f, int* out)
 // Header "Named Object: "name" Tri-mesh, Vertices: V Faces: F".
 static bool READ_header(FILE* f, int* vertices, int* faces)
 {
-    return READ_skip(f, 5) && FILE_readint(f, vertices) && READ_skip(f, 1) && FILE_readint(f, faces);
+    return FILE_skiptokens(f, 5) && FILE_readint(f, vertices) && FILE_skiptokens(f, 1) &&
+           FILE_readint(f, faces);
 }
 
 // Vertex list: "Vertex list:" then per vertex "Vertex n: X: x Y: y Z: z", stored as (X, Z, Y).
 static bool READ_vertexlist(FILE* f, Float3* out, int count)
 {
-    if (!READ_skip(f, 2)) return false;
+    if (!FILE_skiptokens(f, 2)) return false;
     for (int i = 0; i < count; i++)
     {
         float x, y, z;
-        if (!READ_skip(f, 3) || !FILE_readfloat(f, &x) || !READ_skip(f, 1) || !FILE_readfloat(f, &y) ||
-            !READ_skip(f, 1) || !FILE_readfloat(f, &z))
+        if (!FILE_skiptokens(f, 3) || !FILE_readfloat(f, &x) || !FILE_skiptokens(f, 1) ||
+            !FILE_readfloat(f, &y) || !FILE_skiptokens(f, 1) || !FILE_readfloat(f, &z))
             return false;
         out[i] = {x, z, y};
     }
@@ -126,11 +119,11 @@ static bool READ_vertexlist(FILE* f, Float3* out, int count)
 // Face list: "Face list:" then per face "Face n: A: a B: b C: c"; stored as (A, C, B).
 static bool READ_facelist(FILE* f, uint32_t* asread, uint32_t* stored, int count, int vertexcount)
 {
-    if (!READ_skip(f, 2)) return false;
+    if (!FILE_skiptokens(f, 2)) return false;
     for (int i = 0; i < count; i++)
     {
         int a, b, c;
-        if (!READ_skip(f, 2) || !READ_labelledint(f, &a) || !READ_labelledint(f, &b) ||
+        if (!FILE_skiptokens(f, 2) || !READ_labelledint(f, &a) || !READ_labelledint(f, &b) ||
             !READ_labelledint(f, &c))
             return false;
         if (a < 0 || b < 0 || c < 0 || a >= vertexcount || b >= vertexcount || c >= vertexcount) return false;
@@ -154,7 +147,7 @@ static bool READ_texturelines(FILE* f, float* tu, float* tv, int32_t* tex, int c
     {
         int id;
         float uv[6];
-        if (!READ_skip(f, 2) || !FILE_readint(f, &id)) return false;
+        if (!FILE_skiptokens(f, 2) || !FILE_readint(f, &id)) return false;
         for (float& value : uv)
             if (!FILE_readfloat(f, &value)) return false;
         if (id < 0 || id >= MSH_MAXGROUPS) return false;

@@ -84,6 +84,14 @@ bool FILE_readtoken(FILE* stream, char* out, size_t size)
     return FILE_readtokenlast(stream, out, size, &last);
 }
 
+bool FILE_skiptokens(FILE* stream, int n)
+{
+    char token[FILE_TOKENSIZE];
+    for (int i = 0; i < n; i++)
+        if (!FILE_readtoken(stream, token)) return false;
+    return true;
+}
+
 // from_chars takes no leading '+'; scanf does.
 static const char* FILE_numberstart(const char* s)
 {

@@ -27,6 +27,10 @@ template <size_t N> inline bool FILE_readtoken(FILE* stream, char (&out)[N])
     return FILE_readtoken(stream, out, N);
 }
 
+// Reads and drops n tokens (labels and headings a reader does not keep). Returns false when the
+// file ends before the n-th token.
+bool FILE_skiptokens(FILE* stream, int n);
+
 // Read one token and convert it as "%d" / "%f" would (leading part of the token). Return false,
 // leaving *out unchanged, when there is no token, it does not start with a number, it is out of
 // range for the type, or (floats) it is not finite.

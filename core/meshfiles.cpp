@@ -123,14 +123,6 @@ static void MSH_writefaces(CacheWriter* f, const Mesh* mesh)
 
 // ---- reading ----
 
-static bool MSH_skip(FILE* f, int count)
-{
-    char token[FILE_TOKENSIZE];
-    for (int i = 0; i < count; i++)
-        if (!FILE_readtoken(f, token)) return false;
-    return true;
-}
-
 static void MSH_refuse(const char* path, const char* what)
 {
     LOG_printf("\n WARNING : precalculated mesh file %.200s refused (%s); it is rebuilt from its source",
@@ -140,7 +132,8 @@ static void MSH_refuse(const char* path, const char* what)
 // "faces F vertices V" with 1 <= F <= the text reader's face limit and 1 <= V <= 3F.
 static bool MSH_readcounts(FILE* f, int* faces, int* vertices)
 {
-    if (!MSH_skip(f, 1) || !FILE_readint(f, faces) || !MSH_skip(f, 1) || !FILE_readint(f, vertices))
+    if (!FILE_skiptokens(f, 1) || !FILE_readint(f, faces) || !FILE_skiptokens(f, 1) ||
+        !FILE_readint(f, vertices))
         return false;
     return *faces >= 1 && *faces <= READ_MAXASCFACES && *vertices >= 1 && *vertices <= 3 * *faces;
 }
@@ -224,7 +217,7 @@ int MSH_loadmsh(const char* path, Mesh* mesh)
         return 0;
     }
     int faces = 0, vertices = 0;
-    bool ok = MSH_skip(f, 1) && MSH_readcounts(f, &faces, &vertices) && MSH_skip(f, 1);
+    bool ok = FILE_skiptokens(f, 1) && MSH_readcounts(f, &faces, &vertices) && FILE_skiptokens(f, 1);
     if (ok)
     {
         mesh->nooffaces = faces;
@@ -242,7 +235,7 @@ int MSH_loadmsh(const char* path, Mesh* mesh)
                  id < MSH_MAXGROUPS;
             t.texid = id;
         }
-        ok = ok && MSH_skip(f, 1) && MSH_readfacelines(f, mesh) && MSH_skip(f, 1) &&
+        ok = ok && FILE_skiptokens(f, 1) && MSH_readfacelines(f, mesh) && FILE_skiptokens(f, 1) &&
              MSH_readgroupcounts(f, mesh, faces, vertices) && MSH_checkfacegroups(mesh);
     }
     fclose(f);
@@ -382,7 +375,7 @@ int MSH_loadms2file(const char* path, int totalframes, Mesh* mesh, Float3** vert
     Float3* vframes = nullptr;
     Float3* nframes = nullptr;
     const char* why = "truncated or holds a bad count or index";
-    bool ok = MSH_skip(f, 1) && MSH_readcounts(f, &faces, &vertices) && MSH_skip(f, 1);
+    bool ok = FILE_skiptokens(f, 1) && MSH_readcounts(f, &faces, &vertices) && FILE_skiptokens(f, 1);
     if (ok && (size_t)vertices * t + 1 > MSH_MAXMS2POSITIONS) ok = false;
     if (ok)
     {
@@ -401,22 +394,23 @@ int MSH_loadms2file(const char* path, int totalframes, Mesh* mesh, Float3** vert
                  FILE_readint(f, &id) && id >= 0 && id < MSH_MAXGROUPS;
             mesh->tex[i].texid = id;
         }
-        ok = ok && MSH_skip(f, 2) && FILE_readint(f, &frames);
+        ok = ok && FILE_skiptokens(f, 2) && FILE_readint(f, &frames);
         if (ok && (frames < 1 || (size_t)frames > t))
         {
             ok = false;
             why = "more frames than the creature type has";
         }
         for (int j = 0; ok && j < frames; j++)
-            ok = MSH_skip(f, 2) && MSH_readpositions(f, vframes + j * n, n);
+            ok = FILE_skiptokens(f, 2) && MSH_readpositions(f, vframes + j * n, n);
         // Normal statistics: maxtextures and the group vertex counts.
         int groups = 0;
-        ok = ok && MSH_skip(f, 2) && FILE_readint(f, &groups) && groups >= 1 && groups <= MSH_MAXGROUPS;
+        ok =
+            ok && FILE_skiptokens(f, 2) && FILE_readint(f, &groups) && groups >= 1 && groups <= MSH_MAXGROUPS;
         long vsum = 0;
         for (int g = 0; ok && g < groups; g++)
         {
             int c = 0;
-            ok = MSH_skip(f, 1) && FILE_readint(f, &c) && c >= 0 && c <= 65535;
+            ok = FILE_skiptokens(f, 1) && FILE_readint(f, &c) && c >= 0 && c <= 65535;
             mesh->texvertcount[g] = c;
             vsum += c;
         }
@@ -427,12 +421,12 @@ int MSH_loadms2file(const char* path, int totalframes, Mesh* mesh, Float3** vert
             const size_t s = MSH_normalframe(mesh);
             nframes = (Float3*)MSH_alloczero("ms2 retptr.ptrv2", sizeof(Float3) * (1 + t * s));
             MSH_registerframebuffer(nframes, 1 + t * s);
-            ok = MSH_skip(f, 1);
+            ok = FILE_skiptokens(f, 1);
             for (int j = 0; ok && j < frames; j++)
-                ok = MSH_skip(f, 2) && MSH_readpositions(f, nframes + j * s, s);
+                ok = FILE_skiptokens(f, 2) && MSH_readpositions(f, nframes + j * s, s);
         }
         // Faces, then the group counts again (they must agree with the statistics).
-        ok = ok && MSH_skip(f, 1) && MSH_readfacelines(f, mesh) && MSH_skip(f, 1);
+        ok = ok && FILE_skiptokens(f, 1) && MSH_readfacelines(f, mesh) && FILE_skiptokens(f, 1);
         if (ok)
         {
             int vcount[MSH_MAXGROUPS];
@@ -504,8 +498,8 @@ int MSH_loadmul(const char* path, Mesh* mesh)
     }
     // Everything is read into scratch first: a file that does not match leaves the mesh as it was.
     int faces = 0, vertices = 0;
-    bool ok = MSH_skip(f, 1) && MSH_readcounts(f, &faces, &vertices) && faces == mesh->nooffaces &&
-              vertices == mesh->noofvertices && MSH_skip(f, 1);
+    bool ok = FILE_skiptokens(f, 1) && MSH_readcounts(f, &faces, &vertices) && faces == mesh->nooffaces &&
+              vertices == mesh->noofvertices && FILE_skiptokens(f, 1);
     VertexTex* second = nullptr;
     if (ok)
     {
@@ -518,7 +512,7 @@ int MSH_loadmul(const char* path, Mesh* mesh)
             second[i].texid2 = id;
         }
         int groups = 0;
-        ok = ok && MSH_skip(f, 1) && FILE_readint(f, &groups) && groups == mesh->maxtextures;
+        ok = ok && FILE_skiptokens(f, 1) && FILE_readint(f, &groups) && groups == mesh->maxtextures;
         for (int g = 0; ok && g < groups; g++)
         {
             int n = 0, nf = 0;
@@ -598,10 +592,10 @@ int MSH_loadtnamesmulti(Mesh* mesh, int room)
     }
     char names[MSH_MAXGROUPS][2][MSH_NAMELEN];
     int groups = 0;
-    bool ok = MSH_skip(f, 3) && FILE_readint(f, &groups) && groups >= 1 && groups <= MSH_MAXGROUPS &&
+    bool ok = FILE_skiptokens(f, 3) && FILE_readint(f, &groups) && groups >= 1 && groups <= MSH_MAXGROUPS &&
               groups == mesh->maxtextures;
     for (int g = 0; ok && g < groups; g++)
-        ok = MSH_skip(f, 1) && FILE_readtoken(f, names[g][0]) && FILE_readtoken(f, names[g][1]);
+        ok = FILE_skiptokens(f, 1) && FILE_readtoken(f, names[g][0]) && FILE_readtoken(f, names[g][1]);
     fclose(f);
     if (!ok)
     {

@@ -10,6 +10,7 @@
 #include "core/oswin.h"
 #include "core/timer.h"
 #include "platform/device3d.h"
+#include "render/draw.h"
 #include "render/pipeline.h"
 #include "game/creatureanim.h"
 #include "world/collision.h"
@@ -657,14 +658,17 @@ int CREATURE_draw(Device3D* device, int n, int cx, int cy)
     CAMERA_roomviewer(c.room, &v);
     if (n != controlled)
     {
-        const Float3& lo = m.framemin[std::clamp(c.frame, 1, MAXMODELFRAMES - 1)];
-        const Float3& hi = m.framemax[std::clamp(c.frame, 1, MAXMODELFRAMES - 1)];
+        // The box about the character: half the current frame's width and depth either side of
+        // it, its height above it, each times the model's scale (the frames themselves were
+        // scaled at load, so the scale counts twice, as in the eye height).
+        const Float3& e = m.frameextents[std::clamp(c.frame, 1, MAXMODELFRAMES - 1)];
+        const float hx = 0.5f * e.x * m.scale, hz = 0.5f * e.z * m.scale, h = e.y * m.scale;
         bool seen = false;
         for (int k = 0; k < 8 && !seen; k++)
         {
-            const float p[3] = {(float)c.position[0] + (k & 1 ? hi.x : lo.x),
-                                (float)c.position[1] + (k & 2 ? hi.y : 0),
-                                (float)c.position[2] + (k & 4 ? hi.z : lo.z)};
+            const float p[3] = {(float)c.position[0] + (k & 1 ? hx : -hx),
+                                (float)c.position[1] + (k & 2 ? h : 0),
+                                (float)c.position[2] + (k & 4 ? hz : -hz)};
             seen = PIPE_projectpoint(p, &v, (float)cx, (float)cy) == PIPE_ONSCREEN;
         }
         if (!seen) return 0;
@@ -718,9 +722,7 @@ int DRAW_creaturemesh(Device3D* device, ::Mesh* mesh, int model)
         if (mesh->drawfacecount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
         Texture3D* tex = texturing == 1 && g < MAXKINDTEXTURES ? DEMO_modeltexture(model, g) : nullptr;
         PDEV_settexture(device, tex);
-        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
     return result;

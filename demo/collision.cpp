@@ -161,6 +161,26 @@ bool segmentface(const ::Mesh* mesh, int f, const float p[3], const float q[3], 
     return demo::MATHS_segmenttriangledouble(pd, qd, a, b, c, h) != 0;
 }
 
+// How far short of a wall the free camera stops outside room 0, in world units.
+constexpr double CAMERA_WALLGAP = 1.0;
+// A start point nearer a face's plane than this lies on it.
+constexpr double CAMERA_ONPLANE = 0.001;
+
+// The unit normal (b - a) x (c - a) of a triangle; false for one of no area.
+bool unitnormal(double n[3], const double a[3], const double b[3], const double c[3])
+{
+    double ab[3], ac[3];
+    sub(ab, b, a);
+    sub(ac, c, a);
+    n[0] = ab[1] * ac[2] - ab[2] * ac[1];
+    n[1] = ab[2] * ac[0] - ab[0] * ac[2];
+    n[2] = ab[0] * ac[1] - ab[1] * ac[0];
+    const double len = std::sqrt(dot(n, n));
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    for (int i = 0; i < 3; i++) n[i] /= len;
+    return true;
+}
+
 // A wall contact of the free camera in room 0: back to where it was, gliding along the face.
 void cameracontact(int room, const ::Mesh* mesh, int f)
 {
@@ -300,9 +320,18 @@ int COLL_cameraagainstroom(int room, float position[3], const float start[3])
     for (int f = 0; f < mesh->nooffaces; f++)
     {
         if (!segmentface(mesh, f, start, end, h)) continue;
-        for (int i = 0; i < 3; i++) position[i] = (float)h[i];
-        double a[3], b[3], c[3];
+        double a[3], b[3], c[3], n[3];
         COLL_facecorners(mesh, f, a, b, c);
+        // The side of the face the move starts on is the room's. A move that starts on the face's
+        // plane (within the rounding of a float position) leaves it or runs along it: that face
+        // does not stop it.
+        if (!unitnormal(n, a, b, c)) continue;
+        const double side = n[0] * (start[0] - a[0]) + n[1] * (start[1] - a[1]) + n[2] * (start[2] - a[2]);
+        if (std::fabs(side) < CAMERA_ONPLANE) continue;
+        // The camera stops short of the face, on the room's side of it, so that the next move
+        // starts off the plane and the eye never stands on the wall.
+        const double back = side > 0 ? CAMERA_WALLGAP : -CAMERA_WALLGAP;
+        for (int i = 0; i < 3; i++) position[i] = (float)(h[i] + back * n[i]);
         demo::MATHS_reflectoffface(camera.deflect, camera.direction, a, b, c, room);
         camera.sidespeed = std::fabs(0.6666667f * camera.speed + 0.1f);
         camera.speed = 0;

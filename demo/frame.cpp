@@ -9,6 +9,7 @@
 #include "core/oswin.h"
 #include "platform/device3d.h"
 #include "platform/system.h"
+#include "render/draw.h"
 #include "render/pipeline.h"
 #include "render/sound.h"
 #include "world/rooms.h"
@@ -302,9 +303,7 @@ int DRAW_roommesh(Device3D* device, int room)
         Texture3D* tex = nullptr;
         if (texturing == 1 && g < MAXROOMTEXTURES) tex = roomtextures[room].objects[g].handle;
         PDEV_settexture(device, tex);
-        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
     return result;

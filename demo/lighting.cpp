@@ -20,22 +20,15 @@ float ambient[3] = {0, 0, 0};
 
 namespace
 {
-bool skip(FILE* f, int n)
-{
-    char w[FILE_TOKENSIZE];
-    for (int i = 0; i < n; i++)
-        if (!FILE_readtoken(f, w)) return false;
-    return true;
-}
-
 bool label3(FILE* f, float* v)
 {
-    return skip(f, 1) && FILE_readfloat(f, &v[0]) && FILE_readfloat(f, &v[1]) && FILE_readfloat(f, &v[2]);
+    return FILE_skiptokens(f, 1) && FILE_readfloat(f, &v[0]) && FILE_readfloat(f, &v[1]) &&
+           FILE_readfloat(f, &v[2]);
 }
 
 bool labelint(FILE* f, int* v)
 {
-    return skip(f, 1) && FILE_readint(f, v);
+    return FILE_skiptokens(f, 1) && FILE_readint(f, v);
 }
 
 int groupcount(const ::Mesh* m)
@@ -60,7 +53,7 @@ int LIGHT_readroomlite(const char* path)
     FILE* f = FILE_opentext(path);
     if (!f) return 0;
     int n = 0;
-    bool ok = skip(f, 3) && label3(f, ambient) && labelint(f, &n) && skip(f, 1);
+    bool ok = FILE_skiptokens(f, 3) && label3(f, ambient) && labelint(f, &n) && FILE_skiptokens(f, 1);
     if (ok && (n < 0 || n > MAXROOMS))
     {
         LOG_printf("\n WARNING : %s lists %d rooms, more than the %d rooms of the world; none are read", path,
@@ -71,7 +64,7 @@ int LIGHT_readroomlite(const char* path)
     for (int r = 0; ok && r < n; r++)
     {
         int count = 0;
-        ok = skip(f, 1) && labelint(f, &count) && skip(f, 1);
+        ok = FILE_skiptokens(f, 1) && labelint(f, &count) && FILE_skiptokens(f, 1);
         if (!ok) break;
         if (count < 0 || count > MAXROOMLIGHTS)
         {
@@ -94,7 +87,7 @@ int LIGHT_readroomlite(const char* path)
         {
             int slot = 0, type = 0;
             RoomLight l{};
-            ok = labelint(f, &slot) && label3(f, l.rgb) && label3(f, l.pos) && skip(f, 1) &&
+            ok = labelint(f, &slot) && label3(f, l.rgb) && label3(f, l.pos) && FILE_skiptokens(f, 1) &&
                  FILE_readfloat(f, &l.range) && labelint(f, &type);
             if (!ok) break;
             if (slot < 0 || slot >= count)

@@ -18,17 +18,9 @@ int extramodel = 0;
 
 namespace
 {
-bool skip(FILE* f, int n)
-{
-    char w[FILE_TOKENSIZE];
-    for (int i = 0; i < n; i++)
-        if (!FILE_readtoken(f, w)) return false;
-    return true;
-}
-
 bool labelint(FILE* f, int* v)
 {
-    return skip(f, 1) && FILE_readint(f, v);
+    return FILE_skiptokens(f, 1) && FILE_readint(f, v);
 }
 
 // a + b + c into a NAMELEN field; a warning and an empty field when it does not fit.
@@ -77,12 +69,12 @@ int READ_creaturedefinition(int n)
     FILE* f = path[0] ? FILE_opentext(path) : nullptr;
     if (!f) return -1;
     int anims = 0, sounds = 0;
-    bool ok = skip(f, 1) && labelint(f, &anims) && bounded(anims, MAXANIMS, path, "animations") &&
+    bool ok = FILE_skiptokens(f, 1) && labelint(f, &anims) && bounded(anims, MAXANIMS, path, "animations") &&
               labelint(f, &m.mousesensitivity) && labelint(f, &sounds) &&
               bounded(sounds, MAXMODELSOUNDS + 1, path, "sounds");
     for (int i = 0; ok && i < sounds; i++) ok = soundword(f, m.sounds[i]);
     if (ok) m.soundcount = sounds;
-    ok = ok && skip(f, 21);
+    ok = ok && FILE_skiptokens(f, 21);
     int total = 0;
     for (int a = 1; ok && a <= anims; a++)
     {
@@ -121,7 +113,8 @@ int READ_creaturestatics(const char* path)
     FILE* f = FILE_opentext(path);
     if (!f) return 0;
     int models_ = 0, characters = 0;
-    bool ok = labelint(f, &models_) && labelint(f, &characters) && labelint(f, &extramodel) && skip(f, 16);
+    bool ok = labelint(f, &models_) && labelint(f, &characters) && labelint(f, &extramodel) &&
+              FILE_skiptokens(f, 16);
     if (ok && !bounded(models_, MAXMODELS, path, "models")) ok = false;
     if (ok && !bounded(characters, MAXCHARACTERS + 1, path, "characters")) characters = 0;
     for (int n = 1; ok && n <= models_; n++)

@@ -11,6 +11,7 @@
 #include "core/typefiles.h"
 #include "game/movingscenery.h"
 #include "platform/device3d.h"
+#include "render/draw.h"
 #include "render/pipeline.h"
 
 #include <algorithm>
@@ -169,9 +170,7 @@ int DRAW_scenerymesh(Device3D* device, ::Mesh* mesh, int type)
             tex = DEMO_scenerytexture(type, k);
         }
         PDEV_settexture(device, tex);
-        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);

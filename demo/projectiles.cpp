@@ -13,6 +13,7 @@
 #include "game/blast.h"
 #include "platform/device3d.h"
 #include "platform/window.h"
+#include "render/draw.h"
 #include "render/pipeline.h"
 #include "world/light.h"
 
@@ -759,9 +760,7 @@ int DRAW_blastmesh(Device3D* device, ::Mesh* mesh, int type, int slot)
     {
         if (mesh->drawfacecount[g] <= 0 || !mesh->verticesbuffer[g]) continue;
         PDEV_settexture(device, tex);
-        result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                                  mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                                  3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_settexture(device, nullptr);
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);

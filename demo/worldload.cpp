@@ -37,17 +37,9 @@ namespace
 {
 const char* const READYFOLDER = "data\\ready\\";
 
-bool skip(FILE* f, int n)
-{
-    char w[FILE_TOKENSIZE];
-    for (int i = 0; i < n; i++)
-        if (!FILE_readtoken(f, w)) return false;
-    return true;
-}
-
 bool labelint(FILE* f, int* v)
 {
-    return skip(f, 1) && FILE_readint(f, v);
+    return FILE_skiptokens(f, 1) && FILE_readint(f, v);
 }
 
 // Writes a path into a NAMELEN field; false (field emptied, a warning logged) when it does not fit.
@@ -145,7 +137,7 @@ int READ_loadgameinformation(const char* path)
     FILE* f = FILE_opentext(path);
     if (!f) return 0;
     int a = 0, b = 0;
-    bool ok = skip(f, 1) && labelint(f, &a) && labelint(f, &b);
+    bool ok = FILE_skiptokens(f, 1) && labelint(f, &a) && labelint(f, &b);
     fclose(f);
     if (!ok) return 0;
     shroud = a;
@@ -159,7 +151,7 @@ int ROOM_readroomlink(const char* path)
     roomlinkcount = 0;
     if (!f) return 0;
     int count = 0;
-    bool ok = skip(f, 1) && labelint(f, &count) && skip(f, 1);
+    bool ok = FILE_skiptokens(f, 1) && labelint(f, &count) && FILE_skiptokens(f, 1);
     if (ok && (count < 0 || count > MAXROOMS))
     {
         LOG_printf("\n WARNING : %s lists %d rooms; the world holds at most %d, none are read", path, count,
@@ -171,7 +163,8 @@ int ROOM_readroomlink(const char* path)
         ::RoomRecord& room = ::Room[r];
         char name[FILE_TOKENSIZE];
         int mesh = -1, links = 0;
-        ok = skip(f, 1) && FILE_readtoken(f, name) && labelint(f, &mesh) && labelint(f, &links) && skip(f, 1);
+        ok = FILE_skiptokens(f, 1) && FILE_readtoken(f, name) && labelint(f, &mesh) && labelint(f, &links) &&
+             FILE_skiptokens(f, 1);
         if (!ok) break;
         cutcopy(room.name, sizeof room.name, name);
         makepath(room.portalfile, "portal file", "data\\portal\\", room.name, "portal.asc");
@@ -230,8 +223,8 @@ void ROOM_readportals(int r)
     FILE* f = FILE_opentext(room.portalfile);
     if (!f) return;
     int nv = 0, nf = 0;
-    bool ok =
-        skip(f, 3) && skip(f, 2) && FILE_readint(f, &nv) && skip(f, 1) && FILE_readint(f, &nf) && skip(f, 2);
+    bool ok = FILE_skiptokens(f, 3) && FILE_skiptokens(f, 2) && FILE_readint(f, &nv) &&
+              FILE_skiptokens(f, 1) && FILE_readint(f, &nf) && FILE_skiptokens(f, 2);
     if (ok && (nv < 0 || nv > 4 * ROOM_MAXPORTALS || nf < 0))
     {
         LOG_printf("\n WARNING : %s holds %d vertices (at most %d) and %d faces; it is refused",
@@ -242,13 +235,13 @@ void ROOM_readportals(int r)
     for (int v = 0; ok && v < nv; v++)
     {
         float x, y, z;
-        ok = skip(f, 3) && FILE_readfloat(f, &x) && skip(f, 1) && FILE_readfloat(f, &y) && skip(f, 1) &&
-             FILE_readfloat(f, &z);
+        ok = FILE_skiptokens(f, 3) && FILE_readfloat(f, &x) && FILE_skiptokens(f, 1) &&
+             FILE_readfloat(f, &y) && FILE_skiptokens(f, 1) && FILE_readfloat(f, &z);
         verts[v][0] = x;
         verts[v][1] = z; // the file's third value is the height
         verts[v][2] = y;
     }
-    ok = ok && skip(f, 2);
+    ok = ok && FILE_skiptokens(f, 2);
     int portals = nf / 2; // an odd last face belongs to no portal
     if (ok && portals > ROOM_MAXPORTALS)
     {
@@ -262,7 +255,7 @@ void ROOM_readportals(int r)
         for (int t = 0; ok && t < 2; t++)
         {
             int a = 0, b = 0, c = 0;
-            ok = skip(f, 2) && readcorner(f, &a) && readcorner(f, &b) && readcorner(f, &c);
+            ok = FILE_skiptokens(f, 2) && readcorner(f, &a) && readcorner(f, &b) && readcorner(f, &c);
             if (ok && (a >= nv || b >= nv || c >= nv))
             {
                 LOG_printf(
@@ -347,7 +340,7 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
     FILE* f = FILE_opentext(path);
     if (!f) return 0;
     int nv = 0, nf = 0;
-    bool ok = skip(f, 5) && FILE_readint(f, &nv) && skip(f, 1) && FILE_readint(f, &nf);
+    bool ok = FILE_skiptokens(f, 5) && FILE_readint(f, &nv) && FILE_skiptokens(f, 1) && FILE_readint(f, &nf);
     if (!ok)
         LOG_printf("\n WARNING : mesh file %.200s has no readable header; refused", path);
     else if (nf < 1 || nf > READ_MAXASCFACES || nv < 1 || nv > 3 * nf)
@@ -371,20 +364,20 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
         std::memset(mesh->vertices, 0, sizeof(Float3) * 3 * nf);
         std::memset(mesh->tex, 0, sizeof(VertexTex) * 3 * nf);
     }
-    ok = ok && skip(f, 2);
+    ok = ok && FILE_skiptokens(f, 2);
     for (int i = 0; ok && i < nv; i++)
     {
         float x, y, z;
-        ok = skip(f, 3) && FILE_readfloat(f, &x) && skip(f, 1) && FILE_readfloat(f, &y) && skip(f, 1) &&
-             FILE_readfloat(f, &z);
+        ok = FILE_skiptokens(f, 3) && FILE_readfloat(f, &x) && FILE_skiptokens(f, 1) &&
+             FILE_readfloat(f, &y) && FILE_skiptokens(f, 1) && FILE_readfloat(f, &z);
         mesh->vertices[i] = {x, z, y};
     }
-    ok = ok && skip(f, 2);
+    ok = ok && FILE_skiptokens(f, 2);
     for (int i = 0; ok && i < nf; i++)
     {
         int a = 0, b = 0, c = 0;
-        ok = skip(f, 2) && readcorner(f, &a) && readcorner(f, &b) && readcorner(f, &c) && a < nv && b < nv &&
-             c < nv;
+        ok = FILE_skiptokens(f, 2) && readcorner(f, &a) && readcorner(f, &b) && readcorner(f, &c) && a < nv &&
+             b < nv && c < nv;
         if (!ok) break;
         mesh->faces[3 * i] = (uint16_t)a;
         mesh->faces[3 * i + 1] = (uint16_t)c;
@@ -395,7 +388,7 @@ int READ_loaddata(const char* path, ::Mesh* mesh)
     {
         int id = 0;
         float uv[6];
-        ok = skip(f, 2) && FILE_readint(f, &id);
+        ok = FILE_skiptokens(f, 2) && FILE_readint(f, &id);
         for (int k = 0; ok && k < 6; k++) ok = FILE_readfloat(f, &uv[k]);
         if (!ok) break;
         if (id < 0 || id >= MSH_MAXGROUPS)

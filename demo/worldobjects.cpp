@@ -12,6 +12,7 @@
 #include "game/cursorbody.h"
 #include "platform/device3d.h"
 #include "platform/window.h"
+#include "render/draw.h"
 #include "render/pipeline.h"
 #include "world/collision.h"
 
@@ -448,9 +449,7 @@ int DRAW_worldobjectmesh(Device3D* device, ::Mesh* mesh, int type)
     int result = 0;
     for (int g = 0; g < std::clamp(mesh->maxtextures, 0, MSH_MAXGROUPS); g++)
         if (mesh->drawfacecount[g] > 0 && mesh->verticesbuffer[g])
-            result = PDEV_drawindexed(device, PDEV_TRIANGLELIST, mesh->verticesbuffer[g],
-                                      mesh->drawvertcount[g] + mesh->clipvertcount[g], mesh->facesbuffer[g],
-                                      3 * mesh->drawfacecount[g] + mesh->clipvertcount[g], PDEV_DRAW_WAIT);
+            result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
     return result;
 }

@@ -40,13 +40,6 @@ void settexture(Device3D* device, const TextureRecord* t)
     PDEV_settexture(device, t->texture);
 }
 
-int drawgroup(Device3D* device, Mesh* m, int g, unsigned flags)
-{
-    return PDEV_drawindexed(device, PDEV_TRIANGLELIST, m->verticesbuffer[g],
-                            m->drawvertcount[g] + m->clipvertcount[g], m->facesbuffer[g],
-                            3 * m->drawfacecount[g] + m->clipvertcount[g], flags);
-}
-
 int drawtessellated(Device3D* device, Mesh* m, int g, unsigned flags)
 {
     return PDEV_drawindexed(device, PDEV_TRIANGLELIST, m->screentessellation[g], m->tessvertcount[g],
@@ -71,6 +64,13 @@ inline int depthalpha(float depth)
     return !(a > 0.0f) ? 0 : (a >= 255.0f ? 255 : (int)a);
 }
 } // namespace
+
+int DRAW_meshgroup(Device3D* device, Mesh* m, int g, unsigned flags)
+{
+    return PDEV_drawindexed(device, PDEV_TRIANGLELIST, m->verticesbuffer[g],
+                            m->drawvertcount[g] + m->clipvertcount[g], m->facesbuffer[g],
+                            3 * m->drawfacecount[g] + m->clipvertcount[g], flags);
+}
 
 int DRAW_renderpass()
 {
@@ -101,7 +101,7 @@ int DRAW_roommesh(Device3D* device, Mesh* mesh, int room)
         if (!hasfaces(mesh, g) || (mesh->texflags[g] & 1) != DRAW_renderpass()) continue;
         SURFACE_applyflags(mesh->texflags[g], mesh, g, device);
         if (r >= 0 && roomtextures[r][g]) settexture(device, roomtextures[r][g]);
-        result = drawgroup(device, mesh, g, 0);
+        result = DRAW_meshgroup(device, mesh, g, 0);
     }
     return result;
 }
@@ -136,7 +136,7 @@ int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room)
             PDEV_setstate(device, PDEV_ADDRESSV, PDEV_ADDRESS_MIRROR);
         }
         result = tess ? drawtessellated(device, mesh, g, PDEV_DRAW_WAIT)
-                      : drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+                      : DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
 
         if (mesh->multitexmode[g] > 0 && mesh->secondtex > 0)
         {
@@ -167,7 +167,7 @@ int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room)
                 PDEV_setstate(device, PDEV_TEXCOORDINDEX, 1);
             }
             result = tess ? drawtessellated(device, mesh, g, PDEV_DRAW_WAIT)
-                          : drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+                          : DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
         }
 
         PDEV_setstate(device, PDEV_WRAP0, 0);
@@ -197,7 +197,7 @@ int DRAW_creaturemesh(Device3D* device, Mesh* mesh, int creaturetype)
             SURFACE_applyflags(type->textureflags[g], mesh, g, device);
             settexture(device, type->texturehandles[g]);
         }
-        result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     return result;
 }
@@ -231,7 +231,7 @@ int DRAW_scenerymesh(Device3D* device, Mesh* mesh, int scenerytype)
         }
         else if (type && g < textures && type->texturehandles[g])
             settexture(device, type->texturehandles[g]);
-        result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_setstate(device, PDEV_ZWRITEENABLE, 1);
     return result;
@@ -293,7 +293,7 @@ int DRAW_blastmesh(Device3D* device, Mesh* mesh, int blasttype, int blast)
                 t = type.texturehandles[stage];
         }
         if (t) settexture(device, t);
-        result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     PDEV_setstate(device, PDEV_ZWRITEENABLE, 1);
     return result;
@@ -305,7 +305,7 @@ int DRAW_editormesh(Device3D* device, Mesh* mesh)
     int result = 0;
     int ng = groupcount(mesh);
     for (int g = 0; g < ng; g++)
-        if (hasfaces(mesh, g)) result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+        if (hasfaces(mesh, g)) result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     return result;
 }
 
@@ -322,7 +322,7 @@ int DRAW_shadowmesh(Device3D* device, Mesh* mesh)
     {
         if (!hasfaces(mesh, g)) continue;
         if (shadowtexture) settexture(device, shadowtexture);
-        result = drawgroup(device, mesh, g, PDEV_DRAW_WAIT);
+        result = DRAW_meshgroup(device, mesh, g, PDEV_DRAW_WAIT);
     }
     return result;
 }

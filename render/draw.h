@@ -23,6 +23,11 @@ extern int renderpass;        // the transparent pass (A 0, B 1), read by the ro
 // groups are drawn in the pass that matches bit 0 of their surface flags.
 int DRAW_renderpass();
 
+// Draws texture group g of a mesh as the software pipeline left it: one indexed triangle list
+// of the group's drawn and clipped vertices and faces, with the device's draw flags. The game's
+// and the demo's draw passes each end every group in this call, after their states and texture.
+int DRAW_meshgroup(Device3D* device, Mesh* mesh, int g, unsigned flags);
+
 int DRAW_roommesh(Device3D* device, Mesh* mesh, int room);
 int DRAW_roommeshmultitexture(Device3D* device, Mesh* mesh, int room);
 int DRAW_creaturemesh(Device3D* device, Mesh* mesh, int creaturetype);

@@ -1,5 +1,6 @@
-// test_democamera.cpp: the demo's free camera: thrust capped at 20, the glide to a halt, and in
-// room 0 the step back and deflection off a wall reached through the floor's neighbours.
+// test_democamera.cpp: the demo's free camera: thrust capped at 20, the glide to a halt, in room 0
+// the step back and deflection off a wall reached through the floor's neighbours, and in the
+// rooms past the hall the stop short of a wall and the flight off it.
 #include <gtest/gtest.h>
 
 #include "demo/demo.h"
@@ -10,6 +11,7 @@
 #include "tests/demofixture.h"
 #include "tests/renderfixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -109,6 +111,85 @@ TEST_F(DemoCameraWorld, TheFreeCameraCrossesADoorwayOnceAndFliesOnAtItsOwnHeight
     EXPECT_EQ(::Room[2].visible, 2);
     float below[3] = {c.position[0], c.position[1], c.position[2]};
     EXPECT_EQ(c.floorface, demo::COLL_floorroom(1, below)) << "the floor face is the antechamber's";
+}
+
+// Room 1, the antechamber past the hall, spans x 400 to 800 and z -200 to 200 and stands 250 high.
+// The free camera flown at its side wall z = 200 with the thrust held stops short of the wall, on
+// the room's side, every frame it pushes on; turned round, it flies back across the room.
+TEST_F(DemoCameraWorld, PastTheHallTheCameraStopsShortOfAWallAndFliesOffItWhenTurnedRound)
+{
+    demo::Camera& c = demo::camera;
+    currentroom = 1;
+    c.position[0] = 600;
+    c.position[1] = 100;
+    c.position[2] = 0;
+    c.angles[0] = c.angles[1] = c.angles[2] = 0; // facing +z
+    c.speed = c.sidespeed = 0;
+    c.floorface = demo::COLL_floorface(1, c.position);
+    ASSERT_GE(c.floorface, 0);
+    float nearest = -1000;
+    for (int frame = 1; frame <= 30; frame++)
+    {
+        c.speed = 20; // the thrust held
+        demo::CAMERA_update(&c);
+        ASSERT_EQ(currentroom, 1) << "frame " << frame;
+        nearest = std::max(nearest, c.position[2]);
+    }
+    EXPECT_GT(nearest, 195) << "the camera came up to the wall";
+    EXPECT_LT(nearest, 199.9f) << "on the room's side of the wall, never on it";
+    EXPECT_NEAR(c.position[0], 600, 0.5);
+    EXPECT_NEAR(c.position[1], 100, 0.5);
+
+    c.angles[2] = 2048; // turned round, facing -z
+    float z = c.position[2];
+    for (int frame = 1; frame <= 10; frame++)
+    {
+        c.speed = 20;
+        demo::CAMERA_update(&c);
+        EXPECT_LT(c.position[2], z - 1) << "it flies on, frame " << frame;
+        z = c.position[2];
+    }
+    EXPECT_LT(z, 50) << "back across the room";
+    EXPECT_EQ(currentroom, 1);
+}
+
+// One move against the antechamber's wall z = 200: where it starts, where it would end, whether
+// the wall stops it and where the camera is left. A move from the room's side into the wall stops
+// short of it; a move starting on the wall's plane that leaves it or runs along it goes on as it
+// was, and so does one that stops short of the wall by more than the 3 units looked ahead.
+TEST_F(DemoCameraWorld, AWallStopsOnlyAMoveIntoItFromTheRoomsSide)
+{
+    struct Case
+    {
+        const char* what;
+        float from[3], to[3];
+        int hit;
+        float minz, maxz; // where the camera is left along z
+    } cases[] = {
+        {"into the wall", {600, 100, 180}, {600, 100, 210}, 1, 197, 199.9f},
+        {"into it at a slant", {600, 100, 170}, {620, 100, 205}, 1, 197, 199.9f},
+        {"ending 2 short of it", {600, 100, 170}, {600, 100, 198}, 1, 197, 199.9f},
+        {"ending 5 short of it", {600, 100, 170}, {600, 100, 195}, 0, 195, 195},
+        {"off it from its plane", {600, 100, 200}, {600, 100, 180}, 0, 180, 180},
+        {"off it at a slant", {600, 100, 200}, {620, 100, 190}, 0, 190, 190},
+        {"along it on its plane", {600, 100, 200}, {640, 100, 200}, 0, 200, 200},
+    };
+    currentroom = 1;
+    for (const Case& k : cases)
+    {
+        demo::Camera& c = demo::camera;
+        c.speed = 20;
+        c.sidespeed = 0;
+        float p[3] = {k.to[0], k.to[1], k.to[2]};
+        for (int i = 0; i < 3; i++) c.direction[i] = k.to[i] - k.from[i];
+        EXPECT_EQ(demo::COLL_cameraagainstroom(1, p, k.from), k.hit) << k.what;
+        EXPECT_GE(p[2], k.minz) << k.what;
+        EXPECT_LE(p[2], k.maxz) << k.what;
+        if (k.hit)
+            EXPECT_FLOAT_EQ(c.speed, 0) << k.what;
+        else
+            EXPECT_FLOAT_EQ(c.speed, 20) << k.what;
+    }
 }
 
 // A camera whose floor face is unknown has it looked up; the camera itself stays where it is.

@@ -1,10 +1,12 @@
 // test_democharacter.cpp: the demo's characters in the sample world: the start placement, the
 // frame sequences of the frame-range models, settling onto the floor, the flyer's bank, death
 // behind a doorway with no floor, the control key's cycle, the camera behind a walker and a
-// flyer, and the values of "creature.txt" taken only when they fit.
+// flyer, the on-screen test of the scaled box, and the values of "creature.txt" taken only when
+// they fit.
 #include <gtest/gtest.h>
 
 #include "tests/demofixture.h"
+#include "core/maths.h"
 
 #include <cmath>
 #include <fstream>
@@ -288,6 +290,63 @@ TEST_F(DemoCharacter, TheEyeAndTheFirePointOfAScaleTwoModelAreRaisedByItsScaledH
         if (demo::projectiles[i].type >= 1) made = i;
     ASSERT_GT(made, 0);
     EXPECT_NEAR(demo::projectiles[made].previous[1], 50 + 32, 1e-3);
+}
+
+// A character is drawn when a corner of its box shows on the screen: half its frame's width and
+// depth either side of it and its frame's height above it, each times its model's scale. The rat
+// is 10 wide, 16 high and 24 deep in its file and is scaled at load, so at scale s its box reaches
+// 5 s^2 either side in x, 12 s^2 in z and 16 s^2 up. The camera looks along +z from the origin with
+// the focal length 384; a point at depth z shows while |x| <= 320 z / 384 and |y| <= 240 z / 384.
+// The rat stands 400 ahead, just beyond each edge of the screen: half a unit short of the box's
+// reach it is drawn, half a unit past it not.
+TEST_F(DemoCharacter, ACharacterJustOffTheScreenIsDrawnWhileItsScaledBoxReachesOntoIt)
+{
+    const float savedfov = fov;
+    for (float scale : {0.5f, 1.0f, 2.0f})
+    {
+        rewritemodelscale(4, scale);
+        demo::DEMO_loadworld();
+        ASSERT_FLOAT_EQ(demo::models[4].scale, scale);
+        fov = 384;
+        ::Room[0].visible = 1;
+        for (int a = 0; a < 3; a++) ::Room[0].viewerpos[a] = 0, ::Room[0].viewerangles[a] = 0;
+        const float s2 = scale * scale;
+        const float hx = 5 * s2, hz = 12 * s2, h = 16 * s2, z = 400;
+        // The far corners decide: the screen is widest there.
+        const float xedge = 320 * (z + hz) / 384, yedge = 240 * (z + hz) / 384;
+        const struct
+        {
+            const char* edge;
+            float x, y;   // the position with the box just reaching onto the screen
+            float out[2]; // the way off the screen
+        } edges[] = {
+            {"left", -xedge - hx, -h / 2, {-1, 0}},
+            {"right", xedge + hx, -h / 2, {1, 0}},
+            {"top", 0, yedge, {0, 1}},
+            {"bottom", 0, -yedge - h, {0, -1}},
+        };
+        for (const auto& e : edges)
+            for (float beyond : {-0.5f, 0.5f})
+            {
+                demo::Character& c = demo::characters[3];
+                c.type = 4;
+                c.room = 0;
+                c.frame = 1;
+                c.nextframe = 2;
+                c.timer = 0;
+                c.angles[0] = c.angles[1] = c.angles[2] = 0;
+                c.position[0] = e.x + beyond * e.out[0];
+                c.position[1] = e.y + beyond * e.out[1];
+                c.position[2] = z;
+                demo::controlled = 0;
+                const int lod = demo::CREATURE_draw(nullptr, 3, 320, 240);
+                if (beyond < 0)
+                    EXPECT_GT(lod, 0) << "scale " << scale << ", " << e.edge << " edge, its box reaching in";
+                else
+                    EXPECT_EQ(lod, 0) << "scale " << scale << ", " << e.edge << " edge, its box short of it";
+            }
+    }
+    fov = savedfov;
 }
 
 TEST_F(DemoCharacter, WanderingGivesUpAfterAHundredTriesWithNoFloorNear)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,21 @@ struct Picture
             for (int x = 0; x < w; x++, n++)
                 if (px[(size_t)y * w + x] & 0xFFFFFF) lit++;
         return n ? (double)lit / n : 0;
+    }
+    // The share of pixels whose colour differs from the same pixel of another picture of the
+    // same size by more than 24 in a channel.
+    double changedshare(const Picture& o) const
+    {
+        if (o.w != w || o.h != h || px.empty()) return 0;
+        size_t changed = 0;
+        for (size_t i = 0; i < px.size(); i++)
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs((int)((px[i] >> s) & 255) - (int)((o.px[i] >> s) & 255)) > 24)
+                {
+                    changed++;
+                    break;
+                }
+        return (double)changed / px.size();
     }
     // The share of the centre 40 x 40 pixels that are red: red well above green and blue.
     double centrered() const
@@ -411,6 +427,30 @@ TEST_F(DemoRun, TheFreeCameraFliesThroughTheFirstDoorwayAndEveryFrameAfterIsDraw
     Picture last = shot();
     EXPECT_GE(last.bandlitshare(), 1.0 / 3.0);
     EXPECT_GE(last.litshare(), 0.5);
+}
+
+// Past the hall: the camera flown through the first doorway into the antechamber (room 1, z -200
+// to 200), turned to face its side wall z = 200 and flown into it with Up held, then turned round
+// and flown back. Every frame at the wall and after is drawn, and the flight back moves the camera
+// on: the picture changes from frame to frame until the glide ends (about step 156).
+TEST_F(DemoRun, FlownIntoAWallPastTheHallAndTurnedRoundTheCameraFliesOn)
+{
+    env.push_back("PLATFORM_SHOTEVERY=10");
+    at(10, "mouse 189 0"); // toward the first doorway, as above
+    at(20, "key cursorup down");
+    at(34, "key cursorup up");
+    at(60, "mouse -189 0"); // yaw back to 0: facing +z, the side wall 150 ahead
+    at(70, "key cursorup down");
+    at(110, "key cursorup up");
+    at(120, "mouse 410 0"); // turned round (yaw by -2050): facing -z
+    at(130, "key cursorup down");
+    at(136, "key cursorup up");
+    ASSERT_EQ(run(170), 0);
+    for (int step = 60; step <= 170; step += 10)
+        EXPECT_GE(shotat(step).bandlitshare(), 0.9) << "step " << step;
+    for (int step = 130; step < 150; step += 10)
+        EXPECT_GE(shotat(step + 10).changedshare(shotat(step)), 0.1)
+            << "steps " << step << " to " << step + 10;
 }
 
 // At 800 x 600 the picture is drawn and cleared beyond the 640 x 480 corner too: after the camera

@@ -46,14 +46,6 @@ bool readcornernumber(FILE* f, int* out)
     return true;
 }
 
-bool skiptokens(FILE* f, int n)
-{
-    char tok[FILE_TOKENSIZE];
-    for (int i = 0; i < n; i++)
-        if (!FILE_readtoken(f, tok)) return false;
-    return true;
-}
-
 // Builds "data\World\<world>\portal\<name>portal.asc" into the room's portalfile; false when it
 // does not fit.
 bool buildportalpath(RoomRecord* r)
@@ -142,8 +134,8 @@ void ROOM_readportals(Mesh* mesh, int roomno)
         }
         copyname(r->portalinfo[p].objectname, sizeof(r->portalinfo[p].objectname), name[0] ? name + 1 : "");
         int nv = 0, nf = 0;
-        if (!skiptokens(f, 2) || !FILE_readint(f, &nv) || !skiptokens(f, 1) || !FILE_readint(f, &nf) ||
-            !skiptokens(f, 2))
+        if (!FILE_skiptokens(f, 2) || !FILE_readint(f, &nv) || !FILE_skiptokens(f, 1) ||
+            !FILE_readint(f, &nf) || !FILE_skiptokens(f, 2))
         {
             LOG_printf("\n WARNING : %s: portal object %s has a broken header", r->portalfile, name);
             break;
@@ -163,20 +155,20 @@ void ROOM_readportals(Mesh* mesh, int roomno)
         for (int v = 0; v < nv && ok; v++)
         {
             float x = 0, fy = 0, fz = 0;
-            ok = skiptokens(f, 3) && FILE_readfloat(f, &x) && skiptokens(f, 1) && FILE_readfloat(f, &fy) &&
-                 skiptokens(f, 1) && FILE_readfloat(f, &fz);
+            ok = FILE_skiptokens(f, 3) && FILE_readfloat(f, &x) && FILE_skiptokens(f, 1) &&
+                 FILE_readfloat(f, &fy) && FILE_skiptokens(f, 1) && FILE_readfloat(f, &fz);
             verts[v][0] = x;
             verts[v][1] = fz; // the file's third value is the engine's y
             verts[v][2] = fy;
         }
-        ok = ok && skiptokens(f, 2);
+        ok = ok && FILE_skiptokens(f, 2);
         // Faces come in pairs, one portal record per pair; all faces are read first so a bad
         // corner number rejects the whole object.
         int faces[2 * ROOM_MAXPORTALS][3];
         for (int fc = 0; fc < nf && ok; fc++)
         {
             int a = 0, b = 0, c = 0;
-            ok = skiptokens(f, 2) && readcornernumber(f, &a) && readcornernumber(f, &b) &&
+            ok = FILE_skiptokens(f, 2) && readcornernumber(f, &a) && readcornernumber(f, &b) &&
                  readcornernumber(f, &c);
             if (ok && (a < 0 || a >= nv || b < 0 || b >= nv || c < 0 || c >= nv))
             {
@@ -262,7 +254,7 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
     }
     char tok[FILE_TOKENSIZE];
     int count = 0;
-    if (!skiptokens(f, 2) || !FILE_readint(f, &count) || !skiptokens(f, 1))
+    if (!FILE_skiptokens(f, 2) || !FILE_readint(f, &count) || !FILE_skiptokens(f, 1))
     {
         LOG_printf("\n WARNING : %s has no room count", path);
         fclose(f);
@@ -286,8 +278,8 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
         }
         copyname(room->name, sizeof(room->name), tok);
         buildportalpath(room);
-        if (!skiptokens(f, 1) || !FILE_readint(f, &meshindex) || !skiptokens(f, 1) ||
-            !FILE_readint(f, &nlinks) || !skiptokens(f, 1))
+        if (!FILE_skiptokens(f, 1) || !FILE_readint(f, &meshindex) || !FILE_skiptokens(f, 1) ||
+            !FILE_readint(f, &nlinks) || !FILE_skiptokens(f, 1))
         {
             LOG_printf("\n WARNING : %s: room %d has a broken entry", path, r);
             noofrooms = r;
@@ -314,9 +306,9 @@ void ROOM_readroomlink(Mesh* meshes, RoomRecord* rooms)
         for (int l = 0; l < nlinks; l++)
         {
             int k = -1, depth = 0, lroom = -1, lportal = -1;
-            if (!skiptokens(f, 1) || !FILE_readint(f, &k) || !skiptokens(f, 1) || !FILE_readint(f, &depth) ||
-                !skiptokens(f, 1) || !FILE_readint(f, &lroom) || !skiptokens(f, 1) ||
-                !FILE_readint(f, &lportal))
+            if (!FILE_skiptokens(f, 1) || !FILE_readint(f, &k) || !FILE_skiptokens(f, 1) ||
+                !FILE_readint(f, &depth) || !FILE_skiptokens(f, 1) || !FILE_readint(f, &lroom) ||
+                !FILE_skiptokens(f, 1) || !FILE_readint(f, &lportal))
             {
                 LOG_printf("\n WARNING : %s: room %d link %d is broken", path, r, l);
                 break;
