@@ -13,3 +13,5 @@ void AIROUTE_sightclasses(int a);
 // rooms of a sight class from a (only room a's faces when a equals b), and room b has a class;
 // else 0. The rooms' `visible` states and `currentroom` are left as they were.
 int AIROUTE_lineofsight(float x1, float y1, float z1, float x2, float y2, float z2, int a, int b);
+// The same test trying every face of those rooms, whatever face trees their meshes have.
+int AIROUTE_lineofsighteveryface(float x1, float y1, float z1, float x2, float y2, float z2, int a, int b);
