@@ -19,7 +19,7 @@
 #include "core/surface.h"
 #include "game/airoute.h"
 #include "game/start.h"
-#include "sampleworld.h"
+#include "tests/sampleworld.h"
 #include "world/collision.h"
 #include "world/facetree.h"
 
