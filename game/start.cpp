@@ -36,6 +36,7 @@
 #include "render/textures.h"
 #include "world/clouds.h"
 #include "world/collision.h"
+#include "world/facetree.h"
 #include "world/light.h"
 #include "world/rooms.h"
 #include "world/shadow.h"
@@ -215,6 +216,7 @@ void START_InitLevelA()
             // A missing or refused ".blk" leaves the grid empty; it is then built and written.
             if (!COLL_readblk(path, mesh, m)) COLL_writeblk(path, mesh, m);
         }
+        COLL_buildfacetree(m);
     }
 
     for (int m = 0; m < noofrooms && m < MSH_MAXROOMMESHES; m++)

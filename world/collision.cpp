@@ -20,6 +20,7 @@
 #include "core/surface.h"
 #include "core/globals.h"
 #include "platform/system.h"
+#include "world/facetree.h"
 
 int nearfaces[COLL_MAXNEARFACES];
 int noofnearfaces = 0;
@@ -533,6 +534,7 @@ int COLL_readblk(const char* path, Mesh* mesh, int roomno)
 void COLL_freeblocks(int roomno)
 {
     if (roomno < 0 || roomno >= ROOM_MAXROOMS) return;
+    COLL_freefacetree(roomno);
     RoomRecord* r = &Room[roomno];
     // Every cell of the arrays is visited: a cell outside the current dimensions holds nothing,
     // and nothing can be left behind by a grid that was only partly read.
@@ -562,10 +564,12 @@ void COLL_loadroom(int roomno, int meshrebuilt)
         COLL_freeblocks(roomno);
         COLL_choosegrid(roomno);
         COLL_fillgrid(roomno);
+        COLL_buildfacetree(roomno);
         return;
     }
     if (meshrebuilt || !COLL_readcol(colpath, mesh))
         if (!COLL_writecol(colpath, mesh) && !mesh->adjfaces) COLL_buildadjacency(mesh);
     COLL_roombounds(roomno);
     if (!COLL_readblk(blkpath, mesh, roomno)) COLL_writeblk(blkpath, mesh, roomno);
+    COLL_buildfacetree(roomno);
 }

@@ -16,6 +16,7 @@
 #include "core/viewer.h"
 #include "core/globals.h"
 #include "world/collision.h"
+#include "world/facetree.h"
 
 namespace
 {
@@ -564,7 +565,10 @@ int COLL_blasthitroom(Blast* b)
                 if (list[i] == hit.entry) group = room->collisionfacestex[cell[0]][cell[1]][cell[2]][i];
             const int32_t* adj = &mesh->adjfaces[3 * f];
             if (group == 15 && adj[0] >= 0 && adj[1] >= 0 && adj[2] >= 0)
+            {
                 for (int k = 0; k < 3; k++) mesh->vertices[mesh->truefaces[3 * f + k]].y -= 10.0f;
+                COLL_facetreemoved(mesh);
+            }
         }
         return f;
     }
