@@ -243,10 +243,21 @@ void runcreaturestate(const uint8_t* data, size_t size)
     CREATURE_readcreaturestate("fuzzstate.txt", list, CREATURE_MAXLIVE);
 }
 
+// The room lights are read for as many rooms as are loaded: the sample world's, counted once.
+int samplerooms = -1;
+
 void runroomlite(const uint8_t* data, size_t size)
 {
+    if (samplerooms < 0)
+    {
+        READ_loadroomtexturenames();
+        samplerooms = noofroommeshes;
+    }
+    noofrooms = samplerooms;
     writeinput("fuzzlite.txt", data, size);
     LIGHT_readroomlite("fuzzlite.txt", Room);
+    LIGHT_freeroomlights();
+    noofrooms = 0;
 }
 
 void runsurfaces(const uint8_t* data, size_t size)
