@@ -169,7 +169,10 @@ void Compiler::compilecommands(char* tok, std::vector<int32_t>& w, const char*& 
                 w.push_back(m);
             }
             else
+            {
                 LOG_write("******** MODE NOT RECOGNIZED ******");
+                LOG_write(" %s line %d: '%.40s' ", path, line(), part);
+            }
             continue;
         }
         int code = -1;
@@ -198,6 +201,7 @@ void Compiler::compilecommands(char* tok, std::vector<int32_t>& w, const char*& 
         if (code < 0)
         {
             LOG_write("******** COMMAND >%s< NOT RECOGNIZED ******", part);
+            LOG_write(" %s line %d ", path, line());
             continue;
         }
         LOG_write("=> %s(%d) ", part, code);

@@ -406,6 +406,12 @@ TEST_F(AiCompile, SlipsAreNamedWithTheirFileLineAndWord)
         {"BORED 3O 100 FACESOURCE",
          {3, 100, 3, 1, -1},
          {"WARNING : data/World/tiny/Ai/s.txt line 3: number '3O' has trailing characters; 3 is read"}},
+        {"MAYBE 100 FACETOVNA",
+         {0, 100, -1},
+         {"******** COMMAND >FACETOVNA< NOT RECOGNIZED ****** data/World/tiny/Ai/s.txt line 3 "}},
+        {"MAYBE 100 wlakaway",
+         {0, 100, -1},
+         {"******** MODE NOT RECOGNIZED ****** data/World/tiny/Ai/s.txt line 3: 'wlakaway' "}},
         {"MAYBE 100 FACESOURCE", {0, 100, 1, -1}, {}},
     };
     for (const Case& c : cases)
