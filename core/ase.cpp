@@ -4,10 +4,14 @@
 // Each node and the material list are read from their own block of the export, so a field
 // missing from one block is never taken from the next. The outputs are gathered in memory and
 // written, each aside and renamed, only when the export was read to its end: an export cut off
-// by a full disk leaves every earlier output as it was.
+// by a full disk leaves every earlier output as it was. A node reaches its output only whole (its
+// counts, vertex numbers and corners agreeing), and the room mesh and its texture list are
+// written only when a whole mesh node was read.
 #include "core/ase.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +199,7 @@ std::string blocknodename(std::string text)
 }
 
 // The material list: one record per material or sub-material, written to the table file too.
-void readmaterials(FILE* in, FILE* report, FILE* table)
+void readmaterials(FILE* in, const char* exportpath, FILE* report, FILE* table)
 {
     char word[FILE_TOKENSIZE], text[ASE_NAMESIZE];
     if (!seek(in, "*MATERIAL_COUNT")) return;
@@ -221,9 +225,11 @@ void readmaterials(FILE* in, FILE* report, FILE* table)
         r.sub = s;
         if (seekeither(in, "*BITMAP", "}", word, sizeof word) && strcasecmp(word, "*BITMAP") == 0)
         {
-            FILE_readquotedwords(in, text);
-            FILE_quotedbasename(text);
-            std::snprintf(r.name, sizeof r.name, "\"%.124s\"", text);
+            // The whole path is read before its base name is taken: a long folder is no name.
+            char path[4 * FILE_TOKENSIZE];
+            if (!FILE_readquotedwords(in, path)) FILE_warncut(exportpath, path);
+            FILE_quotedbasename(path);
+            std::snprintf(r.name, sizeof r.name, "\"%.124s\"", path);
         }
         else
             std::snprintf(r.name, sizeof r.name, "\"%.124s\"", aseplaceholder);
@@ -316,179 +322,213 @@ struct Conversion
     FILE* objectlist = nullptr;
     FILE* portalfile = nullptr;
     int meshnodes = 0, explodecount = 1;
+    std::string refusedmesh{}; // the mesh nodes refused, for the warning of a room left as it was
     float* tverts = nullptr;
     std::vector<Face> faces{};
 };
 
-// Step 3 for one node, read from the node's own block.
-void convertnode(Conversion& cv, FILE* in)
+// One geometry node as read from its block. Its lines are gathered here and reach an output
+// only when the whole node was read: a refused node writes nothing anywhere.
+struct Node
 {
-    const int mode = cv.mode, variant = cv.variant;
-    char word[FILE_TOKENSIZE];
+    std::string quoted;  // the name as written, quotes kept: the warnings name it so
+    std::string name;    // without the quotes
+    std::string objname; // an object's file name: without its "*" and, in a room, its number
+    bool portal = false, object = false;
+    int number = 0; // an object's number in its room
+    float pos[3] = {0, 0, 0}, scale = 1;
+    int turn = 0;
+    int nv = 0, nf = 0;
+    std::string body; // the vertex, face and texture lines
+    int ntv = 0, material = 0;
+    int objtex[ASE_MAXRECORDS];
+    int nextobj = 0;
+};
+
+void appendf(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& s, const char* fmt, ...)
+{
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if ((size_t)n < sizeof line)
+    {
+        s.append(line, (size_t)n);
+        return;
+    }
+    std::string longer((size_t)n + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(longer.data(), longer.size(), fmt, ap);
+    va_end(ap);
+    s.append(longer.data(), (size_t)n);
+}
+
+// Logs why a node is left out, naming it; false, for the step that refuses it to return.
+bool refuse(const Node& nd, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+bool refuse(const Node& nd, const char* fmt, ...)
+{
+    if (!convertertrace) return false;
+    char why[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(why, sizeof why, fmt, ap);
+    va_end(ap);
+    LOG_printf("\n WARNING : node %s refused: %s\n", nd.quoted.c_str(), why);
+    return false;
+}
+
+// How many of a block's tokens are the keyword (ignoring case).
+int keywordcount(const std::string& block, const char* keyword)
+{
+    int n = 0;
+    const size_t len = std::strlen(keyword);
+    for (size_t i = 0; i < block.size();)
+    {
+        while (i < block.size() && std::isspace((unsigned char)block[i])) i++;
+        size_t start = i;
+        while (i < block.size() && !std::isspace((unsigned char)block[i])) i++;
+        if (i - start == len && strncasecmp(block.c_str() + start, keyword, len) == 0) n++;
+    }
+    return n;
+}
+
+// Step 3.1: the name and the kind of node it makes; false for a node that is left out.
+bool readnodename(Conversion& cv, FILE* in, Node& nd)
+{
     char quoted[ASE_NAMESIZE];
     if (!seek(in, "*NODE_NAME"))
     {
         warn("\n WARNING : a node without %s is left out\n", "*NODE_NAME");
-        return;
+        return false;
     }
     if (!FILE_readquotedwords(in, quoted)) FILE_warncut(cv.exportpath.c_str(), quoted);
-    std::string nodename = unquoted(quoted);
-    const bool portal = FILE_findsubstring(quoted, "portal") >= 0;
-    const bool object = !portal && !nodename.empty() && nodename[0] == '*';
+    nd.quoted = quoted;
+    nd.name = unquoted(quoted);
+    nd.portal = FILE_findsubstring(quoted, "portal") >= 0;
+    nd.object = !nd.portal && !nd.name.empty() && nd.name[0] == '*';
+    FILE_namestream(in, (cv.exportpath + " node " + nd.quoted).c_str());
     std::fprintf(cv.report, "found OBJECT: %s\n", quoted);
     if (convertertrace) LOG_printf("found OBJECT: %s\n", quoted);
-    if (portal) std::fprintf(cv.report, "looks a bit like a portal to me...\n");
+    if (nd.portal) std::fprintf(cv.report, "looks a bit like a portal to me...\n");
 
     // The name an object's files carry: without its "*" and, in a room, without the number.
-    std::string objname = object ? nodename.substr(1) : nodename;
-    int number = 0;
-    if (object && mode == 0)
+    nd.objname = nd.object ? nd.name.substr(1) : nd.name;
+    if (nd.object && cv.mode == 0)
     {
-        size_t d = objname.size();
-        while (d > 0 && objname[d - 1] >= '0' && objname[d - 1] <= '9') d--;
-        if (d < objname.size())
+        std::string& s = nd.objname;
+        size_t d = s.size();
+        while (d > 0 && s[d - 1] >= '0' && s[d - 1] <= '9') d--;
+        if (d < s.size())
         {
             errno = 0;
-            long v = std::strtol(objname.c_str() + d, nullptr, 10);
+            long v = std::strtol(s.c_str() + d, nullptr, 10);
             if (errno == 0 && v <= 2147483647L)
             {
-                number = (int)v;
-                objname.erase(d);
+                nd.number = (int)v;
+                s.erase(d);
             }
         }
     }
-    if (object && (objname.empty() || !safename(objname.c_str())))
-    {
-        warn("\n WARNING : node %s refused: its name leaves the folders\n", quoted);
-        return;
-    }
+    if (nd.object && (nd.objname.empty() || !safename(nd.objname.c_str())))
+        return refuse(nd, "its name leaves the folders");
+    return true;
+}
 
-    float pos[3] = {0, 0, 0}, axis[3] = {0, 0, 0}, angle = 0, scale[3] = {1, 1, 1}, scaleaxis[3];
-    bool ok = seek(in, "*TM_POS") && readfloats(in, pos, 3) && seek(in, "*TM_ROTAXIS") &&
+// Step 3.2 and 3.4: the centre, turn and scale, then the counts.
+bool readtransform(FILE* in, Node& nd)
+{
+    float axis[3] = {0, 0, 0}, angle = 0, scale[3] = {1, 1, 1}, scaleaxis[3];
+    bool ok = seek(in, "*TM_POS") && readfloats(in, nd.pos, 3) && seek(in, "*TM_ROTAXIS") &&
               readfloats(in, axis, 3) && seek(in, "*TM_ROTANGLE") && readfloats(in, &angle, 1) &&
               seek(in, "*TM_SCALE") && readfloats(in, scale, 3) && seek(in, "*TM_SCALEAXIS") &&
               readfloats(in, scaleaxis, 3);
-    int turn = (int)(axis[2] * angle * 4096.0f * (-1.0f / (2.0f * 3.14159265f))) & 0xFFF;
-    int nv = 0, nf = 0;
-    ok = ok && seek(in, "*MESH_NUMVERTEX") && FILE_readint(in, &nv) && seek(in, "*MESH_NUMFACES") &&
-         FILE_readint(in, &nf);
+    nd.turn = (int)(axis[2] * angle * 4096.0f * (-1.0f / (2.0f * 3.14159265f))) & 0xFFF;
+    nd.scale = scale[0];
+    ok = ok && seek(in, "*MESH_NUMVERTEX") && FILE_readint(in, &nd.nv) && seek(in, "*MESH_NUMFACES") &&
+         FILE_readint(in, &nd.nf);
     if (!ok)
     {
-        warn("\n WARNING : node %s ends before its mesh\n", quoted);
-        return;
+        warn("\n WARNING : node %s ends before its mesh\n", nd.quoted.c_str());
+        return false;
     }
-    if (nv < 0 || nv > ASE_MAXVERTICES || nf < 0 || nf > ASE_MAXFACES)
-    {
-        warn("\n WARNING : node %s refused: more vertices or faces than a node may have\n", quoted);
-        return;
-    }
-    std::fprintf(cv.report, " Object centre %f %f %f\n", pos[0], pos[1], pos[2]);
-    std::fprintf(cv.report, " %d Vertices\n", nv);
-    std::fprintf(cv.report, " %d Polys\n", nf);
+    if (nd.nv < 0 || nd.nv > ASE_MAXVERTICES || nd.nf < 0 || nd.nf > ASE_MAXFACES)
+        return refuse(nd, "more vertices or faces than a node may have");
+    return true;
+}
 
-    // Where this node's mesh goes.
-    FILE* out = nullptr;
-    bool ownfile = false;
-    if (object)
-    {
-        if (mode == 0)
-        {
-            if (!cv.objectlist)
-            {
-                cv.objectlist = openout(cv.roomfolder + "\\osw.asc");
-                if (cv.objectlist) std::fprintf(cv.objectlist, "Objects in room:\n");
-            }
-            if (cv.objectlist)
-                std::fprintf(cv.objectlist, "* \"%s\" %f %f %f %d %f %d\n", objname.c_str(), pos[0], pos[1],
-                             pos[2], turn, scale[0], number);
-        }
-        std::string rot = mode == 0 ? "data\\cObjects\\StaticInfo\\" + objname + "1.nfo" : aserotationfile;
-        if (FILE* r = openout(rot)) std::fprintf(r, "* Rotation %d\n", turn);
-        std::string meshfile;
-        if (mode == 0)
-            meshfile = "data\\cObjects\\asc\\" + objname + "1.asc";
-        else if (variant == 2)
-            meshfile = std::string(cv.target) + std::to_string(cv.explodecount++) + ".asc";
-        else
-            meshfile = std::string(cv.target) + "\\" + objname + ".asc";
-        out = openout(meshfile);
-        ownfile = true;
-    }
-    else if (portal)
-    {
-        if (variant == 0 && !cv.portalfile) cv.portalfile = openout(cv.portalpath);
-        out = variant == 0 ? cv.portalfile : nullptr;
-    }
-    else
-    {
-        if (++cv.meshnodes > 1)
-            warn("\n WARNING : mesh node %s is written after the first; the mesh reader takes the first\n",
-                 quoted);
-        out = cv.roommesh;
-    }
-    const std::string header = object ? objname : nodename;
-    if (out)
-    {
-        std::fprintf(out, "Named Object: \"%s\"\n", header.c_str());
-        std::fprintf(out, "Tri-mesh, Vertices: %d    Faces: %d\n", nv, nf);
-        std::fprintf(out, "Vertex list:\n");
-    }
-
-    // The field being looked for when the node fell short, for its warning.
-    const char* field = "*MESH_VERTEX";
-    for (int v = 0; v < nv && ok; v++)
+// Step 3.7: the vertices, each numbered within the node's count.
+bool readvertices(Conversion& cv, FILE* in, Node& nd)
+{
+    for (int v = 0; v < nd.nv; v++)
     {
         int idx = 0;
         float p[3];
-        ok = seek(in, "*MESH_VERTEX") && FILE_readint(in, &idx) && readfloats(in, p, 3);
-        if (!ok) break;
-        if (object)
-            for (int a = 0; a < 3; a++) p[a] -= pos[a];
+        if (!seek(in, "*MESH_VERTEX") || !FILE_readint(in, &idx) || !readfloats(in, p, 3))
+            return refuse(nd, "its *MESH_VERTEX %d of %d cannot be read", v, nd.nv);
+        if (idx < 0 || idx >= nd.nv)
+            return refuse(nd, "vertex %d is numbered past its %d vertices", idx, nd.nv);
+        if (nd.object)
+            for (int a = 0; a < 3; a++) p[a] -= nd.pos[a];
         std::fprintf(cv.report, "  Vertex %d: %f %f %f\n", idx, p[0], p[1], p[2]);
-        if (out) std::fprintf(out, "Vertex %d: X: %f Y: %f Z: %f\n", idx, p[0], p[1], p[2]);
+        appendf(nd.body, "Vertex %d: X: %f Y: %f Z: %f\n", idx, p[0], p[1], p[2]);
     }
-    if (out) std::fprintf(out, "Face list:\n");
-    std::vector<Face>& faces = cv.faces;
-    faces.assign(nf, Face{});
-    if (ok) field = "*MESH_FACE";
-    for (int i = 0; i < nf && ok; i++)
+    return true;
+}
+
+// Step 3.8: the faces, each corner one of the node's vertices.
+bool readfaces(Conversion& cv, FILE* in, Node& nd)
+{
+    char word[FILE_TOKENSIZE];
+    appendf(nd.body, "Face list:\n");
+    cv.faces.assign(nd.nf, Face{});
+    for (int i = 0; i < nd.nf; i++)
     {
-        Face& fc = faces[i];
-        ok = seek(in, "*MESH_FACE") && FILE_readint(in, &fc.index) && FILE_readtoken(in, word) &&
-             FILE_readint(in, &fc.a) && FILE_readtoken(in, word) && FILE_readint(in, &fc.b) &&
-             FILE_readtoken(in, word) && FILE_readint(in, &fc.c) && seek(in, "*MESH_MTLID") &&
-             FILE_readint(in, &fc.id);
-        if (!ok) break;
+        Face& fc = cv.faces[i];
+        bool ok = seek(in, "*MESH_FACE") && FILE_readint(in, &fc.index) && FILE_readtoken(in, word) &&
+                  FILE_readint(in, &fc.a) && FILE_readtoken(in, word) && FILE_readint(in, &fc.b) &&
+                  FILE_readtoken(in, word) && FILE_readint(in, &fc.c) && seek(in, "*MESH_MTLID") &&
+                  FILE_readint(in, &fc.id);
+        if (!ok) return refuse(nd, "its *MESH_FACE %d of %d cannot be read", i, nd.nf);
+        for (int corner : {fc.a, fc.b, fc.c})
+            if (corner < 0 || corner >= nd.nv)
+                return refuse(nd, "face %d names vertex %d of its %d", fc.index, corner, nd.nv);
         std::fprintf(cv.report, "  Mesh %d: A:%d B:%d C:%d\n", fc.index, fc.a, fc.b, fc.c);
         std::fprintf(cv.report, "  ID = %d\n", fc.id);
-        if (out) std::fprintf(out, "Face %d: A: %d B: %d C: %d\n", fc.index, fc.a, fc.b, fc.c);
+        appendf(nd.body, "Face %d: A: %d B: %d C: %d\n", fc.index, fc.a, fc.b, fc.c);
     }
+    return true;
+}
 
-    int ntv = 0;
-    if (ok) field = "*MESH_NUMTVERTEX";
-    ok = ok && seek(in, "*MESH_NUMTVERTEX") && FILE_readint(in, &ntv);
-    if (ok && (ntv < 0 || ntv > ASE_MAXTVERTICES))
+// Step 3.9, reading: the texture vertices, each face's three and the node's material. What the
+// node does not give is left at 0 and named; the node is still written.
+void readtexturevertices(Conversion& cv, FILE* in, Node& nd)
+{
+    const char* field = "*MESH_NUMTVERTEX"; // the field being looked for when the node fell short
+    bool ok = seek(in, "*MESH_NUMTVERTEX") && FILE_readint(in, &nd.ntv);
+    if (ok && (nd.ntv < 0 || nd.ntv > ASE_MAXTVERTICES))
     {
         warn("\n WARNING : node %s has more texture vertices than a node may have; its faces get none\n",
-             quoted);
-        ntv = 0;
+             nd.quoted.c_str());
+        nd.ntv = 0;
     }
-    if (!ok) ntv = 0;
-    std::fprintf(cv.report, " %d sets of UV's\n", ntv);
-    int material = 0;
+    if (!ok) nd.ntv = 0;
+    std::fprintf(cv.report, " %d sets of UV's\n", nd.ntv);
     bool badindex = false;
-    if (ntv > 0)
+    if (nd.ntv > 0)
     {
         // A texture vertex the node does not give is (0, 0), never one of an earlier node.
-        std::memset(cv.tverts, 0, sizeof(float) * 2 * (size_t)ntv);
+        std::memset(cv.tverts, 0, sizeof(float) * 2 * (size_t)nd.ntv);
         field = "*MESH_TVERT";
-        for (int i = 0; i < ntv && ok; i++)
+        for (int i = 0; i < nd.ntv && ok; i++)
         {
             int idx = 0;
             float uvw[3];
             ok = seek(in, "*MESH_TVERT") && FILE_readint(in, &idx) && readfloats(in, uvw, 3);
             if (!ok) break;
-            if (idx < 0 || idx >= ntv)
+            if (idx < 0 || idx >= nd.ntv)
             {
                 badindex = true;
                 continue;
@@ -497,81 +537,159 @@ void convertnode(Conversion& cv, FILE* in)
             cv.tverts[2 * idx + 1] = 1.0f - uvw[1];
         }
         if (ok) field = "*MESH_TFACE";
-        for (int i = 0; i < nf && ok; i++)
+        for (int i = 0; i < nd.nf && ok; i++)
         {
             int idx = 0, t[3];
             ok = seek(in, "*MESH_TFACE") && FILE_readint(in, &idx) && FILE_readint(in, &t[0]) &&
                  FILE_readint(in, &t[1]) && FILE_readint(in, &t[2]);
             if (!ok) break;
-            if (idx < 0 || idx >= nf)
+            if (idx < 0 || idx >= nd.nf)
             {
                 badindex = true;
                 continue;
             }
             for (int k = 0; k < 3; k++)
             {
-                if (t[k] < 0 || t[k] >= ntv) badindex = true;
-                faces[idx].t[k] = t[k] >= 0 && t[k] < ntv ? t[k] : 0;
+                if (t[k] < 0 || t[k] >= nd.ntv) badindex = true;
+                cv.faces[idx].t[k] = t[k] >= 0 && t[k] < nd.ntv ? t[k] : 0;
             }
         }
         if (ok) field = "*MATERIAL_REF";
-        ok = ok && seek(in, "*MATERIAL_REF") && FILE_readint(in, &material);
-        if (ok && (material < 0 || material >= materialcount))
+        ok = ok && seek(in, "*MATERIAL_REF") && FILE_readint(in, &nd.material);
+        if (ok && (nd.material < 0 || nd.material >= materialcount))
         {
             badindex = true;
-            material = 0;
+            nd.material = 0;
         }
-        if (!ok) material = 0;
+        if (!ok) nd.material = 0;
     }
     if (!ok && convertertrace)
         LOG_printf("\n WARNING : node %s has no readable %s; what follows it in the node is left out\n",
-                   quoted, field);
+                   nd.quoted.c_str(), field);
     if (badindex)
         warn("\n WARNING : node %s has an index past its table; texture vertex 0 or material 0 is used\n",
-             quoted);
+             nd.quoted.c_str());
+}
 
-    // Texture lines: the face's id reduced below its material's sub-material count, then its
-    // output number (the room's shared numbering, or the object's own).
-    int objtex[ASE_MAXRECORDS], nextobj = 0;
-    for (int r = 0; r < recordcount; r++) objtex[r] = -1;
-    for (int i = 0; i < nf; i++)
+// Step 3.9, writing: each face's id reduced below its material's sub-material count, then its
+// output number (the room's shared numbering, or the object's own) and its corners' UVs.
+void writetexturelines(Conversion& cv, Node& nd)
+{
+    for (int r = 0; r < recordcount; r++) nd.objtex[r] = -1;
+    for (int i = 0; i < nd.nf; i++)
     {
-        const Face& fc = faces[i];
-        if (ntv <= 0)
+        const Face& fc = cv.faces[i];
+        if (nd.ntv <= 0)
         {
-            if (out)
-                std::fprintf(out, "Texture %d: 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n",
-                             fc.index);
+            appendf(nd.body, "Texture %d: 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n",
+                    fc.index);
             continue;
         }
+        const int material = nd.material;
         int subs = material < materialcount && subcount[material] > 0 ? subcount[material] : 1;
         int id = fc.id < 0 ? 0 : fc.id % subs;
-        int n = object ? ASE_texnumber(id, material, recordcount, objtex, &nextobj)
-                       : ASE_sharedtexnumber(id, material, recordcount, sharedtex, &nextshared);
+        int n = nd.object ? ASE_texnumber(id, material, recordcount, nd.objtex, &nd.nextobj)
+                          : ASE_sharedtexnumber(id, material, recordcount, sharedtex, &nextshared);
         std::fprintf(cv.report, " remapping %d", fc.id);
         std::fprintf(cv.report, " to %d\n", n);
         const float* a = &cv.tverts[2 * fc.t[0]];
         const float* b = &cv.tverts[2 * fc.t[1]];
         const float* c = &cv.tverts[2 * fc.t[2]];
-        if (out)
-            std::fprintf(out, "Texture %d: %d %f %f %f %f %f %f\n", fc.index, n, a[0], a[1], b[0], b[1], c[0],
-                         c[1]);
+        appendf(nd.body, "Texture %d: %d %f %f %f %f %f %f\n", fc.index, n, a[0], a[1], b[0], b[1], c[0],
+                c[1]);
     }
+}
 
-    if (ownfile)
+// Steps 3.3, 3.5 and 3.6: where a whole node's mesh goes (null: nowhere), with an object's line
+// in the room's object list and its rotation file.
+FILE* nodeoutput(Conversion& cv, Node& nd)
+{
+    if (nd.portal)
     {
-        if (FILE* list = openout(std::string(aseobtexfolder) + objname + ".tex"))
-        {
-            for (int n = 0; n < nextobj; n++)
-                for (int r = 0; r < recordcount; r++)
-                    if (objtex[r] == n)
-                    {
-                        std::fprintf(list, "%d %s.bmp\n", n, stem(r).c_str());
-                        if (convertertrace) LOG_printf("object tex %d is %s.bmp\n", n, stem(r).c_str());
-                        break;
-                    }
-        }
+        if (cv.variant != 0) return nullptr;
+        if (!cv.portalfile) cv.portalfile = openout(cv.portalpath);
+        return cv.portalfile;
     }
+    if (!nd.object)
+    {
+        if (++cv.meshnodes > 1)
+            warn("\n WARNING : mesh node %s is written after the first; the mesh reader takes the first\n",
+                 nd.quoted.c_str());
+        return cv.roommesh;
+    }
+    const std::string& name = nd.objname;
+    if (cv.mode == 0)
+    {
+        if (!cv.objectlist)
+        {
+            cv.objectlist = openout(cv.roomfolder + "\\osw.asc");
+            if (cv.objectlist) std::fprintf(cv.objectlist, "Objects in room:\n");
+        }
+        if (cv.objectlist)
+            std::fprintf(cv.objectlist, "* \"%s\" %f %f %f %d %f %d\n", name.c_str(), nd.pos[0], nd.pos[1],
+                         nd.pos[2], nd.turn, nd.scale, nd.number);
+    }
+    std::string rot = cv.mode == 0 ? "data\\cObjects\\StaticInfo\\" + name + "1.nfo" : aserotationfile;
+    if (FILE* r = openout(rot)) std::fprintf(r, "* Rotation %d\n", nd.turn);
+    std::string meshfile;
+    if (cv.mode == 0)
+        meshfile = "data\\cObjects\\asc\\" + name + "1.asc";
+    else if (cv.variant == 2)
+        meshfile = std::string(cv.target) + std::to_string(cv.explodecount++) + ".asc";
+    else
+        meshfile = std::string(cv.target) + "\\" + name + ".asc";
+    return openout(meshfile);
+}
+
+// Step 3.10: an object's own texture list.
+void writeobjecttextures(const Node& nd)
+{
+    FILE* list = openout(std::string(aseobtexfolder) + nd.objname + ".tex");
+    if (!list) return;
+    for (int n = 0; n < nd.nextobj; n++)
+        for (int r = 0; r < recordcount; r++)
+            if (nd.objtex[r] == n)
+            {
+                std::fprintf(list, "%d %s.bmp\n", n, stem(r).c_str());
+                if (convertertrace) LOG_printf("object tex %d is %s.bmp\n", n, stem(r).c_str());
+                break;
+            }
+}
+
+// Step 3 for one node, read from the node's own block (its text in block).
+void convertnode(Conversion& cv, FILE* in, const std::string& block)
+{
+    Node nd;
+    bool whole = readnodename(cv, in, nd) && readtransform(in, nd);
+    if (whole)
+    {
+        std::fprintf(cv.report, " Object centre %f %f %f\n", nd.pos[0], nd.pos[1], nd.pos[2]);
+        std::fprintf(cv.report, " %d Vertices\n", nd.nv);
+        std::fprintf(cv.report, " %d Polys\n", nd.nf);
+        // A list longer or shorter than its count would leave indices no output can hold.
+        const int listed[2] = {keywordcount(block, "*MESH_VERTEX"), keywordcount(block, "*MESH_FACE")};
+        if (listed[0] != nd.nv || listed[1] != nd.nf)
+            whole = refuse(nd, "it lists %d vertices and %d faces where it declares %d and %d", listed[0],
+                           listed[1], nd.nv, nd.nf);
+    }
+    whole = whole && readvertices(cv, in, nd) && readfaces(cv, in, nd);
+    if (!whole)
+    {
+        if (!nd.portal && !nd.object)
+            cv.refusedmesh +=
+                (cv.refusedmesh.empty() ? "" : ", ") + (nd.quoted.empty() ? "without a name" : nd.quoted);
+        return;
+    }
+    readtexturevertices(cv, in, nd);
+    writetexturelines(cv, nd);
+    if (FILE* out = nodeoutput(cv, nd))
+    {
+        std::fprintf(out, "Named Object: \"%s\"\n", (nd.object ? nd.objname : nd.name).c_str());
+        std::fprintf(out, "Tri-mesh, Vertices: %d    Faces: %d\n", nd.nv, nd.nf);
+        std::fprintf(out, "Vertex list:\n");
+        std::fwrite(nd.body.data(), 1, nd.body.size(), out);
+    }
+    if (nd.object) writeobjecttextures(nd);
 }
 } // namespace
 
@@ -632,7 +750,9 @@ void ASE_convertfile(const char* target, const char* name, int mode, int variant
         FILE* list = b == Block::missing ? nullptr : blockstream(text);
         if (list)
         {
-            readmaterials(list, report, table);
+            FILE_namestream(list, (exportpath + " material list").c_str());
+            readmaterials(list, exportpath.c_str(), report, table);
+            FILE_namestream(nullptr, nullptr);
             std::fclose(list);
         }
         node = cutat.empty() && seek(in, "*GEOMOBJECT");
@@ -659,7 +779,9 @@ void ASE_convertfile(const char* target, const char* name, int mode, int variant
         // A cut node is still read as far as it goes, for its warnings, but nothing is written.
         if (FILE* block = blockstream(text))
         {
-            convertnode(cv, block);
+            FILE_namestream(block, exportpath.c_str());
+            convertnode(cv, block, text);
+            FILE_namestream(nullptr, nullptr);
             std::fclose(block);
         }
         if (b == Block::cut)
@@ -693,9 +815,25 @@ void ASE_convertfile(const char* target, const char* name, int mode, int variant
     }
     if (complete)
     {
+        // Without a whole mesh node the room keeps its mesh and texture list: an empty mesh
+        // would replace a good one.
         if (!PSYS_closeaside(table, asetexfile, true)) warn("\n WARNING : Cant write %s\n", asetexfile);
-        if (!PSYS_closeaside(roommesh, meshpath.c_str(), true))
+        if (cv.meshnodes == 0)
+            PSYS_closeaside(roommesh, meshpath.c_str(), false);
+        else if (!PSYS_closeaside(roommesh, meshpath.c_str(), true))
             warn("\n WARNING : Cant write %s\n", meshpath.c_str());
+        if (cv.meshnodes == 0 && mode == 0)
+        {
+            const std::string why =
+                cv.refusedmesh.empty() ? "it holds no mesh node" : "mesh node " + cv.refusedmesh + " refused";
+            std::fprintf(report,
+                         "\n NO ROOM MESH: %s yields no whole mesh node (%s); %s and the texture list "
+                         "are left as they were \n",
+                         exportpath.c_str(), why.c_str(), meshpath.c_str());
+            LOG_printf("\n WARNING : %s yields no whole mesh node (%s); %s and the texture list are left as "
+                       "they were\n",
+                       exportpath.c_str(), why.c_str(), meshpath.c_str());
+        }
         finishoutputs(true);
         std::fprintf(report, "\n SNOOP DONE \n");
     }

@@ -112,9 +112,28 @@ template <typename T> static const char* FILE_tokennumber(const char* token, T* 
     return res.ptr;
 }
 
-// Reads one token and converts its leading number. An integer followed by more than the colon
-// of an export's "0:" is still read by its leading digits, as the files always were, but named:
-// "-0.5" read as 0 or "1e9" as 1 is seldom what was meant.
+// The stream named by FILE_namestream and its name.
+static FILE* FILE_namedstream = nullptr;
+static std::string FILE_namedname;
+
+void FILE_namestream(FILE* stream, const char* name)
+{
+    FILE_namedstream = name ? stream : nullptr;
+    FILE_namedname = name ? name : "";
+}
+
+// The name a warning gives a stream: the one it was given, else its file's.
+static void FILE_streamname(FILE* stream, char* name, size_t size)
+{
+    if (stream && stream == FILE_namedstream)
+        std::snprintf(name, size, "%s", FILE_namedname.c_str());
+    else
+        PSYS_streamname(stream, name, size);
+}
+
+// Reads one token and converts its leading number. A number followed by more (other than the
+// colon of an export's integer "0:") is still read by its leading part, as the files always
+// were, but named: "-0.5" read as 0, "1e9" as 1 or "1OO.0" as 1 is seldom what was meant.
 template <typename T> static bool FILE_readnumber(FILE* stream, T* out)
 {
     char token[FILE_TOKENSIZE];
@@ -122,14 +141,17 @@ template <typename T> static bool FILE_readnumber(FILE* stream, T* out)
     T value = 0;
     const char* rest = FILE_tokennumber(token, &value);
     if (!rest) return false;
-    if constexpr (std::is_integral_v<T>)
-        if (*rest && !(rest[0] == ':' && !rest[1]))
-        {
-            char name[256];
-            PSYS_streamname(stream, name, sizeof name);
+    if (*rest && !(std::is_integral_v<T> && rest[0] == ':' && !rest[1]))
+    {
+        char name[256];
+        FILE_streamname(stream, name, sizeof name);
+        if constexpr (std::is_integral_v<T>)
             LOG_printf("\n WARNING : %.200s: number '%.40s' has trailing characters; %d is read", name, token,
                        (int)value);
-        }
+        else
+            LOG_printf("\n WARNING : %.200s: number '%.40s' has trailing characters; %g is read", name, token,
+                       (double)value);
+    }
     *out = value;
     return true;
 }

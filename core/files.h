@@ -33,10 +33,14 @@ bool FILE_skiptokens(FILE* stream, int n);
 
 // Read one token and convert it as "%d" / "%f" would (leading part of the token). Return false,
 // leaving *out unchanged, when there is no token, it does not start with a number, it is out of
-// range for the type, or (floats) it is not finite.
+// range for the type, or (floats) it is not finite. A token with characters after its number is
+// read by its leading part and named in the log with its file.
 bool FILE_readint(FILE* stream, int* out);
 bool FILE_readfloat(FILE* stream, float* out);
 bool FILE_readdouble(FILE* stream, double* out);
+// Names a stream that has no file of its own (an in-memory block of a file) in the warnings of
+// the number readers, until another is named; a null name forgets it.
+void FILE_namestream(FILE* stream, const char* name);
 // The same for a token already read, which must be the number and nothing more; *out is left
 // unchanged on false.
 bool FILE_parsefloat(const char* token, float* out);

@@ -129,6 +129,15 @@ static void MSH_refuse(const char* path, const char* what)
                path, what);
 }
 
+// Opens a precalculated file. One that is not there yet is the first load's case and is built
+// quietly; one that is there but cannot be opened is refused.
+static FILE* MSH_opencache(const char* path)
+{
+    FILE* f = FILE_opentext(path);
+    if (!f && PSYS_fileexists(path)) MSH_refuse(path, "cannot be opened");
+    return f;
+}
+
 // "faces F vertices V" with 1 <= F <= the text reader's face limit and 1 <= V <= 3F.
 static bool MSH_readcounts(FILE* f, int* faces, int* vertices)
 {
@@ -210,12 +219,8 @@ int MSH_savemsh(const char* path, Mesh* mesh)
 int MSH_loadmsh(const char* path, Mesh* mesh)
 {
     MSH_emptymesh(mesh);
-    FILE* f = FILE_opentext(path);
-    if (!f)
-    {
-        MSH_refuse(path, "cannot be opened");
-        return 0;
-    }
+    FILE* f = MSH_opencache(path);
+    if (!f) return 0;
     int faces = 0, vertices = 0;
     bool ok = FILE_skiptokens(f, 1) && MSH_readcounts(f, &faces, &vertices) && FILE_skiptokens(f, 1);
     if (ok)
@@ -364,12 +369,8 @@ int MSH_loadms2file(const char* path, int totalframes, Mesh* mesh, Float3** vert
 {
     if (framesread) *framesread = 0;
     MSH_emptymesh(mesh);
-    FILE* f = FILE_opentext(path);
-    if (!f)
-    {
-        MSH_refuse(path, "cannot be opened");
-        return 0;
-    }
+    FILE* f = MSH_opencache(path);
+    if (!f) return 0;
     const size_t t = totalframes > 0 ? (size_t)totalframes : 0;
     int faces = 0, vertices = 0, frames = 0;
     Float3* vframes = nullptr;
@@ -584,12 +585,8 @@ int MSH_loadtnamesmulti(Mesh* mesh, int room)
         LOG_printf("\n WARNING : no tnames_multi.txt path for room %d", room);
         return 0;
     }
-    FILE* f = FILE_opentext(path);
-    if (!f)
-    {
-        MSH_refuse(path, "cannot be opened");
-        return 0;
-    }
+    FILE* f = MSH_opencache(path);
+    if (!f) return 0;
     char names[MSH_MAXGROUPS][2][MSH_NAMELEN];
     int groups = 0;
     bool ok = FILE_skiptokens(f, 3) && FILE_readint(f, &groups) && groups >= 1 && groups <= MSH_MAXGROUPS &&

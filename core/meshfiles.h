@@ -18,7 +18,8 @@ bool MSH_ms2path(int type, int lod, char* out, size_t size);
 // Writes mesh as a .msh file. Returns 1, 0 when the file cannot be written.
 int MSH_savemsh(const char* path, Mesh* mesh);
 // Reads a .msh into an empty mesh, allocates the group buffers, shared-vertex map, buffer UVs
-// and truefaces. Returns 1, or 0 (mesh left empty) when the file is missing or malformed.
+// and truefaces. Returns 1, or 0 (mesh left empty) when the file is missing or malformed; only
+// a file that is there and refused is logged (a missing one is the first load's, built quietly).
 int MSH_loadmsh(const char* path, Mesh* mesh);
 
 // Writes creature type `type`'s .ms2 for level of detail lod (1 to 3) from the mesh and the

@@ -141,8 +141,9 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
     {
         // Its groups draw untextured (a white wall): the file is named once, whatever the settings.
         FILE_namefile(name,
-                      PSYS_fileexists(name) ? "is empty or not a bitmap; drawn untextured"
-                                            : "is missing; drawn untextured",
+                      PSYS_fileexists(name)
+                          ? "is empty, not a bitmap, or its header disagrees with its size; drawn untextured"
+                          : "is missing; drawn untextured",
                       true);
         return 0;
     }

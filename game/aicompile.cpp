@@ -3,6 +3,7 @@
 // loading and freeing of every creature type's image at level load and end.
 #include "game/aiscript.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -84,6 +85,8 @@ struct ModeHeader
 struct Compiler
 {
     FILE* f = nullptr;
+    const char* path = "";
+    long tokenat = 0; // where the last token read began (or the blanks before it)
     std::vector<std::string> names;
     std::vector<ModeHeader> modes;
     int32_t* stream = nullptr; // the work block
@@ -93,6 +96,7 @@ struct Compiler
 
     bool token(char (&tok)[FILE_TOKENSIZE])
     {
+        tokenat = ftell(f);
         if (!FILE_readtoken(f, tok)) return false;
         if (strlen(tok) > (size_t)AI_MAXTOKEN) refused = "a token is longer than 255 characters";
         return true;
@@ -111,6 +115,31 @@ struct Compiler
         for (int m = (int)names.size() - 1; m >= 0; m--)
             if (names[m] == part) return m;
         return -1;
+    }
+    // The line of the file on which the last token read stands, counted from 1.
+    int line() const
+    {
+        const long back = ftell(f);
+        rewind(f);
+        int n = 1, c = 0;
+        for (long i = 0; i < tokenat && (c = getc(f)) != EOF; i++)
+            if (c == '\n') n++;
+        while ((c = getc(f)) != EOF && isspace(c))
+            if (c == '\n') n++;
+        fseek(f, back, SEEK_SET);
+        return n;
+    }
+    // "%d" of the last token read; a number with more after it is read by its leading part and
+    // named with the file, the line and the word.
+    bool number(const char* tok, int* out)
+    {
+        if (!parseint(tok, out)) return false;
+        char* end = nullptr;
+        strtol(tok, &end, 10);
+        if (*end)
+            LOG_printf("\n WARNING : %s line %d: number '%.40s' has trailing characters; %d is read", path,
+                       line(), tok, *out);
+        return true;
     }
     // Compiles the commands of one command token into w; sets why when the line is to be dropped.
     void compilecommands(char* tok, std::vector<int32_t>& w, const char*& why);
@@ -140,7 +169,10 @@ void Compiler::compilecommands(char* tok, std::vector<int32_t>& w, const char*& 
                 w.push_back(m);
             }
             else
+            {
                 LOG_write("******** MODE NOT RECOGNIZED ******");
+                LOG_write(" %s line %d: '%.40s' ", path, line(), part);
+            }
             continue;
         }
         int code = -1;
@@ -169,6 +201,7 @@ void Compiler::compilecommands(char* tok, std::vector<int32_t>& w, const char*& 
         if (code < 0)
         {
             LOG_write("******** COMMAND >%s< NOT RECOGNIZED ******", part);
+            LOG_write(" %s line %d ", path, line());
             continue;
         }
         LOG_write("=> %s(%d) ", part, code);
@@ -196,6 +229,7 @@ void Compiler::compileline(const char* cond)
     int code = -1;
     for (int k = 0; k < AI_NOOFCONDITIONS && code < 0; k++)
         if (strcmp(cond, conditions[k].keyword) == 0) code = k;
+    const int condline = code < 0 ? line() : 0;
     // The words after the keyword; a "*" among them begins the next mode and cuts the line.
     bool cut = false;
     auto next = [&](char(&t)[FILE_TOKENSIZE])
@@ -217,7 +251,7 @@ void Compiler::compileline(const char* cond)
     bool hasargument = code >= 0 && conditions[code].takesargument;
     if (hasargument && next(tok))
     {
-        if (!parseint(tok, &argument))
+        if (!number(tok, &argument))
             why = "the argument is not a number";
         else if (argument < 0)
             why = "a negative argument";
@@ -225,7 +259,7 @@ void Compiler::compileline(const char* cond)
     bool chanceread = false;
     if (next(tok))
     {
-        chanceread = parseint(tok, &chance);
+        chanceread = number(tok, &chance);
         if (!chanceread && !why) why = "the chance is not a number";
     }
     if (refused) return;
@@ -245,6 +279,7 @@ void Compiler::compileline(const char* cond)
     else
     {
         LOG_write("\n ****** warning - unrecognized AI command *******\n");
+        LOG_printf(" %s line %d: '%.40s'\n", path, condline, cond);
         if (!why) why = "an unrecognized condition";
     }
     if (next(tok))
@@ -289,6 +324,7 @@ bool AI_compiletext(const char* path, std::vector<uint8_t>& dat)
     }
     Compiler cp;
     cp.f = f;
+    cp.path = path;
     cp.stream = (int32_t*)oswin_malloc("aifilebuffer", AI_WORKBYTES);
     if (!cp.stream)
     {
@@ -334,7 +370,7 @@ bool AI_compiletext(const char* path, std::vector<uint8_t>& dat)
             cp.token(tok);
             snprintf(h.animation, sizeof h.animation, "%.*s", (int)sizeof h.animation - 1, tok);
             tok[0] = 0;
-            if (cp.token(tok) && !parseint(tok, &h.timer)) h.timer = 0;
+            if (cp.token(tok) && !cp.number(tok, &h.timer)) h.timer = 0;
             LOG_write("\n Mode %s(%d) >%s< anim=%s, timer=%d", name, m, h.description, h.animation, h.timer);
             while (!cp.refused && !cp.starpending && cp.token(tok) && strcmp(tok, "*") != 0)
                 cp.compileline(tok);
@@ -491,6 +527,29 @@ AiScript* AI_compilescript(const char* name)
     return img;
 }
 
+namespace
+{
+// Names each mode of type t's image whose animation the type does not have: the mode then plays
+// the type's animation 1.
+void checkanimations(int t)
+{
+    const CreatureStatics& ct = creaturestatics[t];
+    if (!aiscripts[t]) return;
+    for (int m = 0; m < aiscripts[t][0]; m++)
+    {
+        const char* anim = AI_modeanimation(m, t);
+        bool found = false;
+        for (int i = 1; i <= ct.noofanims && i < CREATURE_MAXANIMS && !found; i++)
+            found = strcmp(ct.anims[i].name, anim) == 0;
+        if (!found)
+            LOG_printf(
+                "\n WARNING : data\\World\\%s\\Ai\\%s.txt mode %d: animation '%s' is not one of creature "
+                "type %d's; its animation 1 is played",
+                worldname, ct.aiscript, m, anim, t);
+    }
+}
+} // namespace
+
 void AI_loadscripts()
 {
     AI_freescripts();
@@ -499,6 +558,7 @@ void AI_loadscripts()
     {
         const CreatureStatics& ct = creaturestatics[t];
         aiscripts[t] = AI_compilescript(ct.aiscript);
+        checkanimations(t);
         aisteers[t] = ct.noofanims >= 5 ? 1 : 0;
         if (!aisteers[t])
             LOG_write(

@@ -475,6 +475,7 @@ const char* barename(const char* path)
 void ROOMOB_loadtextures()
 {
     if (objecttrace) LOG_printf("\nLoading textures for %d objects", noofobjectstatics);
+    TEX_namingfile(worldpath("\\oswinobjects.txt").c_str());
     for (int type = 1; type <= noofobjectstatics && type < ROOMOB_MAXTYPES; type++)
     {
         ObjectType& t = objectstatics[type];
@@ -487,6 +488,7 @@ void ROOMOB_loadtextures()
             TEX_holdtexture(t.texturehandles[i], t.textures[i]);
         }
     }
+    TEX_namingfile(nullptr);
 }
 
 void ROOMOB_freetextures()

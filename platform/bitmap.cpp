@@ -20,7 +20,8 @@ uint32_t le(const unsigned char* p, int bytes)
 
 // Reads the file and info headers before SDL sees the file: SDL sizes its surface from them, so
 // a damaged header (a height of 2^31, say) would make it ask for hundreds of gigabytes. Refused
-// are sides beyond PBMP_MAXSIDE and, for uncompressed pixels, a pixel array the file cannot hold.
+// are sides beyond PBMP_MAXSIDE and, for uncompressed pixels, a pixel array the file cannot hold
+// or one whose size disagrees with the header's depth.
 bool plausible(const char* real, int* depth)
 {
     FILE* f = fopen(real, "rb");
@@ -50,10 +51,13 @@ bool plausible(const char* real, int* depth)
     if (w < 1 || w > PBMP_MAXSIDE || hgt < 1 || hgt > PBMP_MAXSIDE) return false;
     if (bits < 1 || bits > 32 || offset < 26 || offset > filesize) return false;
     // Uncompressed and bit-field pixels fill whole padded rows; run-length pixels may be shorter.
+    // More pixel bytes than the header's rows (beyond a row and a word of padding) are rows of
+    // another depth: read by this header they would be garbage.
     if (compression == 0 || compression == 3)
     {
         long row = ((w * bits + 31) / 32) * 4;
         if (row * hgt > filesize - offset) return false;
+        if (filesize - offset - row * hgt > row + 4) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // effect textures and the type textures live for the time of play.
 #include "render/gametextures.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/mesh.h"
@@ -11,6 +12,7 @@
 #include "core/settings.h"
 #include "core/blasts.h"
 #include "core/creatures.h"
+#include "core/globals.h"
 #include "core/scenery.h"
 #include "render/textures.h"
 #include "render/renderimports.h"
@@ -41,6 +43,17 @@ bool multitexture(const Mesh* mesh)
     return mesh->secondtex >= 1;
 }
 
+// A group's texture by its name. A texture id of a two-layer room that no vertex uses leaves its
+// group without a second name (the group is never drawn): nothing is asked for by an empty
+// name, and what the holder had is given back.
+void holdgroup(TextureRecord*& holder, char* name)
+{
+    if (name[0])
+        TEX_holdtexture(holder, name);
+    else
+        TEX_deletetexture(holder);
+}
+
 void notevisible()
 {
     for (int r = 0; r < GT_ROOMS; r++) refreshedvisible[r] = Room[r].visible > 0;
@@ -57,17 +70,24 @@ void TEX_loadvisibleroomtextures()
         Mesh* mesh = Room[r].mesh;
         if (!mesh) continue;
         int n = groupcount(r, mesh);
+        char list[2][160];
+        for (int k = 0; k < 2; k++)
+            snprintf(list[k], sizeof list[k], "data\\World\\%s\\Rooms\\room%d\\%s", worldname, r,
+                     k ? "tnames_m_.txt" : "tnames.txt");
         for (int g = 0; g < n; g++)
         {
+            TEX_namingfile(list[0]);
             if (multitexture(mesh))
             {
-                TEX_holdtexture(roomtextures[r][g], mesh->grouptexnames[g]);
-                TEX_holdtexture(roomtextures2[r][g], mesh->grouptexnames2[g]);
+                holdgroup(roomtextures[r][g], mesh->grouptexnames[g]);
+                TEX_namingfile(list[1]);
+                holdgroup(roomtextures2[r][g], mesh->grouptexnames2[g]);
             }
             else
-                TEX_holdtexture(roomtextures[r][g], mesh->texnames[g]);
+                holdgroup(roomtextures[r][g], mesh->texnames[g]);
         }
     }
+    TEX_namingfile(nullptr);
     notevisible();
 }
 
@@ -128,6 +148,9 @@ void TEX_loadcreaturetextures()
         CreatureStatics& type = creaturestatics[t];
         int n = type.notextures;
         if (n > CREATURE_MAXTEXTURES) n = CREATURE_MAXTEXTURES;
+        char file[128];
+        snprintf(file, sizeof file, "data\\objects\\creatures\\%s.txt", type.name);
+        TEX_namingfile(file);
         for (int i = 0; i < n; i++)
         {
             type.textureflags[i] = TEX_creaturetextureflags(type.texturenames[i]);
@@ -138,6 +161,7 @@ void TEX_loadcreaturetextures()
             TEX_holdtexture(type.texturehandles[i], type.texturenames[i]);
         }
     }
+    TEX_namingfile(nullptr);
 }
 
 void TEX_deletecreaturetextures()
@@ -152,18 +176,23 @@ void TEX_loadgametextures()
     TEX_loadvisibleroomtextures();
     TEX_holdtexture(bloodtexture, "data\\objects\\creatures\\explodes\\blood.bmp");
     TEX_loadcreaturetextures();
+    char scenery[128];
+    snprintf(scenery, sizeof scenery, "data\\World\\%s\\scenery\\objects.txt", worldname);
+    TEX_namingfile(scenery);
     for (int t = 1; t <= noofscenerystatics && t < SCENERY_MAXTYPES; t++)
     {
         SceneryType& s = scenerystatics[t];
         for (int i = 0; i < s.textures && i < SCENERY_MAXTEXTURES; i++)
             TEX_holdtexture(s.texturehandles[i], s.texturenames[i]);
     }
+    TEX_namingfile("data\\objects\\blasts\\blasts.txt");
     for (int t = 1; t <= noofblaststatics && t < BLAST_MAXTYPES; t++)
     {
         BlastStatics& b = blaststatics[t];
         for (int i = 0; i < b.textures && i < BLAST_MAXTEXTURES; i++)
             TEX_holdtexture(b.texturehandles[i], b.texturenames[i]);
     }
+    TEX_namingfile(nullptr);
     TEX_holdtexture(shadowtexture, "data\\objects\\shadow\\textures\\shadow0.bmp");
 }
 

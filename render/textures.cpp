@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <strings.h>
 
 TextureSlot texturelist[MAXTEXTURES];
@@ -19,7 +20,8 @@ Device3D* d3ddevice = nullptr;
 namespace
 {
 TextureRecord records[MAXTEXTURERECORDS];
-int nextrecord = 0; // where the search for a free record starts: freed records are reused last
+std::string namingfile; // the list that names the textures asked for, for their warnings
+int nextrecord = 0;     // where the search for a free record starts: freed records are reused last
 
 // What our 3D device makes: plain 16-bit RGB565 and plain 32-bit RGB (its alpha byte unused).
 const TexFormat deviceformats[] = {
@@ -110,7 +112,11 @@ TextureRecord* gettexture(char* name, int force)
             break;
         }
         if (texturetrace) LOG_printf("\n WARNING : Cant find texture %s", name);
-        FILE_namefile(name, "is missing; the default texture is drawn");
+        if (namingfile.empty())
+            FILE_namefile(name, "is missing; the default texture is drawn");
+        else
+            FILE_namefile(name,
+                          ("is missing (named by " + namingfile + "); the default texture is drawn").c_str());
         if (attempt > 0 || strcasecmp(name, defaultname()) == 0) return handout(fallbacktexture);
         // The default texture is looked up even with force 1, so every missing texture shares it.
         std::snprintf(name, TEX_NAMELEN, "%s", defaultname());
@@ -172,6 +178,11 @@ void release(TextureRecord*& texture, bool unprotectedonly)
     freerecord(r);
 }
 } // namespace
+
+void TEX_namingfile(const char* path)
+{
+    namingfile = path ? path : "";
+}
 
 void TEX_cleartexturelist()
 {

@@ -77,6 +77,9 @@ TextureRecord* TEX_gettexture(const char* name, int force);
 // holds and asks for the name.
 void TEX_holdtexture(TextureRecord*& holder, char* name);
 void TEX_holdtexture(TextureRecord*& holder, const char* name);
+// The file that names the textures asked for from now on (a room's texture list, a type file),
+// named beside a missing one in its warning; null for none.
+void TEX_namingfile(const char* path);
 // Gives back a holder's texture and clears the entry; the texture is released with its last
 // holder. A null or stale entry is only cleared.
 void TEX_deletetexture(TextureRecord*& texture);

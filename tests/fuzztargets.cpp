@@ -154,6 +154,25 @@ void runspheres(const uint8_t* data, size_t size)
     t.noofspheres = t.spherevertices = t.spherespare = 0;
 }
 
+// The sphere mesh "<name>col.asc", read after a col.txt of 4 vertices a sphere and 2 spheres
+// (the sample's), anchored on a frame of 8 vertices.
+void runsphereasc(const uint8_t* data, size_t size)
+{
+    const char* txt = "SPHERES\nvertices 4\nspheres 2\nspare 0\n";
+    writeinput("fuzzcol.txt", (const uint8_t*)txt, std::strlen(txt));
+    writeinput("fuzzcol.asc", data, size);
+    CreatureStatics& t = creaturestatics[1];
+    t.scale = 1.0f;
+    if (SPHERE_readcoltxt(t, "fuzzcol.txt"))
+        SPHERE_readcolasc(t, "fuzzcol.txt", "fuzzcol.asc", 8,
+                          [](int i, float p[3])
+                          {
+                              p[0] = p[1] = p[2] = (float)i;
+                              return true;
+                          });
+    t.noofspheres = t.spherevertices = t.spherespare = 0;
+}
+
 template <void (*READER)(std::FILE*, const char*)> void runtypes(const uint8_t* data, size_t size)
 {
     writeinput("fuzz.txt", data, size);
@@ -243,10 +262,21 @@ void runcreaturestate(const uint8_t* data, size_t size)
     CREATURE_readcreaturestate("fuzzstate.txt", list, CREATURE_MAXLIVE);
 }
 
+// The room lights are read for as many rooms as are loaded: the sample world's, counted once.
+int samplerooms = -1;
+
 void runroomlite(const uint8_t* data, size_t size)
 {
+    if (samplerooms < 0)
+    {
+        READ_loadroomtexturenames();
+        samplerooms = noofroommeshes;
+    }
+    noofrooms = samplerooms;
     writeinput("fuzzlite.txt", data, size);
     LIGHT_readroomlite("fuzzlite.txt", Room);
+    LIGHT_freeroomlights();
+    noofrooms = 0;
 }
 
 void runsurfaces(const uint8_t* data, size_t size)
@@ -449,6 +479,7 @@ const std::vector<FuzzTarget> targets = {
      0,
      nullptr},
     {"spheres", runspheres, {"col.txt"}, 0, nullptr},
+    {"sphereasc", runsphereasc, {"col.asc"}, 0, nullptr},
     {"scenery", runtypes<READ_sceneryobjectsfrom>, {"scenery/objects.txt"}, 0, nullptr},
     {"blasts", runtypes<READ_blaststaticsfrom>, {"blasts/blasts.txt"}, 0, nullptr},
     {"cursors", runtypes<READ_cursorstaticsfrom>, {"cursors/cursors.txt"}, 0, nullptr},

@@ -383,3 +383,78 @@ TEST_F(AiCompile, LoadGivesEachTypeItsImageOrNone)
     EXPECT_EQ(noofaiscripts, 0);
     for (const char* bad : {"a/b", "a\\b", "c:d", "..", ""}) EXPECT_EQ(AI_compilescript(bad), nullptr) << bad;
 }
+
+// A modder's slips are named with the file, the line and the word, and the script still
+// compiles as the lines say: an unknown condition (the line dropped), a chance written with
+// letters for noughts (read by its leading digit), an argument and a timer with a letter after
+// them.
+TEST_F(AiCompile, SlipsAreNamedWithTheirFileLineAndWord)
+{
+    struct Case
+    {
+        const char* line;
+        std::vector<int32_t> words;
+        std::vector<const char*> logs;
+    } cases[] = {
+        {"SOMETIMES 50 FACETOVAN",
+         {},
+         {"\n ****** warning - unrecognized AI command *******\n data/World/tiny/Ai/s.txt line 3: "
+          "'SOMETIMES'\n"}},
+        {"MAYBE 1OO FACESOURCE",
+         {0, 1, 1, -1},
+         {"WARNING : data/World/tiny/Ai/s.txt line 3: number '1OO' has trailing characters; 1 is read"}},
+        {"BORED 3O 100 FACESOURCE",
+         {3, 100, 3, 1, -1},
+         {"WARNING : data/World/tiny/Ai/s.txt line 3: number '3O' has trailing characters; 3 is read"}},
+        {"MAYBE 100 FACETOVNA",
+         {0, 100, -1},
+         {"******** COMMAND >FACETOVNA< NOT RECOGNIZED ****** data/World/tiny/Ai/s.txt line 3 "}},
+        {"MAYBE 100 wlakaway",
+         {0, 100, -1},
+         {"******** MODE NOT RECOGNIZED ****** data/World/tiny/Ai/s.txt line 3: 'wlakaway' "}},
+        {"MAYBE 100 FACESOURCE", {0, 100, 1, -1}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::vector<int32_t> stream, want = c.words;
+        std::string logtext;
+        // Line 1 holds the mode with a timer of "5s"; line 2 is blank.
+        ASSERT_TRUE(compile(std::string("* first /d/ walk 5s\n\n") + c.line + "\n* walkaway /w/ stand 1\n",
+                            &stream, &logtext));
+        want.push_back(-1);
+        want.push_back(-1);
+        EXPECT_EQ(stream, want);
+        for (const char* l : c.logs) EXPECT_NE(logtext.find(l), std::string::npos) << logtext;
+        EXPECT_NE(logtext.find("s.txt line 1: number '5s' has trailing characters; 5 is read"),
+                  std::string::npos)
+            << logtext;
+        EXPECT_NE(logtext.find("\n Mode first(0) >d< anim=walk, timer=5"), std::string::npos) << logtext;
+        if (c.logs.empty())
+        {
+            EXPECT_EQ(logtext.find("line 3"), std::string::npos) << logtext;
+        }
+    }
+}
+
+// A mode whose animation the creature type does not have is named (the mode plays animation 1).
+TEST_F(AiCompile, AModeAnimationTheTypeLacksIsNamed)
+{
+    noofcreaturestatics = 1;
+    CreatureStatics& t = creaturestatics[1];
+    std::strcpy(t.aiscript, "guard");
+    t.noofanims = 2;
+    std::strcpy(t.anims[1].name, "stand");
+    std::strcpy(t.anims[2].name, "walk");
+    write("guard.txt", "* idle /i/ stand 7\n* patrol /p/ walk 3\n* rest /r/ stnad 2\n");
+    AI_loadscripts();
+    ASSERT_NE(aiscripts[1], nullptr);
+    const std::string l = log();
+    EXPECT_NE(
+        l.find("WARNING : data\\World\\tiny\\Ai\\guard.txt mode 2: animation 'stnad' is not one of creature "
+               "type 1's"),
+        std::string::npos)
+        << l;
+    EXPECT_EQ(l.find("animation 'stand'"), std::string::npos) << l;
+    EXPECT_EQ(l.find("animation 'walk'"), std::string::npos) << l;
+}

@@ -170,6 +170,7 @@ TEST_F(Convert, EdgeCasesOfSmallExports)
         "  *MESH_NUMTVERTEX 3\n  *MESH_TVERTLIST { *MESH_TVERT 0 0.25 0.75 0.0 *MESH_TVERT 1 "
         "1.0 0.0 0.0 *MESH_TVERT 2 0.0 1.0 0.0 }\n"
         "  *MESH_NUMTVFACES 1 *MESH_TFACELIST { *MESH_TFACE 0 0 1 2 }\n";
+    const std::string longpath = "c:\\" + std::string(70, 'd') + "\\" + std::string(70, 'e') + "\\wall.bmp";
     struct Case
     {
         const char* what;
@@ -203,6 +204,16 @@ TEST_F(Convert, EdgeCasesOfSmallExports)
          "} }\n" +
              exportwith("", "room", plaintm, plainuv),
          "testasc/tex.asc", "* 0 -1 \"default.bmp\"\n"},
+        {"a bitmap path longer than 128 characters gives its base name",
+         exportwith(material(longpath.c_str()), "room", plaintm, plainuv), "data/World/W/tnames.txt",
+         "Texture_names 1\n0 wall.bmp\n"},
+        {"an object's list takes the base name of a long path too",
+         exportwith(material(longpath.c_str()), "*box", cratetm, plainuv), "testasc/obtexnames/box.tex",
+         "0 wall.bmp\n"},
+        {"a coordinate of 2 to the 32nd is written as read",
+         replaced(exportwith(material("c:\\a\\w.bmp"), "room", plaintm, plainuv), "11.0 5.0 0.0",
+                  "4294967296 5.0 -4294967296"),
+         "testasc/maps/edge.asc", "Vertex 1: X: 4294967296.000000 Y: 5.000000 Z: -4294967296.000000\n"},
         {"a node without texture vertices writes zeros and reads no material reference",
          exportwith(material("c:\\a\\w.bmp"), "room", plaintm, "  *MESH_NUMTVERTEX 0\n", ""),
          "testasc/maps/edge.asc", "Texture 0: 0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n"},
@@ -281,7 +292,14 @@ TEST_F(Convert, HostileExportsAreRefusedWithWarnings)
         std::string ase;
         const char* warning; // a part of the warning logged, or null for none
     } cases[] = {
-        {"an empty export", "", nullptr},
+        {"an empty export", "", "yields no whole mesh node (it holds no mesh node)"},
+        {"a coordinate with letters for digits",
+         replaced(exportwith(material("c:\\a\\w.bmp"), "room", plaintm, plainuv), "11.0 5.0", "1OO.0000 5.0"),
+         "bad.ASE node \"room\": number '1OO.0000' has trailing characters; 1 is read"},
+        {"a count with letters after it",
+         replaced(exportwith(material("c:\\a\\w.bmp"), "room", plaintm, plainuv), "*MESH_NUMTVERTEX 3",
+                  "*MESH_NUMTVERTEX 3x"),
+         "bad.ASE node \"room\": number '3x' has trailing characters; 3 is read"},
         {"31 bitmaps in one room", many, "more than 30 textures"},
         {"two mesh nodes",
          exportwith(material("c:\\a\\w.bmp"), "one", plaintm, plainuv) +
@@ -584,5 +602,83 @@ TEST_F(Convert, AKilledConversionLeavesTheEarlierOutputs)
                                        [] { ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0); }));
         EXPECT_EQ(read("data/cObjects/asc/crate1.asc"), crate);
         EXPECT_EQ(read("testasc/maps/convhall.asc"), mesh);
+    }
+}
+
+// Over a good conversion of the kit's room, an export that yields no whole mesh node names the
+// node (or the export) and why, writes no room mesh and no texture list, and leaves the earlier
+// ones byte for byte; the door and the crate, whole, are written as from the intact export.
+TEST_F(Convert, ARefusedRoomNodeLeavesTheEarlierRoomMesh)
+{
+    ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0);
+    const std::string good = read("testasc/ase/convhall.ASE");
+    const std::string mesh = read("testasc/maps/convhall.asc"),
+                      tnames = read("data/World/CONVERTED/Rooms/room0/tnames.txt");
+    ASSERT_FALSE(mesh.empty());
+    ASSERT_FALSE(tnames.empty());
+    const std::string vertex5 = "   *MESH_VERTEX 5 0.0000 100.0000 50.0000\n";
+    struct Case
+    {
+        const char* what;
+        std::string ase;
+        const char* named; // a part of the warning naming the node, or null when there is no node
+        bool others;       // the portal and the crate are still in the export
+    } cases[] = {
+        {"the vertex count written as a word", replaced(good, "*MESH_NUMVERTEX 6", "*MESH_NUMVERTEX six"),
+         "node \"convhall\" ends before its mesh", true},
+        {"the vertex count missing", replaced(good, "*MESH_NUMVERTEX 6", ""), "node \"convhall\" ends before",
+         true},
+        {"a vertex count of -1", replaced(good, "*MESH_NUMVERTEX 6", "*MESH_NUMVERTEX -1"),
+         "node \"convhall\" refused: more vertices", true},
+        {"a face count of -5", replaced(good, "*MESH_NUMFACES 4", "*MESH_NUMFACES -5"),
+         "node \"convhall\" refused: more vertices", true},
+        {"a vertex count of 99999999", replaced(good, "*MESH_NUMVERTEX 6", "*MESH_NUMVERTEX 99999999"),
+         "node \"convhall\" refused: more vertices", true},
+        {"a face count of 2000000000", replaced(good, "*MESH_NUMFACES 4", "*MESH_NUMFACES 2000000000"),
+         "node \"convhall\" refused: more vertices", true},
+        {"an empty export", "", nullptr, false},
+        {"garbage", "\x01\x7f{{ not an export }\n", nullptr, false},
+        {"no geometry node", good.substr(0, good.find("*GEOMOBJECT")), nullptr, false},
+        {"a face naming vertex 77", replaced(good, "A: 3 B: 4 C: 5", "A: 3 B: 77 C: 5"),
+         "node \"convhall\" refused: face 3 names vertex 77 of its 6", true},
+        {"a face naming vertex -4", replaced(good, "A: 0 B: 2 C: 3", "A: -4 B: 2 C: 3"),
+         "node \"convhall\" refused: face 1 names vertex -4 of its 6", true},
+        {"a vertex numbered past the count", replaced(good, "*MESH_VERTEX 5 ", "*MESH_VERTEX 6 "),
+         "node \"convhall\" refused: vertex 6 is numbered past its 6 vertices", true},
+        {"a face list longer than declared", replaced(good, "*MESH_NUMFACES 4", "*MESH_NUMFACES 3"),
+         "node \"convhall\" refused: it lists 6 vertices and 4 faces where it declares 6 and 3", true},
+        {"fewer vertex lines than declared", replaced(good, vertex5, ""),
+         "node \"convhall\" refused: it lists 5 vertices and 4 faces where it declares 6 and 4", true},
+        {"a vertex line that cannot be read", replaced(good, vertex5, "   *MESH_VERTEX 5 0.0000 high 50.0\n"),
+         "node \"convhall\" refused: its *MESH_VERTEX 5 of 6 cannot be read", true},
+    };
+    const fs::path golden = fs::path(GW_SOURCE_DIR) / "tests/golden/convert/land";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LOG_close();
+        fs::remove(dir / "debug.log");
+        LOG_open("debug.log");
+        fs::remove_all(dir / "data/cObjects/asc");
+        fs::remove_all(dir / "testasc/portals");
+        fs::create_directories(dir / "data/cObjects/asc");
+        fs::create_directories(dir / "testasc/portals");
+        write("testasc/ase/convhall.ASE", c.ase);
+        ASE_convertfile("CONVERTED\\Rooms\\room0", "convhall", 0, 0);
+        EXPECT_EQ(read("testasc/maps/convhall.asc"), mesh);
+        EXPECT_EQ(read("data/World/CONVERTED/Rooms/room0/tnames.txt"), tnames);
+        const std::string l = log(), report = read("testasc/out.asc");
+        if (c.named) EXPECT_NE(l.find(c.named), std::string::npos) << l;
+        const std::string why = c.named ? "mesh node \"convhall\" refused" : "it holds no mesh node";
+        EXPECT_NE(l.find("convhall.ASE yields no whole mesh node (" + why + ")"), std::string::npos) << l;
+        EXPECT_NE(report.find("NO ROOM MESH: "), std::string::npos) << report;
+        EXPECT_NE(report.find(why), std::string::npos) << report;
+        for (const char* rel : {"testasc/portals/convhallportal.asc", "data/cObjects/asc/crate1.asc"})
+        {
+            if (c.others)
+                EXPECT_EQ(read(rel), testutil::readfile(golden / rel)) << rel;
+            else
+                EXPECT_FALSE(fs::exists(dir / rel)) << rel;
+        }
     }
 }

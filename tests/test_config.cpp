@@ -251,6 +251,21 @@ TEST_F(ConfigTest, AKilledChoiceKeepsTheEarlierName)
     EXPECT_EQ(ActionKeys[ACT_UP], 16);
 }
 
+// A choice whose name file cannot be opened aside (a folder stands in its place) is still
+// loaded, and the log says that the next start will not read it.
+TEST_F(ConfigTest, AChoiceWhoseNameFileCannotBeOpenedIsNamed)
+{
+    LOG_open((dir / "trace.log").c_str());
+    write("cfg1.cfg", "setkey Up q");
+    fs::create_directories(dir / "Config" / "ConfigName.cfg");
+    EXPECT_TRUE(CONFIG_loadconfig(1));
+    EXPECT_EQ(ActionKeys[ACT_UP], 16);
+    LOG_close();
+    std::ifstream f(dir / "trace.log");
+    std::string log(std::istreambuf_iterator<char>(f), {});
+    EXPECT_NE(log.find("WARNING : Cant write Config\\ConfigName.cfg"), std::string::npos) << log;
+}
+
 TEST_F(ConfigTest, TraceLinesNameEveryRefusal)
 {
     LOG_open((dir / "trace.log").c_str());

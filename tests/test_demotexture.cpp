@@ -214,4 +214,47 @@ TEST(DemoTextureLoad, AMissingOrEmptyTextureIsNamedOnce)
     std::filesystem::remove(empty);
     std::filesystem::remove(logpath);
 }
+
+// An 8 x 8 bitmap of 24-bit pixels whose header claims 8 bits a pixel would draw as garbage: it
+// is refused and named, and the same pixels under their own header load.
+TEST(DemoTextureLoad, ABitmapWhoseHeaderDisagreesWithItsSizeIsRefusedAndNamed)
+{
+    DisplayedDevice d;
+    auto bmp = [](uint16_t bits)
+    {
+        std::vector<unsigned char> b = {'B', 'M'};
+        auto put = [&](uint32_t v, int n)
+        {
+            for (int i = 0; i < n; i++) b.push_back((unsigned char)(v >> (8 * i)));
+        };
+        put(54 + 8 * 24, 4);
+        put(0, 4);
+        put(54, 4);
+        put(40, 4);
+        put(8, 4);
+        put(8, 4);
+        put(1, 2);
+        put(bits, 2);
+        for (int i = 0; i < 6; i++) put(0, 4);
+        for (int i = 0; i < 8 * 24; i++) b.push_back((unsigned char)(i * 7));
+        return b;
+    };
+    const std::string logpath =
+        std::string(GW_BINARY_DIR) + "/demotexture_header_" + std::to_string(getpid()) + ".log";
+    LOG_open(logpath.c_str());
+    demo::TexObject t{};
+    const std::string bad = writebmp("demotexture_claims8.bmp", bmp(8));
+    EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, bad.c_str()), 0);
+    EXPECT_EQ(t.handle, nullptr);
+    const std::string good = writebmp("demotexture_is24.bmp", bmp(24));
+    EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, good.c_str()), 1);
+    demo::TEX_releasetexture(&t);
+    LOG_close();
+    const std::string l = testutil::readfile(logpath);
+    EXPECT_NE(l.find(bad + "' is empty, not a bitmap, or its header disagrees with its size"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(l.find(good), std::string::npos) << l;
+    std::filesystem::remove(logpath);
+}
 } // namespace

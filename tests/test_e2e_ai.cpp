@@ -138,3 +138,31 @@ TEST_F(AiPlay, WithoutTriggersTheGuardStaysWhereItStood)
     EXPECT_EQ(after[2].z, before[2].z);
     EXPECT_LT(horizontal(after[0], after[1]), 200) << "the walker still comes";
 }
+
+// A modder's slips: game.txt's damreducer written "1.5x", a chance written "1OO" and a misspelt
+// condition in the walker's script. Each is named in the log with its file (and the script's
+// line and word); the game plays on to its last step.
+TEST_F(AiPlay, AModdersSlipsAreNamedWithTheirFilesAndTheGamePlaysOn)
+{
+    std::string game = readfile(dir / "game.txt");
+    game.replace(game.find("damreducer 1.000000"), 19, "damreducer 1.5x");
+    std::ofstream(dir / "game.txt", std::ios::binary) << game;
+    std::string seeker = readfile(world() / "Ai" / "seeker.txt");
+    seeker.replace(seeker.find("PLAYERNEAR 80 100"), 17, "PLAYERNEAR 80 1OO");
+    seeker.replace(seeker.find("BORED 20 30"), 11, "BOERD 20 30");
+    std::ofstream(world() / "Ai" / "seeker.txt", std::ios::binary) << seeker;
+    ASSERT_EQ(run(), 0) << readfile(dir / "stderr.txt");
+    const std::string log = readfile(dir / "debug.log");
+    for (const char* line :
+         {"game.txt: number '1.5x' has trailing characters; 1.5 is read",
+          "WARNING : data\\World\\GORIKA\\Ai\\seeker.txt line 2: number '1OO' has trailing "
+          "characters; 1 is read",
+          "\n ****** warning - unrecognized AI command *******\n"
+          " data\\World\\GORIKA\\Ai\\seeker.txt line 3: 'BOERD'\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    std::ifstream save(dir / "savestate.txt");
+    int lines = 0;
+    for (std::string l; std::getline(save, l);) lines++;
+    EXPECT_EQ(lines, 960) << "the game played every step";
+    EXPECT_EQ(creaturestate(world() / "creaturestate.txt").size(), 5u) << "and the editor's insert still ran";
+}

@@ -835,6 +835,69 @@ TEST_F(RoomTextures, MultiTextureRoomsHoldBothLayers)
     EXPECT_EQ(TEX_liverecords(), 0);
 }
 
+// A two-layer room's texture id that no vertex uses leaves its group without a second name: the
+// group is not drawn, so no texture is asked for by an empty name and nothing is named missing.
+TEST_F(RoomTextures, AnEmptyGroupOfATwoLayerRoomAsksForNoTexture)
+{
+    LOG_open((dir / "debug.log").c_str());
+    const int oldwarnings = missingfilewarnings;
+    missingfilewarnings = 1;
+    Mesh& m = meshes[0];
+    m.secondtex = 1;
+    m.maxtextures = Room[0].texnamecount = 3;
+    strcpy(m.grouptexnames[0], "t\\a.bmp");
+    strcpy(m.grouptexnames2[0], "t\\shared.bmp");
+    strcpy(m.grouptexnames[1], "t\\c.bmp"); // from the room's list only: no vertex has it
+    m.grouptexnames2[1][0] = 0;
+    strcpy(m.grouptexnames[2], "t\\c.bmp");
+    strcpy(m.grouptexnames2[2], "t\\a.bmp");
+    show({{0, 1}});
+    TEX_loadvisibleroomtextures();
+    TEX_refreshroomtextures();
+    EXPECT_EQ(listed(), (std::set<std::string>{"t\\a.bmp", "t\\shared.bmp", "t\\c.bmp"}));
+    EXPECT_EQ(roomtextures2[0][1], nullptr);
+    EXPECT_EQ(roomtextures2[0][2], roomtextures[0][0]);
+    LOG_close();
+    missingfilewarnings = oldwarnings;
+    std::ifstream in(dir / "debug.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("file ''"), std::string::npos) << log;
+    TEX_deletegametextures();
+    EXPECT_EQ(TEX_liverecords(), 0);
+}
+
+// A missing texture is named with the list that names it: a room's texture list, or a creature
+// type's file.
+TEST_F(RoomTextures, AMissingTextureIsNamedWithItsList)
+{
+    LOG_open((dir / "debug.log").c_str());
+    const int oldwarnings = missingfilewarnings, savedtypes = noofcreaturestatics;
+    missingfilewarnings = 1;
+    char savedworld[sizeof worldname];
+    strcpy(savedworld, worldname);
+    strcpy(worldname, "W");
+    strcpy(meshes[2].texnames[0], "t\\goneroom.bmp");
+    noofcreaturestatics = 1;
+    CreatureStatics& type = creaturestatics[1];
+    strcpy(type.name, "orc");
+    type.notextures = 1;
+    strcpy(type.texturenames[0], "t\\gonecreature.bmp");
+    show({{2, 1}});
+    TEX_loadgametextures();
+    TEX_deletegametextures();
+    LOG_close();
+    missingfilewarnings = oldwarnings;
+    strcpy(worldname, savedworld);
+    type = CreatureStatics{};
+    noofcreaturestatics = savedtypes;
+    std::ifstream in(dir / "debug.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line :
+         {"file 't\\goneroom.bmp' is missing (named by data\\World\\W\\Rooms\\room2\\tnames.txt)",
+          "file 't\\gonecreature.bmp' is missing (named by data\\objects\\creatures\\orc.txt)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
 TEST_F(RoomTextures, CreatureTypeTexturesWithFlags)
 {
     int savedtypes = noofcreaturestatics;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/maths.h"
+#include "core/oswin.h"
 #include "core/mesh.h"
 #include "core/surface.h"
 #include "core/blasts.h"
@@ -250,6 +251,26 @@ TEST_F(LightTest, ReaderRefusesWhatWouldOverrunTheTables)
     EXPECT_EQ(Room[0].nooflights, 0);
     EXPECT_EQ(Room[1].nooflights, 20);
     EXPECT_EQ(Room[2].light, nullptr);
+}
+
+// A brightness written with letters for noughts is read by its leading digits and named with the
+// file; the lights after it are read as written.
+TEST_F(LightTest, ANumberWithLettersIsNamedAndTheLightsAfterItAreRead)
+{
+    const std::string logpath = (dir / "debug.log").string();
+    ASSERT_TRUE(LOG_open(logpath.c_str()));
+    std::string text = LITEFILE;
+    text.replace(text.find("brightness 150.000000"), 21, "brightness 6OO");
+    LIGHT_readroomlite(write("roomlite.txt", text).c_str(), Room);
+    LOG_close();
+    const std::string log = read(logpath);
+    EXPECT_NE(log.find("roomlite.txt: number '6OO' has trailing characters; 6 is read"), std::string::npos)
+        << log;
+    ASSERT_NE(Room[0].light, nullptr);
+    EXPECT_FLOAT_EQ(Room[0].light[3].brightness, 6.0f);
+    EXPECT_FLOAT_EQ(Room[0].light[3].fadeoff, 7.0f);
+    EXPECT_EQ(Room[0].nooflights, 2);
+    EXPECT_EQ(Room[2].nooflights, 1);
 }
 
 TEST_F(LightTest, MissingFileGivesGreyAmbientAndClearsEveryRoom)

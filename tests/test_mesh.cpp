@@ -784,6 +784,21 @@ TEST_F(MeshTest, HostilePrecalculatedFilesAreRefused)
     EXPECT_NE(Log().find("WARNING : "), std::string::npos);
 }
 
+// A cache that is not there yet is the first load's case: no warning. One that is there and
+// refused is named.
+TEST_F(MeshTest, AMissingCacheIsQuietAndABadOneIsNamed)
+{
+    const size_t before = Log().size();
+    EXPECT_EQ(MSH_loadmsh("absent.msh", &mesh), 0);
+    Float3 *frames = nullptr, *normals = nullptr;
+    EXPECT_EQ(MSH_loadms2file("absent.ms2", 3, &mesh, &frames, &normals), 0);
+    EXPECT_EQ(MSH_loadtnamesmulti(&mesh, 0), 0);
+    EXPECT_EQ(Log().substr(before), "");
+    Write("bad.msh", "faces");
+    EXPECT_EQ(MSH_loadmsh("bad.msh", &mesh), 0);
+    EXPECT_NE(Log().find("precalculated mesh file bad.msh refused (truncated"), std::string::npos) << Log();
+}
+
 TEST_F(MeshTest, EmptyGroupNamesSurviveTheTnamesMultiRoundTrip)
 {
     std::vector<Float3> v;

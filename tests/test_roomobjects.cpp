@@ -243,6 +243,19 @@ class RoomObjects : public ::testing::Test
     }
 };
 
+// A heading with a letter after it is read by its number and named with its .nfo file.
+TEST_F(RoomObjects, AHeadingWithTrailingCharactersIsNamedWithItsFile)
+{
+    writefile(dir / "data" / "cObjects" / "StaticInfo" / "door1.nfo", "Info\n* BaseHeading 12x\n");
+    readtypes({{"door", "doorcl", 90, 10, 0, 0, "yes", 2, "\"d\""}});
+    ASSERT_EQ(noofobjectstatics, 1);
+    EXPECT_FLOAT_EQ(objectstatics[1].baseheading, 12.0f);
+    LOG_flush();
+    const std::string log = readfile(dir / "debug.log");
+    EXPECT_NE(log.find("door1.nfo: number '12x' has trailing characters; 12 is read"), std::string::npos)
+        << log;
+}
+
 TEST_F(RoomObjects, TypeFileReadsEveryFieldWithItsHeadingAndText)
 {
     writefile(dir / "data" / "cObjects" / "StaticInfo" / "door1.nfo", "Info\n* BaseHeading 1024.0\n");

@@ -144,6 +144,38 @@ TEST_F(GameFile, MissingShortOrBadFilesKeepTheSampleValuesAndWarn)
     }
 }
 
+// A real with characters after its number is read by its leading part, as an integer is, and
+// the log names the file and the word.
+TEST_F(GameFile, RealsWithTrailingCharactersAreNamed)
+{
+    struct Case
+    {
+        const char* damreducer;
+        float read;
+        const char* logged;
+    } cases[] = {
+        {"1.5x", 1.5f, "game.txt: number '1.5x' has trailing characters; 1.5 is read"},
+        {"1e", 1.0f, "game.txt: number '1e' has trailing characters; 1 is read"},
+        {"2,5", 2.0f, "game.txt: number '2,5' has trailing characters; 2 is read"},
+        {"0.25", 0.25f, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.damreducer);
+        write(std::string("G\ns 0\ns 1\nc 1\ns 1\np 1\nb 1\nn 0\ndamreducer ") + c.damreducer +
+              "\na 2\na 3\na 4\n");
+        const size_t before = log().size();
+        READ_loadgameinformation(game.c_str());
+        EXPECT_FLOAT_EQ(damreducer, c.read);
+        EXPECT_FLOAT_EQ(attackbeenhitslowdown, 4.0f);
+        const std::string added = log().substr(before);
+        if (c.logged)
+            EXPECT_NE(added.find(c.logged), std::string::npos) << added;
+        else
+            EXPECT_EQ(added, "");
+    }
+}
+
 TEST_F(GameFile, OverlongLabelsAreCutAndTheValuesStillRead)
 {
     std::string longlabel(5000, 'L');

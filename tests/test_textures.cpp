@@ -225,6 +225,13 @@ TEST(Bitmap, ImplausibleHeadersAreRefusedAtOnce)
         for (int i = 0; i < 4; i++) b[at + i] = (char)(v >> (8 * i));
         return b;
     };
+    auto with16 = [&](size_t at, uint16_t v)
+    {
+        std::string b = good;
+        b[at] = (char)(v & 0xFF);
+        b[at + 1] = (char)(v >> 8);
+        return b;
+    };
     struct Case
     {
         const char* what;
@@ -238,6 +245,7 @@ TEST(Bitmap, ImplausibleHeadersAreRefusedAtOnce)
         {"pixel offset past the file", with32(10, 100000)},
         {"pixel array longer than the file", good.substr(0, good.size() - 8)},
         {"no info header", good.substr(0, 20)},
+        {"8 bits a pixel over 24-bit pixels", with16(28, 8)},
     };
     for (const Case& c : cases)
     {

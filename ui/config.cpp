@@ -236,8 +236,11 @@ bool CONFIG_loadconfig(int item)
     fclose(f);
     CONFIG_setdefaults();
     CONFIG_readconfigfile(path);
+    // The choice is kept for the next start only when the name file can be written.
     FILE* out = PSYS_openaside("Config\\ConfigName.cfg", "wt");
-    if (out)
+    if (!out)
+        LOG_printf("\n WARNING : Cant write %s", "Config\\ConfigName.cfg");
+    else
     {
         std::fprintf(out, "%s\n", name);
         if (!PSYS_closeaside(out, "Config\\ConfigName.cfg", true))

@@ -16,6 +16,7 @@
 #include "core/viewer.h"
 #include "core/creatures.h"
 #include "core/cursors.h"
+#include "core/files.h"
 #include "core/globals.h"
 #include "platform/system.h"
 #include "world/rooms.h"
@@ -65,16 +66,17 @@ static void LIGHT_appendlist(LightList* list, const RoomLight& l)
 // ---------------------------------------------------------------------------
 // roomlite.txt
 
-// One whitespace-separated token of at most 63 characters; false at end of file.
+// One whitespace-separated label (not compared); false at end of file.
 static bool LIGHT_token(FILE* f, char* word)
 {
-    return std::fscanf(f, "%63s", word) == 1;
+    return FILE_readtoken(f, word, 64);
 }
 
+// A label and its number; a number with more after it is read by its leading part and named.
 static bool LIGHT_readint(FILE* f, int* out)
 {
     char word[64];
-    return LIGHT_token(f, word) && std::fscanf(f, "%d", out) == 1;
+    return LIGHT_token(f, word) && FILE_readint(f, out);
 }
 
 static bool LIGHT_readfloats(FILE* f, float* out, int n)
@@ -82,7 +84,7 @@ static bool LIGHT_readfloats(FILE* f, float* out, int n)
     char word[64];
     if (!LIGHT_token(f, word)) return false;
     for (int i = 0; i < n; i++)
-        if (std::fscanf(f, "%f", &out[i]) != 1) return false;
+        if (!FILE_readfloat(f, &out[i])) return false;
     return true;
 }
 
@@ -159,6 +161,9 @@ void LIGHT_readroomlite(const char* path, RoomRecord* rooms)
                 !LIGHT_readfloats(f, l.xyzposition, 3) || !LIGHT_readfloats(f, &l.brightness, 1) ||
                 !LIGHT_readfloats(f, &l.fadeoff, 1))
             {
+                LOG_printf(
+                    "\n WARNING : %s: room %d light %d cannot be read; the lights after it are not read",
+                    path, r, i);
                 ok = false;
                 break;
             }
