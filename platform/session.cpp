@@ -39,6 +39,10 @@ const uint32_t peertimeoutms = 4500; // ENet's own limit, behind the check below
 // this long is gone. ENet looks at its own limit only when a resend falls due, which can be
 // seconds late, so the network thread checks every pass.
 const uint32_t silentms = 4000;
+// A connection takes a player's place only with its hello, which an honest machine sends as soon
+// as it is connected; one still without a hello this long after it connected is dropped, so that
+// connections that never speak cannot hold the host's connections for ever.
+const uint32_t hellolimitms = 3000;
 
 // Packet kinds between machines.
 enum
@@ -485,13 +489,12 @@ void onevent(PsesService* s, ENetEvent& e)
         {
             enet_peer_timeout(e.peer, ENET_PEER_TIMEOUT_LIMIT, peertimeoutms, peertimeoutms);
             std::lock_guard<std::mutex> hold(s->lock);
-            int connections = 0;
-            for (auto& pe : s->peerids) connections += pe.first != e.peer;
+            // Only players count against the places: a connection before its hello is none yet.
             if (e.data != get32(s->application))
                 enet_peer_disconnect(e.peer, REFUSE_APPLICATION);
             else if (!s->open)
                 enet_peer_disconnect(e.peer, REFUSE_CLOSED);
-            else if (1 + connections >= std::min(s->maxplayers, (int)PSES_MAXPLAYERS))
+            else if ((int)s->players.size() >= std::min(s->maxplayers, (int)PSES_MAXPLAYERS))
                 enet_peer_disconnect(e.peer, REFUSE_FULL);
             else
                 s->peerids[e.peer] = 0;
@@ -533,7 +536,8 @@ void onevent(PsesService* s, ENetEvent& e)
     }
 }
 
-// Connected peers not heard from within the limit leave as a disconnect would.
+// Connected peers not heard from within the limit leave as a disconnect would; on the host, so
+// do connections that have not said hello within theirs.
 void dropsilent(PsesService* s, ENetHost* h)
 {
     enet_uint32 now = enet_time_get();
@@ -542,6 +546,15 @@ void dropsilent(PsesService* s, ENetHost* h)
         ENetPeer* p = &h->peers[i];
         auto at = s->connectedat.find(p);
         if (p->state != ENET_PEER_STATE_CONNECTED || at == s->connectedat.end()) continue;
+        auto known = s->peerids.find(p);
+        if (s->mode == 1 && known != s->peerids.end() && known->second == 0 &&
+            ENET_TIME_DIFFERENCE(now, at->second) >= hellolimitms)
+        {
+            s->connectedat.erase(at);
+            enet_peer_disconnect_now(p, REFUSE_DROPPED);
+            farewell(s, p);
+            continue;
+        }
         // ENet notes the time of the last acknowledgement; before the first there is none.
         enet_uint32 heard = p->lastReceiveTime && ENET_TIME_LESS(at->second, p->lastReceiveTime)
                                 ? p->lastReceiveTime
