@@ -156,8 +156,8 @@ int testport(int offset)
 }
 
 // With GW_NET_HOSTSTALL=MS: the host stopped for five seconds from MS milliseconds after its
-// start. Made right after the host starts and gone before it (so that the host is never left
-// stopped).
+// start. Made right after the host starts, after the host's peer, so that it ends first: a stall
+// still running then is cut short and the host let go on before it is killed.
 struct HostStall
 {
     pid_t pid;
@@ -196,9 +196,9 @@ struct HostStall
     }
 };
 
-// Starts the host and, once its chat window is open, the joiners: a chat line or a join that
-// arrives before the window is open is dropped, as the session's chat drops it. False when the
-// host never got so far.
+// Starts the joiners once the host has its session and opens its chat window (it writes "i am
+// host" just before): a chat line or a join that arrives before the window is open is dropped, as
+// the session's chat drops it. False when the host never got so far.
 bool hostthenjoiners(Peer& host, const std::vector<Peer*>& joiners, Clock::time_point until)
 {
     if (!waitfor(until, [&] { return host.log().find("\n i am host") != std::string::npos; })) return false;

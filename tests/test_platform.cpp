@@ -917,10 +917,9 @@ TEST_F(Window, ScriptedTypingAndWaitsHoldTheAnswersAfterThem)
     EXPECT_EQ(PSYS_stepcount(), 0);
 }
 
-TEST_F(Window, AScriptedWaitForTextThatNeverComesIsGivenUpAfterItsLimit)
+TEST_F(Window, ScriptedWaitsForWhatNeverComesAreGivenUpAfterTheirLimit)
 {
     PdlgTemplate t = chatlike();
-    seen.clear();
     std::atomic<PwinHandle> handle{0};
     struct Init
     {
@@ -930,29 +929,38 @@ TEST_F(Window, AScriptedWaitForTextThatNeverComesIsGivenUpAfterItsLimit)
             return chatlikeproc(d, m, w, l);
         }
     };
-    PDLG_setwaitlimit(100);
-    script(0, "0 dialog text 1001 typed");
-    script(0, "0 dialog wait 1000 never"); // no line ever brings the word
-    script(0, "0 dialog 55");
-    // Were the wait kept for good, this would end the dialog with another result.
-    std::atomic<bool> ended{false};
-    std::thread rescue(
-        [&]
-        {
-            for (int i = 0; i < 500 && !ended; i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!ended) PDLG_postmessage(handle, ENDIT, 4, 0);
-        });
-    const auto start = std::chrono::steady_clock::now();
-    const intptr_t result = PDLG_dialogbox(&t, win, Init::proc, (intptr_t)&handle);
-    const auto took = std::chrono::steady_clock::now() - start;
-    ended = true;
-    rescue.join();
-    PDLG_setwaitlimit(60000);
-    EXPECT_EQ(result, 9);
-    EXPECT_EQ(seen, std::vector<std::string>({"done typed -1", "destroy"}));
-    EXPECT_GE(took, std::chrono::milliseconds(100));
-    EXPECT_EQ(PSYS_stepcount(), 0);
+    // No line ever brings the word; the list box never gets an entry.
+    for (const char* wait : {"0 dialog wait 1000 never", "0 dialog select 1004 5"})
+    {
+        SCOPED_TRACE(wait);
+        seen.clear();
+        handle = 0;
+        PSYS_clearscript();
+        PDLG_setwaitlimit(100);
+        script(0, "0 dialog text 1001 typed");
+        script(0, wait);
+        script(0, "0 dialog 55");
+        // Were the wait kept for good, this would end the dialog with another result.
+        std::atomic<bool> ended{false};
+        std::thread rescue(
+            [&]
+            {
+                for (int i = 0; i < 500 && !ended; i++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!ended) PDLG_postmessage(handle, ENDIT, 4, 0);
+            });
+        const auto start = std::chrono::steady_clock::now();
+        const intptr_t result = PDLG_dialogbox(&t, win, Init::proc, (intptr_t)&handle);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ended = true;
+        rescue.join();
+        PDLG_setwaitlimit(60000);
+        EXPECT_EQ(result, 9);
+        // The given-up answer is dropped, not applied: nothing was selected.
+        EXPECT_EQ(seen, std::vector<std::string>({"done typed -1", "destroy"}));
+        EXPECT_GE(took, std::chrono::milliseconds(100));
+        EXPECT_EQ(PSYS_stepcount(), 0);
+    }
 }
 
 TEST_F(Window, DialogTimersTickOnTheRealClockUntilStopped)
