@@ -80,7 +80,8 @@ int32_t PSES_initialize(PsesService* s, const void* data, uint32_t size);
 // Asks the LAN for sessions of the application and reports those heard in the last 6 seconds;
 // returns at once (the answers to this call show in the next). Called every few seconds.
 int32_t PSES_enumsessions(PsesService* s, const uint8_t application[16], PsesSessionProc proc, void* context);
-// Opens a new session as its host (at most PSES_MAXPLAYERS players); called by the host.
+// Opens a new session as its host (at most PSES_MAXPLAYERS players); called by the host. A
+// connection takes a place with its hello and is dropped when none comes within 3 s.
 int32_t PSES_host(PsesService* s, const uint8_t application[16], const char* name, int maxplayers);
 // Opens a listed session by its instance id; called by a joining machine.
 int32_t PSES_join(PsesService* s, const uint8_t instance[16]);
