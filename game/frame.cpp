@@ -304,7 +304,7 @@ void drawroom(Device3D* device, int room, bool current)
 
 // The live blasts, last slot first: each in its room's frame, lit or in its own colour, drawn
 // flat in front of everything when it is a viewer-facing flash.
-void GAME_drawblasts(Device3D* device, int cx, int cy)
+void GAME_drawblasts(Device3D* device, int cx, int cy, bool networkcolours)
 {
     static int list[BLAST_MAXBLASTS];
     const int n = BLAST_listactive(list, BLAST_MAXBLASTS);
@@ -335,10 +335,18 @@ void GAME_drawblasts(Device3D* device, int cx, int cy)
         PIPE_viewtransform(mesh, &v);
         PIPE_cullbackfaces(mesh);
         if (t.frames < 2 && t.kind != 1)
-            PIPE_setblastcolours(mesh, i);
+        {
+            if (networkcolours)
+                PIPE_setwhitecolours(mesh);
+            else
+                PIPE_setblastcolours(mesh, i);
+        }
         else
         {
-            LIGHT_lightblastmesh(mesh, b.room, b.position, b.angles);
+            if (networkcolours)
+                LIGHT_blastflatcolour(mesh, i);
+            else
+                LIGHT_lightblastmesh(mesh, b.room, b.position, b.angles);
             PIPE_setlitcolours(mesh);
         }
         if (t.childblast == -101)

@@ -26,9 +26,11 @@ void GAME_renderframe(Device3D* device, int cx, int cy);
 void GAME_renderworld(Device3D* device, int cx, int cy);
 // Parts of the draw that the network game's frame shares: the live moving scenery objects, the
 // live blasts (last slot first), and the current menu screen with the resource screen's creature
-// preview.
+// preview. With networkcolours, as the network game's frame colours them: a one-frame type that
+// is no body part white, any other its type's flat colour, where alone the first takes its
+// blast's colours and the others the lights of the blast's room.
 void GAME_drawmovingscenery(Device3D* device, int cx, int cy);
-void GAME_drawblasts(Device3D* device, int cx, int cy);
+void GAME_drawblasts(Device3D* device, int cx, int cy, bool networkcolours = false);
 void GAME_drawmenuscreen(Device3D* device, int cx, int cy);
 // Has no effect; the frame calls it where an extension would go.
 void GAME_emptyhook();

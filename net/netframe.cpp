@@ -172,8 +172,8 @@ void NET_networkedframe(Device3D* device, int cx, int cy)
         }
         // 15. The level's objects: room objects and clouds.
         GAME_drawlevelobjects(device, cx, cy);
-        // 16. Blasts, last listed first.
-        GAME_drawblasts(device, cx, cy);
+        // 16. Blasts, last listed first, in the network game's colours.
+        GAME_drawblasts(device, cx, cy, true);
         // 17. The panel, on the frame's time.
         if (gameimports.drawoverlay)
         {

@@ -142,6 +142,27 @@ bool answerready(OpenDialog* d, const PsysScriptEvent& e)
     return true;
 }
 
+// A scripted answer that waits (for a word in a control, for a list entry) holds for at most this
+// long: what it waits for may never come (a chat line sent before the chat window opened is
+// dropped), and the run must still end.
+int waitlimitms = 60000;
+Clock::time_point waitingsince; // when the wait now holding began; empty when none holds
+
+// True once the wait now holding has held for its limit: it is then given up, with a line to
+// stderr and the trace log, and the answers after it go on without it.
+bool waitgivenup(const PsysScriptEvent& e)
+{
+    const Clock::time_point now = Clock::now();
+    if (waitingsince == Clock::time_point()) waitingsince = now;
+    if (now - waitingsince < std::chrono::milliseconds(waitlimitms)) return false;
+    const std::string line =
+        e.a == PSCR_ANS_WAIT ? std::string("dialog wait gave up: ") + PSYS_scripttext(e.c)
+                             : "dialog select gave up: " + std::to_string(e.b) + " " + std::to_string(e.c);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    PSYS_log(("\n" + line).c_str());
+    return true;
+}
+
 // Applies one scripted answer to the innermost dialog.
 void applyanswer(OpenDialog* d, const PsysScriptEvent& e)
 {
@@ -288,6 +309,11 @@ const PdlgTemplate* PDLG_resourcetemplate(int resourceid)
     return &about;
 }
 
+void PDLG_setwaitlimit(int ms)
+{
+    waitlimitms = ms;
+}
+
 intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, intptr_t param)
 {
     (void)owner;
@@ -353,6 +379,12 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
         int r = PSYS_takedialoganswer(PSYS_stepcount(), &e);
         if (r == 1 && !answerready(d, e))
         {
+            if (waitgivenup(e))
+            {
+                // Given up: the answer is dropped and the next one taken.
+                waitingsince = Clock::time_point();
+                continue;
+            }
             // The answers after it wait; the pass counts no step, so the run's steps of play do not
             // depend on how long the wait took.
             PSYS_putbackdialoganswer();
@@ -360,6 +392,7 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
+        waitingsince = Clock::time_point();
         if (r == 1)
         {
             applyanswer(d, e);

@@ -84,6 +84,8 @@ intptr_t PDLG_dialogbox(const PdlgTemplate* t, PwinHandle owner, PdlgProc proc, 
 void PDLG_enddialog(PwinHandle dialog, intptr_t result);
 // True while any modal dialog is open.
 bool PDLG_dialogopen();
+// How long a scripted `dialog wait` holds before it is given up (60,000 ms); called by tests.
+void PDLG_setwaitlimit(int ms);
 
 // Drop-down list controls, called by dialog procedures.
 void PDLG_listclear(PwinHandle dialog, int id);                               // empties the list

@@ -34,11 +34,21 @@ const int headerbytes = 12;
 const size_t inboxlimit = 8u << 20;     // bytes waiting for the game, all senders together
 const size_t waitinglimit = 256u << 10; // bytes one peer may have ENet hold for reassembly
 const int listingexpiryms = 6000;
-const uint32_t peertimeoutms = 4500; // ENet's own limit, behind the check below
+const uint32_t peertimeoutms = 12000; // ENet's own limit, behind the checks below
 // A connected peer acknowledges our pings every half second; one we have heard nothing from for
 // this long is gone. ENet looks at its own limit only when a resend falls due, which can be
 // seconds late, so the network thread checks every pass.
 const uint32_t silentms = 4000;
+// A joined machine gives its host longer: without the host it has no game, and a host on a loaded
+// machine can stall for seconds.
+const uint32_t hostsilentms = 10000;
+// A pass of the network thread this long after the last one follows a stall of this machine: what
+// the peers sent meanwhile may still wait unread, so every peer's silence counts from then.
+const uint32_t stalledms = 1000;
+// A connection takes a player's place only with its hello, which an honest machine sends as soon
+// as it is connected; one still without a hello this long after it connected is dropped, so that
+// connections that never speak cannot hold the host's connections for ever.
+const uint32_t hellolimitms = 3000;
 
 // Packet kinds between machines.
 enum
@@ -174,6 +184,8 @@ struct PsesService
     ENetSocket listsocket = ENET_SOCKET_NULL;
     std::map<ENetPeer*, uint32_t> peerids;        // host: connection -> player id (0 before its hello)
     std::map<ENetPeer*, enet_uint32> connectedat; // when each connection came up (ENet's clock)
+    enet_uint32 lastpass = 0;                     // the network thread's last silence check
+    enet_uint32 resumedat = 0;                    // the end of this machine's last stall
 };
 
 namespace
@@ -485,13 +497,12 @@ void onevent(PsesService* s, ENetEvent& e)
         {
             enet_peer_timeout(e.peer, ENET_PEER_TIMEOUT_LIMIT, peertimeoutms, peertimeoutms);
             std::lock_guard<std::mutex> hold(s->lock);
-            int connections = 0;
-            for (auto& pe : s->peerids) connections += pe.first != e.peer;
+            // Only players count against the places: a connection before its hello is none yet.
             if (e.data != get32(s->application))
                 enet_peer_disconnect(e.peer, REFUSE_APPLICATION);
             else if (!s->open)
                 enet_peer_disconnect(e.peer, REFUSE_CLOSED);
-            else if (1 + connections >= std::min(s->maxplayers, (int)PSES_MAXPLAYERS))
+            else if ((int)s->players.size() >= std::min(s->maxplayers, (int)PSES_MAXPLAYERS))
                 enet_peer_disconnect(e.peer, REFUSE_FULL);
             else
                 s->peerids[e.peer] = 0;
@@ -533,20 +544,35 @@ void onevent(PsesService* s, ENetEvent& e)
     }
 }
 
-// Connected peers not heard from within the limit leave as a disconnect would.
+// Connected peers not heard from within the limit leave as a disconnect would; on the host, so
+// do connections that have not said hello within theirs.
 void dropsilent(PsesService* s, ENetHost* h)
 {
     enet_uint32 now = enet_time_get();
+    if (s->lastpass && ENET_TIME_DIFFERENCE(now, s->lastpass) >= stalledms) s->resumedat = now;
+    s->lastpass = now;
+    auto since = [s](enet_uint32 t)
+    { return s->resumedat && ENET_TIME_LESS(t, s->resumedat) ? s->resumedat : t; };
+    const uint32_t limit = s->mode == 2 ? hostsilentms : silentms;
     for (size_t i = 0; i < h->peerCount; i++)
     {
         ENetPeer* p = &h->peers[i];
         auto at = s->connectedat.find(p);
         if (p->state != ENET_PEER_STATE_CONNECTED || at == s->connectedat.end()) continue;
+        auto known = s->peerids.find(p);
+        if (s->mode == 1 && known != s->peerids.end() && known->second == 0 &&
+            ENET_TIME_DIFFERENCE(now, since(at->second)) >= hellolimitms)
+        {
+            s->connectedat.erase(at);
+            enet_peer_disconnect_now(p, REFUSE_DROPPED);
+            farewell(s, p);
+            continue;
+        }
         // ENet notes the time of the last acknowledgement; before the first there is none.
         enet_uint32 heard = p->lastReceiveTime && ENET_TIME_LESS(at->second, p->lastReceiveTime)
                                 ? p->lastReceiveTime
                                 : at->second;
-        if (ENET_TIME_DIFFERENCE(now, heard) < silentms) continue;
+        if (ENET_TIME_DIFFERENCE(now, since(heard)) < limit) continue;
         s->connectedat.erase(at);
         ENetEvent e{};
         e.type = ENET_EVENT_TYPE_DISCONNECT;
@@ -615,6 +641,7 @@ void drainoutbox(PsesService* s)
         s->server = nullptr;
         s->peerids.clear();
         s->connectedat.clear();
+        s->lastpass = s->resumedat = 0;
         s->mode = 0;
         s->open = false;
         s->tofinish = false;

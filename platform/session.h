@@ -11,41 +11,30 @@ struct PthrEvent;
 
 // Results: DP_OK, and one code of our own for every other name the game knows. The list is kept
 // here so the game's naming routine walks the same table.
-#define PSES_RESULTS(X)                                                                                      \
-    X(DPERR_PENDING, 1)                                                                                      \
-    X(DPERR_UNSUPPORTED, 2)                                                                                  \
-    X(DPERR_NOINTERFACE, 3)                                                                                  \
-    X(DPERR_GENERIC, 4) X(DPERR_INVALIDPARAMS, 6) X(DPERR_ALREADYINITIALIZED, 7) X(DPERR_ACCESSDENIED, 8)    \
-        X(DPERR_ACTIVEPLAYERS, 9) X(DPERR_BUFFERTOOSMALL, 10) X(DPERR_CANTADDPLAYER, 11) X(                  \
-            DPERR_CANTCREATEGROUP, 12) X(DPERR_CANTCREATEPLAYER, 13) X(DPERR_CANTCREATESESSION, 14)          \
-            X(DPERR_CAPSNOTAVAILABLEYET, 15) X(DPERR_EXCEPTION, 16) X(DPERR_INVALIDFLAGS, 17) X(             \
-                DPERR_INVALIDOBJECT, 18) X(DPERR_INVALIDPLAYER, 19) X(DPERR_INVALIDGROUP, 20)                \
-                X(DPERR_NOCAPS, 21) X(DPERR_NOCONNECTION, 22) X(DPERR_NOMESSAGES, 23) X(                     \
-                    DPERR_NONAMESERVERFOUND, 24) X(DPERR_NOPLAYERS, 25) X(DPERR_NOSESSIONS, 26)              \
-                    X(DPERR_SENDTOOBIG, 27) X(DPERR_TIMEOUT, 28) X(DPERR_UNAVAILABLE, 29) X(DPERR_BUSY, 30)  \
-                        X(DPERR_USERCANCEL, 31) X(DPERR_CANNOTCREATESERVER, 32) X(DPERR_PLAYERLOST, 33)      \
-                            X(DPERR_SESSIONLOST, 34) X(DPERR_UNINITIALIZED, 35) X(DPERR_NONEWPLAYERS, 36) X( \
-                                DPERR_INVALIDPASSWORD, 37) X(DPERR_CONNECTING,                               \
-                                                             38) X(DPERR_CONNECTIONLOST,                     \
-                                                                   39) X(DPERR_UNKNOWNMESSAGE,               \
-                                                                         40) X(DPERR_CANCELFAILED, 41)       \
-                                X(DPERR_INVALIDPRIORITY, 42) X(DPERR_NOTHANDLED, 43) X(DPERR_CANCELLED, 44)  \
-                                    X(DPERR_ABORTED, 45) X(DPERR_BUFFERTOOLARGE,                             \
-                                                           46) X(DPERR_CANTCREATEPROCESS, 47)                \
-                                        X(DPERR_APPNOTSTARTED, 48) X(DPERR_INVALIDINTERFACE, 49)             \
-                                            X(DPERR_NOSERVICEPROVIDER, 50) X(DPERR_UNKNOWNAPPLICATION,       \
-                                                                             51) X(DPERR_NOTLOBBIED, 52)     \
-                                                X(DPERR_SERVICEPROVIDERLOADED, 53) X(                        \
-                                                    DPERR_ALREADYREGISTERED, 54) X(DPERR_NOTREGISTERED, 55)  \
-                                                    X(DPERR_AUTHENTICATIONFAILED, 56)                        \
-                                                        X(DPERR_CANTLOADSSPI, 57)                            \
-                                                            X(DPERR_ENCRYPTIONFAILED, 58)                    \
-                                                                X(DPERR_SIGNFAILED, 59)                      \
-                                                                    X(DPERR_CANTLOADSECURITYPACKAGE, 60)     \
-                                                                        X(DPERR_ENCRYPTIONNOTSUPPORTED, 61)  \
-                                                                            X(DPERR_CANTLOADCAPI, 62)        \
-                                                                                X(DPERR_NOTLOGGEDIN, 63)     \
-                                                                                    X(DPERR_LOGONDENIED, 64)
+// clang-format off
+#define PSES_RESULTS(X)                                                                                         \
+    X(DPERR_PENDING, 1)                X(DPERR_UNSUPPORTED, 2)              X(DPERR_NOINTERFACE, 3)             \
+    X(DPERR_GENERIC, 4)                X(DPERR_INVALIDPARAMS, 6)            X(DPERR_ALREADYINITIALIZED, 7)      \
+    X(DPERR_ACCESSDENIED, 8)           X(DPERR_ACTIVEPLAYERS, 9)            X(DPERR_BUFFERTOOSMALL, 10)         \
+    X(DPERR_CANTADDPLAYER, 11)         X(DPERR_CANTCREATEGROUP, 12)         X(DPERR_CANTCREATEPLAYER, 13)       \
+    X(DPERR_CANTCREATESESSION, 14)     X(DPERR_CAPSNOTAVAILABLEYET, 15)     X(DPERR_EXCEPTION, 16)              \
+    X(DPERR_INVALIDFLAGS, 17)          X(DPERR_INVALIDOBJECT, 18)           X(DPERR_INVALIDPLAYER, 19)          \
+    X(DPERR_INVALIDGROUP, 20)          X(DPERR_NOCAPS, 21)                  X(DPERR_NOCONNECTION, 22)           \
+    X(DPERR_NOMESSAGES, 23)            X(DPERR_NONAMESERVERFOUND, 24)       X(DPERR_NOPLAYERS, 25)              \
+    X(DPERR_NOSESSIONS, 26)            X(DPERR_SENDTOOBIG, 27)              X(DPERR_TIMEOUT, 28)                \
+    X(DPERR_UNAVAILABLE, 29)           X(DPERR_BUSY, 30)                    X(DPERR_USERCANCEL, 31)             \
+    X(DPERR_CANNOTCREATESERVER, 32)    X(DPERR_PLAYERLOST, 33)              X(DPERR_SESSIONLOST, 34)            \
+    X(DPERR_UNINITIALIZED, 35)         X(DPERR_NONEWPLAYERS, 36)            X(DPERR_INVALIDPASSWORD, 37)        \
+    X(DPERR_CONNECTING, 38)            X(DPERR_CONNECTIONLOST, 39)          X(DPERR_UNKNOWNMESSAGE, 40)         \
+    X(DPERR_CANCELFAILED, 41)          X(DPERR_INVALIDPRIORITY, 42)         X(DPERR_NOTHANDLED, 43)             \
+    X(DPERR_CANCELLED, 44)             X(DPERR_ABORTED, 45)                 X(DPERR_BUFFERTOOLARGE, 46)         \
+    X(DPERR_CANTCREATEPROCESS, 47)     X(DPERR_APPNOTSTARTED, 48)           X(DPERR_INVALIDINTERFACE, 49)       \
+    X(DPERR_NOSERVICEPROVIDER, 50)     X(DPERR_UNKNOWNAPPLICATION, 51)      X(DPERR_NOTLOBBIED, 52)             \
+    X(DPERR_SERVICEPROVIDERLOADED, 53) X(DPERR_ALREADYREGISTERED, 54)       X(DPERR_NOTREGISTERED, 55)          \
+    X(DPERR_AUTHENTICATIONFAILED, 56)  X(DPERR_CANTLOADSSPI, 57)            X(DPERR_ENCRYPTIONFAILED, 58)       \
+    X(DPERR_SIGNFAILED, 59)            X(DPERR_CANTLOADSECURITYPACKAGE, 60) X(DPERR_ENCRYPTIONNOTSUPPORTED, 61) \
+    X(DPERR_CANTLOADCAPI, 62)          X(DPERR_NOTLOGGEDIN, 63)             X(DPERR_LOGONDENIED, 64)
+// clang-format on
 
 #define PSES_RESULTCODE(name, n) constexpr int32_t name = (int32_t)(0x8A770000u | (n));
 constexpr int32_t DP_OK = 0;
@@ -58,7 +47,8 @@ enum
 {
     PSES_ALLPLAYERS = 0,   // send to every other player
     PSES_SERVERPLAYER = 1, // the host's player
-    PSES_MAXPLAYERS = 15,  // players of one session, host included
+    PSES_MAXPLAYERS = 15,  // players of one session, host included: the game's viewers, one a player
+                           // number from 1, are sixteen records from 0
     PSES_MAXNAME = 63,     // characters of a short name or session name
     PSES_MAXMESSAGE = 65536,
     PSES_INSTANCEBYTES = 16,
@@ -90,7 +80,8 @@ int32_t PSES_initialize(PsesService* s, const void* data, uint32_t size);
 // Asks the LAN for sessions of the application and reports those heard in the last 6 seconds;
 // returns at once (the answers to this call show in the next). Called every few seconds.
 int32_t PSES_enumsessions(PsesService* s, const uint8_t application[16], PsesSessionProc proc, void* context);
-// Opens a new session as its host (at most PSES_MAXPLAYERS players); called by the host.
+// Opens a new session as its host (at most PSES_MAXPLAYERS players); called by the host. A
+// connection takes a place with its hello and is dropped when none comes within 3 s.
 int32_t PSES_host(PsesService* s, const uint8_t application[16], const char* name, int maxplayers);
 // Opens a listed session by its instance id; called by a joining machine.
 int32_t PSES_join(PsesService* s, const uint8_t instance[16]);

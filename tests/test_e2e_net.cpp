@@ -2,7 +2,10 @@
 // of the sample content with `networked 1`: a host and two joiners meet through the connection
 // dialog or through the lobby setting, chat, the host's close starts the game for all, and the
 // start-up handshake hands out the player numbers before every machine runs its frames. The
-// session port comes from the test's process id, so parallel runs do not meet.
+// session port comes from the test's process id, so parallel runs do not meet. Every wait is on
+// what the processes show, with a time limit, and a process still running when a test ends is
+// killed. With GW_NET_HOSTSTALL=MS the host is stopped for five seconds MS milliseconds after it
+// starts, as a loaded machine stalls it (tests/net_stallcheck.sh runs them so).
 #include <gtest/gtest.h>
 
 #include "tests/testutil.h"
@@ -40,7 +43,21 @@ int occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-// One grimward process in its own content folder.
+using Clock = std::chrono::steady_clock;
+
+// Polls until `done` holds or the time is up; true when it holds.
+template <class Done> bool waitfor(Clock::time_point until, Done done)
+{
+    while (!done())
+    {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// One grimward process in its own content folder; one still running when the peer goes (a test
+// ending on a failed assertion, say) is killed.
 struct Peer
 {
     fs::path dir;
@@ -79,25 +96,43 @@ struct Peer
             _exit(127);
         }
     }
-    // The exit code, or -1 when the process did not end normally within the time.
-    int wait(std::chrono::steady_clock::time_point until)
+    ~Peer() { end(); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    // Kills the process when it still runs.
+    void end()
     {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    // The exit code, or -1 when the process did not end normally within the time.
+    int wait(Clock::time_point until)
+    {
+        if (pid <= 0) return -1;
         int status = 0;
         for (;;)
         {
             pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
             if (r < 0) return -1;
-            if (std::chrono::steady_clock::now() > until)
+            if (Clock::now() > until)
             {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
+                end();
                 ADD_FAILURE() << dir << " did not end";
                 return -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Asks the process to close its window, as the desktop does at log-out; it then shuts down
+    // as File > Exit does.
+    void close()
+    {
+        if (pid > 0) kill(pid, SIGTERM);
     }
     std::string log() const { return readfile(dir / "debug.log"); }
     // The highest step of the state dump so far, -1 before its first line.
@@ -120,6 +155,57 @@ int testport(int offset)
     return 20000 + (int)(getpid() % 10000) * 4 + offset;
 }
 
+// With GW_NET_HOSTSTALL=MS: the host stopped for five seconds from MS milliseconds after its
+// start. Made right after the host starts, after the host's peer, so that it ends first: a stall
+// still running then is cut short and the host let go on before it is killed.
+struct HostStall
+{
+    pid_t pid;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    explicit HostStall(pid_t host) : pid(host)
+    {
+        const char* v = std::getenv("GW_NET_HOSTSTALL");
+        if (!v || !*v || pid <= 0) return;
+        const int at = std::atoi(v);
+        thread = std::thread(
+            [this, at]
+            {
+                if (!sleep(at)) return;
+                kill(pid, SIGSTOP);
+                sleep(5000);
+                kill(pid, SIGCONT);
+            });
+    }
+    ~HostStall()
+    {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+    // Sleeps ms in short slices; false when the stall was called off first.
+    bool sleep(int ms)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until)
+        {
+            if (done) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+};
+
+// Starts the joiners once the host has its session and opens its chat window (it writes "i am
+// host" just before): a chat line or a join that arrives before the window is open is dropped, as
+// the session's chat drops it. False when the host never got so far.
+bool hostthenjoiners(Peer& host, const std::vector<Peer*>& joiners, Clock::time_point until)
+{
+    if (!waitfor(until, [&] { return host.log().find("\n i am host") != std::string::npos; })) return false;
+    for (Peer* p : joiners) p->start();
+    return true;
+}
+
 // Runs a host and two joiners to their end and checks the chat and the start on every one.
 void threepeers(const std::string& hostscript, const std::string& joinerscript, int port,
                 const std::vector<std::string>& hostenv, const std::vector<std::string>& joinerenv)
@@ -129,10 +215,10 @@ void threepeers(const std::string& hostscript, const std::string& joinerscript, 
     Peer b("b", joinerscript + "0 dialog text 1001 wordbeta\n0 dialog 1002\n", port);
     host.env.insert(host.env.end(), hostenv.begin(), hostenv.end());
     for (Peer* p : {&a, &b}) p->env.insert(p->env.end(), joinerenv.begin(), joinerenv.end());
+    const auto until = Clock::now() + std::chrono::seconds(120);
     host.start();
-    a.start();
-    b.start();
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    HostStall stall(host.pid);
+    ASSERT_TRUE(hostthenjoiners(host, {&a, &b}, until)) << host.log();
     EXPECT_EQ(host.wait(until), 0);
     EXPECT_EQ(a.wait(until), 0);
     EXPECT_EQ(b.wait(until), 0);
@@ -211,15 +297,20 @@ int playernumber(const std::string& log)
 } // namespace
 
 // Play: through the lobby setting and the accepting menus into the first world. One joiner holds
-// the left button (its creature walks forward on the host, which runs the world) and is then
-// killed; the host and the other joiner play on to their frame limit. The other joiner shows only
-// what the host sent.
+// the left button from early in its play until it is killed (its creature walks forward on the
+// host, which runs the world); the kill waits for the host's dump to show the walk. The host and
+// the other joiner play on until the other joiner's dump shows the walk and the host has run well
+// past the kill, and are then closed. The other joiner shows only what the host sent. Each machine
+// counts its own frames, at its own pace, so no step here waits on a frame count: the frame limit
+// is only a bound far beyond any run.
 TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
 {
-    const int port = testport(2), frames = 420, killstep = 230;
+    const int port = testport(2), frames = 6000;
     const std::string play = "20 key enter down\n24 key enter up\n";
     Peer host("host", "0 dialog wait 1000 wordalpha\n0 dialog wait 1000 wordbeta\n0 dialog cancel\n" + play,
               port);
+    // The held button sends its gesture every frame, so the walk starts as soon as the host's copy
+    // of the creature has landed, however far the host is behind.
     Peer a("a", "0 dialog text 1001 wordalpha\n0 dialog 1002\n" + play + "120 button 0 down\n", port);
     Peer b("b", "0 dialog text 1001 wordbeta\n0 dialog 1002\n" + play, port);
     const std::string join = "PLATFORM_LOBBY=join:127.0.0.1:" + std::to_string(port);
@@ -230,39 +321,42 @@ TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
         p->env.push_back("GW_STATEDUMP=dump.txt");
         p->env.push_back(p == &host ? "PLATFORM_LOBBY=host" : join);
     }
+    const auto until = Clock::now() + std::chrono::seconds(200);
     host.start();
-    a.start();
-    b.start();
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    // Each machine counts its own frames: a host slower than the joiner has walked the creature
-    // less by the joiner's kill step, so the kill also waits for the host's dump to show the walk.
-    auto hostwalked = [&]
+    HostStall stall(host.pid);
+    ASSERT_TRUE(hostthenjoiners(host, {&a, &b}, until)) << host.log();
+    // How far a slot walked along z in a dump: from its first line to its last.
+    auto walkedin = [](const Peer& p, int slot)
     {
-        const int n = playernumber(a.log());
         bool seen = false;
         float first = 0, last = 0;
-        for (const DumpLine& d : readdump(host.dir / "dump.txt"))
-            if (d.slot == n)
+        for (const DumpLine& d : readdump(p.dir / "dump.txt"))
+            if (d.slot == slot)
             {
                 if (!seen) first = d.z;
                 seen = true;
                 last = d.z;
             }
-        return n && seen ? last - first : 0.0f;
+        return seen ? last - first : 0.0f;
     };
-    while ((a.laststep() < killstep || hostwalked() < 40.0f) && a.laststep() < frames - 1 &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(a.laststep(), killstep);
-    kill(a.pid, SIGKILL);
-    waitpid(a.pid, nullptr, 0);
-    EXPECT_EQ(host.wait(until), 0);
+    ASSERT_TRUE(waitfor(until, [&] { return playernumber(a.log()) != 0; })) << a.log();
+    const int na = playernumber(a.log());
+    ASSERT_TRUE(waitfor(until, [&] { return walkedin(host, na) >= 80.0f; }))
+        << "the host's copy walked " << walkedin(host, na);
+    const int killedat = host.laststep();
+    a.end();
+    ASSERT_TRUE(waitfor(until, [&] { return walkedin(b, na) > 60.0f && host.laststep() >= killedat + 100; }))
+        << "the other joiner saw a walk of " << walkedin(b, na) << "; the host is at step " << host.laststep()
+        << " after the kill at " << killedat;
+    b.close();
     EXPECT_EQ(b.wait(until), 0);
+    host.close();
+    EXPECT_EQ(host.wait(until), 0);
 
     std::string hl = host.log(), al = a.log(), bl = b.log();
     EXPECT_EQ(occurrences(hl, "\n giveplayerno is 2"), 1);
     EXPECT_EQ(occurrences(hl, "\n giveplayerno is 3"), 1);
-    const int na = playernumber(al), nb = playernumber(bl);
+    const int nb = playernumber(bl);
     EXPECT_TRUE((na == 2 && nb == 3) || (na == 3 && nb == 2)) << na << " " << nb;
 
     // Every creature of the other joiner's last dumped frame stands where the host had it at one
@@ -366,13 +460,14 @@ TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
         p->env.push_back("GW_STATEDUMP=dump.txt");
         p->env.push_back(p == &host ? "PLATFORM_LOBBY=host" : join);
     }
+    const auto until = Clock::now() + std::chrono::seconds(150);
     host.start();
+    HostStall stall(host.pid);
     RoguePeer rogue;
     ASSERT_TRUE(rogue.join(port));
-    a.start();
+    ASSERT_TRUE(hostthenjoiners(host, {&a}, until)) << host.log();
     // Once the honest joiner is in, the empty message goes to everyone, the host relaying it.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (rogue.joined.empty() && std::chrono::steady_clock::now() < until)
+    while (rogue.joined.empty() && Clock::now() < until)
     {
         rogue.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -381,20 +476,23 @@ TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
     ASSERT_EQ(PSES_send(rogue.s, rogue.id, PSES_ALLPLAYERS, nullptr, 0, true), DP_OK);
     const uint8_t ask[9] = {2, 0, 0, 0, 'a', 0, 0, 0, 0};
     ASSERT_EQ(PSES_send(rogue.s, rogue.id, PSES_SERVERPLAYER, ask, sizeof ask, true), DP_OK);
-    std::atomic<bool> ended{false};
-    std::thread drainer(
-        [&]
-        {
-            while (!ended)
+    {
+        // The rogue keeps taking what comes while the others play to their ends.
+        std::atomic<bool> ended{false};
+        std::thread drainer(
+            [&]
             {
-                rogue.drain();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    EXPECT_EQ(host.wait(until), 0);
-    EXPECT_EQ(a.wait(until), 0);
-    ended = true;
-    drainer.join();
+                while (!ended)
+                {
+                    rogue.drain();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+        EXPECT_EQ(host.wait(until), 0);
+        EXPECT_EQ(a.wait(until), 0);
+        ended = true;
+        drainer.join();
+    }
 
     std::string hl = host.log(), al = a.log();
     EXPECT_NE(hl.find(">\twordalpha"), std::string::npos) << hl;

@@ -917,6 +917,52 @@ TEST_F(Window, ScriptedTypingAndWaitsHoldTheAnswersAfterThem)
     EXPECT_EQ(PSYS_stepcount(), 0);
 }
 
+TEST_F(Window, ScriptedWaitsForWhatNeverComesAreGivenUpAfterTheirLimit)
+{
+    PdlgTemplate t = chatlike();
+    std::atomic<PwinHandle> handle{0};
+    struct Init
+    {
+        static intptr_t proc(PwinHandle d, unsigned m, uintptr_t w, intptr_t l)
+        {
+            if (m == PDM_INITDIALOG) *(std::atomic<PwinHandle>*)l = d;
+            return chatlikeproc(d, m, w, l);
+        }
+    };
+    // No line ever brings the word; the list box never gets an entry.
+    for (const char* wait : {"0 dialog wait 1000 never", "0 dialog select 1004 5"})
+    {
+        SCOPED_TRACE(wait);
+        seen.clear();
+        handle = 0;
+        PSYS_clearscript();
+        PDLG_setwaitlimit(100);
+        script(0, "0 dialog text 1001 typed");
+        script(0, wait);
+        script(0, "0 dialog 55");
+        // Were the wait kept for good, this would end the dialog with another result.
+        std::atomic<bool> ended{false};
+        std::thread rescue(
+            [&]
+            {
+                for (int i = 0; i < 500 && !ended; i++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!ended) PDLG_postmessage(handle, ENDIT, 4, 0);
+            });
+        const auto start = std::chrono::steady_clock::now();
+        const intptr_t result = PDLG_dialogbox(&t, win, Init::proc, (intptr_t)&handle);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ended = true;
+        rescue.join();
+        PDLG_setwaitlimit(60000);
+        EXPECT_EQ(result, 9);
+        // The given-up answer is dropped, not applied: nothing was selected.
+        EXPECT_EQ(seen, std::vector<std::string>({"done typed -1", "destroy"}));
+        EXPECT_GE(took, std::chrono::milliseconds(100));
+        EXPECT_EQ(PSYS_stepcount(), 0);
+    }
+}
+
 TEST_F(Window, DialogTimersTickOnTheRealClockUntilStopped)
 {
     PdlgTemplate t = chatlike();

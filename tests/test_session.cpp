@@ -634,3 +634,73 @@ TEST(Session, GarbageFromARawClientLeavesTheHostServingTheOthers)
     ASSERT_EQ(PSES_playername(host->s, 2, name, &size), DP_OK);
     EXPECT_STREQ(name, "a");
 }
+
+TEST(Session, ConnectionsThatNeverSayHelloTakeNoPlaceAndAreDroppedSoon)
+{
+    int port = 0;
+    auto host = hostmachine("h", &port);
+    // Fourteen ENet clients connect with the application's word and never say hello; their ENet
+    // answers the host's pings all along.
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 14; i++)
+    {
+        silent.push_back(std::make_unique<RawClient>(port, appword()));
+        ASSERT_TRUE(silent.back()->connected) << i;
+    }
+    const auto connected = Clock::now();
+    std::atomic<bool> stop{false};
+    std::atomic<int> gone{0};
+    std::thread answering(
+        [&]
+        {
+            while (!stop)
+            {
+                int n = 0;
+                for (auto& c : silent)
+                {
+                    c->pump(1);
+                    n += !c->connected;
+                }
+                gone = n;
+            }
+        });
+    struct Stopper
+    {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Stopper()
+        {
+            stop = true;
+            t.join();
+        }
+    } stopper{stop, answering};
+
+    // A client counts itself connected before the host has taken the connection; give the host
+    // the moment to take them all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // An honest machine still joins, and the two play: each hears the other.
+    auto honest = joinmachine("honest", port);
+    EXPECT_EQ(honest->id, 2u);
+    Message m;
+    ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m));
+    EXPECT_EQ(m.sysname(), "honest");
+    sendtext(*honest, PSES_SERVERPLAYER, "move");
+    ASSERT_TRUE(host->take(&m));
+    EXPECT_EQ(m.from, 2u);
+    EXPECT_EQ(text(m), "move");
+    sendtext(*host, 2, "state");
+    ASSERT_TRUE(honest->take(&m));
+    EXPECT_EQ(text(m), "state");
+
+    // The silent ones are gone a few seconds after they connected; the honest one stays.
+    while (gone < 14 && Clock::now() - connected < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double seconds = std::chrono::duration<double>(Clock::now() - connected).count();
+    EXPECT_EQ(gone, 14);
+    EXPECT_LT(seconds, 6.0);
+    std::printf("the silent connections were dropped after %.2f s\n", seconds);
+    EXPECT_FALSE(host->takesys(PSES_SYS_DESTROYPLAYER, &m, 10));
+    sendtext(*honest, PSES_SERVERPLAYER, "still");
+    ASSERT_TRUE(host->take(&m));
+    EXPECT_EQ(text(m), "still");
+}
