@@ -139,12 +139,15 @@ int TEX_loadbitmap(TexObject* t, Device3D* device, const char* name)
     PBMP_ColourTable table;
     if (!PBMP_load(name, &image, &table))
     {
-        // Its groups draw untextured (a white wall): the file is named once, whatever the settings.
-        FILE_namefile(name,
-                      PSYS_fileexists(name)
-                          ? "is empty, not a bitmap, or its header disagrees with its size; drawn untextured"
-                          : "is missing; drawn untextured",
-                      true);
+        // Its groups draw untextured (a white wall). A file that is there but cannot be taken is
+        // named once, whatever the settings; one that is simply not there only with the missing file
+        // warnings on.
+        if (PSYS_fileexists(name))
+            FILE_namefile(name,
+                          "is empty, not a bitmap, or its header disagrees with its size; drawn untextured",
+                          true);
+        else
+            FILE_namefile(name, "is missing; drawn untextured");
         return 0;
     }
     demo::TEX_releasetexture(t);

@@ -668,7 +668,10 @@ TEST_F(Convert, ARefusedRoomNodeLeavesTheEarlierRoomMesh)
         EXPECT_EQ(read("testasc/maps/convhall.asc"), mesh);
         EXPECT_EQ(read("data/World/CONVERTED/Rooms/room0/tnames.txt"), tnames);
         const std::string l = log(), report = read("testasc/out.asc");
-        if (c.named) EXPECT_NE(l.find(c.named), std::string::npos) << l;
+        if (c.named)
+        {
+            EXPECT_NE(l.find(c.named), std::string::npos) << l;
+        }
         const std::string why = c.named ? "mesh node \"convhall\" refused" : "it holds no mesh node";
         EXPECT_NE(l.find("convhall.ASE yields no whole mesh node (" + why + ")"), std::string::npos) << l;
         EXPECT_NE(report.find("NO ROOM MESH: "), std::string::npos) << report;

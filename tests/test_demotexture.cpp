@@ -4,6 +4,7 @@
 
 #include "demo/demo.h"
 #include "core/oswin.h"
+#include "core/settings.h"
 #include "tests/renderfixture.h"
 #include "tests/testutil.h"
 #include "platform/bitmap.h"
@@ -184,11 +185,16 @@ TEST(DemoTextureLoad, AFailedLoadLeavesTheObjectEmptyAndAGoodOneGivesAHandle)
     EXPECT_EQ(t.handle, nullptr);
 }
 
-// A room texture that is missing or empty draws a white wall: the file is named in the log, once
-// however often the rooms in sight bring it back.
+// A room texture that is missing or empty draws a white wall: with the missing file warnings on,
+// the file is named in the log, once however often the rooms in sight bring it back.
 TEST(DemoTextureLoad, AMissingOrEmptyTextureIsNamedOnce)
 {
     DisplayedDevice d;
+    struct Warnings
+    {
+        Warnings() { missingfilewarnings = 1; }
+        ~Warnings() { missingfilewarnings = 0; }
+    } on;
     const std::string base = std::string(GW_BINARY_DIR) + "/demotexture_named_" + std::to_string(getpid());
     const std::string logpath = base + ".log", empty = base + "_empty.bmp", missing = base + "_missing.bmp";
     std::ofstream(empty, std::ios::binary).close();
@@ -217,7 +223,7 @@ TEST(DemoTextureLoad, AMissingOrEmptyTextureIsNamedOnce)
 
 // An 8 x 8 bitmap of 24-bit pixels whose header claims 8 bits a pixel would draw as garbage: it
 // is refused and named, and the same pixels under their own header load.
-TEST(DemoTextureLoad, ABitmapWhoseHeaderDisagreesWithItsSizeIsRefusedAndNamed)
+TEST(DemoTextureLoad, ABitmapWhoseHeaderDisagreesWithItsSizeIsRefusedAndNamedAndAMissingOneSaysNothing)
 {
     DisplayedDevice d;
     auto bmp = [](uint16_t bits)
@@ -249,12 +255,15 @@ TEST(DemoTextureLoad, ABitmapWhoseHeaderDisagreesWithItsSizeIsRefusedAndNamed)
     const std::string good = writebmp("demotexture_is24.bmp", bmp(24));
     EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, good.c_str()), 1);
     demo::TEX_releasetexture(&t);
+    const std::string missing = std::string(GW_BINARY_DIR) + "/demotexture_nosuchfile.bmp";
+    EXPECT_EQ(demo::TEX_loadbitmap(&t, d.device, missing.c_str()), 0);
     LOG_close();
     const std::string l = testutil::readfile(logpath);
     EXPECT_NE(l.find(bad + "' is empty, not a bitmap, or its header disagrees with its size"),
               std::string::npos)
         << l;
     EXPECT_EQ(l.find(good), std::string::npos) << l;
+    EXPECT_EQ(l.find("demotexture_nosuchfile"), std::string::npos) << "a missing file says nothing: " << l;
     std::filesystem::remove(logpath);
 }
 } // namespace
