@@ -833,8 +833,9 @@ TEST_F(Game, MouseLeftAndRightTurnThePlayersCreatureOppositeWays)
     EXPECT_NEAR(change[0], -change[1], 0.25 * std::abs(change[1]));
 }
 
-// A camera type of 7 in every room's sky settings is refused at load: the free camera still
-// moves on button 0, and the viewer behind the player's creature still follows its walk.
+// A camera type of 7 in every room's sky settings is no camera: the free camera still moves on
+// button 0, and the viewer behind the player's creature still follows its walk. The modder's 7
+// stays in every file, those the run wrote back included.
 TEST_F(Game, CameraTypeSevenInEveryRoomStillLetsTheViewerMove)
 {
     // Each run writes the rooms it applies back, so the files are set again before every run.
@@ -881,8 +882,17 @@ TEST_F(Game, CameraTypeSevenInEveryRoomStillLetsTheViewerMove)
         std::fflush(stdout);
         EXPECT_GT(distance2d(before, after), 10.0f) << "from " << before.x << " " << before.z;
         const std::string l = log();
-        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 0, 0 used"), std::string::npos);
-        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 3, 0 used"), std::string::npos);
+        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 0, none used"), std::string::npos);
+        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 3, none used"), std::string::npos);
+        int sevens = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "World"))
+        {
+            if (e.path().filename() != "sky.txt") continue;
+            const std::string text = readfile(e.path());
+            EXPECT_NE(text.find("\n camtype 7\n"), std::string::npos) << e.path() << "\n" << text;
+            sevens++;
+        }
+        EXPECT_GE(sevens, 8);
     }
 }
 
