@@ -1269,33 +1269,52 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
 }
 
 // The same look up at the skylight with the hall's drifting clouds, against the run without
-// them: above the level's title (rows 0 to 199: the ceiling, the skylight and the tops of the
-// walls; the pool below ripples by random numbers, which the clouds' placing also takes), the
-// clouds light a good part of the frame.
-TEST_F(HallRun, CloudsShowPlainlyOverTheSkylight)
+// them. The sky's own area is where a yellow sky colour shows through the glass (a third run).
+// Above the level's title (rows 0 to 199: the ceiling, the skylight and the tops of the walls; the
+// pool below ripples by random numbers, which the clouds' placing also takes), the clouds light a
+// good part of the sky's area and leave the rest of the frame as it was: they are in the sky, not
+// in the hall.
+TEST_F(HallRun, CloudsShowInTheSkyThroughTheSkylight)
 {
     const HallView clear = view();
     ASSERT_FALSE(clear.px.empty());
+    const std::string hall = readfile(sky(0));
+    std::vector<std::string> lines = textlines(hall);
+    ASSERT_EQ(lines.size(), 23u);
+    lines[0] = "skycolor 255 255 0";
+    std::string yellowsky;
+    for (const std::string& l : lines) yellowsky += (yellowsky.empty() ? "" : "\n") + l;
+    writefile(sky(0), yellowsky);
+    const HallView yellow = view();
+    writefile(sky(0), hall);
     writefile(dir / "Config" / "skycheck.cfg", readfile(dir / "Config" / "cfg1.cfg"));
     const HallView cloudy = view();
     ASSERT_FALSE(cloudy.px.empty());
     ASSERT_EQ(cloudy.px.size(), clear.px.size());
+    ASSERT_EQ(yellow.px.size(), clear.px.size());
     EXPECT_TRUE(PPNG_write(testutil::shotpath("clouds.png").c_str(), cloudy.px.data(), cloudy.w, cloudy.h,
                            cloudy.w));
-    int differing = 0, lighter = 0;
+    int skyarea = 0, differing = 0, lighter = 0, elsewhere = 0;
     for (size_t i = 0; i < (size_t)(200 * clear.w) && i < clear.px.size(); i++)
     {
         const uint32_t a = clear.px[i] & 0xFFFFFF, b = cloudy.px[i] & 0xFFFFFF;
+        if ((yellow.px[i] & 0xFFFFFF) == a)
+        {
+            elsewhere += a != b;
+            continue;
+        }
+        skyarea++;
         differing += a != b;
         int sa = 0, sb = 0;
         for (int shift : {0, 8, 16}) sa += (int)((a >> shift) & 255), sb += (int)((b >> shift) & 255);
         lighter += sb > sa + 30;
     }
-    // At least 2 % of the whole frame differs, and much of that plainly, not by a rounding.
-    const int frame = clear.w * clear.h;
-    std::printf("%d pixels differ, %d plainly lighter\n", differing, lighter);
-    EXPECT_GT(differing, frame / 50) << "the frames are in " << dir;
-    EXPECT_GT(lighter, frame / 100);
+    std::printf("sky area %d pixels: %d differ, %d plainly lighter; %d differ elsewhere\n", skyarea,
+                differing, lighter, elsewhere);
+    EXPECT_GT(skyarea, clear.w * clear.h / 50) << "the frames are in " << dir;
+    EXPECT_GT(differing, skyarea / 6);
+    EXPECT_GT(lighter, skyarea / 12);
+    EXPECT_LT(elsewhere, skyarea / 40) << "clouds drawn in the hall";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1310,7 +1329,8 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
         const char* what;
         bool cloudsoff;
     } cases[] = {{"clouds on", false}, {"cloudsoff", true}};
-    // The upper view (rows 80 to 199) of the frames of steps 200 and 240, per case.
+    // The upper view (rows 64 to 199, the skylight below the panel's bars and the walls) of the
+    // frames of steps 200 and 240, per case.
     std::vector<uint32_t> upper[2][2];
     for (const Case& c : cases)
     {
@@ -1330,8 +1350,8 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
                                  "\ncloud mesh MSH_getnormalsfree..."})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_EQ(text.find("WARNING : Cant find file"), std::string::npos);
-        // GORIKA's one field: 60 clouds of its second type; none read with "cloudsoff".
-        EXPECT_EQ(occurrences(text, "\n creating cloud type= 1"), c.cloudsoff ? 0 : 60);
+        // GORIKA's two fields: 48 clouds of its second type; none read with "cloudsoff".
+        EXPECT_EQ(occurrences(text, "\n creating cloud type= 1"), c.cloudsoff ? 0 : 48);
         EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
         EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
         // Each type's texture is locked when the play textures load.
@@ -1342,7 +1362,7 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
             int w = 0, h = 0;
             const std::string name = k == 0 ? "shot_00200.png" : "shot_00240.png";
             ASSERT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
-            for (int y = 80; y < 200 && y < h; y++)
+            for (int y = 64; y < 200 && y < h; y++)
                 upper[c.cloudsoff][k].insert(upper[c.cloudsoff][k].end(), px.begin() + (size_t)y * w,
                                              px.begin() + (size_t)(y + 1) * w);
         }
@@ -1694,6 +1714,42 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     startchecks(resized);
     EXPECT_EQ(resized.layout(64, 64), start.layout(64, 64)); // the tiles are back
     EXPECT_EQ(resized.layout(576, 448), start.layout(576, 448));
+}
+
+// The player's character without hit points dies on its first frame of play, and the game-over
+// screen follows: its picture says so in large light letters, then what happened, and below what
+// to press; the rest is the set's dark bands. Enter there ends the level and leads to the START
+// screen.
+TEST_F(Game, GameOverScreenSaysWhatHappenedAndEnterLeadsOn)
+{
+    const fs::path tovan = dir / "data" / "objects" / "creatures" / "tovan.txt";
+    const std::string type = readfile(tovan);
+    ASSERT_NE(type.find("hitpoints 100 "), std::string::npos);
+    writefile(tovan, replaced(type, "hitpoints 100 ", "hitpoints 0 "));
+    intoplay();
+    ASSERT_EQ(run(PLAYSTEP + 40, "over.png"), 0) << readfile(dir / "stderr.txt");
+    const Picture over = picture(dir / "over.png");
+    auto light = [&](int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+            {
+                const uint32_t c = over.layout(x, y);
+                n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
+            }
+        return n;
+    };
+    EXPECT_GT(light(80, 105, 560, 200), 3000) << "Game over; the frame is in " << dir;
+    EXPECT_GT(light(120, 220, 520, 262), 800) << "what happened";
+    EXPECT_GT(light(200, 300, 440, 345), 400) << "Press Enter";
+    EXPECT_EQ(light(0, 0, 640, 95) + light(0, 360, 640, 480), 0);
+    tap(PLAYSTEP + 45, "enter", 3);
+    ASSERT_EQ(run(PLAYSTEP + 52, "after.png"), 0) << readfile(dir / "stderr.txt");
+    const Picture after = picture(dir / "after.png");
+    EXPECT_TRUE(
+        PPNG_write(testutil::shotpath("gameover.png").c_str(), over.px.data(), over.w, over.h, over.w));
+    EXPECT_GT(whites(after, 164, 114, 476, 138), 50) << "the START screen's \"Single Player\"";
 }
 
 // Into play from the title: the loading screen lights its labels one by one.
