@@ -1716,6 +1716,193 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     EXPECT_EQ(resized.layout(576, 448), start.layout(576, 448));
 }
 
+// Each row of the README's table of default keys, pressed in play on GORIKA, against the same run
+// without the key: what the viewer's path, the last frame (above the statistics line at its
+// foot, which tells the real time) or the log then show. The view is behind the player's creature
+// unless a row starts from the free camera; the view behind the creature is level until the watch
+// view tilts it, so for Caps Lock it is first tilted so. Held keys are held from 10 steps into
+// play (after the start) to the end of the run; the others are pressed once there.
+TEST_F(Game, EveryDefaultKeyInPlayDoesWhatTheReadmeSays)
+{
+    enum Start
+    {
+        BEHIND,   // the view behind the player's creature
+        TILTED,   // the same, tilted by the watch view and the mouse
+        FREE,     // the free camera, turned by the mouse at step 5, the creatures in place
+        MOUSED,   // the view behind the player's creature, the mouse moved right at step 20
+        RING,     // the editor's configuration, its FillSpell key (keypad 1) and ChangeWeapon: the
+                  // spell ring shows
+        FREEEMPTY // the free camera in a world without creatures, the mouse moved down at step 20
+    };
+    enum Shows
+    {
+        NOTHING,      // the same path and the same frame
+        TOLEFT,       // the viewer ends well to the left (-x) of where it ended without the key
+        TORIGHT,      // ... to the right (+x)
+        ANOTHERVIEW,  // the viewer ends elsewhere or looks another way
+        LEVELVIEW,    // the view ends level (pitch 0) where it did not
+        FRAME,        // the path is the same and the frame differs
+        SKYREREAD,    // every frame the key is down reads the rooms' sky files again
+        PITCHFLIPPED, // the mouse move down tilts the free camera the other way
+        VIEWHELD      // the mouse move that turned the view leaves it as it was
+    };
+    const struct Row
+    {
+        const char* what;
+        const char* key;
+        bool held;
+        Start start;
+        Shows shows;
+    } rows[] = {
+        {"Left", "cursorleft", true, BEHIND, TOLEFT},
+        {"Right", "cursorright", true, BEHIND, TORIGHT},
+        {"Backwards", "cursordown", true, BEHIND, NOTHING},
+        {"Forwards", "cursorup", true, BEHIND, NOTHING},
+        {"NextSpell", "1", true, RING, FRAME},
+        {"PrevSpell", "2", true, RING, FRAME},
+        {"CreatureCam", "c", false, FREE, ANOTHERVIEW},
+        {"CameraMode", "j", false, BEHIND, ANOTHERVIEW},
+        {"Watch", "w", false, BEHIND, ANOTHERVIEW},
+        {"Caps Lock", "capslock", false, TILTED, LEVELVIEW},
+        {"CursorOnOff", "lshift", false, MOUSED, VIEWHELD},
+        {"ResetDemo", "0", true, BEHIND, SKYREREAD},
+        {"FovUp", "=", true, BEHIND, NOTHING},
+        {"FovDown", "-", true, BEHIND, NOTHING},
+        {"Reset", "o", true, BEHIND, NOTHING},
+        {"FilterMode", "7", true, BEHIND, NOTHING},
+        {"FlipMouse", "u", false, FREEEMPTY, PITCHFLIPPED},
+    };
+    const int frames = INPLAY + 60;
+    struct Run
+    {
+        std::vector<StateLine> lines;
+        std::string log;
+        std::vector<uint32_t> frame; // rows 0 to 429 of the last frame
+    };
+    const fs::path creatures = dir / "data" / "World" / "GORIKA" / "creaturestate.txt";
+    const std::string placed = readfile(creatures);
+    // GORIKA's room 2 without its sky file: each reading of the rooms' sky settings warns of it.
+    fs::remove(dir / "data" / "World" / "GORIKA" / "Rooms" / "room2" / "sky.txt");
+    auto play = [&](const char* key, bool held, Start start)
+    {
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+        writefile(dir / "Config" / "ConfigName.cfg", "Default\n");
+        intoplay();
+        int keystep = INPLAY + 10;
+        if (start == FREEEMPTY)
+        {
+            freecamera();
+            at(INPLAY + 20, "mouse 0 30");
+        }
+        else
+        {
+            for (const char* world : {"OLDMOGALATH", "GORIKA"})
+                writefile(dir / "data" / "World" / world / "creaturestate.txt", placed);
+            if (start == FREE)
+            {
+                writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+                tap(INPLAY, "f");
+                at(INPLAY + 5, "mouse 200 0");
+            }
+            if (start == MOUSED) at(INPLAY + 20, "mouse 100 0");
+            if (start == RING)
+            {
+                writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+                tap(INPLAY, "kp1");
+                tap(INPLAY + 2, "space");
+            }
+            if (start == TILTED)
+            {
+                tap(INPLAY + 10, "w");
+                at(INPLAY + 15, "mouse 0 30");
+                tap(INPLAY + 25, "w");
+                keystep = INPLAY + 35;
+            }
+        }
+        if (key) tap(keystep, key, held ? 100 : 1);
+        Run r;
+        EXPECT_EQ(run(frames, "last.png"), 0) << readfile(dir / "stderr.txt");
+        r.lines = savestate();
+        r.log = log();
+        const Picture last = picture(dir / "last.png");
+        r.frame.assign(last.px.begin(), last.px.begin() + std::min(last.px.size(), (size_t)(430 * last.w)));
+        EXPECT_EQ((int)r.lines.size(), frames);
+        return r;
+    };
+    auto samepath = [](const Run& a, const Run& b)
+    {
+        if (a.lines.size() != b.lines.size()) return false;
+        for (size_t i = 0; i < a.lines.size(); i++)
+        {
+            const StateLine &p = a.lines[i], &q = b.lines[i];
+            if (p.x != q.x || p.y != q.y || p.z != q.z || p.pitch != q.pitch || p.yaw != q.yaw) return false;
+        }
+        return true;
+    };
+    // The short way round from angle a to angle b.
+    auto turn = [](int a, int b) { return ((b - a) % 4096 + 4096 + 2048) % 4096 - 2048; };
+    Run base[6];
+    for (Start s : {BEHIND, TILTED, FREE, FREEEMPTY, MOUSED, RING})
+    {
+        base[s] = play(nullptr, false, s);
+        ASSERT_FALSE(base[s].lines.empty());
+    }
+    ASSERT_NE(base[TILTED].lines.back().pitch, 0) << "the watch view left the view tilted";
+    const std::string nosky = "Cant find sky settings data\\World\\GORIKA\\Rooms\\room2\\sky.txt";
+    ASSERT_EQ(occurrences(base[BEHIND].log, nosky), 1) << "read once as the level loads";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const Run r = play(row.key, row.held, row.start);
+        ASSERT_FALSE(r.lines.empty());
+        const Run& b = base[row.start];
+        const StateLine &last = r.lines.back(), &end = b.lines.back();
+        switch (row.shows)
+        {
+        case NOTHING:
+            EXPECT_TRUE(samepath(r, b));
+            EXPECT_TRUE(r.frame == b.frame) << "the frames are in " << dir;
+            break;
+        case TOLEFT:
+        case TORIGHT:
+            EXPECT_GT(row.shows == TOLEFT ? end.x - last.x : last.x - end.x, 5.0f) << last.x << " " << end.x;
+            EXPECT_GE(last.z, end.z) << "a standing creature is carried forwards too, never back";
+            break;
+        case ANOTHERVIEW:
+            EXPECT_TRUE(distance2d(last, end) > 5.0f || std::fabs(last.y - end.y) > 5.0f ||
+                        last.pitch != end.pitch || last.yaw != end.yaw)
+                << last.x << " " << last.y << " " << last.z << " " << last.pitch << " " << last.yaw;
+            break;
+        case LEVELVIEW:
+            EXPECT_EQ(last.pitch, 0);
+            break;
+        case FRAME:
+            EXPECT_TRUE(samepath(r, b));
+            EXPECT_FALSE(r.frame == b.frame);
+            break;
+        case SKYREREAD:
+            EXPECT_GE(occurrences(r.log, nosky), 1 + 40) << "once a frame it is held, besides the load";
+            EXPECT_TRUE(samepath(r, b));
+            EXPECT_TRUE(r.frame == b.frame);
+            break;
+        case VIEWHELD:
+            EXPECT_NE(end.yaw, atstep(b.lines, INPLAY + 19).yaw) << "the mouse turns the view";
+            EXPECT_EQ(last.yaw, atstep(r.lines, INPLAY + 19).yaw);
+            break;
+        case PITCHFLIPPED:
+        {
+            const int plain = turn(atstep(b.lines, INPLAY + 19).pitch, atstep(b.lines, INPLAY + 21).pitch);
+            const int flipped = turn(atstep(r.lines, INPLAY + 19).pitch, atstep(r.lines, INPLAY + 21).pitch);
+            EXPECT_NE(plain, 0);
+            EXPECT_EQ(flipped, -plain);
+            break;
+        }
+        }
+    }
+}
+
 // The player's character without hit points dies on its first frame of play, and the game-over
 // screen follows: its picture says so in large light letters, then what happened, and below what
 // to press; the rest is the set's dark bands. Enter there ends the level and leads to the START
