@@ -79,10 +79,11 @@ void gen_clouds()
     // speeds, of the adding type, so that they are seen in the sky through the glass and nowhere
     // else: its light blobs stay light against the sky colour. The multiplying type's dark blob
     // morphs toward the light targets, and the morph keeps the white round it, so within a few
-    // hundred frames it would multiply by white and show nothing.
+    // hundred frames it would multiply by white and show nothing. Sixty clouds in all, so that the
+    // level's start takes as many random numbers as it always has.
     gen_text("data/World/GORIKA/clouds.txt", std::string(head) + "FIELDS 2" +
-                                                 field(24, 280, 650, 480, 100, 100, 6, 4, "E", 2.0, "on", 2) +
-                                                 field(24, 330, 650, 480, 100, 100, 6, 4, "E", 3.0, "on", 2));
+                                                 field(30, 280, 600, 530, 100, 100, 6, 5, "E", 2.0, "on", 2) +
+                                                 field(30, 330, 600, 530, 100, 100, 6, 5, "E", 3.0, "on", 2));
     // OLDMOGALATH: over the gallery (x 300..1100, z 420..880): 50 clouds asked of 20 cells going NW,
     // a field with a direction word outside the eight (still), and one going E.
     gen_text("data/World/OLDMOGALATH/clouds.txt",

@@ -1312,8 +1312,8 @@ TEST_F(HallRun, CloudsShowInTheSkyThroughTheSkylight)
     std::printf("sky area %d pixels: %d differ, %d plainly lighter; %d differ elsewhere\n", skyarea,
                 differing, lighter, elsewhere);
     EXPECT_GT(skyarea, clear.w * clear.h / 50) << "the frames are in " << dir;
-    EXPECT_GT(differing, skyarea / 6);
-    EXPECT_GT(lighter, skyarea / 12);
+    EXPECT_GT(differing, skyarea / 3);
+    EXPECT_GT(lighter, skyarea / 6);
     EXPECT_LT(elsewhere, skyarea / 40) << "clouds drawn in the hall";
 }
 
@@ -1350,8 +1350,8 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
                                  "\ncloud mesh MSH_getnormalsfree..."})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_EQ(text.find("WARNING : Cant find file"), std::string::npos);
-        // GORIKA's two fields: 48 clouds of its second type; none read with "cloudsoff".
-        EXPECT_EQ(occurrences(text, "\n creating cloud type= 1"), c.cloudsoff ? 0 : 48);
+        // GORIKA's two fields: 60 clouds of its second type; none read with "cloudsoff".
+        EXPECT_EQ(occurrences(text, "\n creating cloud type= 1"), c.cloudsoff ? 0 : 60);
         EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
         EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
         // Each type's texture is locked when the play textures load.
