@@ -1292,8 +1292,8 @@ TEST_F(HallRun, CloudsShowInTheSkyThroughTheSkylight)
     ASSERT_FALSE(cloudy.px.empty());
     ASSERT_EQ(cloudy.px.size(), clear.px.size());
     ASSERT_EQ(yellow.px.size(), clear.px.size());
-    EXPECT_TRUE(PPNG_write(testutil::shotpath("clouds.png").c_str(), cloudy.px.data(), cloudy.w, cloudy.h,
-                           cloudy.w));
+    EXPECT_TRUE(
+        PPNG_write(testutil::shotpath("clouds.png").c_str(), cloudy.px.data(), cloudy.w, cloudy.h, cloudy.w));
     int skyarea = 0, differing = 0, lighter = 0, elsewhere = 0;
     for (size_t i = 0; i < (size_t)(200 * clear.w) && i < clear.px.size(); i++)
     {
@@ -1571,6 +1571,20 @@ Picture picture(const fs::path& p)
     return pic;
 }
 
+// Points of the 640 x 480 layout in x0..x1 - 1, y0..y1 - 1 whose red and green are both above
+// 200: the light letters of a background's text.
+int lights(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+        {
+            const uint32_t c = p.layout(x, y);
+            n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
+        }
+    return n;
+}
+
 // Pixels of a layout rectangle that are white, and the largest channel seen there.
 int whites(const Picture& p, int x0, int y0, int x1, int y1, int* brightest = nullptr)
 {
@@ -1636,17 +1650,7 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     expectgolden(title, "e2e_title.png", dir / "title.png");
     // The picture names the game in large light letters and, below, says what to press; the rest
     // is the set's dark bands.
-    auto light = [&](int x0, int y0, int x1, int y1)
-    {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++)
-            {
-                const uint32_t c = title.layout(x, y);
-                n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
-            }
-        return n;
-    };
+    auto light = [&](int x0, int y0, int x1, int y1) { return lights(title, x0, y0, x1, y1); };
     EXPECT_GT(light(80, 130, 560, 240), 4000) << "the name";
     EXPECT_GT(light(200, 300, 440, 345), 400) << "Press Enter";
     EXPECT_EQ(light(0, 0, 640, 120) + light(0, 360, 640, 480), 0);
@@ -1916,17 +1920,7 @@ TEST_F(Game, GameOverScreenSaysWhatHappenedAndEnterLeadsOn)
     intoplay();
     ASSERT_EQ(run(PLAYSTEP + 40, "over.png"), 0) << readfile(dir / "stderr.txt");
     const Picture over = picture(dir / "over.png");
-    auto light = [&](int x0, int y0, int x1, int y1)
-    {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++)
-            {
-                const uint32_t c = over.layout(x, y);
-                n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
-            }
-        return n;
-    };
+    auto light = [&](int x0, int y0, int x1, int y1) { return lights(over, x0, y0, x1, y1); };
     EXPECT_GT(light(80, 105, 560, 200), 3000) << "Game over; the frame is in " << dir;
     EXPECT_GT(light(120, 220, 520, 262), 800) << "what happened";
     EXPECT_GT(light(200, 300, 440, 345), 400) << "Press Enter";
