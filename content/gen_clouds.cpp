@@ -1,6 +1,6 @@
 // gen_clouds.cpp: the cloud layer's content: the shared cloud mesh (one flat 2 x 2 quad seen
 // from below), the two cloud textures, three soft target images and each world's "clouds.txt":
-// GORIKA's field drifts over its hall under the ceiling, OLDMOGALATH's fields over its gallery
+// GORIKA's field drifts in the sky over its hall's skylight, OLDMOGALATH's fields over its gallery
 // take a count above their cells, a direction word outside the eight, and NW and E drifts.
 #include <cmath>
 #include <string>
@@ -74,13 +74,16 @@ void gen_clouds()
     gen_bmp24("data/clouds/black0.bmp", 64, 64, dark);
     gen_bmp24("data/clouds/white0.bmp", 64, 64, light);
 
-    // GORIKA: one field covering the hall (x -100..1100, z -400..400) at height 110, well under the
-    // ceiling so that a look up from the floor takes in several, drifting east, of the adding type. The
-    // multiplying type's dark blob morphs toward the light targets, and the morph keeps the white round it,
-    // so within a few hundred frames it multiplies by white and shows nothing; the adding type's light blobs
-    // stay light against the dark ceiling.
-    gen_text("data/World/GORIKA/clouds.txt",
-             std::string(head) + "FIELDS 1" + field(60, 110, -100, 400, 100, 100, 12, 8, "E", 2.0, "on", 2));
+    // GORIKA: two fields over the hall's glass skylight (x 750..1050, z 150..380 in the ceiling at
+    // 210) and round it, at heights 280 and 330 (the clouds 255 to 345 up), drifting east at two
+    // speeds, of the adding type, so that they are seen in the sky through the glass and nowhere
+    // else: its light blobs stay light against the sky colour. The multiplying type's dark blob
+    // morphs toward the light targets, and the morph keeps the white round it, so within a few
+    // hundred frames it would multiply by white and show nothing. Sixty clouds in all, so that the
+    // level's start takes as many random numbers as it always has.
+    gen_text("data/World/GORIKA/clouds.txt", std::string(head) + "FIELDS 2" +
+                                                 field(30, 280, 600, 530, 100, 100, 6, 5, "E", 2.0, "on", 2) +
+                                                 field(30, 330, 600, 530, 100, 100, 6, 5, "E", 3.0, "on", 2));
     // OLDMOGALATH: over the gallery (x 300..1100, z 420..880): 50 clouds asked of 20 cells going NW,
     // a field with a direction word outside the eight (still), and one going E.
     gen_text("data/World/OLDMOGALATH/clouds.txt",

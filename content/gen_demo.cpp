@@ -3,34 +3,22 @@
 // place in both rooms it joins. Room 0 is a hall of 800 x 1200 x 300 around the origin whose far
 // wall (z = 800, straight ahead of the camera start (0, 100, 0)) is red and has no doorway; its
 // floor is a grid of 100-unit squares and the bottom row of its walls is split as the floor's
-// edge is. In every room texture 0 is the floor and the floor faces come first. Every face is
-// wound so its normal (stored corners) points into the room.
+// edge is. Each room's floor runs on a little under its doorways. In every room texture 0 is the
+// floor and the floor faces come first. Every face is wound so its normal (stored corners) points
+// into the room.
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gen.h"
+#include "gen_mesh.h"
 
 namespace
 {
-struct V3
-{
-    double x, y, z; // engine axes: y is up
-};
-
-V3 sub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 cross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using V3 = GenV3;
+using Face = GenFace;
+using Mesh = GenMesh;
 
 // Texture numbers of every room's list: the floor first, then one per surface direction.
 enum Tex
@@ -50,29 +38,6 @@ const char* const texnames[NTEX] = {"floor", "ceiling", "farwall", "nearwall", "
 const uint32_t hallcolours[NTEX] = {0x8C8C8C, 0x646478, 0xD24646, 0x5050BE, 0x50B450, 0xBEBE50};
 const uint32_t roomcolours[NTEX] = {0x967850, 0x707070, 0xA0A0C8, 0xC8A0A0, 0xA0C8A0, 0xC8C8A0};
 
-struct Face
-{
-    V3 c[3];
-    int tex;
-};
-
-struct Mesh
-{
-    std::vector<Face> faces;
-    void tri(V3 a, V3 b, V3 c, V3 inward, int tex)
-    {
-        V3 n = cross(sub(b, a), sub(c, a));
-        if (dot(n, n) < 1e-9) return;
-        if (dot(n, inward) < 0) std::swap(b, c);
-        faces.push_back({{a, b, c}, tex});
-    }
-    void quad(V3 p0, V3 p1, V3 p2, V3 p3, V3 inward, int tex)
-    {
-        tri(p0, p1, p2, inward, tex);
-        tri(p0, p2, p3, inward, tex);
-    }
-};
-
 // A doorway in a wall x = at, from z0 to z1 and from the floor to `top`.
 struct Door
 {
@@ -84,13 +49,25 @@ struct Box
     double x0, x1, z0, z1, height;
 };
 
-// A box room: the floor as a grid of `step` squares, the ceiling, and walls split along the floor
-// at the same step and at height `row`, with holes for the doorways in its x walls.
+// How far a room's floor runs on past each of its doorways into the next room, and how far below
+// the floor level (there the next room's floor covers it). A character walking through keeps a
+// floor until the portal test has carried it over.
+const double DOORFLOORREACH = 50, DOORFLOORDROP = 1;
+
+// A box room: the floor as a grid of `step` squares and its runs under the doorways, the ceiling,
+// and walls split along the floor at the same step and at height `row`, with holes for the
+// doorways in its x walls.
 void boxroom(Mesh& m, const Box& b, double step, double row, const std::vector<Door>& doors)
 {
     for (double x = b.x0; x < b.x1; x += step)
         for (double z = b.z0; z < b.z1; z += step)
             m.quad({x, 0, z}, {x + step, 0, z}, {x + step, 0, z + step}, {x, 0, z + step}, {0, 1, 0}, TFLOOR);
+    for (const Door& d : doors)
+    {
+        const double x0 = d.at == b.x1 ? d.at : d.at - DOORFLOORREACH, x1 = x0 + DOORFLOORREACH,
+                     y = -DOORFLOORDROP;
+        m.quad({x0, y, d.z0}, {x1, y, d.z0}, {x1, y, d.z1}, {x0, y, d.z1}, {0, 1, 0}, TFLOOR);
+    }
     m.quad({b.x0, b.height, b.z0}, {b.x1, b.height, b.z0}, {b.x1, b.height, b.z1}, {b.x0, b.height, b.z1},
            {0, -1, 0}, TCEIL);
     const double rows[3] = {0, row, b.height};
@@ -124,35 +101,7 @@ void boxroom(Mesh& m, const Box& b, double step, double row, const std::vector<D
 
 std::string ascmesh(const char* name, const Mesh& m)
 {
-    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
-    int nf = (int)m.faces.size();
-    s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\n", nf * 3, nf);
-    s += "Vertex list:\n";
-    int v = 0;
-    for (const Face& f : m.faces)
-        for (const V3& p : f.c) s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, p.x, p.z, p.y);
-    s += "Face list:\n";
-    // Stored order is (A, C, B): file A = stored 0, file B = stored 2, file C = stored 1.
-    for (int i = 0; i < nf; i++) s += gen_fmt("Face %d: A:%d B:%d C:%d\n", i, 3 * i, 3 * i + 2, 3 * i + 1);
-    for (int i = 0; i < nf; i++)
-    {
-        const Face& f = m.faces[i];
-        V3 n = cross(sub(f.c[1], f.c[0]), sub(f.c[2], f.c[0]));
-        double uv[3][2];
-        for (int c = 0; c < 3; c++)
-        {
-            const V3& p = f.c[c];
-            if (std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z))
-                uv[c][0] = p.x / 100.0, uv[c][1] = p.z / 100.0;
-            else if (std::fabs(n.x) >= std::fabs(n.z))
-                uv[c][0] = p.z / 100.0, uv[c][1] = p.y / 100.0;
-            else
-                uv[c][0] = p.x / 100.0, uv[c][1] = p.y / 100.0;
-        }
-        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, f.tex, uv[0][0], uv[0][1], uv[2][0], uv[2][1],
-                     uv[1][0], uv[1][1]);
-    }
-    return s;
+    return gen_ascmesh(name, m, true);
 }
 
 // All portals of a room as one object; portal p's corners are vertices 4p to 4p + 3.
@@ -228,7 +177,7 @@ std::string ms2box(int frames, double h, double w, double d)
     {
         // Wound as the room faces are: (b - a) x (c - a) points toward the side it is seen from.
         V3 n = sides[f].n, u = sides[f].u, v = sides[f].v;
-        bool outward = dot(cross(u, v), n) > 0;
+        bool outward = gen_dot(gen_cross(u, v), n) > 0;
         int a = 4 * f;
         if (outward)
             s += gen_fmt("%d %d %d \n%d %d %d \n", a, a + 1, a + 2, a, a + 2, a + 3);

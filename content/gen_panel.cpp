@@ -57,23 +57,45 @@ void backgroundset(const char* pattern, int first, int r, int g, int b)
     cut(pattern, first, backgroundpicture(r, g, b));
 }
 
-// The title screen's picture: the game's name and what to press, in the sample font, with a dark
-// shadow so that they stand out of the bands. The screen shows the 512 rows in its 480.
-void titleset()
+// A picture of a set's hue with lines of text in the sample font, each with a dark shadow so
+// that it stands out of the bands. The screen shows the 512 rows in its 480.
+struct TextLine
 {
-    std::vector<uint32_t> px = backgroundpicture(50, 170, 50);
-    const struct
+    int top, height;
+    const char* text;
+    uint32_t colour;
+};
+
+std::vector<uint32_t> textpicture(int r, int g, int b, const std::vector<TextLine>& lines, uint32_t shadow)
+{
+    std::vector<uint32_t> px = backgroundpicture(r, g, b);
+    for (const TextLine& l : lines)
     {
-        int top, height;
-        const char* text;
-        uint32_t colour;
-    } lines[] = {{150, 96, "GRIMWARD", rgb(250, 235, 170)}, {330, 28, "PRESS ENTER", rgb(255, 255, 255)}};
-    for (const auto& l : lines)
-    {
-        gen_drawtext(px, 640, 512, 324, l.top + 4, l.height, l.text, rgb(10, 30, 10));
+        gen_drawtext(px, 640, 512, 324, l.top + 4, l.height, l.text, shadow);
         gen_drawtext(px, 640, 512, 320, l.top, l.height, l.text, l.colour);
     }
-    cut("data/panel/Backgrounds/t%d.bmp", 1, px);
+    return px;
+}
+
+// The title screen's picture: the game's name and what to press.
+void titleset()
+{
+    cut("data/panel/Backgrounds/t%d.bmp", 1,
+        textpicture(50, 170, 50,
+                    {{150, 96, "GRIMWARD", rgb(250, 235, 170)}, {330, 28, "PRESS ENTER", rgb(255, 255, 255)}},
+                    rgb(10, 30, 10)));
+}
+
+// The game-over screen's picture (shown when the player's character dies): what happened, and the
+// key that ends the level and leads back to the START screen.
+void gameoverset()
+{
+    cut("data/panel/Backgrounds/gameover%d.bmp", 1,
+        textpicture(130, 40, 170,
+                    {{120, 80, "GAME OVER", rgb(250, 235, 170)},
+                     {240, 32, "TOVAN HAS FALLEN", rgb(250, 235, 170)},
+                     {330, 28, "PRESS ENTER", rgb(255, 255, 255)}},
+                    rgb(30, 10, 40)));
 }
 
 // A bar segment image: `band` rows from `top` in colour c, the rest in `outside`.
@@ -115,7 +137,7 @@ void backgrounds()
     backgroundset("data/panel/Backgrounds/b%d.bmp", 1, 40, 70, 190);
     backgroundset("data/panel/Backgrounds/c%d.bmp", 1, 30, 170, 160);
     backgroundset("data/panel/Backgrounds/o%d.bmp", 1, 190, 120, 30);
-    backgroundset("data/panel/Backgrounds/gameover%d.bmp", 1, 130, 40, 170);
+    gameoverset();
     titleset();
     backgroundset("data/panel/Backgrounds/OLDMOGALATH%d.bmp", 1, 150, 150, 60);
     backgroundset("data/panel/Backgrounds/GORIKA%d.bmp", 1, 90, 100, 130);

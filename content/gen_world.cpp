@@ -13,27 +13,14 @@
 #include <vector>
 
 #include "gen.h"
+#include "gen_mesh.h"
 #include "gen_worlds.h"
 
 namespace
 {
-struct V3
-{
-    double x, y, z; // engine axes: y is up
-};
-
-V3 sub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 cross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using V3 = GenV3;
+using Face = GenFace;
+using RoomMesh = GenMesh;
 
 // Texture ids of every room's list, in this order.
 enum Tex
@@ -58,32 +45,6 @@ const char* const texfiles[NTEX] = {"wall1",      "floor1",      "ceiling1",    
 // The hall's second texture list repeats the first and adds the water's reflection layer.
 const int TSHINE = NTEX;
 const char* const shinefile = "&shinestripes";
-
-struct Face
-{
-    V3 c[3]; // engine-stored corner order; (c1 - c0) x (c2 - c0) points into the room
-    int tex;
-};
-
-struct RoomMesh
-{
-    std::vector<Face> faces;
-
-    // A triangle, wound so its normal points along `inward`; a zero-area one is left out.
-    void tri(V3 a, V3 b, V3 c, V3 inward, int tex)
-    {
-        V3 n = cross(sub(b, a), sub(c, a));
-        if (dot(n, n) < 1e-9) return;
-        if (dot(n, inward) < 0) std::swap(b, c);
-        faces.push_back({{a, b, c}, tex});
-    }
-    // A planar quad p0..p3 (in order round its edge) as two triangles facing along `inward`.
-    void quad(V3 p0, V3 p1, V3 p2, V3 p3, V3 inward, int tex)
-    {
-        tri(p0, p1, p2, inward, tex);
-        tri(p0, p2, p3, inward, tex);
-    }
-};
 
 // A doorway between two rooms. Rooms keep a wall's thickness apart: the portal lies in the wall
 // plane of one room (`at`), and the other room's wall stands at `wallat`; that room owns the short
@@ -141,6 +102,18 @@ void passage(RoomMesh& m, const Door& d, int floortex, int walltex)
     m.quad(p(d.a0, d.top, w0), p(d.a1, d.top, w0), p(d.a1, d.top, w1), p(d.a0, d.top, w1), {0, -1, 0}, TCEIL);
     m.quad(p(d.a0, 0, w0), p(d.a0, 0, w1), p(d.a0, d.top, w1), p(d.a0, d.top, w0), intoa0, walltex);
     m.quad(p(d.a1, 0, w0), p(d.a1, 0, w1), p(d.a1, d.top, w1), p(d.a1, d.top, w0), intoa1, walltex);
+}
+
+// A room's floor runs on under each of its doorways, DOORFLOOR below the floor level so that it
+// never fights with the floor of the room beyond, which covers it: under the whole passage where
+// the other room owns it, else as far again past the portal into the other room. A creature that
+// walks through keeps a floor in the room it is leaving until the portal test has carried it over.
+const double DOORFLOOR = 1.0;
+void underdoor(RoomMesh& m, const Door& d, bool owner, int floortex)
+{
+    auto p = [&](double u, double w) { return d.axis == 0 ? V3{w, -DOORFLOOR, u} : V3{u, -DOORFLOOR, w}; };
+    const double w0 = d.at, w1 = owner ? d.at + (d.at - d.wallat) : d.wallat;
+    m.quad(p(d.a0, w0), p(d.a1, w0), p(d.a1, w1), p(d.a0, w1), {0, 1, 0}, floortex);
 }
 
 // A box room x0..x1, z0..z1, floor y = 0 to ceiling y1, with its doorways; a floor texture below
@@ -302,46 +275,6 @@ int secondtexture(const Face& f)
     return f.tex == TWATER ? TSHINE : f.tex;
 }
 
-std::string ascmesh(const char* name, const RoomMesh& m, int (*texof)(const Face&) = nullptr)
-{
-    std::string s = gen_fmt("Named Object: \"%s\"\n", name);
-    int nf = (int)m.faces.size();
-    s += gen_fmt("Tri-mesh, Vertices: %d    Faces: %d\n", nf * 3, nf);
-    s += "Vertex list:\n";
-    int v = 0;
-    for (const Face& f : m.faces)
-        for (int c = 0; c < 3; c++)
-        {
-            const V3& p = f.c[c];
-            // The file's Y slot holds the engine's z, its Z slot the engine's y.
-            s += gen_fmt("Vertex %d: X: %f Y: %f Z: %f\n", v++, p.x, p.z, p.y);
-        }
-    s += "Face list:\n";
-    // Stored order is (A, C, B): file A = stored 0, file B = stored 2, file C = stored 1.
-    for (int i = 0; i < nf; i++) s += gen_fmt("Face %d: A: %d B: %d C: %d\n", i, 3 * i, 3 * i + 2, 3 * i + 1);
-    for (int i = 0; i < nf; i++)
-    {
-        const Face& f = m.faces[i];
-        // Planar mapping, 1 repeat per 100 units, on the two axes the face spreads over most.
-        V3 n = cross(sub(f.c[1], f.c[0]), sub(f.c[2], f.c[0]));
-        double uv[3][2];
-        for (int c = 0; c < 3; c++)
-        {
-            const V3& p = f.c[c];
-            if (std::fabs(n.y) >= std::fabs(n.x) && std::fabs(n.y) >= std::fabs(n.z))
-                uv[c][0] = p.x / 100.0, uv[c][1] = p.z / 100.0;
-            else if (std::fabs(n.x) >= std::fabs(n.z))
-                uv[c][0] = p.z / 100.0, uv[c][1] = p.y / 100.0;
-            else
-                uv[c][0] = p.x / 100.0, uv[c][1] = p.y / 100.0;
-        }
-        // File corner A is stored 0, B stored 2, C stored 1.
-        s += gen_fmt("Texture %d: %d %f %f %f %f %f %f\n", i, texof ? texof(f) : f.tex, uv[0][0], uv[0][1],
-                     uv[2][0], uv[2][1], uv[1][0], uv[1][1]);
-    }
-    return s;
-}
-
 // A doorway's opening as a portal object: four corners and two faces.
 std::string portalobject(const char* name, const Door& d)
 {
@@ -402,14 +335,22 @@ void gen_world()
         RoomMesh meshes[4];
         hallceilingandwalls(meshes[0], {D01, D02});
         hallfloorandpanels(meshes[0]);
+        underdoor(meshes[0], D01, false, TFLOOR);
+        underdoor(meshes[0], D02, false, TFLOOR);
         boxroom(meshes[1], 1120, 1300, -100, 700, 160, {ownerhole(D01), ownerhole(D12)}, TBRICK, TTILES);
         passage(meshes[1], D01, TTILES, TBRICK);
         passage(meshes[1], D12, TTILES, TBRICK);
+        underdoor(meshes[1], D01, true, TTILES);
+        underdoor(meshes[1], D12, true, TTILES);
         boxroom(meshes[2], 300, 1100, 420, 880, 250, {ownerhole(D02), D12, ownerhole(D23)}, TWALL, TFLOOR);
         passage(meshes[2], D02, TFLOOR, TWALL);
         passage(meshes[2], D23, TFLOOR, TWALL);
+        underdoor(meshes[2], D02, true, TFLOOR);
+        underdoor(meshes[2], D12, false, TFLOOR);
+        underdoor(meshes[2], D23, true, TFLOOR);
         gallerydecor(meshes[2]);
         cavern(meshes[3]);
+        underdoor(meshes[3], D23, false, TFLOOR);
 
         std::string link = "ROOMLINKS\nRooms 4\nBEGIN\n";
         for (int r = 0; r < 4; r++)
@@ -418,7 +359,8 @@ void gen_world()
             std::string tn = gen_fmt("Room_name   %s\nTexture_names %d\n", d.name, (int)NTEX);
             for (int t = 0; t < NTEX; t++) tn += gen_fmt("%d %s.bmp\n", t, texfiles[t]);
             gen_text(gen_fmt("data/World/%s/Rooms/room%d/tnames.txt", world, r), tn);
-            gen_text(gen_fmt("data/World/%s/ready/%s.asc", world, d.name), ascmesh(d.name, meshes[r]));
+            gen_text(gen_fmt("data/World/%s/ready/%s.asc", world, d.name),
+                     gen_ascmesh(d.name, meshes[r], false));
             if (r == 0)
             {
                 // The hall's companion: the same faces with their second texture ids.
@@ -427,7 +369,7 @@ void gen_world()
                 tn2 += gen_fmt("%d %s.bmp\n", TSHINE, shinefile);
                 gen_text(gen_fmt("data/World/%s/Rooms/room%d/tnames_m_.txt", world, r), tn2);
                 gen_text(gen_fmt("data/World/%s/ready/%s_m_.asc", world, d.name),
-                         ascmesh(d.name, meshes[r], secondtexture));
+                         gen_ascmesh(d.name, meshes[r], false, secondtexture));
             }
 
             std::string portals;

@@ -273,7 +273,10 @@ void CAMERA_update(Viewer* v, Viewer* start)
     }
     fov = 384.0f;
 
-    if (currentroom >= 0 && currentroom < ROOM_MAXROOMS && Room[currentroom].camtype != 0)
+    // A camera type outside 0 to 2 (kept as the room's file gives it, with a warning at load) is
+    // no camera.
+    const int camtype = currentroom >= 0 && currentroom < ROOM_MAXROOMS ? Room[currentroom].camtype : 0;
+    if (camtype == 1 || camtype == 2)
     {
         CAMERA_roomcamera(v);
         return;

@@ -255,6 +255,47 @@ TEST_F(CameraTest, UpdateOrderOfModes)
     EXPECT_FLOAT_EQ(v.position[2], z);
 }
 
+// Only camera types 1 and 2 are room cameras; a modder's other value (kept in the room's block as
+// the file gives it) leaves the free camera flying.
+TEST_F(CameraTest, OnlyCameraTypesOneAndTwoTakeTheViewer)
+{
+    const struct
+    {
+        int camtype;
+        bool roomcamera;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {7, false}, {-1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.camtype);
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        v.follow = 0;
+        Room[0].camtype = c.camtype;
+        Room[0].campos[0] = 300;
+        Room[0].campos[1] = 40;
+        Room[0].campos[2] = 500;
+        const float before[3] = {v.position[0], v.position[1], v.position[2]};
+        for (int f = 0; f < 5; f++)
+        {
+            v.speed = 10;
+            CAMERA_update(&v, &viewerstart[1]);
+        }
+        if (c.roomcamera)
+        {
+            EXPECT_FLOAT_EQ(v.position[0], 300);
+            EXPECT_FLOAT_EQ(v.position[2], 500);
+            EXPECT_FLOAT_EQ(v.speed, 0);
+        }
+        else
+        {
+            const float dx = v.position[0] - before[0], dy = v.position[1] - before[1],
+                        dz = v.position[2] - before[2];
+            EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), 20.0f) << "the free camera flew on";
+            EXPECT_GT(std::fabs(v.position[2] - 500), 100.0f);
+        }
+    }
+}
+
 TEST_F(CameraTest, OnlyTheFreeCameraLiftsTheShroudFromTheFloorBelow)
 {
     BoxRoom box;

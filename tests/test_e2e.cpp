@@ -833,8 +833,9 @@ TEST_F(Game, MouseLeftAndRightTurnThePlayersCreatureOppositeWays)
     EXPECT_NEAR(change[0], -change[1], 0.25 * std::abs(change[1]));
 }
 
-// A camera type of 7 in every room's sky settings is refused at load: the free camera still
-// moves on button 0, and the viewer behind the player's creature still follows its walk.
+// A camera type of 7 in every room's sky settings is no camera: the free camera still moves on
+// button 0, and the viewer behind the player's creature still follows its walk. The modder's 7
+// stays in every file, those the run wrote back included.
 TEST_F(Game, CameraTypeSevenInEveryRoomStillLetsTheViewerMove)
 {
     // Each run writes the rooms it applies back, so the files are set again before every run.
@@ -881,8 +882,17 @@ TEST_F(Game, CameraTypeSevenInEveryRoomStillLetsTheViewerMove)
         std::fflush(stdout);
         EXPECT_GT(distance2d(before, after), 10.0f) << "from " << before.x << " " << before.z;
         const std::string l = log();
-        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 0, 0 used"), std::string::npos);
-        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 3, 0 used"), std::string::npos);
+        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 0, none used"), std::string::npos);
+        EXPECT_NE(l.find("sky.txt asks for camtype 7 in room 3, none used"), std::string::npos);
+        int sevens = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "World"))
+        {
+            if (e.path().filename() != "sky.txt") continue;
+            const std::string text = readfile(e.path());
+            EXPECT_NE(text.find("\n camtype 7\n"), std::string::npos) << e.path() << "\n" << text;
+            sevens++;
+        }
+        EXPECT_GE(sevens, 8);
     }
 }
 
@@ -1259,33 +1269,52 @@ TEST_F(HallRun, ShroudHidesAllButTheFloorAroundTheFreeCamera)
 }
 
 // The same look up at the skylight with the hall's drifting clouds, against the run without
-// them: above the level's title (rows 0 to 199: the ceiling, the skylight and the tops of the
-// walls; the pool below ripples by random numbers, which the clouds' placing also takes), the
-// clouds light a good part of the frame.
-TEST_F(HallRun, CloudsShowPlainlyOverTheSkylight)
+// them. The sky's own area is where a yellow sky colour shows through the glass (a third run).
+// Above the level's title (rows 0 to 199: the ceiling, the skylight and the tops of the walls; the
+// pool below ripples by random numbers, which the clouds' placing also takes), the clouds light a
+// good part of the sky's area and leave the rest of the frame as it was: they are in the sky, not
+// in the hall.
+TEST_F(HallRun, CloudsShowInTheSkyThroughTheSkylight)
 {
     const HallView clear = view();
     ASSERT_FALSE(clear.px.empty());
+    const std::string hall = readfile(sky(0));
+    std::vector<std::string> lines = textlines(hall);
+    ASSERT_EQ(lines.size(), 23u);
+    lines[0] = "skycolor 255 255 0";
+    std::string yellowsky;
+    for (const std::string& l : lines) yellowsky += (yellowsky.empty() ? "" : "\n") + l;
+    writefile(sky(0), yellowsky);
+    const HallView yellow = view();
+    writefile(sky(0), hall);
     writefile(dir / "Config" / "skycheck.cfg", readfile(dir / "Config" / "cfg1.cfg"));
     const HallView cloudy = view();
     ASSERT_FALSE(cloudy.px.empty());
     ASSERT_EQ(cloudy.px.size(), clear.px.size());
-    EXPECT_TRUE(PPNG_write(testutil::shotpath("clouds.png").c_str(), cloudy.px.data(), cloudy.w, cloudy.h,
-                           cloudy.w));
-    int differing = 0, lighter = 0;
+    ASSERT_EQ(yellow.px.size(), clear.px.size());
+    EXPECT_TRUE(
+        PPNG_write(testutil::shotpath("clouds.png").c_str(), cloudy.px.data(), cloudy.w, cloudy.h, cloudy.w));
+    int skyarea = 0, differing = 0, lighter = 0, elsewhere = 0;
     for (size_t i = 0; i < (size_t)(200 * clear.w) && i < clear.px.size(); i++)
     {
         const uint32_t a = clear.px[i] & 0xFFFFFF, b = cloudy.px[i] & 0xFFFFFF;
+        if ((yellow.px[i] & 0xFFFFFF) == a)
+        {
+            elsewhere += a != b;
+            continue;
+        }
+        skyarea++;
         differing += a != b;
         int sa = 0, sb = 0;
         for (int shift : {0, 8, 16}) sa += (int)((a >> shift) & 255), sb += (int)((b >> shift) & 255);
         lighter += sb > sa + 30;
     }
-    // At least 2 % of the whole frame differs, and much of that plainly, not by a rounding.
-    const int frame = clear.w * clear.h;
-    std::printf("%d pixels differ, %d plainly lighter\n", differing, lighter);
-    EXPECT_GT(differing, frame / 50) << "the frames are in " << dir;
-    EXPECT_GT(lighter, frame / 100);
+    std::printf("sky area %d pixels: %d differ, %d plainly lighter; %d differ elsewhere\n", skyarea,
+                differing, lighter, elsewhere);
+    EXPECT_GT(skyarea, clear.w * clear.h / 50) << "the frames are in " << dir;
+    EXPECT_GT(differing, skyarea / 3);
+    EXPECT_GT(lighter, skyarea / 6);
+    EXPECT_LT(elsewhere, skyarea / 40) << "clouds drawn in the hall";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1300,7 +1329,8 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
         const char* what;
         bool cloudsoff;
     } cases[] = {{"clouds on", false}, {"cloudsoff", true}};
-    // The upper view (rows 80 to 199) of the frames of steps 200 and 240, per case.
+    // The upper view (rows 64 to 199, the skylight below the panel's bars and the walls) of the
+    // frames of steps 200 and 240, per case.
     std::vector<uint32_t> upper[2][2];
     for (const Case& c : cases)
     {
@@ -1320,7 +1350,7 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
                                  "\ncloud mesh MSH_getnormalsfree..."})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_EQ(text.find("WARNING : Cant find file"), std::string::npos);
-        // GORIKA's one field: 60 clouds of its second type; none read with "cloudsoff".
+        // GORIKA's two fields: 60 clouds of its second type; none read with "cloudsoff".
         EXPECT_EQ(occurrences(text, "\n creating cloud type= 1"), c.cloudsoff ? 0 : 60);
         EXPECT_EQ(occurrences(text, "\ncloudtargets..."), c.cloudsoff ? 0 : 1);
         EXPECT_EQ(occurrences(text, "\ncloudtypes..."), c.cloudsoff ? 0 : 1);
@@ -1332,7 +1362,7 @@ TEST_F(Game, CloudsAreReadForAHallWithCloudsAndFreedAtTheLevelEnd)
             int w = 0, h = 0;
             const std::string name = k == 0 ? "shot_00200.png" : "shot_00240.png";
             ASSERT_TRUE(PPNG_read((dir / name).c_str(), &px, &w, &h)) << name;
-            for (int y = 80; y < 200 && y < h; y++)
+            for (int y = 64; y < 200 && y < h; y++)
                 upper[c.cloudsoff][k].insert(upper[c.cloudsoff][k].end(), px.begin() + (size_t)y * w,
                                              px.begin() + (size_t)(y + 1) * w);
         }
@@ -1541,6 +1571,20 @@ Picture picture(const fs::path& p)
     return pic;
 }
 
+// Points of the 640 x 480 layout in x0..x1 - 1, y0..y1 - 1 whose red and green are both above
+// 200: the light letters of a background's text.
+int lights(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+        {
+            const uint32_t c = p.layout(x, y);
+            n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
+        }
+    return n;
+}
+
 // Pixels of a layout rectangle that are white, and the largest channel seen there.
 int whites(const Picture& p, int x0, int y0, int x1, int y1, int* brightest = nullptr)
 {
@@ -1606,17 +1650,7 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     expectgolden(title, "e2e_title.png", dir / "title.png");
     // The picture names the game in large light letters and, below, says what to press; the rest
     // is the set's dark bands.
-    auto light = [&](int x0, int y0, int x1, int y1)
-    {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++)
-            {
-                const uint32_t c = title.layout(x, y);
-                n += (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200;
-            }
-        return n;
-    };
+    auto light = [&](int x0, int y0, int x1, int y1) { return lights(title, x0, y0, x1, y1); };
     EXPECT_GT(light(80, 130, 560, 240), 4000) << "the name";
     EXPECT_GT(light(200, 300, 440, 345), 400) << "Press Enter";
     EXPECT_EQ(light(0, 0, 640, 120) + light(0, 360, 640, 480), 0);
@@ -1684,6 +1718,219 @@ TEST_F(Game, TitleAndStartScreensAreDrawn)
     startchecks(resized);
     EXPECT_EQ(resized.layout(64, 64), start.layout(64, 64)); // the tiles are back
     EXPECT_EQ(resized.layout(576, 448), start.layout(576, 448));
+}
+
+// Each row of the README's table of default keys, pressed in play on GORIKA, against the same run
+// without the key: what the viewer's path, the last frame (above the statistics line at its
+// foot, which tells the real time) or the log then show. The view is behind the player's creature
+// unless a row starts from the free camera; the view behind the creature is level until the watch
+// view tilts it, so for Caps Lock it is first tilted so. Held keys are held from 10 steps into
+// play (after the start) to the end of the run; the others are pressed once there.
+TEST_F(Game, EveryDefaultKeyInPlayDoesWhatTheReadmeSays)
+{
+    enum Start
+    {
+        BEHIND,   // the view behind the player's creature
+        TILTED,   // the same, tilted by the watch view and the mouse
+        FREE,     // the free camera, turned by the mouse at step 5, the creatures in place
+        MOUSED,   // the view behind the player's creature, the mouse moved right at step 20
+        RING,     // the editor's configuration, its FillSpell key (keypad 1) and ChangeWeapon: the
+                  // spell ring shows
+        FREEEMPTY // the free camera in a world without creatures, the mouse moved down at step 20
+    };
+    enum Shows
+    {
+        NOTHING,      // the same path and the same frame
+        TOLEFT,       // the viewer ends well to the left (-x) of where it ended without the key
+        TORIGHT,      // ... to the right (+x)
+        ANOTHERVIEW,  // the viewer ends elsewhere or looks another way
+        LEVELVIEW,    // the view ends level (pitch 0) where it did not
+        FRAME,        // the path is the same and the frame differs
+        SKYREREAD,    // every frame the key is down reads the rooms' sky files again
+        PITCHFLIPPED, // the mouse move down tilts the free camera the other way
+        VIEWHELD      // the mouse move that turned the view leaves it as it was
+    };
+    const struct Row
+    {
+        const char* what;
+        const char* key;
+        bool held;
+        Start start;
+        Shows shows;
+    } rows[] = {
+        {"Left", "cursorleft", true, BEHIND, TOLEFT},
+        {"Right", "cursorright", true, BEHIND, TORIGHT},
+        {"Backwards", "cursordown", true, BEHIND, NOTHING},
+        {"Forwards", "cursorup", true, BEHIND, NOTHING},
+        {"NextSpell", "1", true, RING, FRAME},
+        {"PrevSpell", "2", true, RING, FRAME},
+        {"CreatureCam", "c", false, FREE, ANOTHERVIEW},
+        {"CameraMode", "j", false, BEHIND, ANOTHERVIEW},
+        {"Watch", "w", false, BEHIND, ANOTHERVIEW},
+        {"Caps Lock", "capslock", false, TILTED, LEVELVIEW},
+        {"CursorOnOff", "lshift", false, MOUSED, VIEWHELD},
+        {"ResetDemo", "0", true, BEHIND, SKYREREAD},
+        {"FovUp", "=", true, BEHIND, NOTHING},
+        {"FovDown", "-", true, BEHIND, NOTHING},
+        {"Reset", "o", true, BEHIND, NOTHING},
+        {"FilterMode", "7", true, BEHIND, NOTHING},
+        {"FlipMouse", "u", false, FREEEMPTY, PITCHFLIPPED},
+    };
+    const int frames = INPLAY + 60;
+    struct Run
+    {
+        std::vector<StateLine> lines;
+        std::string log;
+        std::vector<uint32_t> frame; // rows 0 to 429 of the last frame
+    };
+    const fs::path creatures = dir / "data" / "World" / "GORIKA" / "creaturestate.txt";
+    const std::string placed = readfile(creatures);
+    // GORIKA's room 2 without its sky file: each reading of the rooms' sky settings warns of it.
+    fs::remove(dir / "data" / "World" / "GORIKA" / "Rooms" / "room2" / "sky.txt");
+    auto play = [&](const char* key, bool held, Start start)
+    {
+        script.clear();
+        env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+               "PLATFORM_CLOCKSTEP=33"};
+        writefile(dir / "Config" / "ConfigName.cfg", "Default\n");
+        intoplay();
+        int keystep = INPLAY + 10;
+        if (start == FREEEMPTY)
+        {
+            freecamera();
+            at(INPLAY + 20, "mouse 0 30");
+        }
+        else
+        {
+            for (const char* world : {"OLDMOGALATH", "GORIKA"})
+                writefile(dir / "data" / "World" / world / "creaturestate.txt", placed);
+            if (start == FREE)
+            {
+                writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+                tap(INPLAY, "f");
+                at(INPLAY + 5, "mouse 200 0");
+            }
+            if (start == MOUSED) at(INPLAY + 20, "mouse 100 0");
+            if (start == RING)
+            {
+                writefile(dir / "Config" / "ConfigName.cfg", "cfg1\n");
+                tap(INPLAY, "kp1");
+                tap(INPLAY + 2, "space");
+            }
+            if (start == TILTED)
+            {
+                tap(INPLAY + 10, "w");
+                at(INPLAY + 15, "mouse 0 30");
+                tap(INPLAY + 25, "w");
+                keystep = INPLAY + 35;
+            }
+        }
+        if (key) tap(keystep, key, held ? 100 : 1);
+        Run r;
+        EXPECT_EQ(run(frames, "last.png"), 0) << readfile(dir / "stderr.txt");
+        r.lines = savestate();
+        r.log = log();
+        const Picture last = picture(dir / "last.png");
+        r.frame.assign(last.px.begin(), last.px.begin() + std::min(last.px.size(), (size_t)(430 * last.w)));
+        EXPECT_EQ((int)r.lines.size(), frames);
+        return r;
+    };
+    auto samepath = [](const Run& a, const Run& b)
+    {
+        if (a.lines.size() != b.lines.size()) return false;
+        for (size_t i = 0; i < a.lines.size(); i++)
+        {
+            const StateLine &p = a.lines[i], &q = b.lines[i];
+            if (p.x != q.x || p.y != q.y || p.z != q.z || p.pitch != q.pitch || p.yaw != q.yaw) return false;
+        }
+        return true;
+    };
+    // The short way round from angle a to angle b.
+    auto turn = [](int a, int b) { return ((b - a) % 4096 + 4096 + 2048) % 4096 - 2048; };
+    Run base[6];
+    for (Start s : {BEHIND, TILTED, FREE, FREEEMPTY, MOUSED, RING})
+    {
+        base[s] = play(nullptr, false, s);
+        ASSERT_FALSE(base[s].lines.empty());
+    }
+    ASSERT_NE(base[TILTED].lines.back().pitch, 0) << "the watch view left the view tilted";
+    const std::string nosky = "Cant find sky settings data\\World\\GORIKA\\Rooms\\room2\\sky.txt";
+    ASSERT_EQ(occurrences(base[BEHIND].log, nosky), 1) << "read once as the level loads";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const Run r = play(row.key, row.held, row.start);
+        ASSERT_FALSE(r.lines.empty());
+        const Run& b = base[row.start];
+        const StateLine &last = r.lines.back(), &end = b.lines.back();
+        switch (row.shows)
+        {
+        case NOTHING:
+            EXPECT_TRUE(samepath(r, b));
+            EXPECT_TRUE(r.frame == b.frame) << "the frames are in " << dir;
+            break;
+        case TOLEFT:
+        case TORIGHT:
+            EXPECT_GT(row.shows == TOLEFT ? end.x - last.x : last.x - end.x, 5.0f) << last.x << " " << end.x;
+            EXPECT_GE(last.z, end.z) << "a standing creature is carried forwards too, never back";
+            break;
+        case ANOTHERVIEW:
+            EXPECT_TRUE(distance2d(last, end) > 5.0f || std::fabs(last.y - end.y) > 5.0f ||
+                        last.pitch != end.pitch || last.yaw != end.yaw)
+                << last.x << " " << last.y << " " << last.z << " " << last.pitch << " " << last.yaw;
+            break;
+        case LEVELVIEW:
+            EXPECT_EQ(last.pitch, 0);
+            break;
+        case FRAME:
+            EXPECT_TRUE(samepath(r, b));
+            EXPECT_FALSE(r.frame == b.frame);
+            break;
+        case SKYREREAD:
+            EXPECT_GE(occurrences(r.log, nosky), 1 + 40) << "once a frame it is held, besides the load";
+            EXPECT_TRUE(samepath(r, b));
+            EXPECT_TRUE(r.frame == b.frame);
+            break;
+        case VIEWHELD:
+            EXPECT_NE(end.yaw, atstep(b.lines, INPLAY + 19).yaw) << "the mouse turns the view";
+            EXPECT_EQ(last.yaw, atstep(r.lines, INPLAY + 19).yaw);
+            break;
+        case PITCHFLIPPED:
+        {
+            const int plain = turn(atstep(b.lines, INPLAY + 19).pitch, atstep(b.lines, INPLAY + 21).pitch);
+            const int flipped = turn(atstep(r.lines, INPLAY + 19).pitch, atstep(r.lines, INPLAY + 21).pitch);
+            EXPECT_NE(plain, 0);
+            EXPECT_EQ(flipped, -plain);
+            break;
+        }
+        }
+    }
+}
+
+// The player's character without hit points dies on its first frame of play, and the game-over
+// screen follows: its picture says so in large light letters, then what happened, and below what
+// to press; the rest is the set's dark bands. Enter there ends the level and leads to the START
+// screen.
+TEST_F(Game, GameOverScreenSaysWhatHappenedAndEnterLeadsOn)
+{
+    const fs::path tovan = dir / "data" / "objects" / "creatures" / "tovan.txt";
+    const std::string type = readfile(tovan);
+    ASSERT_NE(type.find("hitpoints 100 "), std::string::npos);
+    writefile(tovan, replaced(type, "hitpoints 100 ", "hitpoints 0 "));
+    intoplay();
+    ASSERT_EQ(run(PLAYSTEP + 40, "over.png"), 0) << readfile(dir / "stderr.txt");
+    const Picture over = picture(dir / "over.png");
+    auto light = [&](int x0, int y0, int x1, int y1) { return lights(over, x0, y0, x1, y1); };
+    EXPECT_GT(light(80, 105, 560, 200), 3000) << "Game over; the frame is in " << dir;
+    EXPECT_GT(light(120, 220, 520, 262), 800) << "what happened";
+    EXPECT_GT(light(200, 300, 440, 345), 400) << "Press Enter";
+    EXPECT_EQ(light(0, 0, 640, 95) + light(0, 360, 640, 480), 0);
+    tap(PLAYSTEP + 45, "enter", 3);
+    ASSERT_EQ(run(PLAYSTEP + 52, "after.png"), 0) << readfile(dir / "stderr.txt");
+    const Picture after = picture(dir / "after.png");
+    EXPECT_TRUE(
+        PPNG_write(testutil::shotpath("gameover.png").c_str(), over.px.data(), over.w, over.h, over.w));
+    EXPECT_GT(whites(after, 164, 114, 476, 138), 50) << "the START screen's \"Single Player\"";
 }
 
 // Into play from the title: the loading screen lights its labels one by one.

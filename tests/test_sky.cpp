@@ -375,16 +375,17 @@ TEST_F(Sky, WriteThatFailsBeforeItsRenameLeavesTheOldFile)
               std::string::npos);
 }
 
-// Only camera types 0 to 2 move the viewer: another value in a room's file is refused with a
-// warning naming the file and the room, and the room has no camera (0).
-TEST_F(Sky, CameraTypeOutsideTheThreeKindsBecomesNone)
+// Only camera types 0 to 2 are known: another value in a room's file gets a warning naming the
+// file and the room (the camera takes it as none), and the block keeps it as the file gives it, so
+// writing the room back keeps the modder's value.
+TEST_F(Sky, CameraTypeOutsideTheThreeKindsIsWarnedOfAndKept)
 {
     const struct
     {
         const char* file;
         int kept;
         bool warned;
-    } cases[] = {{"7", 0, true}, {"-1", 0, true}, {"3", 0, true}, {"2", 2, false}, {"0", 0, false}};
+    } cases[] = {{"7", 7, true}, {"-1", -1, true}, {"3", 3, true}, {"2", 2, false}, {"0", 0, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.file);
@@ -395,10 +396,10 @@ TEST_F(Sky, CameraTypeOutsideTheThreeKindsBecomesNone)
         const std::string said = log().substr(before);
         const std::string warning =
             std::string("WARNING : data\\World\\TESTW\\Rooms\\room2\\sky.txt asks for camtype ") + c.file +
-            " in room 2, 0 used";
+            " in room 2, none used";
         EXPECT_EQ(said.find(warning) != std::string::npos, c.warned) << said;
         EXPECT_EQ(Room[2].campos[0], 13.0f) << "the rest of the file is read as before";
+        ROOM_applysky(2);
+        EXPECT_NE(readfile(sky(2)).find(std::string("\n camtype ") + c.file + "\n"), std::string::npos);
     }
-    ROOM_applysky(2);
-    EXPECT_EQ(roomcamtype, 0);
 }

@@ -2,6 +2,7 @@
 // crossing of portals by the viewer and by objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -387,10 +388,11 @@ TEST(SampleWorlds, PortalsLinksAndVisibility)
 }
 
 // The first sample world, loaded by level stage A from a copy of the content: its rooms stand
-// side by side in one frame (no two bounding boxes share volume; room 0 holds the origin and the
-// start point). A viewer walking east through the hall's doorway is not stopped, crosses into the
-// corridor and is stopped by its far wall; one walking north along the hall is stopped by the
-// wall and stays inside. Seen from inside, the hall's faces all survive the back-face cull.
+// side by side in one frame (no two rooms' boxes share volume from the floor level up, below
+// which the floors run on under the doorways; room 0 holds the origin and the start point). A
+// viewer walking east through the hall's doorway is not stopped, crosses into the corridor and is
+// stopped by its far wall; one walking north along the hall is stopped by the wall and stays
+// inside. Seen from inside, the hall's faces all survive the back-face cull.
 TEST(SampleWorlds, RoomsSideBySideWalkThroughTheDoorwayAndIntoAWall)
 {
     namespace fs = std::filesystem;
@@ -411,15 +413,36 @@ TEST(SampleWorlds, RoomsSideBySideWalkThroughTheDoorwayAndIntoAWall)
     ASSERT_GE(noofrooms, 2);
     playerno = 1;
 
+    // Each room's box from its vertices at the floor level and above: below it the floors run on
+    // under the doorways into the next room.
+    float lo[ROOM_MAXROOMS][3], hi[ROOM_MAXROOMS][3];
     for (int a = 0; a < noofrooms; a++)
     {
-        for (int x = 0; x < 3; x++) EXPECT_GT(Room[a].boxmax[x] - Room[a].boxmin[x], 100.0f) << "room " << a;
+        const Mesh* m = Room[a].mesh;
+        ASSERT_TRUE(m);
+        for (int x = 0; x < 3; x++)
+        {
+            lo[a][x] = 1e9f;
+            hi[a][x] = -1e9f;
+        }
+        for (int v = 0; v < m->noofvertices; v++)
+        {
+            const float p[3] = {m->vertices[v].x, m->vertices[v].y, m->vertices[v].z};
+            if (p[1] < -0.5f) continue;
+            for (int x = 0; x < 3; x++)
+            {
+                lo[a][x] = std::min(lo[a][x], p[x]);
+                hi[a][x] = std::max(hi[a][x], p[x]);
+            }
+        }
+    }
+    for (int a = 0; a < noofrooms; a++)
+    {
+        for (int x = 0; x < 3; x++) EXPECT_GT(hi[a][x] - lo[a][x], 100.0f) << "room " << a;
         for (int b = a + 1; b < noofrooms; b++)
         {
             int apart = 0; // axes on which the boxes at most touch
-            for (int x = 0; x < 3; x++)
-                apart += Room[a].boxmax[x] <= Room[b].boxmin[x] + 0.01f ||
-                         Room[b].boxmax[x] <= Room[a].boxmin[x] + 0.01f;
+            for (int x = 0; x < 3; x++) apart += hi[a][x] <= lo[b][x] + 0.01f || hi[b][x] <= lo[a][x] + 0.01f;
             EXPECT_GT(apart, 0) << "rooms " << a << " and " << b << " overlap";
         }
     }

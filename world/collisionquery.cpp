@@ -452,14 +452,14 @@ void COLL_movecreature(Creature* c, int mode)
         }
     }
     if (found < 0) found = COLL_creaturecells(room, c, top, bottom, 1);
-    if (found < 0)
+    if (found < 0 && player)
     {
-        // Standing in a portal the floor may lie only in the next room, for every creature: one
-        // that gave up here would be put back where it was on every frame and never leave the
-        // doorway. The segment is carried into that room's frame by the portal offset and the
-        // floor point back again. The first room with a floor answers: were a later room's miss to
-        // count, a creature could leave a room through none but its last portal.
-        for (int k = 0; k < room->mesh->noofportals && k < ROOM_MAXPORTALS && found < 0; k++)
+        // Standing in a portal, the player's creature may find its floor only in the next room: it
+        // tries every linked room in slot order, the segment carried into that room's frame by the
+        // portal offset and the floor point back again. A floor found moves the segment's top to it
+        // for the rooms after; the last room tried answers. Other creatures keep to their own
+        // room's floor, which the sample rooms run on under their doorways.
+        for (int k = 0; k < room->mesh->noofportals && k < ROOM_MAXPORTALS; k++)
         {
             RoomRecord* l = room->linkrecord[k];
             int m = room->linkportal[k];
@@ -478,10 +478,9 @@ void COLL_movecreature(Creature* c, int mode)
                 c->drop = (float)(c->position[1] - top[1]);
                 // The face belongs to the other room's mesh: it is no floor to remember here.
                 c->floorface = -1;
-                linkedfloor = true;
             }
         }
-        if (found < 0) linkedfloor = false;
+        linkedfloor = found >= 0;
     }
     if (found < 0)
     {

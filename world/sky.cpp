@@ -142,13 +142,10 @@ void ROOM_readsky(int n)
         LOG_printf("\n WARNING : %s asks for RainIntensity %d, %d used", path.c_str(), r.RainIntensity, held);
         r.RainIntensity = held;
     }
-    // Only 0 (none), 1 (fixed) and 2 (watching) have a camera that moves the viewer; any other
-    // value would leave it with none at all.
+    // Only 1 (fixed) and 2 (watching) are cameras; the camera update takes any other value as none
+    // (0). The value itself stays in the block, so the file keeps it when it is written back.
     if (r.camtype < 0 || r.camtype > 2)
-    {
-        LOG_printf("\n WARNING : %s asks for camtype %d in room %d, 0 used", path.c_str(), r.camtype, n);
-        r.camtype = 0;
-    }
+        LOG_printf("\n WARNING : %s asks for camtype %d in room %d, none used", path.c_str(), r.camtype, n);
 }
 
 void ROOM_applysky(int n)
