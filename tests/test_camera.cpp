@@ -335,3 +335,55 @@ TEST_F(CameraTest, BehindDistanceByCameraMode)
         EXPECT_NEAR(v.position[2], c.z, 1e-4) << "mode " << c.mode;
     }
 }
+
+TEST_F(CameraTest, WatchViewSitsAtFiveSixthsOfTheHeightTwoHeightsBack)
+{
+    // A creature at the origin whose standing height is 12; the viewer faces +z, so it stands
+    // behind the creature along -z.
+    struct Case
+    {
+        int mode, type;
+        float y, z;
+    };
+    const Case cases[] = {
+        {0, 2, 10, -24},   // 5/6 of 12, two heights back
+        {0, 1, 7, -16.8f}, // the player character: 0.7 of the height
+        {1, 2, 30, -72},   // the far mode: three times the height
+        {2, 2, 10, -24},   // the other modes keep the height
+    };
+    for (const Case& c : cases)
+    {
+        CameraTarget t{};
+        t.type = c.type;
+        t.height = 12;
+        t.position[0] = 5;
+        cameramode = c.mode;
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        CAMERA_watchtarget(&v, &t);
+        EXPECT_NEAR(v.position[0], 5, 1e-4) << "mode " << c.mode << " type " << c.type;
+        EXPECT_NEAR(v.position[1], c.y, 1e-4) << "mode " << c.mode << " type " << c.type;
+        EXPECT_NEAR(v.position[2], c.z, 1e-4) << "mode " << c.mode << " type " << c.type;
+    }
+
+    // The camera update takes the watch view for a followed creature while watch mode is on,
+    // and the viewer's own turn decides the side it watches from.
+    cameramode = 0;
+    creaturestatics[2].frameextents[1].y = 12;
+    cc[3] = Creature{};
+    cc[3].type = 2;
+    cc[3].direction[2] = 1024; // the creature's own facing does not count
+    Viewer& v = viewer[1];
+    VIEWER_reset(&v);
+    v.follow = 3;
+    v.angles[2] = 2048; // facing -z: the viewer stands on the +z side
+    watchmode = 1;
+    CAMERA_update(&v, &viewerstart[1]);
+    watchmode = 0;
+    EXPECT_NEAR(v.position[0], 0, 1e-3);
+    EXPECT_NEAR(v.position[1], 10, 1e-4);
+    EXPECT_NEAR(v.position[2], 24, 1e-3);
+    EXPECT_EQ(v.angles[2], 2048);
+    cc[3] = Creature{};
+    creaturestatics[2].frameextents[1].y = 0;
+}

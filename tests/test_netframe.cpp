@@ -152,6 +152,7 @@ class NetFrame : public ::testing::Test
         Creature& c = cc[2];
         c.type = 1, c.room = 0, c.life = 50, c.frame = c.nextframe = 1, c.lastframe = 1;
         c.position[2] = 40;
+        c.direction[2] = 700;
         c.framelength = 0;
         noofblasts = 4;
         Blast& b = blasts[3];
@@ -175,6 +176,12 @@ TEST_F(NetFrame, OnlyTheHostRunsTheWorldAndEveryMachineTurnsItsBlastsToItsViewer
         EXPECT_EQ(blasts[3].life, host ? 49 : 50) << host;
         // A blast of the facing kind takes the viewer's heading, turned half round.
         EXPECT_EQ(blasts[3].angles[2], 100 + 2048) << host;
+        // Every machine keeps the yaw the creature ends the frame with, for the next wall probe.
+        if (!host)
+        {
+            EXPECT_EQ(cc[2].direction[2], 700);
+        }
+        EXPECT_EQ(cc[2].saveddirection[2], cc[2].direction[2]) << host;
         // Only the host sends states.
         EXPECT_EQ(sentof(NETMSG_CREATURESTATES).size(), host ? 1u : 0u) << host;
         EXPECT_EQ(sentof(NETMSG_BLASTSTATES).size(), host ? 1u : 0u) << host;
@@ -355,4 +362,65 @@ TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)
     EXPECT_EQ(gestures[0].name, "lbutton");
     EXPECT_EQ(gestures[0].value, 9);
     EXPECT_EQ(gestures[0].creature, 2);
+}
+
+TEST_F(NetFrame, AClickOfThrustSendsTheFreeCameraOffAndItSlows)
+{
+    // The free camera faces +z; one frame's thrust of 10 is damped to 7 before the move, and with
+    // no more thrust every frame after keeps 70 % of the speed.
+    viewer[3].angles[2] = 0;
+    thrust = 10.0f;
+    const float steps[] = {7.0f, 4.9f, 3.43f, 2.401f};
+    for (float step : steps)
+    {
+        const float z = viewer[3].position[2];
+        frame();
+        EXPECT_FLOAT_EQ(thrust, 0.0f);
+        EXPECT_NEAR(viewer[3].position[2] - z, step, 1e-4);
+        EXPECT_NEAR(viewer[3].position[0], 0.0f, 1e-4);
+    }
+    viewer[3] = Viewer{};
+}
+
+TEST_F(NetFrame, RoomsAreDrawnFarthestClassFirstInTheirStaticColours)
+{
+    // Three rooms facing the viewer from 60 ahead, one of each visibility class, drawn with no
+    // z-buffer: the farthest class (3) covers the whole picture, class 2 its left 0.7, class 1 its
+    // left 0.3, so each band shows only when the classes are drawn 3, 2, 1. The frame's colours
+    // start grey; each room's static colour must be copied over them.
+    auto quad = [](float right)
+    {
+        return TestGroup({{-60, -60, 10}, {right, -60, 10}, {right, 60, 10}, {-60, 60, 10}},
+                         {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+    };
+    TestMesh farthest{{quad(60)}}, middle{{quad(20)}}, nearest{{quad(-20)}};
+    TestMesh* meshes[3] = {&nearest, &middle, &farthest};
+    const Float3 colours[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<Float3> lit[3], shine[3];
+    for (int r = 0; r < 3; r++)
+    {
+        Mesh& m = meshes[r]->m;
+        lit[r].assign(m.texvertcount[0], colours[r]);
+        shine[r].assign(m.texvertcount[0], Float3{0, 0, 0});
+        m.rgb[0] = lit[r].data();
+        m.specular[0] = shine[r].data();
+        Room[r].mesh = &m;
+        Room[r].visible = r + 1;
+    }
+    // The frame marks only the rooms of the level again; the other two keep their classes.
+    noofrooms = 1;
+    viewer[3].angles[2] = 0;
+    TestDevice dev;
+    NET_networkedframe(dev.device, 8, 8);
+    for (int r = 0; r < 3; r++) meshes[r]->m.rgb[0] = meshes[r]->m.specular[0] = nullptr;
+    ASSERT_EQ(Room[0].visible, 1);
+    ASSERT_EQ(Room[1].visible, 2);
+    ASSERT_EQ(Room[2].visible, 3);
+    struct Band
+    {
+        int x;
+        uint32_t colour;
+    } bands[] = {{2, 0xFF0000}, {8, 0x00FF00}, {14, 0x0000FF}};
+    for (const Band& b : bands)
+        for (int y : {2, 8, 13}) EXPECT_EQ(dev.pixels[y * 16 + b.x] & 0xFFFFFF, b.colour) << b.x << ", " << y;
 }
