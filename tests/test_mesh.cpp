@@ -669,6 +669,7 @@ TEST_F(MeshTest, MshAndMulLoadBackLikeTheTextSource)
     std::vector<TestFace> f;
     AddFan(&v, &f, 0.123456f, 6, 0);
     AddFan(&v, &f, -7.654321f, 4, 2);
+    for (size_t i = 0; i < v.size(); i++) v[i].y = 0.123457f + 0.5f * (float)i; // heights of their own
     for (TestFace& face : f) face.uv[1][0] = 0.333333f + face.corner[0] * 0.01f;
     Write("data/World/tiny/ready/fan.asc", MakeAsc(v, f));
     std::vector<TestFace> second = f;
@@ -701,7 +702,9 @@ TEST_F(MeshTest, MshAndMulLoadBackLikeTheTextSource)
     for (int i = 0; i < mesh.noofvertices; i++)
     {
         EXPECT_TRUE(SameFloat(other.vertices[i].x, mesh.vertices[i].x)) << i;
+        EXPECT_TRUE(SameFloat(other.vertices[i].y, mesh.vertices[i].y)) << i;
         EXPECT_TRUE(SameFloat(other.vertices[i].z, mesh.vertices[i].z)) << i;
+        EXPECT_TRUE(SameFloat(other.tex[i].u, mesh.tex[i].u)) << i;
         EXPECT_TRUE(SameFloat(other.tex[i].v, mesh.tex[i].v)) << i;
         EXPECT_EQ(other.tex[i].texid, mesh.tex[i].texid);
     }
@@ -710,8 +713,22 @@ TEST_F(MeshTest, MshAndMulLoadBackLikeTheTextSource)
     EXPECT_EQ(other.truefaces[last], mesh.faces[last] + (uint32_t)mesh.firstvertex[2]);
 
     ASSERT_EQ(MSH_loadmul("data\\World\\tiny\\ready\\fan.mul", &other), 1);
-    for (int i = 0; i < mesh.noofvertices; i++) EXPECT_TRUE(SameFloat(other.tex[i].v2, mesh.tex[i].v2)) << i;
-    EXPECT_TRUE(SameFloat(other.rtex[2][0].v2, mesh.rtex[2][0].v2));
+    for (int i = 0; i < mesh.noofvertices; i++)
+    {
+        EXPECT_TRUE(SameFloat(other.tex[i].u2, mesh.tex[i].u2)) << i;
+        EXPECT_TRUE(SameFloat(other.tex[i].v2, mesh.tex[i].v2)) << i;
+        EXPECT_EQ(other.tex[i].texid2, mesh.tex[i].texid2) << i;
+    }
+    // And the groups' own copies, which the second layer is drawn from.
+    for (int g = 0; g < mesh.maxtextures; g++)
+        for (int k = 0; k < mesh.texvertcount[g]; k++)
+        {
+            EXPECT_TRUE(SameFloat(other.rtex[g][k].u2, mesh.rtex[g][k].u2)) << g << " " << k;
+            EXPECT_TRUE(SameFloat(other.rtex[g][k].v2, mesh.rtex[g][k].v2)) << g << " " << k;
+        }
+    size_t seconds = 0;
+    for (int i = 0; i < mesh.noofvertices; i++) seconds += mesh.tex[i].v2 == 0.777777f ? 1 : 0;
+    EXPECT_GT(seconds, 0u) << "the companion's second coordinates are in the source";
 }
 
 TEST_F(MeshTest, HostilePrecalculatedFilesAreRefused)
