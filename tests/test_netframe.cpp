@@ -27,6 +27,7 @@
 #include "renderfixture.h"
 #include "ui/panel.h"
 #include "tests/fakeservice.h"
+#include "tests/soundfixture.h"
 #include "world/light.h"
 
 namespace
@@ -158,6 +159,9 @@ class NetFrame : public ::testing::Test
         Blast& b = blasts[3];
         b.type = 1, b.room = 0, b.life = 50, b.frame = b.nextframe = 1, b.texframe = 1, b.light = -1;
         b.scale = 1, b.speed = 5, b.heading[2] = 1, b.position[2] = 20;
+        // And a dynamic light of 10 frames in room 0.
+        DynamicLight& l = dynlight[4];
+        l.slot = 4, l.room = 0, l.life = 10, l.active = 1, l.range = 50;
     }
     static void frame() { NET_networkedframe(nullptr, 8, 8); }
 };
@@ -185,6 +189,15 @@ TEST_F(NetFrame, OnlyTheHostRunsTheWorldAndEveryMachineTurnsItsBlastsToItsViewer
         // Only the host sends states.
         EXPECT_EQ(sentof(NETMSG_CREATURESTATES).size(), host ? 1u : 0u) << host;
         EXPECT_EQ(sentof(NETMSG_BLASTSTATES).size(), host ? 1u : 0u) << host;
+        // The host's lights age a frame, and their states go out.
+        EXPECT_EQ(dynlight[4].life, host ? 9 : 10) << host;
+        const auto lights = sentof(NETMSG_LIGHTSTATES);
+        ASSERT_EQ(lights.size(), host ? 1u : 0u) << host;
+        if (host)
+        {
+            EXPECT_EQ(word(lights[0], 4), 1); // one light
+            EXPECT_EQ(word(lights[0], 8), 4); // slot 4
+        }
         TearDown();
     }
 }
@@ -423,4 +436,85 @@ TEST_F(NetFrame, RoomsAreDrawnFarthestClassFirstInTheirStaticColours)
     } bands[] = {{2, 0xFF0000}, {8, 0x00FF00}, {14, 0x0000FF}};
     for (const Band& b : bands)
         for (int y : {2, 8, 13}) EXPECT_EQ(dev.pixels[y * 16 + b.x] & 0xFFFFFF, b.colour) << b.x << ", " << y;
+}
+
+TEST_F(NetFrame, ARequestedSoundPlaysOnceAtTheViewer)
+{
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    const std::vector<std::string> none, parso = {"data\\sounds\\parso.pcm"};
+    ASSERT_TRUE(sounds.add(parso[0].c_str()));
+    soundrequest = 1;
+    frame();
+    EXPECT_EQ(LoopbackSounds::playing(), parso);
+    EXPECT_EQ(soundrequest, 0);
+    LoopbackSounds::finish();
+    frame();
+    EXPECT_EQ(LoopbackSounds::playing(), none) << "asked once, played once";
+}
+
+TEST_F(NetFrame, ADynamicLightBrightensTheRoomsInSight)
+{
+    // A grey quad filling the picture 60 ahead; a white light at its centre in the quad's room
+    // brightens it, one in another room does not.
+    TestMesh wall{{TestGroup({{-60, -60, 10}, {60, -60, 10}, {60, 60, 10}, {-60, 60, 10}},
+                             {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})}};
+    std::vector<Float3> lit(wall.m.texvertcount[0], Float3{0.25f, 0.25f, 0.25f}),
+        shine(wall.m.texvertcount[0], Float3{0, 0, 0});
+    wall.m.rgb[0] = lit.data();
+    wall.m.specular[0] = shine.data();
+    Room[0].mesh = &wall.m;
+    viewer[3].angles[2] = 0;
+    struct Case
+    {
+        int room;
+        bool brighter;
+    };
+    for (const Case& c : {Case{0, true}, Case{5, false}})
+    {
+        for (DynamicLight& l : dynlight) l = DynamicLight{}, l.slot = -1;
+        DynamicLight& l = dynlight[1];
+        l.slot = 1, l.room = c.room, l.life = 100, l.active = 1, l.range = 1000;
+        l.colour[0] = l.colour[1] = l.colour[2] = 0.5f;
+        l.position[2] = 10;
+        TestDevice dev;
+        NET_networkedframe(dev.device, 8, 8);
+        const uint32_t centre = dev.pixels[8 * 16 + 8] & 0xFFFFFF;
+        for (int shift : {0, 8, 16})
+        {
+            const int channel = (int)((centre >> shift) & 0xFF);
+            if (c.brighter)
+                EXPECT_GT(channel, 0x50) << "light in room " << c.room << std::hex << " " << centre;
+            else
+                EXPECT_EQ(channel, 0x3F) << "light in room " << c.room << std::hex << " " << centre;
+        }
+    }
+    wall.m.rgb[0] = wall.m.specular[0] = nullptr;
+    for (DynamicLight& l : dynlight) l = DynamicLight{};
+}
+
+namespace
+{
+bool inputsawthesavedyaw = false;
+int inputcalls = 0;
+int inputafterthescene()
+{
+    inputcalls++;
+    inputsawthesavedyaw = cc[2].saveddirection[2] == cc[2].direction[2] && soundrequest == 0;
+    return 0;
+}
+} // namespace
+
+TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
+{
+    role(false);
+    world();
+    soundrequest = 1;
+    GAME_inputhook = inputafterthescene;
+    inputcalls = 0;
+    frame();
+    GAME_inputhook = nullptr;
+    soundrequest = 0;
+    EXPECT_EQ(inputcalls, 1);
+    EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
 }
