@@ -5,6 +5,7 @@
 // reach the session through their hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,14 +60,30 @@ void recordgesture(const char* name, int value, int c)
     gestures.push_back({name, value, c});
 }
 
+// The menu screen and the panel each cover the picture in a colour of their own, untextured.
+void cover(Device3D* device, int cx, int cy, uint32_t colour)
+{
+    const float w = 2.0f * cx, h = 2.0f * cy;
+    TLVertex q[4] = {{0, 0, 0.5f, 1, colour, 0, 0, 0, 0, 0},
+                     {w, 0, 0.5f, 1, colour, 0, 0, 0, 0, 0},
+                     {w, h, 0.5f, 1, colour, 0, 0, 0, 0, 0},
+                     {0, h, 0.5f, 1, colour, 0, 0, 0, 0, 0}};
+    PDEV_settexture(device, nullptr);
+    PDEV_setstate(device, PDEV_CULLMODE, PDEV_CULL_NONE);
+    PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+    PDEV_draw(device, PDEV_TRIANGLEFAN, q, 4, 0);
+}
+const uint32_t menucolour = 0xFF204060, panelcolour = 0xFF806040;
 int menudraws, overlaydraws;
-void menuscreen(Device3D*, int, int)
+void menuscreen(Device3D* device, int cx, int cy)
 {
     menudraws++;
+    cover(device, cx, cy, menucolour);
 }
-void overlay(Device3D*, int, int)
+void overlay(Device3D* device, int cx, int cy)
 {
     overlaydraws++;
+    cover(device, cx, cy, panelcolour);
 }
 
 // A level of one room (room 0, in sight), creature type 1 of 10 frames and blast type 1 of 4
@@ -269,15 +286,19 @@ TEST_F(NetFrame, ANetworkGamesMenusAndPanelAreDrawn)
     struct Case
     {
         int screen, running, menus, overlays;
-    } cases[] = {{2, 0, 1, 0}, {23, 1, 1, 0}, {0, 1, 0, 1}};
+        uint32_t shown; // the picture's colour after the frame
+    } cases[] = {{2, 0, 1, 0, menucolour}, {23, 1, 1, 0, menucolour}, {0, 1, 0, 1, panelcolour}};
     for (const Case& c : cases)
     {
         menudraws = overlaydraws = 0;
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
         currentscreen = nextscreen = c.screen;
         gamerunning = c.running;
         GAME_renderframe(dev.device, 8, 8);
         EXPECT_EQ(menudraws, c.menus) << c.screen;
         EXPECT_EQ(overlaydraws, c.overlays) << c.screen;
+        for (int at : {0, 8 * 16 + 8, 16 * 16 - 1})
+            EXPECT_EQ(dev.pixels[at] & 0xFFFFFF, c.shown & 0xFFFFFF) << c.screen << " at " << at;
     }
 }
 
