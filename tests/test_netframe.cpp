@@ -15,12 +15,14 @@
 #include "core/globals.h"
 #include "core/maths.h"
 #include "core/roomtable.h"
+#include "core/scenery.h"
 #include "core/settings.h"
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "game/blast.h"
 #include "game/creatureanim.h"
 #include "game/frame.h"
+#include "game/movingscenery.h"
 #include "game/start.h"
 #include "net/messages.h"
 #include "net/netframe.h"
@@ -538,4 +540,28 @@ TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
     soundrequest = 0;
     EXPECT_EQ(inputcalls, 1);
     EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
+}
+
+TEST_F(NetFrame, EveryMachineMovesItsMovingScenery)
+{
+    // An instance of speed 1 along the viewer's facing (+z), on the host and on a joined machine.
+    viewer[3].angles[2] = 0;
+    noofscenerystatics = 1;
+    scenerystatics[1].life = 300;
+    for (bool host : {true, false})
+    {
+        role(host);
+        OBJECT_initmovingobjects();
+        SceneryObject& o = sceneryobjects[1];
+        o.life = 10;
+        o.speed = 1.0f;
+        o.bend[2] = 1.0f;
+        frame();
+        frame();
+        EXPECT_NEAR(o.position[2], 2.0f, 1e-4) << (host ? "host" : "joined");
+    }
+    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
+    noofsceneryobjects = 0;
+    noofscenerystatics = 0;
+    scenerystatics[1].life = 0;
 }
