@@ -855,6 +855,29 @@ TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
         EXPECT_EQ(px(44, (int)y + 4), c.atright) << c.what;
         y += 10;
     }
+    // The same down a texture of rows 0, 1 red, 2 to 5 green, 6, 7 blue, with v wrapped: strips
+    // running down, read at 0.32 and 0.70 of their height.
+    Texture3D* rows = maketexture(1, 8, t);
+    PDEV_settexture(dev, rows);
+    PDEV_setstate(dev, PDEV_WRAP0, PDEV_WRAPV);
+    struct Down
+    {
+        float top, bottom;
+        uint32_t attop, atbottom;
+    };
+    const Down downs[] = {{0.9f, 0.1f, blue, red}, {0.1f, 0.9f, red, blue}, {0.6f, 0.4f, green, green}};
+    float x = 0;
+    for (const Down& d : downs)
+    {
+        TLVertex q[4] = {V(x, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.top, 0, 0),
+                         V(x + 8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.top, 0, 0),
+                         V(x + 8, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.bottom, 0, 0),
+                         V(x, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.bottom, 0, 0)};
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+        EXPECT_EQ(px((int)x + 4, 20), d.attop) << d.top << " to " << d.bottom;
+        EXPECT_EQ(px((int)x + 4, 44), d.atbottom) << d.top << " to " << d.bottom;
+        x += 10;
+    }
     PDEV_setstate(dev, PDEV_WRAP0, 0);
     PDEV_setstate(dev, PDEV_WRAP1, 0);
     PDEV_setstate(dev, PDEV_TEXCOORDINDEX, 0);
