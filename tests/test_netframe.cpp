@@ -402,6 +402,7 @@ TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)
 
 TEST_F(NetFrame, AClickOfThrustSendsTheFreeCameraOffAndItSlows)
 {
+    pathrecordindex = 0;
     // The free camera faces +z; one frame's thrust of 10 is damped to 7 before the move, and with
     // no more thrust every frame after keeps 70 % of the speed.
     viewer[3].angles[2] = 0;
@@ -410,10 +411,16 @@ TEST_F(NetFrame, AClickOfThrustSendsTheFreeCameraOffAndItSlows)
     for (float step : steps)
     {
         const float z = viewer[3].position[2];
+        const int entries = pathrecordindex;
         frame();
+        EXPECT_EQ(pathrecordindex, entries + 1);
         EXPECT_FLOAT_EQ(thrust, 0.0f);
         EXPECT_NEAR(viewer[3].position[2] - z, step, 1e-4);
         EXPECT_NEAR(viewer[3].position[0], 0.0f, 1e-4);
+        // The frame ends by writing where the viewer now is into the path record.
+        const PathEntry& e = pathrecord[pathrecordindex];
+        EXPECT_FLOAT_EQ(e.z, viewer[3].position[2]);
+        EXPECT_EQ(e.yaw, 0);
     }
     viewer[3] = Viewer{};
 }
@@ -560,6 +567,30 @@ TEST_F(NetFrame, EveryMachineMovesItsMovingScenery)
         frame();
         EXPECT_NEAR(o.position[2], 2.0f, 1e-4) << (host ? "host" : "joined");
     }
+    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
+    noofsceneryobjects = 0;
+    noofscenerystatics = 0;
+    scenerystatics[1].life = 0;
+}
+
+TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
+{
+    // The type's mesh, a square 5 ahead of its origin, goes with the viewer: it covers the middle
+    // of the picture (the level's room has no mesh here).
+    TestMesh square{
+        {TestGroup({{-2, -2, 5}, {-2, 2, 5}, {2, 2, 5}, {2, -2, 5}}, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})}};
+    Room[0].mesh = nullptr;
+    viewer[3].angles[2] = 0;
+    viewer[3].position[0] = 300;
+    noofscenerystatics = 1;
+    scenerystatics[1].life = 300;
+    scenerystatics[1].mesh = square.m;
+    OBJECT_initmovingobjects();
+    TestDevice dev;
+    NET_networkedframe(dev.device, 8, 8);
+    EXPECT_NE(dev.pixels[8 * 16 + 8] & 0xFFFFFF, 0u);
+    EXPECT_EQ(dev.pixels[0] & 0xFFFFFF, 0u);
+    std::memset(&scenerystatics[1].mesh, 0, sizeof(Mesh));
     std::memset(sceneryobjects, 0, sizeof sceneryobjects);
     noofsceneryobjects = 0;
     noofscenerystatics = 0;
