@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
+#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "core/maths.h"
+#include "core/oswin.h"
 #include "core/roomtable.h"
 #include "core/scenery.h"
 #include "core/settings.h"
@@ -23,6 +27,7 @@
 #include "game/creatureanim.h"
 #include "game/frame.h"
 #include "game/movingscenery.h"
+#include "game/objectstatics.h"
 #include "game/start.h"
 #include "net/messages.h"
 #include "net/netframe.h"
@@ -595,4 +600,59 @@ TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
     noofsceneryobjects = 0;
     noofscenerystatics = 0;
     scenerystatics[1].life = 0;
+}
+
+TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawn)
+{
+    // Type 1's mesh from a frame file: an upright triangle 10 wide and 10 high, facing the viewer.
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path(),
+                   dir = fs::temp_directory_path() / ("gw_netframe_" + std::to_string(getpid()));
+    fs::create_directories(dir / "data/objects/creatures/asc/box600");
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
+        << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
+           "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
+           "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
+    CreatureStatics& t = creaturestatics[1];
+    std::strcpy(t.name, "box");
+    std::strcpy(t.anims[1].name, "a");
+    t.noofanims = 1;
+    t.anims[1].frames = 1;
+    t.totalframes = 1;
+    OBJECT_buildcreaturelevel(1, 1);
+    t.bufferframes = 1;
+    t.frameextents[1] = {10.0f, 10.0f, 1.0f};
+    t.framelargest[1] = 10.0f;
+    const bool built = t.mesh.noofvertices > 0;
+    // 20 ahead of the viewer, its middle in the middle of the picture; the room is out of the way.
+    Room[0].mesh = nullptr;
+    viewer[3].angles[2] = 0;
+    viewer[3].position[1] = 5;
+    noofcreatures = 3;
+    cc[2] = Creature{};
+    cc[2].type = 1, cc[2].room = 0, cc[2].life = 50, cc[2].frame = cc[2].nextframe = cc[2].lastframe = 1;
+    cc[2].position[2] = -30;
+    struct Case
+    {
+        int room;
+        bool drawn;
+    };
+    // In the room in sight, and in a room out of sight (room 1, which the frame leaves unmarked).
+    for (const Case& c : {Case{0, true}, Case{1, false}})
+    {
+        if (!built) break;
+        role(false); // no creature logic: it stays where it is
+        cc[2].room = c.room;
+        TestDevice dev;
+        NET_networkedframe(dev.device, 8, 8);
+        EXPECT_EQ((dev.pixels[8 * 16 + 8] & 0xFFFFFF) != 0u, c.drawn) << "in room " << c.room;
+    }
+    OBJECT_freecreaturemeshes();
+    t = CreatureStatics{};
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
+    EXPECT_TRUE(built);
 }
