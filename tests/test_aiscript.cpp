@@ -253,10 +253,14 @@ TEST_F(AiScriptRun, ChancesAndTheOrderOfLines)
     // Trigger numbers outside the level's triggers do nothing; a mode outside the script runs nothing.
     script("* first /f/ stand 1\nMAYBE 100 TRIGGERON4/TRIGGERON999/FACETOVAN\n");
     cc[ME].aimode = 0;
-    cc[PLAYER].position[0] = 100;
-    cc[PLAYER].position[2] = 0;
+    // The player 100 along +x from the creature: yaw is atan2(-x, z) in 4096ths of a turn, 3072.
+    cc[ME].position[0] = 20;
+    cc[ME].position[2] = 30;
+    cc[PLAYER].position[0] = 120;
+    cc[PLAYER].position[2] = 30;
+    const int facing = (int)std::lround(std::atan2(-100.0, 0.0) * 4096.0 / (2.0 * M_PI) + 4096.0) % 4096;
     AI_runmode(0, T_SCRIPTED, ME);
-    EXPECT_EQ(cc[ME].direction[2], MATHS_headingbetween(100, 0, 0, 0)) << "FACETOVAN still runs";
+    EXPECT_EQ(cc[ME].direction[2], facing) << "FACETOVAN still runs";
     const int ticks = cc[ME].modeticks;
     AI_runmode(1, T_SCRIPTED, ME);
     AI_runmode(-1, T_SCRIPTED, ME);

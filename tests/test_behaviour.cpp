@@ -455,3 +455,37 @@ TEST_F(Fight, CreatureBehindThePlayerTurnsAndStrikes)
     worldimports.blasthit = nullptr;
     frameticks = 0.0f;
 }
+
+// Type 3 of its own accord starts the animation of its "rbutton5" gesture about one frame in a
+// hundred while it chases a target; another type with the same animations never does.
+TEST_F(Fight, TypeThreeNowAndThenMakesItsFifthGesture)
+{
+    const int OWN = 12; // an animation of no other use here, reached from standing or walking
+    fight::maketype(3, "third");
+    noofcreaturestatics = 3;
+    for (int t : {2, 3})
+    {
+        anim(creaturestatics[t], OWN, 1, "rbutton5", {1, 2});
+        creaturestatics[t].aggression = 20;
+    }
+    const int trials = 3000;
+    for (int type : {3, 2})
+    {
+        SCOPED_TRACE(type);
+        int started = 0;
+        for (int seed = 1; seed <= trials; seed++)
+        {
+            place(2, type, 0, 0, 300); // facing away from the player: no attack is open
+            cc[2].aimode = -1;
+            cc[2].targetcreature = 1;
+            srand(seed);
+            CREATURE_builtinai(2);
+            started += cc[2].nextanim == OWN ? 1 : 0;
+        }
+        if (type == 3)
+            EXPECT_NEAR((double)started / trials, 0.01, 0.005);
+        else
+            EXPECT_EQ(started, 0);
+    }
+    creaturestatics[3] = CreatureStatics{};
+}

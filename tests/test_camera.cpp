@@ -10,7 +10,9 @@
 #include "core/mesh.h"
 #include "core/settings.h"
 #include "core/surface.h"
+#include "core/timer.h"
 #include "game/camera.h"
+#include "game/followcam.h"
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "world/collision.h"
@@ -375,4 +377,217 @@ TEST_F(CameraTest, BehindDistanceByCameraMode)
         EXPECT_NEAR(v.position[1], c.y, 1e-4) << "mode " << c.mode;
         EXPECT_NEAR(v.position[2], c.z, 1e-4) << "mode " << c.mode;
     }
+}
+
+TEST_F(CameraTest, BehindTakesTheCreaturesYawAndAFlyersHalfPitchAndBank)
+{
+    // A creature of height 10 (x extent 4, z extent 2) at the origin, in camera mode 0. A pitch p
+    // faces (0, sin p, cos p) and a yaw of a quarter turn faces -x, angles in 4096ths of a turn.
+    auto sine = [](int a) { return (float)std::sin(a * 2 * 3.14159265358979 / 4096); };
+    auto cosine = [](int a) { return (float)std::cos(a * 2 * 3.14159265358979 / 4096); };
+    const float s = (4 + 2 + 10) * 0.333f * 500 / 512; // the bank's sideways shift for a roll of 200
+    struct Case
+    {
+        const char* what;
+        int flyer, roll, pitch, yaw, bank;
+        int viewerpitch, levelpitch;
+        int pitchafter;
+        float x, y, z;
+    };
+    const Case cases[] = {
+        {"a walker turned a quarter", 0, 0, 0, 1024, 0, 0, 0, 0, 20, 10, 0},
+        {"a walker turned half round", 0, 0, 0, 2048, 0, 0, 0, 0, 0, 10, 20},
+        {"the viewer's own pitch is kept", 0, 0, 0, 0, 0, 300, 0, 300, 0, 10 - 20 * sine(300),
+         -20 * cosine(300)},
+        {"the level pitch holds it at 0", 0, 0, 0, 0, 0, 300, 1, 0, 0, 10, -20},
+        {"a flyer: higher and farther", 1, 0, 0, 0, 0, 0, 0, 0, 0, 15, -42},
+        {"a flyer climbing: half its pitch", 1, 0, 1000, 0, 0, 0, 0, 500, 0, 15 - 42 * sine(500),
+         -42 * cosine(500)},
+        {"a flyer diving: half its pitch", 1, 0, 3000, 0, 0, 0, 0, 3548, 0, 15 - 42 * sine(3548),
+         -42 * cosine(3548)},
+        {"a flyer banking one way", 1, 200, 0, 0, 1, 0, 0, 0, s, 15, -42},
+        {"a flyer banking the other", 1, 4096 - 200, 0, 0, -1, 0, 0, 0, -s, 15, -42},
+    };
+    for (const Case& c : cases)
+    {
+        CameraTarget t{};
+        t.type = 2;
+        t.height = 10;
+        t.xextent = 4;
+        t.zextent = 2;
+        t.flyer = c.flyer;
+        t.direction[0] = c.roll;
+        t.direction[1] = c.pitch;
+        t.direction[2] = c.yaw;
+        t.bank = c.bank;
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        v.angles[1] = c.viewerpitch;
+        v.levelpitch = c.levelpitch;
+        CAMERA_behindtarget(&v, &t);
+        EXPECT_EQ(v.angles[1], c.pitchafter) << c.what;
+        EXPECT_EQ(v.angles[2], c.yaw) << c.what;
+        EXPECT_NEAR(v.position[0], c.x, 1e-3) << c.what;
+        EXPECT_NEAR(v.position[1], c.y, 1e-3) << c.what;
+        EXPECT_NEAR(v.position[2], c.z, 1e-3) << c.what;
+    }
+}
+
+TEST_F(CameraTest, WatchViewSitsAtFiveSixthsOfTheHeightTwoHeightsBack)
+{
+    // A creature at the origin whose standing height is 12; the viewer faces +z, so it stands
+    // behind the creature along -z.
+    struct Case
+    {
+        int mode, type;
+        float y, z;
+    };
+    const Case cases[] = {
+        {0, 2, 10, -24},   // 5/6 of 12, two heights back
+        {0, 1, 7, -16.8f}, // the player character: 0.7 of the height
+        {1, 2, 30, -72},   // the far mode: three times the height
+        {2, 2, 10, -24},   // the other modes keep the height
+    };
+    for (const Case& c : cases)
+    {
+        CameraTarget t{};
+        t.type = c.type;
+        t.height = 12;
+        t.position[0] = 5;
+        cameramode = c.mode;
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        CAMERA_watchtarget(&v, &t);
+        EXPECT_NEAR(v.position[0], 5, 1e-4) << "mode " << c.mode << " type " << c.type;
+        EXPECT_NEAR(v.position[1], c.y, 1e-4) << "mode " << c.mode << " type " << c.type;
+        EXPECT_NEAR(v.position[2], c.z, 1e-4) << "mode " << c.mode << " type " << c.type;
+    }
+
+    // The camera update takes the watch view for a followed creature while watch mode is on,
+    // and the viewer's own turn decides the side it watches from.
+    cameramode = 0;
+    creaturestatics[2].frameextents[1].y = 12;
+    cc[3] = Creature{};
+    cc[3].type = 2;
+    cc[3].direction[2] = 1024; // the creature's own facing does not count
+    Viewer& v = viewer[1];
+    VIEWER_reset(&v);
+    v.follow = 3;
+    v.angles[2] = 2048; // facing -z: the viewer stands on the +z side
+    watchmode = 1;
+    CAMERA_update(&v, &viewerstart[1]);
+    watchmode = 0;
+    EXPECT_NEAR(v.position[0], 0, 1e-3);
+    EXPECT_NEAR(v.position[1], 10, 1e-4);
+    EXPECT_NEAR(v.position[2], 24, 1e-3);
+    EXPECT_EQ(v.angles[2], 2048);
+    cc[3] = Creature{};
+    creaturestatics[2].frameextents[1].y = 0;
+}
+
+TEST_F(CameraTest, BehindEasesThePitchByTheCreaturesAnimationKind)
+{
+    // A frame of 10 ticks: steps of 40 and 30 scale to 120 and 90.
+    frameticks = 10;
+    tickfraction = 0;
+    struct Case
+    {
+        int kind, anim, nextkind, pitch, after;
+    };
+    const Case cases[] = {
+        {4, 7, 0, 500, 380},    // the long jump: a pitch below a quarter falls by 120
+        {4, 7, 0, 3500, 3620},  // and one above three quarters rises
+        {4, 7, 0, 3000, 3000},  // any other stays
+        {4, 7, 0, 4050, 0},     // past a turn it becomes 0
+        {4, 3, 0, 500, 410},    // another jump, as a dash or a roll: falls by 90 below a quarter
+        {5, 1, 0, 3500, 3590},  // rises by 90 from 3073 to 3795
+        {11, 1, 0, 4000, 3910}, // falls by 90 above 3796
+        {5, 1, 0, 3900, 3796},  // ending just above 3796: held there
+        {1, 1, 5, 50, 4056},    // the next animation's kind counts too; below 0 wraps
+        {1, 1, 11, 3000, 3000}, {1, 1, 0, 500, 500}, // standing: no easing
+    };
+    for (const Case& c : cases)
+    {
+        CameraTarget t{};
+        t.type = 2;
+        t.height = 10;
+        t.animkind = c.kind;
+        t.anim = c.anim;
+        t.nextanimkind = c.nextkind;
+        Viewer& v = viewer[1];
+        VIEWER_reset(&v);
+        v.angles[1] = c.pitch;
+        CAMERA_behindtarget(&v, &t);
+        EXPECT_EQ(v.angles[1], c.after)
+            << "kind " << c.kind << " anim " << c.anim << " next " << c.nextkind << " from " << c.pitch;
+    }
+    frameticks = 0;
+}
+
+TEST_F(CameraTest, TheFollowCameraStepsTowardAPointSixAboveTheCreatureAtItsSpeed)
+{
+    // The creature 100 ahead along +z, the viewer level with the point 6 above its feet: the step
+    // is level and straight ahead, 10 long, and the sideways speed is dropped.
+    creaturestatics[2].frameextents[1].y = 10;
+    cc[3] = Creature{};
+    cc[3].type = 2;
+    cc[3].position[2] = 100;
+    Viewer& v = viewer[1];
+    v.position[0] = 0;
+    v.position[1] = 6;
+    v.position[2] = 0;
+    v.follow = 3;
+    v.sidespeed = 4;
+    followcam = 1;
+    followpoint = -1;
+    for (int a = 0; a < 3; a++) followangles[a] = 0;
+    CAMERA_update(&v, &viewerstart[1]);
+    followcam = 0;
+    EXPECT_EQ(v.angles[1], 0);
+    EXPECT_EQ(v.angles[2], 0);
+    EXPECT_FLOAT_EQ(v.speed, 10);
+    EXPECT_FLOAT_EQ(v.sidespeed, 0);
+    EXPECT_NEAR(v.position[0], 0, 1e-4);
+    EXPECT_NEAR(v.position[1], 6, 1e-4);
+    EXPECT_NEAR(v.position[2], 10, 1e-4);
+    cc[3] = Creature{};
+    creaturestatics[2].frameextents[1].y = 0;
+}
+
+TEST_F(CameraTest, PitchChangesWhileFollowingOnlyOnTheGroundAndSmallOnesWhileMoving)
+{
+    // The followed creature's type stands 10 high; animation 1 stands, animation 2 walks.
+    CreatureStatics& t = creaturestatics[2];
+    t.frameextents[1].y = 10;
+    t.noofanims = 2;
+    t.anims[1].kind = 1;
+    t.anims[2].kind = 2;
+    cc[3] = Creature{};
+    cc[3].type = 2;
+    viewer[1].follow = 3;
+    struct Case
+    {
+        float drop;
+        int anim, delta;
+        bool changes;
+    };
+    const Case cases[] = {
+        {1.0f, 1, 300, true},                     // a tenth of its height off the floor: still on the ground
+        {1.5f, 1, 30, false},                     // in the air: no change at all
+        {0, 2, 100, true},                        // walking: small changes
+        {0, 2, -100, true},   {0, 2, 101, false}, // but not larger ones
+        {0, 2, -101, false},  {0, 1, -300, true}, // standing: any
+    };
+    for (const Case& c : cases)
+    {
+        cc[3].drop = c.drop;
+        cc[3].anim = c.anim;
+        viewer[1].angles[1] = 0;
+        CAMERA_changepitch(c.delta);
+        EXPECT_EQ(viewer[1].angles[1], c.changes ? (c.delta + 4096) % 4096 : 0)
+            << "drop " << c.drop << " anim " << c.anim << " delta " << c.delta;
+    }
+    viewer[1].follow = 0;
+    cc[3] = Creature{};
+    t = CreatureStatics{};
 }

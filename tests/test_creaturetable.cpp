@@ -281,10 +281,23 @@ TEST_F(CreatureTable, KilledSaveKeepsTheEarlierCreatures)
     EXPECT_FALSE(fs::exists(statefile() + ".tmp"));
 }
 
+// The spot tests load a sample world as one player of a network game; whatever way a test ends,
+// the game after it is single play again.
+class CreatureSpots : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        networked = 0;
+        playerno = 1;
+        frameticks = tickfraction = 0.0f;
+    }
+};
+
 // A network game of four players in each sample world: every spawn spot's creature falls to the
 // hall's floor (y 0) and walks forward from there, as a creature on open floor does; one standing
 // in a wall would be held up in it.
-TEST(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
+TEST_F(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
 {
     const testutil::ContentCopy copy("gw_spots");
     for (const char* world : {"OLDMOGALATH", "GORIKA"})
@@ -322,9 +335,6 @@ TEST(CreatureSpots, EveryNetworkSpotStandsOnOpenFloorAndWalks)
         }
         GAME_freelevel();
     }
-    networked = 0;
-    playerno = 1;
-    frameticks = tickfraction = 0.0f;
 }
 
 TEST_F(CreatureTable, PlayerNearIsJudgedByTheCreaturesOwnHearing)
@@ -360,7 +370,7 @@ TEST_F(CreatureTable, PlayerNearIsJudgedByTheCreaturesOwnHearing)
 // raised by 50 with its head near the hall's ceiling. The first frame after the load is long (the
 // load's own time), so the creature falls at once from where it was raised: it must land on the
 // floor (y 0) like every other, not hang with its head held in the ceiling.
-TEST(CreatureSpots, TheHostsCreatureLandsAfterALongFirstFrame)
+TEST_F(CreatureSpots, TheHostsCreatureLandsAfterALongFirstFrame)
 {
     const testutil::ContentCopy copy("gw_spots3");
     testutil::loadsampleworld("GORIKA", 3, 1);
@@ -381,7 +391,4 @@ TEST(CreatureSpots, TheHostsCreatureLandsAfterALongFirstFrame)
         EXPECT_EQ(cc[i].room, 0);
     }
     GAME_freelevel();
-    networked = 0;
-    playerno = 1;
-    frameticks = tickfraction = 0.0f;
 }

@@ -18,6 +18,9 @@
 #include "game/steering.h"
 #include "world/visibility.h"
 #include "tests/sampleworld.h"
+#include "tests/soundfixture.h"
+#include "core/surface.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +91,41 @@ struct CreatureUpdate : ::testing::Test
         c.impulsedir[2] = 1.0f;
         c.floorface = -1;
         return c;
+    }
+};
+
+// Type 2's level-1 mesh built from a frame file of one upright triangle, (-5, 0), (5, 0) and
+// (0, 10) in x and y, in a temporary folder that is removed again.
+struct UprightTriangleType
+{
+    fs::path old, dir;
+    UprightTriangleType()
+    {
+        old = fs::current_path();
+        dir = fs::temp_directory_path() / ("gw_cupdate_" + std::to_string(getpid()));
+        fs::create_directories(dir / "data/objects/creatures/asc/box600");
+        fs::current_path(dir);
+        LOG_open("debug.log");
+        std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
+            << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
+               "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
+               "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
+        CreatureStatics& t = creaturestatics[2];
+        std::strcpy(t.name, "box");
+        std::strcpy(t.anims[1].name, "a");
+        t.noofanims = 1;
+        t.totalframes = 1;
+        OBJECT_buildcreaturelevel(2, 1);
+        t.bufferframes = 1;
+        t.frameextents[1] = {10.0f, 10.0f, 1.0f};
+        t.framelargest[1] = 10.0f;
+    }
+    ~UprightTriangleType()
+    {
+        OBJECT_freecreaturemeshes();
+        LOG_close();
+        fs::current_path(old);
+        fs::remove_all(dir);
     }
 };
 } // namespace
@@ -398,25 +436,9 @@ TEST_F(CreatureUpdate, LevelOfDetailAndTheFarLimit)
 TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
 {
     // A real mesh: one frame built from a text file.
-    fs::path old = fs::current_path(),
-             dir = fs::temp_directory_path() / ("gw_cupdate_" + std::to_string(getpid()));
-    fs::create_directories(dir / "data/objects/creatures/asc/box600");
-    fs::current_path(dir);
-    LOG_open("debug.log");
-    std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
-        << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
-           "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
-           "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
+    const UprightTriangleType box;
     CreatureStatics& t = creaturestatics[2];
-    std::strcpy(t.name, "box");
-    std::strcpy(t.anims[1].name, "a");
-    t.noofanims = 1;
-    t.totalframes = 1;
-    OBJECT_buildcreaturelevel(2, 1);
-    t.bufferframes = 1;
     ASSERT_GT(t.mesh.noofvertices, 0);
-    t.frameextents[1] = {10.0f, 10.0f, 1.0f};
-    t.framelargest[1] = 10.0f;
     // No light fog: the start value (1, 0, 0) of the room atmosphere would add red to the specular.
     const float startlight[3] = {Foglight[0], Foglight[1], Foglight[2]};
     Foglight[0] = Foglight[1] = Foglight[2] = 0;
@@ -488,10 +510,111 @@ TEST_F(CreatureUpdate, FrozenCreatureIsDrawnBlue)
         for (int i = 0; i < t.mesh.texvertcount[g]; i++) ownspecular |= t.mesh.verticesbuffer[g][i].specular;
     EXPECT_EQ(ownspecular, plain) << std::hex << ownspecular;
     for (int c = 0; c < 3; c++) Foglight[c] = startlight[c];
-    OBJECT_freecreaturemeshes();
-    LOG_close();
-    fs::current_path(old);
-    fs::remove_all(dir);
+}
+
+// A pitched creature turns about the middle of its frame, not about its feet: the frame is lowered
+// by half its height, turned, and raised again, so that a creature turned over still spans its
+// height above its position, and one pitched a quarter turn lies at half its height.
+TEST_F(CreatureUpdate, APitchedCreatureTurnsAboutTheMiddleOfItsFrame)
+{
+    const UprightTriangleType box;
+    const Mesh& mesh = creaturestatics[2].mesh;
+    ASSERT_EQ(mesh.noofvertices, 3);
+    struct Case
+    {
+        int pitch;
+        float lowest, highest, nearest, farthest; // y and z of the drawn vertices
+    };
+    const Case cases[] = {
+        {0, 4, 14, 30, 30},    // upright, on its position (4 up)
+        {2048, 4, 14, 30, 30}, // turned over: the tip below, the base above
+        {1024, 9, 9, 25, 35},  // a quarter turn: flat at half the height, 5 each way along z
+        {3072, 9, 9, 25, 35},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(3);
+        c.position[1] = 4.0;
+        c.position[2] = 30.0;
+        c.direction[1] = k.pitch;
+        ASSERT_EQ(CREATURE_draw(3, 320, 240), 1) << k.pitch;
+        float lo = 1e9f, hi = -1e9f, near = 1e9f, far = -1e9f;
+        for (int i = 0; i < mesh.noofvertices; i++)
+        {
+            lo = std::min(lo, mesh.vertices[i].y), hi = std::max(hi, mesh.vertices[i].y);
+            near = std::min(near, mesh.vertices[i].z), far = std::max(far, mesh.vertices[i].z);
+        }
+        EXPECT_NEAR(lo, k.lowest, 1e-3) << k.pitch;
+        EXPECT_NEAR(hi, k.highest, 1e-3) << k.pitch;
+        EXPECT_NEAR(near, k.nearest, 1e-3) << k.pitch;
+        EXPECT_NEAR(far, k.farthest, 1e-3) << k.pitch;
+    }
+    // Upside down the tip (vertex 2, 10 up in the frame) is the lowest point.
+    Creature& c = make(3);
+    c.position[2] = 30.0;
+    c.direction[1] = 2048;
+    ASSERT_EQ(CREATURE_draw(3, 320, 240), 1);
+    float tip = 0;
+    for (int i = 0; i < mesh.noofvertices; i++)
+        if (std::fabs(mesh.vertices[i].x) < 1e-3f) tip = mesh.vertices[i].y;
+    EXPECT_NEAR(tip, 0.0f, 1e-3);
+}
+
+// The player character's steps: on frames 10 and 13 of its animation, at full blend, the sound of
+// the surface under it plays; the surface is that of the room mesh's group holding its floor face.
+TEST_F(CreatureUpdate, ThePlayerCharacterStepsOnFrames10And13WithTheFloorsSound)
+{
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    const std::string stone = "data\\sounds\\stone.pcm", wood = "data\\sounds\\wood.pcm";
+    ASSERT_TRUE(sounds.add(stone.c_str()));
+    ASSERT_TRUE(sounds.add(wood.c_str()));
+    std::snprintf(surfacestatics[3].sound, sizeof surfacestatics[3].sound, "%s", stone.c_str());
+    std::snprintf(surfacestatics[4].sound, sizeof surfacestatics[4].sound, "%s", wood.c_str());
+    // Room 0: two faces of surface 3, then three of surface 4.
+    Mesh room{};
+    room.maxtextures = 2;
+    room.texfacecount[0] = 2;
+    room.texfacecount[1] = 3;
+    room.texflags[0] = 3 << 24;
+    room.texflags[1] = 4 << 24;
+    Room[0].mesh = &room;
+    creaturestatics[1] = creaturestatics[2];
+    creaturestatics[2].totalframes = creaturestatics[1].totalframes = 20;
+    const std::vector<std::string> none, onstone = {stone}, onwood = {wood};
+    struct Case
+    {
+        const char* what;
+        int type, frame;
+        float blend;
+        int floorface; // 3 x the face
+        const std::vector<std::string>* heard;
+    };
+    const Case cases[] = {
+        {"frame 10 off any face: group 0", 1, 10, 1.0f, -1, &onstone},
+        {"frame 13 on face 1, the last of group 0", 1, 13, 1.0f, 3, &onstone},
+        {"frame 10 on face 2, the first of group 1", 1, 10, 1.0f, 6, &onwood},
+        {"frame 13 on face 4", 1, 13, 1.0f, 12, &onwood},
+        {"frame 11", 1, 11, 1.0f, -1, &none},
+        {"frame 12", 1, 12, 1.0f, -1, &none},
+        {"frame 10 while blending", 1, 10, 0.5f, -1, &none},
+        {"another type", 2, 10, 1.0f, -1, &none},
+        {"a face beyond the mesh", 1, 10, 1.0f, 15, &none},
+    };
+    for (const Case& k : cases)
+    {
+        Creature& c = make(3);
+        c.type = k.type;
+        c.frame = c.nextframe = c.lastframe = k.frame;
+        c.blend = k.blend;
+        c.floorface = k.floorface;
+        CREATURE_update(3);
+        EXPECT_EQ(LoopbackSounds::playing(), *k.heard) << k.what;
+        LoopbackSounds::finish();
+    }
+    Room[0].mesh = nullptr;
+    creaturestatics[1] = CreatureStatics{};
+    surfacestatics[3] = surfacestatics[4] = Surface{};
 }
 
 TEST(CreatureWorld, FollowedCreatureTakesTheViewerThroughADoorway)

@@ -812,38 +812,75 @@ TEST(DeviceTall, TrianglesTallerThanARunOfRows)
 
 TEST_F(Device, CylindricalWrapTakesTheShortWayRound)
 {
-    // Texture columns: 0, 1 red, 2 to 5 green, 6, 7 blue. u runs from 0.9 to 0.1: with WRAPU the
-    // span crosses the seam (columns 7, then 0), without it sweeps back through the green middle.
+    // Texture columns: 0, 1 red, 2 to 5 green, 6, 7 blue. Each strip runs u from its left edge's
+    // value to its right edge's, and is read at 0.32 and 0.70 of its width.
     std::vector<uint32_t> t(8);
     for (int x = 0; x < 8; x++) t[x] = x < 2 ? 0xFF0000 : (x < 6 ? 0x00FF00 : 0x0000FF);
     Texture3D* tex = maketexture(8, 1, t);
     PDEV_settexture(dev, tex);
-    auto strip = [&](float y, int uvset)
+    const uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    struct Case
     {
-        TLVertex q[4] = {V(0, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0),
-                         V(64, y, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0),
-                         V(64, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.1f, 0, 0.1f, 0),
-                         V(0, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, 0.9f, 0, 0.9f, 0)};
-        if (uvset)
-            for (TLVertex& v : q) v.u1 = 0.5f;
-        PDEV_setstate(dev, PDEV_TEXCOORDINDEX, uvset);
-        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+        const char* what;
+        int stage, wrap; // the coordinate set drawn and its wrap state
+        float left, right;
+        uint32_t atleft, atright;
     };
-    strip(0, 0);
-    PDEV_setstate(dev, PDEV_WRAP0, PDEV_WRAPU);
-    strip(16, 0);
-    PDEV_setstate(dev, PDEV_WRAP0, 0);
-    PDEV_setstate(dev, PDEV_WRAP1, PDEV_WRAPU);
-    strip(32, 1);
-    // Without wrapping the strip reads the middle of the texture (columns 5 and 2).
-    EXPECT_EQ(px(20, 4), 0x00FF00u);
-    EXPECT_EQ(px(44, 4), 0x00FF00u);
-    // With it: blue (column 7) left of the seam at the centre, red (column 0) right of it.
-    for (int y : {20, 36})
+    const Case cases[] = {
+        // Without wrapping the strip sweeps back through the green middle (columns 5 and 2).
+        {"0.9 to 0.1 unwrapped", 0, 0, 0.9f, 0.1f, green, green},
+        // With it, the span crosses the seam: column 7 left of it, column 0 right of it.
+        {"0.9 to 0.1 wrapped", 0, PDEV_WRAPU, 0.9f, 0.1f, blue, red},
+        {"0.9 to 0.1 wrapped, second set", 1, PDEV_WRAPU, 0.9f, 0.1f, blue, red},
+        // The other way over the seam: from column 0 back to column 7.
+        {"0.1 to 0.9 wrapped", 0, PDEV_WRAPU, 0.1f, 0.9f, red, blue},
+        // Less than half a turn apart: the short way is the direct one, backwards or forwards.
+        {"0.6 to 0.4 wrapped", 0, PDEV_WRAPU, 0.6f, 0.4f, green, green},
+        {"0.4 to 0.6 wrapped", 0, PDEV_WRAPU, 0.4f, 0.6f, green, green},
+    };
+    float y = 0;
+    for (const Case& c : cases)
     {
-        EXPECT_EQ(px(20, y), 0x0000FFu) << y;
-        EXPECT_EQ(px(44, y), 0xFF0000u) << y;
+        TLVertex q[4] = {V(0, y, 0.5f, 1, 0xFFFFFFFF, 0, c.left, 0, c.left, 0),
+                         V(64, y, 0.5f, 1, 0xFFFFFFFF, 0, c.right, 0, c.right, 0),
+                         V(64, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, c.right, 0, c.right, 0),
+                         V(0, y + 8, 0.5f, 1, 0xFFFFFFFF, 0, c.left, 0, c.left, 0)};
+        if (c.stage)
+            for (TLVertex& v : q) v.u1 = 0.5f; // the first set alone would read the middle
+        PDEV_setstate(dev, PDEV_WRAP0, c.stage == 0 ? c.wrap : 0);
+        PDEV_setstate(dev, PDEV_WRAP1, c.stage == 1 ? c.wrap : 0);
+        PDEV_setstate(dev, PDEV_TEXCOORDINDEX, c.stage);
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK) << c.what;
+        EXPECT_EQ(px(20, (int)y + 4), c.atleft) << c.what;
+        EXPECT_EQ(px(44, (int)y + 4), c.atright) << c.what;
+        y += 10;
     }
+    // The same down a texture of rows 0, 1 red, 2 to 5 green, 6, 7 blue, with v wrapped: strips
+    // running down, read at 0.32 and 0.70 of their height.
+    Texture3D* rows = maketexture(1, 8, t);
+    PDEV_settexture(dev, rows);
+    PDEV_setstate(dev, PDEV_WRAP0, PDEV_WRAPV);
+    struct Down
+    {
+        float top, bottom;
+        uint32_t attop, atbottom;
+    };
+    const Down downs[] = {{0.9f, 0.1f, blue, red}, {0.1f, 0.9f, red, blue}, {0.6f, 0.4f, green, green}};
+    float x = 0;
+    for (const Down& d : downs)
+    {
+        TLVertex q[4] = {V(x, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.top, 0, 0),
+                         V(x + 8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.top, 0, 0),
+                         V(x + 8, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.bottom, 0, 0),
+                         V(x, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0, d.bottom, 0, 0)};
+        ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, q, 4, 0), PDEV_OK);
+        EXPECT_EQ(px((int)x + 4, 20), d.attop) << d.top << " to " << d.bottom;
+        EXPECT_EQ(px((int)x + 4, 44), d.atbottom) << d.top << " to " << d.bottom;
+        x += 10;
+    }
+    PDEV_setstate(dev, PDEV_WRAP0, 0);
+    PDEV_setstate(dev, PDEV_WRAP1, 0);
+    PDEV_setstate(dev, PDEV_TEXCOORDINDEX, 0);
 }
 } // namespace
 

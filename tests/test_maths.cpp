@@ -30,13 +30,30 @@ TEST_F(Maths, SineTableValues)
     EXPECT_NEAR(sintab[2048], 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ(sintab[512], 0.70710677f);
     EXPECT_NEAR(sintab[341], std::sin(341 * 2 * 3.14159265358979 / 4096), 1e-7);
-    EXPECT_EQ(sintab[5119], sintab[1023]);
-    EXPECT_EQ(sintab[4096 + 700], sintab[700]);
-    // Cosine is the table a quarter turn on, for any angle after reduction.
-    EXPECT_FLOAT_EQ(MATHS_cos(0), 1.0f);
-    EXPECT_EQ(MATHS_sin(-1024), sintab[3072]);
-    EXPECT_EQ(MATHS_cos(-1), sintab[4095 + 1024]);
-    EXPECT_EQ(MATHS_sin(4096 * 7 + 5), sintab[5]);
+    // 4096ths of a turn.
+    auto sine = [](int a) { return (float)std::sin(a * 2 * 3.14159265358979 / 4096); };
+    auto cosine = [](int a) { return (float)std::cos(a * 2 * 3.14159265358979 / 4096); };
+    EXPECT_NEAR(sintab[5119], sine(1023), 1e-6);
+    EXPECT_NEAR(sintab[4096 + 700], sine(700), 1e-6);
+    // Sine and cosine of any angle, reduced to a turn.
+    const struct
+    {
+        int angle;
+        float sin, cos;
+    } angles[] = {
+        {0, 0, 1},
+        {-1024, -1, 0},
+        {-1, sine(-1), cosine(-1)},
+        {4096 * 7 + 5, sine(5), cosine(5)},
+        {700, sine(700), cosine(700)},
+        {-4096 * 3 - 2500, sine(-2500), cosine(-2500)},
+        {3000, sine(3000), cosine(3000)},
+    };
+    for (const auto& a : angles)
+    {
+        EXPECT_NEAR(MATHS_sin(a.angle), a.sin, 1e-6) << a.angle;
+        EXPECT_NEAR(MATHS_cos(a.angle), a.cos, 1e-6) << a.angle;
+    }
     EXPECT_EQ(MATHS_wrapangle(-1), 4095);
     EXPECT_EQ(MATHS_wrapangle(5120), 1024);
 }

@@ -669,6 +669,7 @@ TEST_F(MeshTest, MshAndMulLoadBackLikeTheTextSource)
     std::vector<TestFace> f;
     AddFan(&v, &f, 0.123456f, 6, 0);
     AddFan(&v, &f, -7.654321f, 4, 2);
+    for (size_t i = 0; i < v.size(); i++) v[i].y = 0.123457f + 0.5f * (float)i; // heights of their own
     for (TestFace& face : f) face.uv[1][0] = 0.333333f + face.corner[0] * 0.01f;
     Write("data/World/tiny/ready/fan.asc", MakeAsc(v, f));
     std::vector<TestFace> second = f;
@@ -701,7 +702,9 @@ TEST_F(MeshTest, MshAndMulLoadBackLikeTheTextSource)
     for (int i = 0; i < mesh.noofvertices; i++)
     {
         EXPECT_TRUE(SameFloat(other.vertices[i].x, mesh.vertices[i].x)) << i;
+        EXPECT_TRUE(SameFloat(other.vertices[i].y, mesh.vertices[i].y)) << i;
         EXPECT_TRUE(SameFloat(other.vertices[i].z, mesh.vertices[i].z)) << i;
+        EXPECT_TRUE(SameFloat(other.tex[i].u, mesh.tex[i].u)) << i;
         EXPECT_TRUE(SameFloat(other.tex[i].v, mesh.tex[i].v)) << i;
         EXPECT_EQ(other.tex[i].texid, mesh.tex[i].texid);
     }
@@ -710,8 +713,22 @@ TEST_F(MeshTest, MshAndMulLoadBackLikeTheTextSource)
     EXPECT_EQ(other.truefaces[last], mesh.faces[last] + (uint32_t)mesh.firstvertex[2]);
 
     ASSERT_EQ(MSH_loadmul("data\\World\\tiny\\ready\\fan.mul", &other), 1);
-    for (int i = 0; i < mesh.noofvertices; i++) EXPECT_TRUE(SameFloat(other.tex[i].v2, mesh.tex[i].v2)) << i;
-    EXPECT_TRUE(SameFloat(other.rtex[2][0].v2, mesh.rtex[2][0].v2));
+    for (int i = 0; i < mesh.noofvertices; i++)
+    {
+        EXPECT_TRUE(SameFloat(other.tex[i].u2, mesh.tex[i].u2)) << i;
+        EXPECT_TRUE(SameFloat(other.tex[i].v2, mesh.tex[i].v2)) << i;
+        EXPECT_EQ(other.tex[i].texid2, mesh.tex[i].texid2) << i;
+    }
+    // And the groups' own copies, which the second layer is drawn from.
+    for (int g = 0; g < mesh.maxtextures; g++)
+        for (int k = 0; k < mesh.texvertcount[g]; k++)
+        {
+            EXPECT_TRUE(SameFloat(other.rtex[g][k].u2, mesh.rtex[g][k].u2)) << g << " " << k;
+            EXPECT_TRUE(SameFloat(other.rtex[g][k].v2, mesh.rtex[g][k].v2)) << g << " " << k;
+        }
+    size_t seconds = 0;
+    for (int i = 0; i < mesh.noofvertices; i++) seconds += mesh.tex[i].v2 == 0.777777f ? 1 : 0;
+    EXPECT_GT(seconds, 0u) << "the companion's second coordinates are in the source";
 }
 
 TEST_F(MeshTest, HostilePrecalculatedFilesAreRefused)
@@ -731,6 +748,8 @@ TEST_F(MeshTest, HostilePrecalculatedFilesAreRefused)
         {"31 groups", edit(msh, "1 \n3 1 \n", "31 \n3 1 \n")},
         {"no groups", edit(msh, "1 \n3 1 \n", "0 \n")},
         {"group counts do not add up", edit(msh, "3 1 \n", "4 1 \n")},
+        {"group face counts pass the faces", edit(msh, "3 1 \n", "3 2 \n")},
+        {"group face counts fall short", edit(msh, "3 1 \n", "3 0 \n")},
         {"local index past its group", edit(msh, "0 1 2 \n", "0 1 3 \n")},
         {"texture id 30", edit(msh, "0.000000 0.000000 0\n", "0.000000 0.000000 30\n")},
         {"huge face count", edit(msh, "faces 1 ", "faces 2000000000 ")},
@@ -877,9 +896,31 @@ TEST_F(Ms2Test, FramesAndNormalsLoadBackToSixDecimals)
     {
         EXPECT_NEAR(vf[i].x, frames[i].x, 1e-5) << i;
         EXPECT_NEAR(vf[i].y, frames[i].y, 1e-5) << i;
+        EXPECT_NEAR(vf[i].z, frames[i].z, 1e-5) << i;
+        EXPECT_NEAR(nf[i].x, normals[i].x, 1e-5) << i;
+        EXPECT_NEAR(nf[i].y, normals[i].y, 1e-5) << i;
         EXPECT_NEAR(nf[i].z, normals[i].z, 1e-5) << i;
     }
-    for (int i = 0; i < n; i++) EXPECT_EQ(other.vertices[i].x, vf[i].x); // frame 1 is the shown frame
+    // Texture coordinates and groups, as kept and as the groups' draw buffers take them.
+    for (int i = 0; i < n; i++)
+    {
+        EXPECT_NEAR(other.tex[i].u, mesh.tex[i].u, 1e-5) << i;
+        EXPECT_NEAR(other.tex[i].v, mesh.tex[i].v, 1e-5) << i;
+        EXPECT_EQ(other.tex[i].texid, mesh.tex[i].texid) << i;
+    }
+    for (int g = 0, first = 0; g < 2; first += other.texvertcount[g], g++)
+        for (int k = 0; k < other.texvertcount[g]; k++)
+        {
+            EXPECT_NEAR(other.verticesbuffer[g][k].u1, mesh.tex[first + k].u, 1e-5) << g << " " << k;
+            EXPECT_NEAR(other.verticesbuffer[g][k].v1, mesh.tex[first + k].v, 1e-5) << g << " " << k;
+        }
+    for (int i = 0; i < n; i++)
+    {
+        // Frame 1 is the shown frame.
+        EXPECT_EQ(other.vertices[i].x, vf[i].x) << i;
+        EXPECT_EQ(other.vertices[i].y, vf[i].y) << i;
+        EXPECT_EQ(other.vertices[i].z, vf[i].z) << i;
+    }
     for (int i = 0; i < 3 * other.nooffaces; i++) EXPECT_EQ(other.faces[i], mesh.faces[i]);
     EXPECT_NE(other.normal[1], nullptr);
     EXPECT_EQ(MSH_framecapacity(vf), (size_t)3 * n + 1);

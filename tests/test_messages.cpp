@@ -191,8 +191,9 @@ TEST_F(Messages, StatesRoundTripThroughStoreAndApply)
     noofcreatures = 4;
     cc[3].type = 2, cc[3].room = 1, cc[3].life = 20, cc[3].frame = 7, cc[3].nextframe = 8,
     cc[3].lastframe = 6;
-    cc[3].direction[2] = 4095, cc[3].blend = 1.0f, cc[3].position[0] = 12.25, cc[3].selected = 1,
+    cc[3].direction[2] = 4095, cc[3].blend = 2.0f, cc[3].position[0] = 12.25, cc[3].selected = 1,
     cc[3].climb = 3;
+    cc[3].direction[0] = 10, cc[3].direction[1] = 3000, cc[3].position[1] = -3.5, cc[3].position[2] = 40.75;
     cc[3].bank = -120;
     noofblasts = 12;
     Blast& b = blasts[9];
@@ -221,11 +222,13 @@ TEST_F(Messages, StatesRoundTripThroughStoreAndApply)
     EXPECT_EQ(cc[3].frame, 7);
     EXPECT_EQ(cc[3].nextframe, 8);
     EXPECT_EQ(cc[3].lastframe, 6);
+    EXPECT_EQ(cc[3].direction[0], 10);
+    EXPECT_EQ(cc[3].direction[1], 3000);
     EXPECT_EQ(cc[3].direction[2], 4095);
     EXPECT_EQ(cc[3].selected, 1);
     EXPECT_EQ(cc[3].climb, 3);
-    EXPECT_DOUBLE_EQ(cc[3].position[0], sent.position[0]);
-    EXPECT_FLOAT_EQ(cc[3].blend, 1.0f);
+    for (int k = 0; k < 3; k++) EXPECT_DOUBLE_EQ(cc[3].position[k], sent.position[k]) << k;
+    EXPECT_FLOAT_EQ(cc[3].blend, 2.0f);
     EXPECT_GE(noofcreatures, 4);
     EXPECT_EQ(cc[3].bank, -120);
     EXPECT_EQ(noofblasts, 12);

@@ -5,7 +5,11 @@
 // reach the session through the game's table of calls up the stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
+#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,13 +17,17 @@
 #include "core/creatures.h"
 #include "core/globals.h"
 #include "core/maths.h"
+#include "core/oswin.h"
 #include "core/roomtable.h"
+#include "core/scenery.h"
 #include "core/settings.h"
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "game/blast.h"
 #include "game/creatureanim.h"
 #include "game/frame.h"
+#include "game/movingscenery.h"
+#include "game/objectstatics.h"
 #include "game/start.h"
 #include "game/gameimports.h"
 #include "net/messages.h"
@@ -28,6 +36,7 @@
 #include "renderfixture.h"
 #include "ui/panel.h"
 #include "tests/fakeservice.h"
+#include "tests/soundfixture.h"
 #include "world/light.h"
 
 namespace
@@ -59,14 +68,30 @@ void recordgesture(const char* name, int value, int c)
     gestures.push_back({name, value, c});
 }
 
+// The menu screen and the panel each cover the picture in a colour of their own, untextured.
+void cover(Device3D* device, int cx, int cy, uint32_t colour)
+{
+    const float w = 2.0f * cx, h = 2.0f * cy;
+    TLVertex q[4] = {{0, 0, 0.5f, 1, colour, 0, 0, 0, 0, 0},
+                     {w, 0, 0.5f, 1, colour, 0, 0, 0, 0, 0},
+                     {w, h, 0.5f, 1, colour, 0, 0, 0, 0, 0},
+                     {0, h, 0.5f, 1, colour, 0, 0, 0, 0, 0}};
+    PDEV_settexture(device, nullptr);
+    PDEV_setstate(device, PDEV_CULLMODE, PDEV_CULL_NONE);
+    PDEV_setstate(device, PDEV_ALPHABLENDENABLE, 0);
+    PDEV_draw(device, PDEV_TRIANGLEFAN, q, 4, 0);
+}
+const uint32_t menucolour = 0xFF204060, panelcolour = 0xFF806040;
 int menudraws, overlaydraws;
-void menuscreen(Device3D*, int, int)
+void menuscreen(Device3D* device, int cx, int cy)
 {
     menudraws++;
+    cover(device, cx, cy, menucolour);
 }
-void overlay(Device3D*, int, int)
+void overlay(Device3D* device, int cx, int cy)
 {
     overlaydraws++;
+    cover(device, cx, cy, panelcolour);
 }
 
 // A level of one room (room 0, in sight), creature type 1 of 10 frames and blast type 1 of 4
@@ -153,11 +178,15 @@ class NetFrame : public ::testing::Test
         Creature& c = cc[2];
         c.type = 1, c.room = 0, c.life = 50, c.frame = c.nextframe = 1, c.lastframe = 1;
         c.position[2] = 40;
+        c.direction[2] = 700;
         c.framelength = 0;
         noofblasts = 4;
         Blast& b = blasts[3];
         b.type = 1, b.room = 0, b.life = 50, b.frame = b.nextframe = 1, b.texframe = 1, b.light = -1;
         b.scale = 1, b.speed = 5, b.heading[2] = 1, b.position[2] = 20;
+        // And a dynamic light of 10 frames in room 0.
+        DynamicLight& l = dynlight[4];
+        l.slot = 4, l.room = 0, l.life = 10, l.active = 1, l.range = 50;
     }
     static void frame() { NET_networkedframe(nullptr, 8, 8); }
 };
@@ -176,9 +205,24 @@ TEST_F(NetFrame, OnlyTheHostRunsTheWorldAndEveryMachineTurnsItsBlastsToItsViewer
         EXPECT_EQ(blasts[3].life, host ? 49 : 50) << host;
         // A blast of the facing kind takes the viewer's heading, turned half round.
         EXPECT_EQ(blasts[3].angles[2], 100 + 2048) << host;
+        // Every machine keeps the yaw the creature ends the frame with, for the next wall probe.
+        if (!host)
+        {
+            EXPECT_EQ(cc[2].direction[2], 700);
+        }
+        EXPECT_EQ(cc[2].saveddirection[2], cc[2].direction[2]) << host;
         // Only the host sends states.
         EXPECT_EQ(sentof(NETMSG_CREATURESTATES).size(), host ? 1u : 0u) << host;
         EXPECT_EQ(sentof(NETMSG_BLASTSTATES).size(), host ? 1u : 0u) << host;
+        // The host's lights age a frame, and their states go out.
+        EXPECT_EQ(dynlight[4].life, host ? 9 : 10) << host;
+        const auto lights = sentof(NETMSG_LIGHTSTATES);
+        ASSERT_EQ(lights.size(), host ? 1u : 0u) << host;
+        if (host)
+        {
+            EXPECT_EQ(word(lights[0], 4), 1); // one light
+            EXPECT_EQ(word(lights[0], 8), 4); // slot 4
+        }
         TearDown();
     }
 }
@@ -250,15 +294,19 @@ TEST_F(NetFrame, ANetworkGamesMenusAndPanelAreDrawn)
     struct Case
     {
         int screen, running, menus, overlays;
-    } cases[] = {{2, 0, 1, 0}, {23, 1, 1, 0}, {0, 1, 0, 1}};
+        uint32_t shown; // the picture's colour after the frame
+    } cases[] = {{2, 0, 1, 0, menucolour}, {23, 1, 1, 0, menucolour}, {0, 1, 0, 1, panelcolour}};
     for (const Case& c : cases)
     {
         menudraws = overlaydraws = 0;
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
         currentscreen = nextscreen = c.screen;
         gamerunning = c.running;
         GAME_renderframe(dev.device, 8, 8);
         EXPECT_EQ(menudraws, c.menus) << c.screen;
         EXPECT_EQ(overlaydraws, c.overlays) << c.screen;
+        for (int at : {0, 8 * 16 + 8, 16 * 16 - 1})
+            EXPECT_EQ(dev.pixels[at] & 0xFFFFFF, c.shown & 0xFFFFFF) << c.screen << " at " << at;
     }
 }
 
@@ -356,4 +404,256 @@ TEST_F(NetFrame, TheGameReachesTheSessionThroughItsHooks)
     EXPECT_EQ(gestures[0].name, "lbutton");
     EXPECT_EQ(gestures[0].value, 9);
     EXPECT_EQ(gestures[0].creature, 2);
+}
+
+TEST_F(NetFrame, AClickOfThrustSendsTheFreeCameraOffAndItSlows)
+{
+    pathrecordindex = 0;
+    // The free camera faces +z; one frame's thrust of 10 is damped to 7 before the move, and with
+    // no more thrust every frame after keeps 70 % of the speed.
+    viewer[3].angles[2] = 0;
+    thrust = 10.0f;
+    const float steps[] = {7.0f, 4.9f, 3.43f, 2.401f};
+    for (float step : steps)
+    {
+        const float z = viewer[3].position[2];
+        const int entries = pathrecordindex;
+        frame();
+        EXPECT_EQ(pathrecordindex, entries + 1);
+        EXPECT_FLOAT_EQ(thrust, 0.0f);
+        EXPECT_NEAR(viewer[3].position[2] - z, step, 1e-4);
+        EXPECT_NEAR(viewer[3].position[0], 0.0f, 1e-4);
+        // The frame ends by writing where the viewer now is into the path record.
+        const PathEntry& e = pathrecord[pathrecordindex];
+        EXPECT_FLOAT_EQ(e.z, viewer[3].position[2]);
+        EXPECT_EQ(e.yaw, 0);
+    }
+    viewer[3] = Viewer{};
+}
+
+TEST_F(NetFrame, RoomsAreDrawnFarthestClassFirstInTheirStaticColours)
+{
+    // Three rooms facing the viewer from 60 ahead, one of each visibility class, drawn with no
+    // z-buffer: the farthest class (3) covers the whole picture, class 2 its left 0.7, class 1 its
+    // left 0.3, so each band shows only when the classes are drawn 3, 2, 1. The frame's colours
+    // start grey; each room's static colour must be copied over them.
+    auto quad = [](float right)
+    {
+        return TestGroup({{-60, -60, 10}, {right, -60, 10}, {right, 60, 10}, {-60, 60, 10}},
+                         {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+    };
+    TestMesh farthest{{quad(60)}}, middle{{quad(20)}}, nearest{{quad(-20)}};
+    TestMesh* meshes[3] = {&nearest, &middle, &farthest};
+    const Float3 colours[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<Float3> lit[3], shine[3];
+    for (int r = 0; r < 3; r++)
+    {
+        Mesh& m = meshes[r]->m;
+        lit[r].assign(m.texvertcount[0], colours[r]);
+        shine[r].assign(m.texvertcount[0], Float3{0, 0, 0});
+        m.rgb[0] = lit[r].data();
+        m.specular[0] = shine[r].data();
+        Room[r].mesh = &m;
+        Room[r].visible = r + 1;
+    }
+    // The frame marks only the rooms of the level again; the other two keep their classes.
+    noofrooms = 1;
+    viewer[3].angles[2] = 0;
+    TestDevice dev;
+    NET_networkedframe(dev.device, 8, 8);
+    for (int r = 0; r < 3; r++) meshes[r]->m.rgb[0] = meshes[r]->m.specular[0] = nullptr;
+    ASSERT_EQ(Room[0].visible, 1);
+    ASSERT_EQ(Room[1].visible, 2);
+    ASSERT_EQ(Room[2].visible, 3);
+    struct Band
+    {
+        int x;
+        uint32_t colour;
+    } bands[] = {{2, 0xFF0000}, {8, 0x00FF00}, {14, 0x0000FF}};
+    for (const Band& b : bands)
+        for (int y : {2, 8, 13}) EXPECT_EQ(dev.pixels[y * 16 + b.x] & 0xFFFFFF, b.colour) << b.x << ", " << y;
+}
+
+TEST_F(NetFrame, ARequestedSoundPlaysOnceAtTheViewer)
+{
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    const std::vector<std::string> none, parso = {"data\\sounds\\parso.pcm"};
+    ASSERT_TRUE(sounds.add(parso[0].c_str()));
+    soundrequest = 1;
+    frame();
+    EXPECT_EQ(LoopbackSounds::playing(), parso);
+    EXPECT_EQ(soundrequest, 0);
+    LoopbackSounds::finish();
+    frame();
+    EXPECT_EQ(LoopbackSounds::playing(), none) << "asked once, played once";
+}
+
+TEST_F(NetFrame, ADynamicLightBrightensTheRoomsInSight)
+{
+    // A grey quad filling the picture 60 ahead; a white light at its centre in the quad's room
+    // brightens it, one in another room does not.
+    TestMesh wall{{TestGroup({{-60, -60, 10}, {60, -60, 10}, {60, 60, 10}, {-60, 60, 10}},
+                             {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})}};
+    std::vector<Float3> lit(wall.m.texvertcount[0], Float3{0.25f, 0.25f, 0.25f}),
+        shine(wall.m.texvertcount[0], Float3{0, 0, 0});
+    wall.m.rgb[0] = lit.data();
+    wall.m.specular[0] = shine.data();
+    Room[0].mesh = &wall.m;
+    viewer[3].angles[2] = 0;
+    struct Case
+    {
+        int room;
+        bool brighter;
+    };
+    for (const Case& c : {Case{0, true}, Case{5, false}})
+    {
+        for (DynamicLight& l : dynlight) l = DynamicLight{}, l.slot = -1;
+        DynamicLight& l = dynlight[1];
+        l.slot = 1, l.room = c.room, l.life = 100, l.active = 1, l.range = 1000;
+        l.colour[0] = l.colour[1] = l.colour[2] = 0.5f;
+        l.position[2] = 10;
+        TestDevice dev;
+        NET_networkedframe(dev.device, 8, 8);
+        const uint32_t centre = dev.pixels[8 * 16 + 8] & 0xFFFFFF;
+        for (int shift : {0, 8, 16})
+        {
+            const int channel = (int)((centre >> shift) & 0xFF);
+            if (c.brighter)
+                EXPECT_GT(channel, 0x50) << "light in room " << c.room << std::hex << " " << centre;
+            else
+                EXPECT_EQ(channel, 0x3F) << "light in room " << c.room << std::hex << " " << centre;
+        }
+    }
+    wall.m.rgb[0] = wall.m.specular[0] = nullptr;
+    for (DynamicLight& l : dynlight) l = DynamicLight{};
+}
+
+namespace
+{
+bool inputsawthesavedyaw = false;
+int inputcalls = 0;
+int inputafterthescene()
+{
+    inputcalls++;
+    inputsawthesavedyaw = cc[2].saveddirection[2] == cc[2].direction[2] && soundrequest == 0;
+    return 0;
+}
+} // namespace
+
+TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
+{
+    role(false);
+    world();
+    soundrequest = 1;
+    GAME_inputhook = inputafterthescene;
+    inputcalls = 0;
+    frame();
+    GAME_inputhook = nullptr;
+    soundrequest = 0;
+    EXPECT_EQ(inputcalls, 1);
+    EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
+}
+
+TEST_F(NetFrame, EveryMachineMovesItsMovingScenery)
+{
+    // An instance of speed 1 along the viewer's facing (+z), on the host and on a joined machine.
+    viewer[3].angles[2] = 0;
+    noofscenerystatics = 1;
+    scenerystatics[1].life = 300;
+    for (bool host : {true, false})
+    {
+        role(host);
+        OBJECT_initmovingobjects();
+        SceneryObject& o = sceneryobjects[1];
+        o.life = 10;
+        o.speed = 1.0f;
+        o.bend[2] = 1.0f;
+        frame();
+        frame();
+        EXPECT_NEAR(o.position[2], 2.0f, 1e-4) << (host ? "host" : "joined");
+    }
+    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
+    noofsceneryobjects = 0;
+    noofscenerystatics = 0;
+    scenerystatics[1].life = 0;
+}
+
+TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
+{
+    // The type's mesh, a square 5 ahead of its origin, goes with the viewer: it covers the middle
+    // of the picture (the level's room has no mesh here).
+    TestMesh square{
+        {TestGroup({{-2, -2, 5}, {-2, 2, 5}, {2, 2, 5}, {2, -2, 5}}, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})}};
+    Room[0].mesh = nullptr;
+    viewer[3].angles[2] = 0;
+    viewer[3].position[0] = 300;
+    noofscenerystatics = 1;
+    scenerystatics[1].life = 300;
+    scenerystatics[1].mesh = square.m;
+    OBJECT_initmovingobjects();
+    TestDevice dev;
+    NET_networkedframe(dev.device, 8, 8);
+    EXPECT_NE(dev.pixels[8 * 16 + 8] & 0xFFFFFF, 0u);
+    EXPECT_EQ(dev.pixels[0] & 0xFFFFFF, 0u);
+    std::memset(&scenerystatics[1].mesh, 0, sizeof(Mesh));
+    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
+    noofsceneryobjects = 0;
+    noofscenerystatics = 0;
+    scenerystatics[1].life = 0;
+}
+
+TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawn)
+{
+    // Type 1's mesh from a frame file: an upright triangle 10 wide and 10 high, facing the viewer.
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path(),
+                   dir = fs::temp_directory_path() / ("gw_netframe_" + std::to_string(getpid()));
+    fs::create_directories(dir / "data/objects/creatures/asc/box600");
+    fs::current_path(dir);
+    LOG_open("debug.log");
+    std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
+        << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
+           "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
+           "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
+    CreatureStatics& t = creaturestatics[1];
+    std::strcpy(t.name, "box");
+    std::strcpy(t.anims[1].name, "a");
+    t.noofanims = 1;
+    t.anims[1].frames = 1;
+    t.totalframes = 1;
+    OBJECT_buildcreaturelevel(1, 1);
+    t.bufferframes = 1;
+    t.frameextents[1] = {10.0f, 10.0f, 1.0f};
+    t.framelargest[1] = 10.0f;
+    const bool built = t.mesh.noofvertices > 0;
+    // 20 ahead of the viewer, its middle in the middle of the picture; the room is out of the way.
+    Room[0].mesh = nullptr;
+    viewer[3].angles[2] = 0;
+    viewer[3].position[1] = 5;
+    noofcreatures = 3;
+    cc[2] = Creature{};
+    cc[2].type = 1, cc[2].room = 0, cc[2].life = 50, cc[2].frame = cc[2].nextframe = cc[2].lastframe = 1;
+    cc[2].position[2] = -30;
+    struct Case
+    {
+        int room;
+        bool drawn;
+    };
+    // In the room in sight, and in a room out of sight (room 1, which the frame leaves unmarked).
+    for (const Case& c : {Case{0, true}, Case{1, false}})
+    {
+        if (!built) break;
+        role(false); // no creature logic: it stays where it is
+        cc[2].room = c.room;
+        TestDevice dev;
+        NET_networkedframe(dev.device, 8, 8);
+        EXPECT_EQ((dev.pixels[8 * 16 + 8] & 0xFFFFFF) != 0u, c.drawn) << "in room " << c.room;
+    }
+    OBJECT_freecreaturemeshes();
+    t = CreatureStatics{};
+    LOG_close();
+    fs::current_path(old);
+    fs::remove_all(dir);
+    EXPECT_TRUE(built);
 }

@@ -26,6 +26,7 @@
 #include "platform/pngfile.h"
 #include "render/textures.h"
 #include "tests/renderfixture.h"
+#include "tests/soundfixture.h"
 #include "tests/testutil.h"
 #include "ui/keyactions.h"
 #include "ui/menuresources.h"
@@ -410,6 +411,36 @@ TEST_F(Panel, RingTextOfTheSelectedEntry)
         EXPECT_FALSE(lit(630, 455));
     }
     for (int c = 32; c <= 126; c++) glyphs[c] = nullptr;
+}
+
+// A turning ring steps toward rest once a frame, clicking two steps before it and sounding its
+// end at rest: here the spell ring from 4 and the creature ring from -6.
+TEST_F(Panel, TurningRingsClickNearRestAndSoundTheirEnd)
+{
+    LoopbackSounds sounds;
+    ASSERT_TRUE(sounds.open);
+    const std::string click = "data\\panel\\sounds\\iconclik.pcm", end = "data\\panel\\sounds\\iconend.pcm";
+    ASSERT_TRUE(sounds.add(click.c_str()));
+    ASSERT_TRUE(sounds.add(end.c_str()));
+    casts(CAST_SCASTS, 3);
+    casts(CAST_CCASTS, 3);
+    for (int i = 0; i < 3; i++) PANEL_addspell(i, 1), PANEL_addcreaturecast(i, 1);
+    spellring.ringturn = 4;
+    creaturering.ringturn = -6;
+    TestDevice dev(640, 480);
+    const std::vector<std::string> heard[] = {{}, {click}, {}, {click, end}, {}, {end}, {}};
+    int frame = 1;
+    for (const auto& want : heard)
+    {
+        PDEV_beginscene(dev.device);
+        PANEL_drawoverlay(dev.device, 320, 240);
+        PDEV_endscene(dev.device);
+        EXPECT_EQ(LoopbackSounds::playing(), want) << "frame " << frame;
+        LoopbackSounds::finish();
+        frame++;
+    }
+    EXPECT_EQ(spellring.ringturn, 0);
+    EXPECT_EQ(creaturering.ringturn, 0);
 }
 
 namespace

@@ -265,10 +265,30 @@ TEST_F(Pipeline, PointProjectionCodes)
         float p[3];
         int code;
     } cases[] = {
-        {{0, 0, 10}, PIPE_ONSCREEN},  {{-100, 0, 10}, PIPE_LEFT},   {{100, 0, 10}, PIPE_RIGHT},
-        {{0, 100, 10}, PIPE_ABOVE},   {{0, -100, 10}, PIPE_BELOW},  {{0, 0, 0.5f}, PIPE_TOONEAR},
-        {{0, 0, -10}, PIPE_BEYOND},   {{100, 0, -10}, PIPE_LEFT},   // behind the eye, but left first
-        {{-100, 100, 10}, PIPE_LEFT}, {{0, 100, 0.5f}, PIPE_ABOVE}, // x before y before depth
+        {{0, 0, 10}, PIPE_ONSCREEN},
+        {{-100, 0, 10}, PIPE_LEFT},
+        {{100, 0, 10}, PIPE_RIGHT},
+        {{0, 100, 10}, PIPE_ABOVE},
+        {{0, -100, 10}, PIPE_BELOW},
+        {{0, 0, 0.5f}, PIPE_TOONEAR},
+        {{0, 0, -10}, PIPE_BEYOND},
+        {{100, 0, -10}, PIPE_LEFT}, // behind the eye, but left first
+        {{-100, 100, 10}, PIPE_LEFT},
+        {{0, 100, 0.5f}, PIPE_ABOVE}, // x before y before depth
+        // At 10 ahead the picture's edges are x = +-8.33 and y = +-6.25: just inside each edge,
+        // then just outside it; and the near limit of 1 ahead.
+        {{-8.3f, 0, 10}, PIPE_ONSCREEN},
+        {{-8.4f, 0, 10}, PIPE_LEFT},
+        {{8.3f, 0, 10}, PIPE_ONSCREEN},
+        {{8.4f, 0, 10}, PIPE_RIGHT},
+        {{0, 6.2f, 10}, PIPE_ONSCREEN},
+        {{0, 6.3f, 10}, PIPE_ABOVE},
+        {{0, -6.2f, 10}, PIPE_ONSCREEN},
+        {{0, -6.3f, 10}, PIPE_BELOW},
+        {{3, -2, 10}, PIPE_ONSCREEN},
+        {{-3, 2, 10}, PIPE_ONSCREEN}, // right and below, left and above
+        {{0, 0, 1.01f}, PIPE_ONSCREEN},
+        {{0, 0, 0.99f}, PIPE_TOONEAR},
     };
     for (auto& c : cases)
     {

@@ -353,6 +353,34 @@ TEST(Session, GuaranteedSendsFromTwoThreadsArriveAllInTheOrderEachMadeThem)
     EXPECT_EQ(next[2], (uint32_t)each);
 }
 
+// The queue keeps each connection to its share of the messages waiting to be read, and gives the
+// share back as they are read: a player whose messages the game keeps up with may send, over the
+// game, far more than its share (a quarter of the queue with four players) and is never dropped.
+TEST(Session, APlayerWhoseMessagesAreReadKeepsSendingPastItsShare)
+{
+    int port = 0;
+    auto host = hostmachine("h", &port);
+    auto a = joinmachine("a", port);
+    auto b = joinmachine("b", port);
+    auto c = joinmachine("c", port);
+    Message m;
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(host->takesys(PSES_SYS_CREATEPLAYER, &m)) << i;
+    std::vector<uint8_t> body(PSES_MAXMESSAGE);
+    const uint32_t count = 48; // 3 MiB, half as much again as the share
+    for (uint32_t i = 0; i < count; i++)
+    {
+        std::memcpy(body.data(), &i, 4);
+        ASSERT_EQ(PSES_send(a->s, a->id, PSES_SERVERPLAYER, body.data(), (uint32_t)body.size(), true), DP_OK);
+        ASSERT_TRUE(host->take(&m, 3000)) << "message " << i;
+        ASSERT_EQ(m.from, a->id) << "message " << i;
+        ASSERT_EQ(m.data.size(), body.size());
+        uint32_t seq = 0;
+        std::memcpy(&seq, m.data.data(), 4);
+        ASSERT_EQ(seq, i);
+    }
+    EXPECT_FALSE(a->takesys(PSES_SYS_SESSIONLOST, &m, 100));
+}
+
 TEST(Session, UnguaranteedSendsNeverDeliverAnOlderAfterANewer)
 {
     int port = 0;

@@ -21,32 +21,6 @@ using testutil::readfile;
 
 namespace
 {
-// The current atmosphere as a room block holds it, to compare the globals in one go.
-RoomRecord current()
-{
-    RoomRecord r{};
-    r.skycolor = (int32_t)skycolour;
-    r.clouds = roomclouds;
-    r.LightningFreq = lightninginterval;
-    r.LightningCol = (int32_t)lightningcolour;
-    for (int i = 0; i < 3; i++)
-    {
-        r.Foglight[i] = Foglight[i];
-        r.Fogdark[i] = Fogdark[i];
-        r.campos[i] = roomcampos[i];
-        r.camang[i] = roomcamang[i];
-    }
-    r.FogAlpha = FogAlpha;
-    r.DistanceFog = DistanceFog;
-    r.Fogheight = Fogheight;
-    r.Fogbase = Fogbase;
-    r.Heightfoggyness = Heightfoggyness;
-    r.RainType = RainType;
-    r.RainIntensity = RainIntensity;
-    r.camtype = roomcamtype;
-    return r;
-}
-
 // The 26 words of two sky blocks, each difference named.
 std::string blockdiff(const RoomRecord& a, const RoomRecord& b)
 {
@@ -290,10 +264,10 @@ TEST_F(Sky, LastRoomReadGivesTheWaterValues)
 TEST_F(Sky, MissingOrShortFileKeepsTheCurrentValues)
 {
     // The atmosphere of a room applied before.
-    setblock(Room[2], sample(2));
+    const RoomRecord was = sample(2);
+    setblock(Room[2], was);
     ROOM_applysky(2);
     xwavenormal = 0.75f;
-    const RoomRecord was = current();
 
     // No file: a warning naming it, the current values, the water untouched.
     setblock(Room[0], sample(7));
@@ -352,11 +326,38 @@ TEST_F(Sky, ApplyMakesTheRoomCurrentAndRewritesItsFile)
     write(1, "stale");
     ROOM_applysky(1);
     RoomRecord want = Room[1];
-    EXPECT_EQ(blockdiff(current(), want), "");
-    EXPECT_EQ(roomcamang[0], 17); // roll
-    EXPECT_EQ(roomcamang[1], 16); // pitch
-    EXPECT_EQ(lightninginterval, 4);
-    EXPECT_EQ(skycolour, 0x010203u);
+    // The atmosphere now holds the file's values.
+    const struct
+    {
+        const char* name;
+        double got, file;
+    } values[] = {
+        {"skycolour", (double)skycolour, 0x010203},
+        {"clouds", (double)roomclouds, 1},
+        {"lightning interval", (double)lightninginterval, 4},
+        {"lightning colour", (double)lightningcolour, 0x050607},
+        {"fog light red", Foglight[0], 0.1},
+        {"fog light green", Foglight[1], 0.2},
+        {"fog light blue", Foglight[2], 0.3},
+        {"fog dark red", Fogdark[0], 0.4},
+        {"fog dark green", Fogdark[1], 0.5},
+        {"fog dark blue", Fogdark[2], 0.6},
+        {"fog alpha", FogAlpha, 0.7},
+        {"distance fog", DistanceFog, 8},
+        {"fog height", Fogheight, 9},
+        {"fog base", Fogbase, 10},
+        {"height fogginess", Heightfoggyness, 11},
+        {"rain type", (double)RainType, 12},
+        {"rain intensity", (double)RainIntensity, 0},
+        {"camera type", (double)roomcamtype, 1},
+        {"camera x", roomcampos[0], 13},
+        {"camera y", roomcampos[1], 14},
+        {"camera z", roomcampos[2], 15},
+        {"camera roll", (double)roomcamang[0], 17},
+        {"camera pitch", (double)roomcamang[1], 16},
+        {"camera yaw", (double)roomcamang[2], 18},
+    };
+    for (const auto& v : values) EXPECT_NEAR(v.got, v.file, 1e-6) << v.name;
     // The file again holds the block.
     setblock(Room[1], RoomRecord{});
     ROOM_readsky(1);
