@@ -546,10 +546,10 @@ TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
     role(false);
     world();
     soundrequest = 1;
-    GAME_inputhook = inputafterthescene;
+    gameimports.processinput = inputafterthescene;
     inputcalls = 0;
     frame();
-    GAME_inputhook = nullptr;
+    gameimports.processinput = nullptr;
     soundrequest = 0;
     EXPECT_EQ(inputcalls, 1);
     EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
