@@ -116,16 +116,85 @@ inline __attribute__((always_inline)) void prefetchrows(const DrawState& s, cons
         }
 }
 
+// Fills pixels xl .. xr of one row a pixel at a time: depth and texture coordinates start at z,
+// q, u, v and step by one add a pixel, colours start at c and step by the triangle's dcx.
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+inline void fillspan1(const DrawState& s, const Tri& t, uint32_t* px, float* zb, int64_t xl, int64_t xr,
+                      float z, float q, float u, float v, int32_t* c)
+{
+    const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
+    const int32_t* dc = t.dcx;
+    const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
+    const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
+    for (int64_t x = xl; x <= xr; x++)
+    {
+        if (!ztest || s.zalways || z <= zb[x])
+        {
+            uint32_t r = clampbyte(c[0] >> 16), g = clampbyte(c[1] >> 16), b = clampbyte(c[2] >> 16);
+            if (TEXTURED)
+            {
+                float tu = u, tv = v;
+                if (PERSPECTIVE)
+                {
+                    float w = 1.0f / q;
+                    tu *= w;
+                    tv *= w;
+                }
+                uint32_t tx = sample<LINEAR>(s, tu, tv);
+                r = mul255((tx >> 16) & 255, r);
+                g = mul255((tx >> 8) & 255, g);
+                b = mul255(tx & 255, b);
+            }
+            if (SPECULAR)
+            {
+                r = std::min(255u, r + clampbyte(c[4] >> 16));
+                g = std::min(255u, g + clampbyte(c[5] >> 16));
+                b = std::min(255u, b + clampbyte(c[6] >> 16));
+            }
+            if (BLEND)
+            {
+                int a = (int)clampbyte(c[3] >> 16);
+                uint32_t d = px[x];
+                uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+                auto mix = [&](uint32_t sc, uint32_t dcn)
+                {
+                    uint32_t f1 = (uint32_t)(fs.k0 + fs.k1 * (int)sc + fs.k2 * a);
+                    uint32_t f2 = (uint32_t)(fd.k0 + fd.k1 * (int)sc + fd.k2 * a);
+                    return std::min(255u, mul255(sc, f1) + mul255(dcn, f2));
+                };
+                r = mix(r, dr);
+                g = mix(g, dg);
+                b = mix(b, db);
+            }
+            px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            if (zwrite) zb[x] = z;
+        }
+        z += dz;
+        if (TEXTURED)
+        {
+            q += dq;
+            u += du;
+            v += dv;
+        }
+        c[0] += dc[0];
+        c[1] += dc[1];
+        c[2] += dc[2];
+        if (BLEND) c[3] += dc[3];
+        if (SPECULAR)
+        {
+            c[4] += dc[4];
+            c[5] += dc[5];
+            c[6] += dc[6];
+        }
+    }
+}
+
 // One pixel at a time, for processors without SSE2.
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
 inline __attribute__((always_inline)) void fillrows1(const DrawState& s, const Tri& t, EdgeRows& e,
                                                      double* base, int yfirst, int ylast)
 {
     using need = Needed<TEXTURED, SPECULAR, BLEND>;
-    const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
-    const int32_t* dc = t.dcx;
-    const float dz = t.ax[A_Z], dq = t.ax[A_Q], du = t.ax[A_U], dv = t.ax[A_V];
-    const bool ztest = s.zenable && s.depth, zwrite = s.zwrite && s.depth;
     for (int64_t n = 0; n < yfirst - t.ystart; n++)
         for (int k = 0; k < A_COUNT; k++)
             if (need::at[k]) base[k] += (double)t.ay[k];
@@ -159,67 +228,7 @@ inline __attribute__((always_inline)) void fillrows1(const DrawState& s, const T
                 double cv = std::clamp(at(A_R + k), -1024.0, 1024.0);
                 c[k] = (int32_t)roundtoint(cv * 65536.0) + 32768; // + 0.5 for rounding at the shift
             }
-        for (int64_t x = xl; x <= xr; x++)
-        {
-            if (!ztest || s.zalways || z <= zb[x])
-            {
-                uint32_t r = clampbyte(c[0] >> 16), g = clampbyte(c[1] >> 16), b = clampbyte(c[2] >> 16);
-                if (TEXTURED)
-                {
-                    float tu = u, tv = v;
-                    if (PERSPECTIVE)
-                    {
-                        float w = 1.0f / q;
-                        tu *= w;
-                        tv *= w;
-                    }
-                    uint32_t tx = sample<LINEAR>(s, tu, tv);
-                    r = mul255((tx >> 16) & 255, r);
-                    g = mul255((tx >> 8) & 255, g);
-                    b = mul255(tx & 255, b);
-                }
-                if (SPECULAR)
-                {
-                    r = std::min(255u, r + clampbyte(c[4] >> 16));
-                    g = std::min(255u, g + clampbyte(c[5] >> 16));
-                    b = std::min(255u, b + clampbyte(c[6] >> 16));
-                }
-                if (BLEND)
-                {
-                    int a = (int)clampbyte(c[3] >> 16);
-                    uint32_t d = px[x];
-                    uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
-                    auto mix = [&](uint32_t sc, uint32_t dcn)
-                    {
-                        uint32_t f1 = (uint32_t)(fs.k0 + fs.k1 * (int)sc + fs.k2 * a);
-                        uint32_t f2 = (uint32_t)(fd.k0 + fd.k1 * (int)sc + fd.k2 * a);
-                        return std::min(255u, mul255(sc, f1) + mul255(dcn, f2));
-                    };
-                    r = mix(r, dr);
-                    g = mix(g, dg);
-                    b = mix(b, db);
-                }
-                px[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-                if (zwrite) zb[x] = z;
-            }
-            z += dz;
-            if (TEXTURED)
-            {
-                q += dq;
-                u += du;
-                v += dv;
-            }
-            c[0] += dc[0];
-            c[1] += dc[1];
-            c[2] += dc[2];
-            if (BLEND) c[3] += dc[3];
-            if (SPECULAR)
-            {
-                c[4] += dc[4];
-                c[5] += dc[5];
-                c[6] += dc[6];
-            }
-        }
+        fillspan1<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, px, zb, xl, xr, z, q, u, v, c);
     }
 }
 
