@@ -94,7 +94,7 @@ bool resolve(const std::string& path, std::string& out)
         }
     }
     out = cur.string();
-    if (out.empty()) out = ".";
+    if (out.empty()) out.push_back('.');
     return found;
 }
 
