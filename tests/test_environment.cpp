@@ -48,6 +48,28 @@ int countinlog(const std::string& path, const std::string& what)
     return n;
 }
 
+// Opens the log, starts the window system with the default display and a fresh script, creates
+// and shows the render window and builds the 3D environment in it, as the program's start does.
+void startenvironment(const std::string& log, int* window)
+{
+    ASSERT_TRUE(LOG_open(log.c_str()));
+    ASSERT_TRUE(PWIN_startup());
+    PVID_setcatalogue(nullptr);
+    PSYS_clearscript();
+    PSYS_resetsteps();
+    APP_resetglobals();
+    PDLG_resetmessageboxes();
+    ASSERT_TRUE(PWIN_registerclass("Render Window", APP_wndproc));
+    *window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
+    ASSERT_NE(*window, 0);
+    PWIN_showwindow(*window);
+    PWIN_getwindowrect(*window, appwindowrect);
+    ASSERT_EQ(D3DENUM_enumeratedevices(APP_restoresurfaces), 0);
+    ASSERT_EQ(APP_init(*window), 0);
+    appready = 1;
+    appwindow = *window;
+}
+
 struct Step
 {
     const char* what;
@@ -62,23 +84,8 @@ TEST(Environment, ScriptedRebuilds)
     fs::path dir = fs::temp_directory_path() / ("gw_env_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string log = (dir / "debug.log").string();
-    ASSERT_TRUE(LOG_open(log.c_str()));
-    ASSERT_TRUE(PWIN_startup());
-    PVID_setcatalogue(nullptr);
-    PSYS_clearscript();
-    PSYS_resetsteps();
-    APP_resetglobals();
-    PDLG_resetmessageboxes();
-
-    ASSERT_TRUE(PWIN_registerclass("Render Window", APP_wndproc));
-    int window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
-    ASSERT_NE(window, 0);
-    PWIN_showwindow(window);
-    PWIN_getwindowrect(window, appwindowrect);
-    ASSERT_EQ(D3DENUM_enumeratedevices(APP_restoresurfaces), 0);
-    ASSERT_EQ(APP_init(window), 0);
-    appready = 1;
-    appwindow = window;
+    int window = 0;
+    ASSERT_NO_FATAL_FAILURE(startenvironment(log, &window));
     const int startrect[4] = {appwindowrect[0], appwindowrect[1], appwindowrect[2], appwindowrect[3]};
 
     const int ALT = 0x38, ENTER = 0x1C, F2 = 0x3C;
@@ -191,22 +198,8 @@ TEST(Environment, BusyDisplayShowsNoFrame)
 {
     fs::path dir = fs::temp_directory_path() / ("gw_envbusy_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    ASSERT_TRUE(LOG_open((dir / "debug.log").string().c_str()));
-    ASSERT_TRUE(PWIN_startup());
-    PVID_setcatalogue(nullptr);
-    PSYS_clearscript();
-    PSYS_resetsteps();
-    APP_resetglobals();
-    PDLG_resetmessageboxes();
-    ASSERT_TRUE(PWIN_registerclass("Render Window", APP_wndproc));
-    int window = PWIN_createwindow("Render Window", "Emberwing", 640, 480);
-    ASSERT_NE(window, 0);
-    PWIN_showwindow(window);
-    PWIN_getwindowrect(window, appwindowrect);
-    ASSERT_EQ(D3DENUM_enumeratedevices(APP_restoresurfaces), 0);
-    ASSERT_EQ(APP_init(window), 0);
-    appready = 1;
-    appwindow = window;
+    int window = 0;
+    ASSERT_NO_FATAL_FAILURE(startenvironment((dir / "debug.log").string(), &window));
     FILE* savedstate = savestatefile;
     savestatefile = nullptr;
     // The display is freed, the trace unset and the window closed on every way out.
