@@ -1,6 +1,7 @@
 // test_camera.cpp: the free camera's thrust, damping and movement against the
-// walls of a box room, the order of the camera update's modes, the pitch
-// limits and the distances of the camera behind a creature.
+// walls of a box room (the current room's, after it changed under the viewer),
+// the order of the camera update's modes, the pitch limits and the distances
+// of the camera behind a creature.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,10 +23,11 @@
 namespace
 {
 
-// A closed box room 0..200 on every axis in room 0, its faces facing inwards,
-// with the collision grid built from it.
+// A closed box room 0..200 on every axis in room 0 (or another), its faces facing
+// inwards, with the collision grid built from it.
 struct BoxRoom
 {
+    int room = 0;
     std::vector<Float3> verts;
     std::vector<uint16_t> faces;
     std::vector<uint32_t> truefaces;
@@ -57,7 +59,7 @@ struct BoxRoom
         addquad({s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}, {-1, 0, 0}); // x = 200
         addquad({0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 1});  // z = 0
         addquad({0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}, {0, 0, -1}); // z = 200
-        Mesh& m = roommesh[0];
+        Mesh& m = roommesh[room];
         m = Mesh{};
         m.vertices = verts.data();
         m.noofvertices = (int)verts.size();
@@ -68,19 +70,19 @@ struct BoxRoom
         m.texvertcount[0] = m.noofvertices;
         m.texfacecount[0] = m.nooffaces;
         surfacestatics[0].collidable = 1;
-        Room[0].mesh = &m;
-        Room[0].meshindex = 0;
-        COLL_roombounds(0);
-        COLL_choosegrid(0);
-        COLL_fillgrid(0);
+        Room[room].mesh = &m;
+        Room[room].meshindex = room;
+        COLL_roombounds(room);
+        COLL_choosegrid(room);
+        COLL_fillgrid(room);
     }
 
     ~BoxRoom()
     {
-        COLL_freeblocks(0);
-        roommesh[0] = Mesh{};
-        Room[0].mesh = nullptr;
-        Room[0].meshindex = -1;
+        COLL_freeblocks(room);
+        roommesh[room] = Mesh{};
+        Room[room].mesh = nullptr;
+        Room[room].meshindex = -1;
         surfacestatics[0].collidable = 0;
     }
 };
@@ -165,6 +167,31 @@ TEST_F(CameraTest, ViewerDrivenIntoEachWallStaysInside)
         }
         EXPECT_EQ(currentroom, 0);
     }
+}
+
+// The current room can change under a still viewer (the level start takes it to the player's
+// creature's room; a teleporter, or following another creature, does too): the free camera's next
+// moves meet the walls of the new current room, whichever room the viewer last stood in.
+TEST_F(CameraTest, TheFreeCameraMeetsTheWallsOfTheRoomMadeCurrentUnderIt)
+{
+    BoxRoom box;
+    box.room = 1;
+    box.build();
+    Viewer& v = viewer[1];
+    VIEWER_reset(&v); // in room 0, which has no walls
+    v.follow = 0;
+    v.position[0] = v.position[1] = v.position[2] = 100;
+    currentroom = 1;
+    thrust = 1;
+    for (int frame = 0; frame < 40; frame++)
+    {
+        MOVE_thrust(&v, 30);
+        CAMERA_update(&v, &viewerstart[1]);
+        ASSERT_GT(v.position[2], 0.0f) << "frame " << frame;
+        ASSERT_LT(v.position[2], 200.0f) << "frame " << frame;
+    }
+    EXPECT_EQ(v.room, 1);
+    currentroom = 0;
 }
 
 TEST_F(CameraTest, ThrustClampsTheSpeed)

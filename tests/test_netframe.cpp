@@ -1,8 +1,11 @@
 // test_netframe.cpp: the network game's frame on a scripted service: the host runs the world and
-// sends its states, a joined machine runs no creature or blast logic and shows what it received
-// (its blasts still turning to its viewer), the dead reach the peers, empty tables send nothing,
-// the menus and the panel are drawn, timed messages go as they do alone, and the game's gestures and blasts
-// reach the session through the game's table of calls up the stack.
+// sends its states (overlapping creatures pushed apart among them), a joined machine runs no
+// creature or blast logic and shows what it received (its blasts still turning to its viewer), the
+// dead reach the peers, empty tables send nothing, the menus and the panel are drawn, timed
+// messages go as they do alone, every machine moves its scenery, cursors and clouds and draws its
+// creatures with their shadows, the input that ends the frame runs on the time since the camera,
+// and the game's gestures and blasts reach the session through the game's table of calls up the
+// stack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,29 +18,41 @@
 
 #include "core/blasts.h"
 #include "core/creatures.h"
+#include "core/cursors.h"
 #include "core/globals.h"
 #include "core/maths.h"
 #include "core/oswin.h"
 #include "core/roomtable.h"
 #include "core/scenery.h"
 #include "core/settings.h"
+#include "core/shadow.h"
 #include "core/timer.h"
 #include "core/viewer.h"
 #include "game/blast.h"
 #include "game/creatureanim.h"
+#include "game/cursors.h"
 #include "game/frame.h"
 #include "game/movingscenery.h"
 #include "game/objectstatics.h"
 #include "game/start.h"
 #include "game/gameimports.h"
 #include "net/messages.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "render/gametextures.h"
+#include "render/textures.h"
 #include "net/netframe.h"
 #include "net/receive.h"
 #include "renderfixture.h"
+#include "ui/inputdevices.h"
+#include "ui/inputhandler.h"
 #include "ui/panel.h"
 #include "tests/fakeservice.h"
 #include "tests/soundfixture.h"
+#include "world/clouds.h"
 #include "world/light.h"
+#include "world/shadow.h"
+#include "world/sky.h"
 
 namespace
 {
@@ -283,6 +298,59 @@ TEST_F(NetFrame, AHostWithEmptyTablesSendsNoStatesAndTheDeadReachThePeers)
     NET_handleappmessage(&DPInfo, states[0].data(), (uint32_t)states[0].size(), PSES_SERVERPLAYER);
     frame();
     EXPECT_EQ(cc[2].type, 0);
+}
+
+TEST_F(NetFrame, TheHostPushesOverlappingCreaturesApartAndThePeersSeeThemApart)
+{
+    // Two still creatures of type 1, 3 apart, each with one collision sphere of radius 5 round a
+    // point 5 up: their spheres overlap, so the host's frame pushes them apart along x, and the
+    // states it sends show them apart on a joined machine. The frame runs on 5 ticks.
+    static Float3 anchor[1] = {{0, 5, 0}};
+    struct Restore
+    {
+        ~Restore()
+        {
+            creaturestatics[1] = CreatureStatics{};
+            apptime = 0.0f;
+            TIMER_reset();
+        }
+    } restore;
+    CreatureStatics& t = creaturestatics[1];
+    t.mesh.noofvertices = 1;
+    t.animvertices = anchor;
+    t.bufferframes = 1;
+    t.framelargest[1] = 10.0f;
+    t.maxspeed = 10.0f;
+    t.noofspheres = 1;
+    t.sphereanchor[0] = 0;
+    t.sphereradius[0] = 5.0f;
+    auto place = [](int n, double x)
+    {
+        Creature& c = cc[n];
+        c = Creature{};
+        c.type = 1, c.room = 0, c.life = 50, c.frame = c.nextframe = c.lastframe = 1;
+        c.position[0] = c.oldposition[0] = x;
+        c.floorface = -1;
+    };
+    place(1, 0.0);
+    place(2, 3.0);
+    noofcreatures = 3;
+    Room[0].mesh = nullptr; // no floor to stand on: nothing but the push moves them along x
+    apptime = 0.05f;
+    TIMER_reset();
+    TIMER_tick();
+    frame();
+    EXPECT_LT(cc[1].position[0], -0.1);
+    EXPECT_GT(cc[2].position[0], 3.1);
+    const auto states = sentof(NETMSG_CREATURESTATES);
+    ASSERT_EQ(states.size(), 1u);
+
+    SetUp();
+    role(false);
+    NET_handleappmessage(&DPInfo, states[0].data(), (uint32_t)states[0].size(), PSES_SERVERPLAYER);
+    frame();
+    EXPECT_LT(cc[1].position[0], -0.1);
+    EXPECT_GT(cc[2].position[0], 3.1);
 }
 
 TEST_F(NetFrame, ANetworkGamesMenusAndPanelAreDrawn)
@@ -555,12 +623,75 @@ TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
     EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
 }
 
-TEST_F(NetFrame, EveryMachineMovesItsMovingScenery)
+namespace
 {
-    // An instance of speed 1 along the viewer's facing (+z), on the host and on a joined machine.
+intptr_t plainproc(PwinHandle w, unsigned m, uintptr_t wp, intptr_t lp)
+{
+    return PWIN_defaultproc(w, m, wp, lp);
+}
+} // namespace
+
+TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
+{
+    // A joined player follows creature 2 through a frame of 5 ticks, whose mouse thresholds run a
+    // third of a count a tick: a move of 1 count is below even the small one (1 count) on the
+    // frame's time. The mouse moves 1 count after the frame's first input; the input that ends
+    // the frame sees only the time since the camera, close to none, so the move passes every
+    // threshold and its gestures go to the host.
+    struct Devices
+    {
+        bool up = false;
+        ~Devices()
+        {
+            INPUT_releasedevices();
+            PIN_clearstate();
+            PWIN_shutdown();
+            appwindow = 0;
+            gameimports.processinput = nullptr;
+            creaturestatics[1].mousefactor = 0;
+            inputmouse = {};
+            apptime = 0.0f;
+            TIMER_reset();
+        }
+    } devices;
+    ASSERT_TRUE(PWIN_startup());
+    PIN_clearstate();
+    ASSERT_TRUE(PWIN_registerclass("Render Window", plainproc));
+    appwindow = PWIN_createwindow("Render Window", "Input", 640, 480);
+    ASSERT_NE(appwindow, 0);
+    ASSERT_EQ(INPUT_createdevices(), 1);
+    inputmouse = {};
+    role(false);
+    world();
+    viewer[3].follow = 2;
+    creaturestatics[1].mousefactor = 1;
+    gameimports.networkgesture = NET_gesturemade;
+    gameimports.processinput = INPUT_processinput;
+    apptime = 0.05f;
+    TIMER_reset();
+    TIMER_tick(); // the frame's first clock step
+    PIN_mousemove(1, 0);
+    frame();
+    std::vector<std::string> names;
+    for (const auto& g : sentof(NETMSG_GESTURE))
+    {
+        names.push_back((const char*)g.data() + 4);
+        EXPECT_EQ(word(g, 68), 1) << names.back();
+        EXPECT_EQ(word(g, 72), 2) << names.back();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"mouseright_quick", "mouseright", "mouseright_small"}));
+}
+
+TEST_F(NetFrame, EveryMachineMovesItsMovingSceneryAndCursors)
+{
+    // An instance of speed 1 along the viewer's facing (+z), and a cursor of speed 3 along +z, on
+    // the host and on a joined machine.
     viewer[3].angles[2] = 0;
     noofscenerystatics = 1;
     scenerystatics[1].life = 300;
+    cursorstatics[1] = CursorStatics{};
+    cursorstatics[1].framerate = 1;
+    noofcursorstatics = 1;
     for (bool host : {true, false})
     {
         role(host);
@@ -569,10 +700,22 @@ TEST_F(NetFrame, EveryMachineMovesItsMovingScenery)
         o.life = 10;
         o.speed = 1.0f;
         o.bend[2] = 1.0f;
-        frame();
-        frame();
+        const float at[3] = {0, 0, 0};
+        const int ahead[3] = {0, 0, 0};
+        const int s = CURSOR_create(1, 0, at, ahead);
+        ASSERT_GE(s, 1);
+        cursors[s].direction[2] = 1.0f;
+        for (int f = 0; f < 2; f++)
+        {
+            cursors[s].speed = 3.0f; // a speed moves a cursor once
+            frame();
+        }
         EXPECT_NEAR(o.position[2], 2.0f, 1e-4) << (host ? "host" : "joined");
+        EXPECT_NEAR(cursors[s].position[2], 6.0f, 1e-4) << (host ? "host" : "joined");
+        CURSOR_remove(s);
     }
+    noofcursorstatics = 0;
+    cursorstatics[1] = CursorStatics{};
     std::memset(sceneryobjects, 0, sizeof sceneryobjects);
     noofsceneryobjects = 0;
     noofscenerystatics = 0;
@@ -603,38 +746,140 @@ TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
     scenerystatics[1].life = 0;
 }
 
-TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawn)
+TEST_F(NetFrame, TheLevelsCloudsDriftAndAreDrawnOnEveryMachine)
 {
-    // Type 1's mesh from a frame file: an upright triangle 10 wide and 10 high, facing the viewer.
+    // A cloud 10 ahead of the viewer, 8 across and 8 high, starting 20 to the left (out of the
+    // picture) and drifting east 20 a frame: each frame moves it before drawing it, so the first
+    // frame shows it over the middle of the picture and the second takes it off to the right.
+    TestMesh quad{
+        {TestGroup({{-1, -4, 0}, {1, -4, 0}, {1, 4, 0}, {-1, 4, 0}}, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})}};
+    std::vector<Float3> store(quad.m.vertices, quad.m.vertices + quad.m.noofvertices);
+    CloudStatic& s = cloudstatics[1];
+    s.mesh = quad.m;
+    s.meshverts = store.data();
+    Room[0].mesh = nullptr;
+    viewer[3].angles[2] = 0;
+    roomclouds = 1;
+    for (bool host : {true, false})
+    {
+        SCOPED_TRACE(host ? "host" : "joined");
+        role(host);
+        clouds[1] = Cloud{};
+        clouds[1].direction = 2;
+        clouds[1].speed = 20;
+        clouds[1].halfx = 4;
+        clouds[1].halfz = 1;
+        clouds[1].xmin = clouds[1].zmin = -1000;
+        clouds[1].xmax = clouds[1].zmax = 1000;
+        clouds[1].position[0] = -20;
+        clouds[1].position[2] = -40;
+        noofclouds = 1;
+        for (bool shown : {true, false})
+        {
+            TestDevice dev;
+            NET_networkedframe(dev.device, 8, 8);
+            EXPECT_EQ((dev.pixels[8 * 16 + 8] & 0xFFFFFF) != 0u, shown) << std::hex << dev.pixels[8 * 16 + 8];
+            EXPECT_EQ(dev.pixels[8 * 16 + 1] & 0xFFFFFF, 0u);
+        }
+    }
+    clouds[1] = Cloud{};
+    noofclouds = 0;
+    roomclouds = 0;
+    s.mesh = Mesh{};
+    s.meshverts = nullptr;
+}
+
+namespace
+{
+// A 2 x 2 24-bit bitmap of one colour.
+void writebmp(const std::filesystem::path& p, uint32_t rgb)
+{
+    std::vector<uint8_t> b(54 + 16, 0);
+    auto put32 = [&](int at, uint32_t v)
+    {
+        for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, (uint32_t)b.size());
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    b[26] = 1, b[28] = 24;
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++)
+            for (int c = 0; c < 3; c++) b[54 + y * 8 + 3 * x + c] = (uint8_t)(rgb >> (8 * c));
+    std::ofstream(p, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+}
+} // namespace
+
+TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawnWithTheirShadows)
+{
+    // Type 2's mesh from a frame file: an upright triangle 10 wide and 10 high, facing the viewer.
+    // Its shadow blob, a unit square on the ground scaled to the type's extents (about 6 across and
+    // 20 along), is drawn with a dark grey texture that darkens what lies under it.
     namespace fs = std::filesystem;
     const fs::path old = fs::current_path(),
                    dir = fs::temp_directory_path() / ("gw_netframe_" + std::to_string(getpid()));
     fs::create_directories(dir / "data/objects/creatures/asc/box600");
+    fs::create_directories(dir / "data/objects/shadow/asc");
+    fs::create_directories(dir / "data/objects/shadow/textures");
     fs::current_path(dir);
     LOG_open("debug.log");
     std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
         << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
            "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
            "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
-    CreatureStatics& t = creaturestatics[1];
+    std::ofstream(dir / "data/objects/shadow/asc/shadow1.asc")
+        << "Named Object: \"s\"\nTri-mesh, Vertices: 4    Faces: 4\nVertex list:\n"
+           "Vertex 0: X: -1 Y: -1 Z: 0\nVertex 1: X: 1 Y: -1 Z: 0\nVertex 2: X: 1 Y: 1 Z: 0\n"
+           "Vertex 3: X: -1 Y: 1 Z: 0\nFace list:\nFace 0: A: 0 B: 1 C: 2\nFace 1: A: 0 B: 2 C: 3\n"
+           "Face 2: A: 0 B: 2 C: 1\nFace 3: A: 0 B: 3 C: 2\nTexture 0: 0 0 0 1 0 1 1\n"
+           "Texture 1: 0 0 0 1 0 1 1\nTexture 2: 0 0 0 1 0 1 1\nTexture 3: 0 0 0 1 0 1 1\n";
+    writebmp(dir / "data/objects/shadow/textures/shadow0.bmp", 0x404040);
+    fs::create_directories(dir / "t");
+    writebmp(dir / "t/wall.bmp", 0x00FF00);
+    TestDevice dev;
+    Device3D* const saveddevice = d3ddevice;
+    d3ddevice = dev.device;
+    TEX_deletegametextures(); // a level starting: no room texture loaded yet
+    TEX_holdtexture(shadowtexture, "data\\objects\\shadow\\textures\\shadow0.bmp");
+    SHADOW_initialiseshadow();
+    shadows = 1;
+    CreatureStatics& t = creaturestatics[2];
     std::strcpy(t.name, "box");
     std::strcpy(t.anims[1].name, "a");
     t.noofanims = 1;
     t.anims[1].frames = 1;
     t.totalframes = 1;
-    OBJECT_buildcreaturelevel(1, 1);
+    noofcreaturestatics = 2;
+    OBJECT_buildcreaturelevel(2, 1);
     t.bufferframes = 1;
-    t.frameextents[1] = {10.0f, 10.0f, 1.0f};
+    t.frameextents[1] = {60.0f, 10.0f, 100.0f};
     t.framelargest[1] = 10.0f;
-    const bool built = t.mesh.noofvertices > 0;
-    // 20 ahead of the viewer, its middle in the middle of the picture; the room is out of the way.
-    Room[0].mesh = nullptr;
+    const bool built = t.mesh.noofvertices > 0 && shadowtexture && shadowstatic.meshverts;
+    // The viewer stands far from where the level began, 5 up, facing +z; the creature 20 ahead
+    // of it has its middle in the middle of the picture. Behind both, 80 ahead, a wall lit a
+    // quarter grey with a green texture fills the picture: the frame loads the texture of the
+    // room that came into sight, and the blob's near half covers the wall below the creature.
+    TestMesh wall{{TestGroup({{240, -60, 30}, {360, -60, 30}, {360, 60, 30}, {240, 60, 30}},
+                             {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})}};
+    std::vector<Float3> lit(wall.m.texvertcount[0], Float3{0.25f, 0.25f, 0.25f}),
+        shine(wall.m.texvertcount[0], Float3{0, 0, 0});
+    wall.m.rgb[0] = lit.data();
+    wall.m.specular[0] = shine.data();
+    std::strcpy(wall.m.texnames[0], "t\\wall.bmp");
+    Room[0].mesh = &wall.m;
+    Room[0].texnamecount = 1;
     viewer[3].angles[2] = 0;
+    viewer[3].position[0] = 300;
     viewer[3].position[1] = 5;
     noofcreatures = 3;
     cc[2] = Creature{};
-    cc[2].type = 1, cc[2].room = 0, cc[2].life = 50, cc[2].frame = cc[2].nextframe = cc[2].lastframe = 1;
+    cc[2].type = 2, cc[2].room = 0, cc[2].life = 50, cc[2].frame = cc[2].nextframe = cc[2].lastframe = 1;
+    cc[2].position[0] = 300;
     cc[2].position[2] = -30;
+    cc[2].floorface = -1;
     struct Case
     {
         int room;
@@ -644,12 +889,27 @@ TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawn)
     for (const Case& c : {Case{0, true}, Case{1, false}})
     {
         if (!built) break;
+        SCOPED_TRACE(c.room);
         role(false); // no creature logic: it stays where it is
         cc[2].room = c.room;
-        TestDevice dev;
+        std::fill(dev.pixels.begin(), dev.pixels.end(), 0u);
         NET_networkedframe(dev.device, 8, 8);
-        EXPECT_EQ((dev.pixels[8 * 16 + 8] & 0xFFFFFF) != 0u, c.drawn) << "in room " << c.room;
+        const uint32_t wallcolour = dev.pixels[1 * 16 + 1] & 0xFFFFFF;
+        EXPECT_EQ(wallcolour, 0x003F00u) << std::hex << wallcolour;
+        EXPECT_EQ(dev.pixels[13 * 16 + 1] & 0xFFFFFF, wallcolour);
+        EXPECT_EQ((dev.pixels[8 * 16 + 8] & 0xFFFFFF) != wallcolour, c.drawn)
+            << std::hex << dev.pixels[8 * 16 + 8];
+        // The shadow under the creature's feet.
+        const uint32_t under = dev.pixels[13 * 16 + 8] & 0xFFFFFF;
+        if (c.drawn)
+            EXPECT_LT(under & 0xFF00, 0x2000u) << std::hex << under;
+        else
+            EXPECT_EQ(under, wallcolour);
     }
+    wall.m.rgb[0] = wall.m.specular[0] = nullptr;
+    SHADOW_initialiseshadowfree();
+    TEX_deletegametextures();
+    d3ddevice = saveddevice;
     OBJECT_freecreaturemeshes();
     t = CreatureStatics{};
     LOG_close();
