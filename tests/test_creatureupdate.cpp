@@ -17,6 +17,7 @@
 #include "game/start.h"
 #include "game/steering.h"
 #include "world/visibility.h"
+#include "tests/uprighttype.h"
 #include "tests/sampleworld.h"
 #include "tests/soundfixture.h"
 #include "core/surface.h"
@@ -103,20 +104,11 @@ struct UprightTriangleType
     {
         old = fs::current_path();
         dir = fs::temp_directory_path() / ("gw_cupdate_" + std::to_string(getpid()));
-        fs::create_directories(dir / "data/objects/creatures/asc/box600");
+        fs::create_directories(dir);
         fs::current_path(dir);
         LOG_open("debug.log");
-        std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
-            << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
-               "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
-               "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
+        UPRIGHT_buildtype(dir, 2);
         CreatureStatics& t = creaturestatics[2];
-        std::strcpy(t.name, "box");
-        std::strcpy(t.anims[1].name, "a");
-        t.noofanims = 1;
-        t.totalframes = 1;
-        OBJECT_buildcreaturelevel(2, 1);
-        t.bufferframes = 1;
         t.frameextents[1] = {10.0f, 10.0f, 1.0f};
         t.framelargest[1] = 10.0f;
     }

@@ -21,6 +21,7 @@
 #include "net/netframe.h"
 #include "renderfixture.h"
 #include "tests/fakeservice.h"
+#include "tests/netgamefixture.h"
 #include "world/light.h"
 
 namespace
@@ -47,30 +48,10 @@ class NetBlasts : public ::testing::Test
 
     void SetUp() override
     {
-        MATHS_buildsintable();
-        fake::reset();
-        NET_service = fake::service;
-        NET_resetmessages();
-        DPInfo.dp = fake::cookie(1);
+        NETGAME_enter(&farroom.m, 2);
         DPInfo.ishost = 0;
         DPInfo.dpidPlayer = 5;
-        for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
-        Room[0].mesh = &farroom.m;
-        Room[0].visible = 1;
-        noofrooms = 1;
-        currentroom = 0;
-        for (Creature& c : cc) c = Creature{}, c.type = -1;
-        noofcreatures = 1;
-        for (Blast& b : blasts) b = Blast{}, b.type = -1;
-        for (DynamicLight& l : dynlight) l = DynamicLight{};
-        networked = 2;
-        playerno = 2;
-        gamerunning = 1;
-        levelstartflag = 0;
-        currentscreen = nextscreen = 0;
         shadows = 0;
-        viewer[2] = Viewer{};
-        viewer[2].follow = 0;
         // The flat colour is written over each vertex's specular too: the mesh needs one.
         for (int g = 0; g < shape.m.maxtextures; g++)
             if (!shape.m.specular[g])
@@ -107,20 +88,7 @@ class NetBlasts : public ::testing::Test
                     oswin_free(s);
                     shape.m.specular[g] = nullptr;
                 }
-        DPInfo.dp = nullptr;
-        DPInfo.dpidPlayer = 0;
-        NET_service = NET_sessionservice;
-        NET_resetmessages();
-        for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
-        noofrooms = 0;
-        for (Blast& b : blasts) b = Blast{}, b.type = -1;
-        noofblasts = 1;
-        for (Creature& c : cc) c = Creature{};
-        networked = 0;
-        playerno = 1;
-        gamerunning = 0;
-        levelstartflag = 1;
-        viewer[2] = Viewer{};
+        NETGAME_leave(2);
     }
 };
 

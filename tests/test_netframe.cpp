@@ -48,6 +48,8 @@
 #include "ui/inputhandler.h"
 #include "ui/panel.h"
 #include "tests/fakeservice.h"
+#include "tests/netgamefixture.h"
+#include "tests/uprighttype.h"
 #include "tests/soundfixture.h"
 #include "world/clouds.h"
 #include "world/light.h"
@@ -118,16 +120,7 @@ class NetFrame : public ::testing::Test
 
     void SetUp() override
     {
-        MATHS_buildsintable();
-        fake::reset();
-        NET_service = fake::service;
-        NET_resetmessages();
-        DPInfo.dp = fake::cookie(1);
-        for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
-        Room[0].mesh = &room.m;
-        Room[0].visible = 1;
-        noofrooms = 1;
-        currentroom = 0;
+        NETGAME_enter(&room.m, 3);
         noofcreaturestatics = 1;
         creaturestatics[1].totalframes = 10;
         noofblaststatics = 1;
@@ -136,18 +129,6 @@ class NetFrame : public ::testing::Test
         blaststatics[1].life = 50;
         blaststatics[1].facing = 2;
         blaststatics[1].scale = 1.0f;
-        for (Creature& c : cc) c = Creature{}, c.type = -1;
-        noofcreatures = 1;
-        for (Blast& b : blasts) b = Blast{}, b.type = -1;
-        noofblasts = 1;
-        for (DynamicLight& l : dynlight) l = DynamicLight{};
-        networked = 3;
-        playerno = 3;
-        gamerunning = 1;
-        levelstartflag = 0;
-        currentscreen = nextscreen = 0;
-        viewer[3] = Viewer{};
-        viewer[3].follow = 0; // the free camera: the viewer stays where it is
         viewer[3].angles[2] = 100;
         viewer[3].position[2] = -50;
         gestures.clear();
@@ -156,30 +137,15 @@ class NetFrame : public ::testing::Test
     }
     void TearDown() override
     {
-        DPInfo.dp = nullptr;
-        DPInfo.ishost = 0;
-        DPInfo.dpidPlayer = 0;
-        NET_service = NET_sessionservice;
-        NET_resetmessages();
         gameimports.networkgesture = nullptr;
         gameimports.makesblasts = nullptr;
         gameimports.blastcreated = gameimports.blastremoved = nullptr;
         gameimports.drawmenuscreen = gameimports.drawoverlay = nullptr;
         gameimports.networkedframe = nullptr;
-        for (int i = 0; i < ROOM_MAXROOMS; i++) Room[i] = RoomRecord{};
-        noofrooms = 0;
         noofcreaturestatics = noofblaststatics = 0;
         blaststatics[1] = BlastStatics{};
         creaturestatics[1].totalframes = 0;
-        for (Creature& c : cc) c = Creature{};
-        noofcreatures = 1;
-        for (Blast& b : blasts) b = Blast{}, b.type = -1;
-        noofblasts = 1;
-        networked = 0;
-        playerno = 1;
-        gamerunning = 0;
-        levelstartflag = 1;
-        viewer[3] = Viewer{};
+        NETGAME_leave(3);
     }
     static void role(bool host)
     {
@@ -821,15 +787,10 @@ TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawnWithTheirShadows)
     namespace fs = std::filesystem;
     const fs::path old = fs::current_path(),
                    dir = fs::temp_directory_path() / ("gw_netframe_" + std::to_string(getpid()));
-    fs::create_directories(dir / "data/objects/creatures/asc/box600");
     fs::create_directories(dir / "data/objects/shadow/asc");
     fs::create_directories(dir / "data/objects/shadow/textures");
     fs::current_path(dir);
     LOG_open("debug.log");
-    std::ofstream(dir / "data/objects/creatures/asc/box600/boxa1.asc")
-        << "Named Object: \"b\"\nTri-mesh, Vertices: 3    Faces: 1\nVertex list:\n"
-           "Vertex 0: X: -5 Y: 0 Z: 0\nVertex 1: X: 5 Y: 0 Z: 0\nVertex 2: X: 0 Y: 0 Z: 10\n"
-           "Face list:\nFace 0: A: 0 B: 2 C: 1\nTexture 0: 0 0 0 1 0 1 1\n";
     std::ofstream(dir / "data/objects/shadow/asc/shadow1.asc")
         << "Named Object: \"s\"\nTri-mesh, Vertices: 4    Faces: 4\nVertex list:\n"
            "Vertex 0: X: -1 Y: -1 Z: 0\nVertex 1: X: 1 Y: -1 Z: 0\nVertex 2: X: 1 Y: 1 Z: 0\n"
@@ -847,14 +808,9 @@ TEST_F(NetFrame, CreaturesInTheRoomsInSightAreDrawnWithTheirShadows)
     SHADOW_initialiseshadow();
     shadows = 1;
     CreatureStatics& t = creaturestatics[2];
-    std::strcpy(t.name, "box");
-    std::strcpy(t.anims[1].name, "a");
-    t.noofanims = 1;
     t.anims[1].frames = 1;
-    t.totalframes = 1;
     noofcreaturestatics = 2;
-    OBJECT_buildcreaturelevel(2, 1);
-    t.bufferframes = 1;
+    UPRIGHT_buildtype(dir, 2);
     t.frameextents[1] = {60.0f, 10.0f, 100.0f};
     t.framelargest[1] = 10.0f;
     const bool built = t.mesh.noofvertices > 0 && shadowtexture && shadowstatic.meshverts;
