@@ -146,30 +146,31 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     // Two attributes at a time, each lane the scalar sums, products and quotients below.
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vx1 = _mm_set1_pd(x1), vy1 = _mm_set1_pd(y1),
                   vx2 = _mm_set1_pd(x2), vy2 = _mm_set1_pd(y2), vdet = _mm_set1_pd(det);
-    alignas(16) double gxs[A_COUNT + 1], gys[A_COUNT + 1], a0s[A_COUNT + 1];
     for (int k = 0; k < A_COUNT; k += 2)
     {
-        if (samecolours && k >= A_R)
-        {
-            _mm_store_pd(gxs + k, _mm_setzero_pd());
-            _mm_store_pd(gys + k, _mm_setzero_pd());
-            _mm_store_pd(a0s + k, _mm_loadu_pd(vals[0] + k));
-            continue;
-        }
         const __m128d a = _mm_loadu_pd(vals[0] + k);
-        const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
-                      d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
-        const __m128d gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
-        const __m128d gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
-        _mm_store_pd(gxs + k, gx);
-        _mm_store_pd(gys + k, gy);
-        _mm_store_pd(a0s + k, _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0)));
-    }
-    for (int k = 0; k < A_COUNT; k++)
-    {
-        t.ax[k] = (float)gxs[k];
-        t.ay[k] = (float)gys[k];
-        t.a0[k] = a0s[k];
+        __m128d gx = _mm_setzero_pd(), gy = gx, a0 = a;
+        if (!samecolours || k < A_R)
+        {
+            const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
+                          d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
+            gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
+            gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
+            a0 = _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0));
+        }
+        // Into the record (the slopes narrowed to floats); the last attribute has no pair.
+        if (k + 1 < A_COUNT)
+        {
+            _mm_storel_pi((__m64*)(t.ax + k), _mm_cvtpd_ps(gx));
+            _mm_storel_pi((__m64*)(t.ay + k), _mm_cvtpd_ps(gy));
+            _mm_storeu_pd(t.a0 + k, a0);
+        }
+        else
+        {
+            _mm_store_ss(t.ax + k, _mm_cvtpd_ps(gx));
+            _mm_store_ss(t.ay + k, _mm_cvtpd_ps(gy));
+            _mm_store_sd(t.a0 + k, a0);
+        }
     }
 #else
     for (int k = 0; k < A_COUNT; k++)
