@@ -565,6 +565,50 @@ GW_AVX2 inline void edgewalk8(const int64_t* quot, const int64_t* rem, const int
     w.rightfill = _mm256_setr_epi64x(INT64_MAX, INT64_MAX, INT64_MAX, xmax);
 }
 
+// edgewalk8 at the triangle's first row, read from the set-up record as it stands (the same
+// values edgerows gives there).
+GW_AVX2 inline void edgewalkfirst8(const Tri& t, EdgeWalk8& w)
+{
+    const __m256i none = _mm256_setzero_si256(), most = _mm256_set1_epi64x(INT64_MAX);
+    const __m128i zero = _mm_setzero_si128(), ea = _mm_loadu_si128((const __m128i*)t.ea);
+    // The fourth lane of each (read from past the three) is replaced by the column bounds' values.
+    w.quot = _mm256_blend_epi32(_mm256_loadu_si256((const __m256i*)t.q0), none, 0xC0);
+    w.rem = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_loadu_si128((const __m128i*)t.r0)), none, 0xC0);
+    w.dq = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_loadu_si128((const __m128i*)t.dq)), none, 0xC0);
+    w.dr = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_loadu_si128((const __m128i*)t.dr)), none, 0xC0);
+    const __m256i flat = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(ea, zero));
+    w.carryat = _mm256_blend_epi32(_mm256_blendv_epi8(_mm256_cvtepi32_epi64(_mm_abs_epi32(ea)), most, flat),
+                                   most, 0xC0);
+    w.carrybelow = _mm256_sub_epi64(w.carryat, _mm256_set1_epi64x(1));
+    w.left = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(ea, zero)), none, 0xC0);
+    w.right = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(ea, zero)), none, 0xC0);
+    w.flat = _mm256_blend_epi32(flat, none, 0xC0);
+    w.leftfill = _mm256_blend_epi32(_mm256_set1_epi64x(INT64_MIN), _mm256_set1_epi64x(t.xmin), 0xC0);
+    w.rightfill = _mm256_blend_epi32(most, _mm256_set1_epi64x(t.xmax), 0xC0);
+}
+
+// The attribute planes for the wide fills at the triangle's first row, four doubles at a time: the
+// same products and sums as planerows (but every attribute's, read or not), the last lane
+// repeating the last attribute; and their steps.
+GW_AVX2 inline void planesfirst8(const Tri& t, double* rowsd, double* ayd, double* axd)
+{
+    const __m256d ys = _mm256_set1_pd((double)t.ystart);
+    for (int j = 0; j < 8; j += 4)
+    {
+        const __m256d ay = _mm256_cvtps_pd(_mm_loadu_ps(t.ay + j));
+        _mm256_store_pd(rowsd + j, _mm256_add_pd(_mm256_loadu_pd(t.a0 + j), _mm256_mul_pd(ay, ys)));
+        _mm256_store_pd(ayd + j, ay);
+        _mm256_store_pd(axd + j, _mm256_cvtps_pd(_mm_loadu_ps(t.ax + j)));
+    }
+    for (int k = 8; k < 12; k++)
+    {
+        const int kk = std::min(k, A_COUNT - 1);
+        rowsd[k] = t.a0[kk] + (double)t.ay[kk] * (double)t.ystart;
+        ayd[k] = (double)t.ay[kk];
+        axd[k] = (double)t.ax[kk];
+    }
+}
+
 // The current row's bounds (false: the row is empty), then the step to the next row.
 GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
 {

@@ -427,14 +427,28 @@ inline __attribute__((always_inline)) void fillrun16(const DrawState& s, const F
 // The eight- and sixteen-lane fills: a run of rows at a time, first every row's bounds and first
 // values, then the fills, so that neither loop holds the other's state.
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
-inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tri& t, const EdgeRows& e,
-                                                    const double* base, int yfirst, int ylast)
+inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tri& t, int yfirst, int ylast)
 {
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const float steps[4] = {t.ax[A_Z], t.ax[A_Q], t.ax[A_U], t.ax[A_V]};
     const bool depthtest = s.zenable && s.depth && !s.zalways, zwrite = s.zwrite && s.depth;
     alignas(32) double rowsd[12], ayd[12], axd[12];
-    wideplanes<FLAT>(t, base, yfirst, rowsd, ayd, axd);
+    EdgeWalk8 walk;
+    if (yfirst == t.ystart)
+    {
+        // The triangle's first row (always so with one thread): the record's own values.
+        planesfirst8(t, rowsd, ayd, axd);
+        edgewalkfirst8(t, walk);
+    }
+    else
+    {
+        EdgeRows e;
+        edgerows(t, yfirst, e);
+        double base[A_COUNT];
+        planerows<TEXTURED, SPECULAR, BLEND>(t, base);
+        wideplanes<FLAT>(t, base, yfirst, rowsd, ayd, axd);
+        edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
+    }
     WideColours<WIDE> wc;
     widecolours<WIDE, SPECULAR, BLEND, FLAT>(t, rowsd, axd, wc);
     constexpr int RUN = 64;
@@ -443,8 +457,6 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     uint32_t* px = s.pixels + (size_t)yfirst * s.pitch;
     float* zb = s.depth ? s.depth + (size_t)yfirst * s.depthpitch : nullptr;
     const size_t zstep = s.depth ? s.depthpitch : 0;
-    EdgeWalk8 walk;
-    edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
     for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
     {
         const int count = std::min(RUN, ylast - y0 + 1);
@@ -476,18 +488,18 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
     // they are not read again after every store.
     const DrawState s = state;
     const int yfirst = std::max(t.ystart, ylo), ylast = std::min(t.yend, yhi);
-    EdgeRows e;
-    edgerows(t, yfirst, e);
-    double base[A_COUNT];
-    planerows<TEXTURED, SPECULAR, BLEND>(t, base);
     prefetchrows(s, t, yfirst, ylast);
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE)
     {
-        fillwide<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, e, base, yfirst, ylast);
+        fillwide<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, yfirst, ylast);
         return;
     }
 #endif
+    EdgeRows e;
+    edgerows(t, yfirst, e);
+    double base[A_COUNT];
+    planerows<TEXTURED, SPECULAR, BLEND>(t, base);
 #if defined(__SSE2__)
     fillrows4<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, e, base, yfirst, ylast);
 #else

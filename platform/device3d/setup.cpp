@@ -135,26 +135,42 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         vals[i][A_COUNT] = 0.0;
     }
 #if defined(__SSE2__)
+    // Colours the same at the three corners have planes of no slope, the corner's value at (0, 0):
+    // what the sums and quotients below give them (a zero difference over a non-zero det).
+    const __m128 c0lo = _mm_loadu_ps(v[0]->c), c0hi = _mm_loadu_ps(v[0]->c + 3);
+    const __m128 samelo =
+        _mm_and_ps(_mm_cmpeq_ps(c0lo, _mm_loadu_ps(v[1]->c)), _mm_cmpeq_ps(c0lo, _mm_loadu_ps(v[2]->c)));
+    const __m128 samehi = _mm_and_ps(_mm_cmpeq_ps(c0hi, _mm_loadu_ps(v[1]->c + 3)),
+                                     _mm_cmpeq_ps(c0hi, _mm_loadu_ps(v[2]->c + 3)));
+    const bool samecolours = colourbits(samelo, samehi) == 0x7F;
     // Two attributes at a time, each lane the scalar sums, products and quotients below.
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vx1 = _mm_set1_pd(x1), vy1 = _mm_set1_pd(y1),
                   vx2 = _mm_set1_pd(x2), vy2 = _mm_set1_pd(y2), vdet = _mm_set1_pd(det);
-    alignas(16) double gxs[A_COUNT + 1], gys[A_COUNT + 1], a0s[A_COUNT + 1];
     for (int k = 0; k < A_COUNT; k += 2)
     {
         const __m128d a = _mm_loadu_pd(vals[0] + k);
-        const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
-                      d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
-        const __m128d gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
-        const __m128d gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
-        _mm_store_pd(gxs + k, gx);
-        _mm_store_pd(gys + k, gy);
-        _mm_store_pd(a0s + k, _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0)));
-    }
-    for (int k = 0; k < A_COUNT; k++)
-    {
-        t.ax[k] = (float)gxs[k];
-        t.ay[k] = (float)gys[k];
-        t.a0[k] = a0s[k];
+        __m128d gx = _mm_setzero_pd(), gy = gx, a0 = a;
+        if (!samecolours || k < A_R)
+        {
+            const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
+                          d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
+            gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
+            gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
+            a0 = _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0));
+        }
+        // Into the record (the slopes narrowed to floats); the last attribute has no pair.
+        if (k + 1 < A_COUNT)
+        {
+            _mm_storel_pi((__m64*)(t.ax + k), _mm_cvtpd_ps(gx));
+            _mm_storel_pi((__m64*)(t.ay + k), _mm_cvtpd_ps(gy));
+            _mm_storeu_pd(t.a0 + k, a0);
+        }
+        else
+        {
+            _mm_store_ss(t.ax + k, _mm_cvtpd_ps(gx));
+            _mm_store_ss(t.ay + k, _mm_cvtpd_ps(gy));
+            _mm_store_sd(t.a0 + k, a0);
+        }
     }
 #else
     for (int k = 0; k < A_COUNT; k++)
@@ -173,7 +189,9 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), limit = _mm_set1_ps(32767.0f);
     const auto fits = [&](const float* a)
     { return _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(a), magnitude), limit); };
-    if (colourbits(fits(t.ax + A_R), fits(t.ax + A_A)) == 0x7F)
+    if (samecolours)
+        memset(t.dcx, 0, sizeof t.dcx);
+    else if (colourbits(fits(t.ax + A_R), fits(t.ax + A_A)) == 0x7F)
     {
         const __m128d scale = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
         auto steps = [&](int k)
@@ -209,7 +227,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
                          _mm_cmpneq_ps(_mm_loadu_ps(t.ay + k), zero));
     };
     const int read = 7 | (s.blend ? 8 : 0) | (s.specular ? 0x70 : 0);
-    const bool flat = !(colourbits(sloping(A_R), sloping(A_A)) & read);
+    const bool flat = samecolours || !(colourbits(sloping(A_R), sloping(A_A)) & read);
 #else
     bool flat = true;
     for (int k = 0; k < 7; k++)
@@ -219,7 +237,8 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     }
 #endif
     if (flat) t.fill |= FILL_FLAT;
-    if (s.textured)
+    // (Where the texture is filtered the same way either side, which it is makes no difference.)
+    if (s.textured && (s.minfilter == PDEV_FILTER_LINEAR) != (s.magfilter == PDEV_FILTER_LINEAR))
     {
         // Texels per pixel at the first vertex: above 1 is minification.
         double q = vals[0][A_Q];
@@ -282,6 +301,18 @@ void makecvert(const DrawState& s, const TLVertex& src, CVert& c)
     c.u = s.uvset ? src.u2 : src.u1;
     c.v = s.uvset ? src.v2 : src.v1;
     uint32_t d = src.diffuse, sp = src.specular;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The eight bytes (blue, green, red, alpha, then the specular ones) widened to floats.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)((uint64_t)sp << 32 | d)), zero);
+    const __m128 diffuse =
+        _mm_cvtepi32_ps(_mm_shuffle_epi32(_mm_unpacklo_epi16(words, zero), _MM_SHUFFLE(3, 0, 1, 2)));
+    const __m128 specular =
+        _mm_cvtepi32_ps(_mm_shuffle_epi32(_mm_unpackhi_epi16(words, zero), _MM_SHUFFLE(3, 0, 1, 2)));
+    _mm_storeu_ps(c.c, diffuse);
+    _mm_storel_pi((__m64*)(c.c + 4), specular);
+    _mm_store_ss(c.c + 6, _mm_movehl_ps(specular, specular));
+#else
     c.c[0] = (float)((d >> 16) & 255);
     c.c[1] = (float)((d >> 8) & 255);
     c.c[2] = (float)(d & 255);
@@ -289,6 +320,7 @@ void makecvert(const DrawState& s, const TLVertex& src, CVert& c)
     c.c[4] = (float)((sp >> 16) & 255);
     c.c[5] = (float)((sp >> 8) & 255);
     c.c[6] = (float)(sp & 255);
+#endif
 }
 
 // Cylindrical wrapping: each coordinate takes the shorter way round from the first vertex.
@@ -338,9 +370,24 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
             !finite(v[i].cy) || !finite(v[i].cz))
             return;
     unsigned outcodes[3] = {0, 0, 0};
+#if defined(__SSE2__)
+    // planedist of the six planes four at a time: the side planes' distances as cx - x0 cw,
+    // cx - x1 cw, cy - y0 cw and cy - y1 cw (the second and fourth the planes' negated, exactly).
+    const __m128 sides = _mm_setr_ps((float)s.clip.x0, (float)s.clip.x1, (float)s.clip.y0, (float)s.clip.y1);
+    for (int i = 0; i < 3; i++)
+    {
+        const __m128 pos = _mm_loadu_ps(&v[i].cx); // cx, cy, cz, cw
+        const __m128 cw = _mm_shuffle_ps(pos, pos, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 d = _mm_sub_ps(_mm_shuffle_ps(pos, pos, _MM_SHUFFLE(1, 1, 0, 0)), _mm_mul_ps(sides, cw));
+        const int side = (_mm_movemask_ps(_mm_cmplt_ps(d, _mm_setzero_ps())) & 5) |
+                         (_mm_movemask_ps(_mm_cmpgt_ps(d, _mm_setzero_ps())) & 10);
+        outcodes[i] = (unsigned)side | (v[i].cz < 0.0f ? 16u : 0u) | (v[i].cw - v[i].cz < 0.0f ? 32u : 0u);
+    }
+#else
     for (int i = 0; i < 3; i++)
         for (int p = 0; p < 6; p++)
             if (planedist(s, v[i], p) < 0.0f) outcodes[i] |= 1u << p;
+#endif
     if (outcodes[0] & outcodes[1] & outcodes[2]) return;
     if ((outcodes[0] | outcodes[1] | outcodes[2]) == 0)
     {
