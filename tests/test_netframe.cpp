@@ -145,6 +145,11 @@ class NetFrame : public ::testing::Test
         noofcreaturestatics = noofblaststatics = 0;
         blaststatics[1] = BlastStatics{};
         creaturestatics[1].totalframes = 0;
+        // The moving scenery the tests set up: no instances, no types, type 1 without a mesh.
+        std::memset(sceneryobjects, 0, sizeof sceneryobjects);
+        noofsceneryobjects = noofscenerystatics = 0;
+        scenerystatics[1].life = 0;
+        std::memset(&scenerystatics[1].mesh, 0, sizeof(Mesh));
         NETGAME_leave(3);
     }
     static void role(bool host)
@@ -682,10 +687,6 @@ TEST_F(NetFrame, EveryMachineMovesItsMovingSceneryAndCursors)
     }
     noofcursorstatics = 0;
     cursorstatics[1] = CursorStatics{};
-    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
-    noofsceneryobjects = 0;
-    noofscenerystatics = 0;
-    scenerystatics[1].life = 0;
 }
 
 TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
@@ -705,11 +706,6 @@ TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
     NET_networkedframe(dev.device, 8, 8);
     EXPECT_NE(dev.pixels[8 * 16 + 8] & 0xFFFFFF, 0u);
     EXPECT_EQ(dev.pixels[0] & 0xFFFFFF, 0u);
-    std::memset(&scenerystatics[1].mesh, 0, sizeof(Mesh));
-    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
-    noofsceneryobjects = 0;
-    noofscenerystatics = 0;
-    scenerystatics[1].life = 0;
 }
 
 TEST_F(NetFrame, TheLevelsCloudsDriftAndAreDrawnOnEveryMachine)
