@@ -48,6 +48,7 @@
 #include "ui/inputhandler.h"
 #include "ui/panel.h"
 #include "tests/fakeservice.h"
+#include "tests/inputwindow.h"
 #include "tests/netgamefixture.h"
 #include "tests/uprighttype.h"
 #include "tests/soundfixture.h"
@@ -594,14 +595,6 @@ TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
     EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
 }
 
-namespace
-{
-intptr_t plainproc(PwinHandle w, unsigned m, uintptr_t wp, intptr_t lp)
-{
-    return PWIN_defaultproc(w, m, wp, lp);
-}
-} // namespace
-
 TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
 {
     // A joined player follows creature 2 through a frame of 5 ticks, whose mouse thresholds run a
@@ -614,10 +607,7 @@ TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
         bool up = false;
         ~Devices()
         {
-            INPUT_releasedevices();
-            PIN_clearstate();
-            PWIN_shutdown();
-            appwindow = 0;
+            INPUTWINDOW_close();
             gameimports.processinput = nullptr;
             creaturestatics[1].mousefactor = 0;
             inputmouse = {};
@@ -625,12 +615,7 @@ TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
             TIMER_reset();
         }
     } devices;
-    ASSERT_TRUE(PWIN_startup());
-    PIN_clearstate();
-    ASSERT_TRUE(PWIN_registerclass("Render Window", plainproc));
-    appwindow = PWIN_createwindow("Render Window", "Input", 640, 480);
-    ASSERT_NE(appwindow, 0);
-    ASSERT_EQ(INPUT_createdevices(), 1);
+    ASSERT_NO_FATAL_FAILURE(INPUTWINDOW_open());
     inputmouse = {};
     role(false);
     world();
