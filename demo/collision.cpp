@@ -42,20 +42,29 @@ double angle(const double* u, const double* v)
 {
     return std::acos(std::clamp(dot(u, v), -1.0, 1.0));
 }
-} // namespace
 
-int MATHS_segmenttriangledouble(const double p[3], const double q[3], const double a[3], const double b[3],
-                                const double c[3], double hit[3])
+// The normal (b - a) x (c - a) of a triangle, made unit when it has a length; false for a
+// triangle of no (or no finite) area.
+bool unitnormal(double n[3], const double a[3], const double b[3], const double c[3])
 {
-    double ab[3], ac[3], n[3], pq[3];
+    double ab[3], ac[3];
     sub(ab, b, a);
     sub(ac, c, a);
     n[0] = ab[1] * ac[2] - ab[2] * ac[1];
     n[1] = ab[2] * ac[0] - ab[0] * ac[2];
     n[2] = ab[0] * ac[1] - ab[1] * ac[0];
-    double len = std::sqrt(dot(n, n));
+    const double len = std::sqrt(dot(n, n));
     if (len > 0)
-        for (double& x : n) x /= len;
+        for (int i = 0; i < 3; i++) n[i] /= len;
+    return len > 0 && std::isfinite(len);
+}
+} // namespace
+
+int MATHS_segmenttriangledouble(const double p[3], const double q[3], const double a[3], const double b[3],
+                                const double c[3], double hit[3])
+{
+    double n[3], pq[3];
+    unitnormal(n, a, b, c);
     sub(pq, q, p);
     double d = dot(n, pq);
     // Parallel to the plane (a zero-area triangle has a zero normal and lands here too).
@@ -165,21 +174,6 @@ bool segmentface(const ::Mesh* mesh, int f, const float p[3], const float q[3], 
 constexpr double CAMERA_WALLGAP = 1.0;
 // A start point nearer a face's plane than this lies on it.
 constexpr double CAMERA_ONPLANE = 0.001;
-
-// The unit normal (b - a) x (c - a) of a triangle; false for one of no area.
-bool unitnormal(double n[3], const double a[3], const double b[3], const double c[3])
-{
-    double ab[3], ac[3];
-    sub(ab, b, a);
-    sub(ac, c, a);
-    n[0] = ab[1] * ac[2] - ab[2] * ac[1];
-    n[1] = ab[2] * ac[0] - ab[0] * ac[2];
-    n[2] = ab[0] * ac[1] - ab[1] * ac[0];
-    const double len = std::sqrt(dot(n, n));
-    if (!(len > 0) || !std::isfinite(len)) return false;
-    for (int i = 0; i < 3; i++) n[i] /= len;
-    return true;
-}
 
 // A wall contact of the free camera in room 0: back to where it was, gliding along the face.
 void cameracontact(int room, const ::Mesh* mesh, int f)

@@ -19,6 +19,7 @@
 #include "tests/testutil.h"
 #include "world/sky.h"
 #include "tests/soundfixture.h"
+#include "tests/inputwindow.h"
 
 #include <cmath>
 #include <cstring>
@@ -476,11 +477,6 @@ TEST_F(InputTest, EditorPlaceTypes)
 
 namespace
 {
-intptr_t plainproc(PwinHandle w, unsigned m, uintptr_t wp, intptr_t lp)
-{
-    return PWIN_defaultproc(w, m, wp, lp);
-}
-
 // The whole handler frame read from the (headless) devices.
 class InputFrame : public InputTest
 {
@@ -488,20 +484,12 @@ class InputFrame : public InputTest
     void SetUp() override
     {
         InputTest::SetUp();
-        ASSERT_TRUE(PWIN_startup());
-        PIN_clearstate();
-        ASSERT_TRUE(PWIN_registerclass("Render Window", plainproc));
-        appwindow = PWIN_createwindow("Render Window", "Input", 640, 480);
-        ASSERT_NE(appwindow, 0);
-        ASSERT_EQ(INPUT_createdevices(), 1);
+        ASSERT_NO_FATAL_FAILURE(INPUTWINDOW_open());
         TIMER_reset();
     }
     void TearDown() override
     {
-        INPUT_releasedevices();
-        PIN_clearstate();
-        PWIN_shutdown();
-        appwindow = 0;
+        INPUTWINDOW_close();
         currentscreen = 0;
         InputTest::TearDown();
     }

@@ -48,6 +48,7 @@
 #include "ui/inputhandler.h"
 #include "ui/panel.h"
 #include "tests/fakeservice.h"
+#include "tests/inputwindow.h"
 #include "tests/netgamefixture.h"
 #include "tests/uprighttype.h"
 #include "tests/soundfixture.h"
@@ -145,6 +146,11 @@ class NetFrame : public ::testing::Test
         noofcreaturestatics = noofblaststatics = 0;
         blaststatics[1] = BlastStatics{};
         creaturestatics[1].totalframes = 0;
+        // The moving scenery the tests set up: no instances, no types, type 1 without a mesh.
+        std::memset(sceneryobjects, 0, sizeof sceneryobjects);
+        noofsceneryobjects = noofscenerystatics = 0;
+        scenerystatics[1].life = 0;
+        std::memset(&scenerystatics[1].mesh, 0, sizeof(Mesh));
         NETGAME_leave(3);
     }
     static void role(bool host)
@@ -589,14 +595,6 @@ TEST_F(NetFrame, TheInputRunsAgainAtTheEndOfTheFrame)
     EXPECT_TRUE(inputsawthesavedyaw) << "after the saved yaws and the requested sound";
 }
 
-namespace
-{
-intptr_t plainproc(PwinHandle w, unsigned m, uintptr_t wp, intptr_t lp)
-{
-    return PWIN_defaultproc(w, m, wp, lp);
-}
-} // namespace
-
 TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
 {
     // A joined player follows creature 2 through a frame of 5 ticks, whose mouse thresholds run a
@@ -609,10 +607,7 @@ TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
         bool up = false;
         ~Devices()
         {
-            INPUT_releasedevices();
-            PIN_clearstate();
-            PWIN_shutdown();
-            appwindow = 0;
+            INPUTWINDOW_close();
             gameimports.processinput = nullptr;
             creaturestatics[1].mousefactor = 0;
             inputmouse = {};
@@ -620,12 +615,7 @@ TEST_F(NetFrame, TheEndOfFrameInputActsOnTheTimeSinceTheCamera)
             TIMER_reset();
         }
     } devices;
-    ASSERT_TRUE(PWIN_startup());
-    PIN_clearstate();
-    ASSERT_TRUE(PWIN_registerclass("Render Window", plainproc));
-    appwindow = PWIN_createwindow("Render Window", "Input", 640, 480);
-    ASSERT_NE(appwindow, 0);
-    ASSERT_EQ(INPUT_createdevices(), 1);
+    ASSERT_NO_FATAL_FAILURE(INPUTWINDOW_open());
     inputmouse = {};
     role(false);
     world();
@@ -682,10 +672,6 @@ TEST_F(NetFrame, EveryMachineMovesItsMovingSceneryAndCursors)
     }
     noofcursorstatics = 0;
     cursorstatics[1] = CursorStatics{};
-    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
-    noofsceneryobjects = 0;
-    noofscenerystatics = 0;
-    scenerystatics[1].life = 0;
 }
 
 TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
@@ -705,11 +691,6 @@ TEST_F(NetFrame, MovingSceneryIsDrawnWhereTheViewerIs)
     NET_networkedframe(dev.device, 8, 8);
     EXPECT_NE(dev.pixels[8 * 16 + 8] & 0xFFFFFF, 0u);
     EXPECT_EQ(dev.pixels[0] & 0xFFFFFF, 0u);
-    std::memset(&scenerystatics[1].mesh, 0, sizeof(Mesh));
-    std::memset(sceneryobjects, 0, sizeof sceneryobjects);
-    noofsceneryobjects = 0;
-    noofscenerystatics = 0;
-    scenerystatics[1].life = 0;
 }
 
 TEST_F(NetFrame, TheLevelsCloudsDriftAndAreDrawnOnEveryMachine)
