@@ -783,8 +783,7 @@ void ASE_convertfile(const char* target, const char* name, int mode, int variant
         // A cut node is still read as far as it goes, for its warnings, but nothing is written.
         if (FILE* block = blockstream(text))
         {
-            FILE_namestream(block, exportpath.c_str());
-            convertnode(cv, block, text);
+            convertnode(cv, block, text); // names the block once it has the node's name
             FILE_namestream(nullptr, nullptr);
             std::fclose(block);
         }
