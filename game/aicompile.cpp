@@ -539,10 +539,7 @@ void checkanimations(int t)
     for (int m = 0; m < aiscripts[t][0]; m++)
     {
         const char* anim = AI_modeanimation(m, t);
-        bool found = false;
-        for (int i = 1; i <= ct.noofanims && i < CREATURE_MAXANIMS && !found; i++)
-            found = strcmp(ct.anims[i].name, anim) == 0;
-        if (!found)
+        if (!AI_animationnumber(t, anim))
             LOG_printf(
                 "\n WARNING : data\\World\\%s\\Ai\\%s.txt mode %d: animation '%s' is not one of creature "
                 "type %d's; its animation 1 is played",
@@ -596,4 +593,13 @@ const char* AI_modeanimation(int mode, int type)
     const AiScript* s = aiscripts[type];
     if (mode < 0 || mode >= s[0]) return "";
     return (const char*)s + 4 + 8 * s[0] + AI_NAMEBYTES * mode;
+}
+
+int AI_animationnumber(int type, const char* name)
+{
+    const CreatureStatics& t = creaturestatics[type];
+    int a = 0;
+    for (int i = 1; i <= t.noofanims && i < CREATURE_MAXANIMS; i++)
+        if (strcmp(t.anims[i].name, name) == 0) a = i;
+    return a;
 }
