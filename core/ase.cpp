@@ -380,19 +380,22 @@ bool refuse(const Node& nd, const char* fmt, ...)
     return false;
 }
 
-// How many of a block's tokens are the keyword (ignoring case).
-int keywordcount(const std::string& block, const char* keyword)
+// How many vertex and face lines a block lists (its *MESH_VERTEX and *MESH_FACE tokens, ignoring
+// case), counted in one pass over the block.
+void listedlines(const std::string& block, int* vertices, int* faces)
 {
-    int n = 0;
-    const size_t len = std::strlen(keyword);
+    *vertices = *faces = 0;
     for (size_t i = 0; i < block.size();)
     {
         while (i < block.size() && std::isspace((unsigned char)block[i])) i++;
+        const char* word = block.c_str() + i;
         size_t start = i;
         while (i < block.size() && !std::isspace((unsigned char)block[i])) i++;
-        if (i - start == len && strncasecmp(block.c_str() + start, keyword, len) == 0) n++;
+        auto is = [&](const char* keyword)
+        { return i - start == std::strlen(keyword) && strncasecmp(word, keyword, i - start) == 0; };
+        if (is("*MESH_VERTEX")) ++*vertices;
+        if (is("*MESH_FACE")) ++*faces;
     }
-    return n;
 }
 
 // Step 3.1: the name and the kind of node it makes; false for a node that is left out.
@@ -667,7 +670,8 @@ void convertnode(Conversion& cv, FILE* in, const std::string& block)
         std::fprintf(cv.report, " %d Vertices\n", nd.nv);
         std::fprintf(cv.report, " %d Polys\n", nd.nf);
         // A list longer or shorter than its count would leave indices no output can hold.
-        const int listed[2] = {keywordcount(block, "*MESH_VERTEX"), keywordcount(block, "*MESH_FACE")};
+        int listed[2];
+        listedlines(block, &listed[0], &listed[1]);
         if (listed[0] != nd.nv || listed[1] != nd.nf)
             whole = refuse(nd, "it lists %d vertices and %d faces where it declares %d and %d", listed[0],
                            listed[1], nd.nv, nd.nf);
@@ -779,8 +783,7 @@ void ASE_convertfile(const char* target, const char* name, int mode, int variant
         // A cut node is still read as far as it goes, for its warnings, but nothing is written.
         if (FILE* block = blockstream(text))
         {
-            FILE_namestream(block, exportpath.c_str());
-            convertnode(cv, block, text);
+            convertnode(cv, block, text); // names the block once it has the node's name
             FILE_namestream(nullptr, nullptr);
             std::fclose(block);
         }

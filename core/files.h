@@ -38,13 +38,13 @@ bool FILE_skiptokens(FILE* stream, int n);
 bool FILE_readint(FILE* stream, int* out);
 bool FILE_readfloat(FILE* stream, float* out);
 bool FILE_readdouble(FILE* stream, double* out);
-// Names a stream that has no file of its own (an in-memory block of a file) in the warnings of
-// the number readers, until another is named; a null name forgets it.
-void FILE_namestream(FILE* stream, const char* name);
 // The same for a token already read, which must be the number and nothing more; *out is left
 // unchanged on false.
 bool FILE_parsefloat(const char* token, float* out);
 bool FILE_parselong(const char* token, long long* out);
+// Names a stream that has no file of its own (an in-memory block of a file) in the warnings of
+// the number readers, until another is named; a null name forgets it.
+void FILE_namestream(FILE* stream, const char* name);
 
 // True when the stream's end-of-file indicator is set.
 inline bool FILE_ateof(FILE* stream)

@@ -54,14 +54,16 @@ void putword(std::vector<uint8_t>& out, int32_t w)
     for (int i = 0; i < 4; i++) out.push_back((uint8_t)(u >> (8 * i)));
 }
 
-// "%d" of a whole token's leading part; false when it does not start with a number in range.
-bool parseint(const char* tok, int* out)
+// "%d" of a whole token's leading part, and where it stops; false when it does not start with a
+// number in range.
+bool parseint(const char* tok, int* out, const char** rest)
 {
     errno = 0;
     char* end = nullptr;
     long v = strtol(tok, &end, 10);
     if (end == tok || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
     *out = (int)v;
+    *rest = end;
     return true;
 }
 
@@ -133,10 +135,9 @@ struct Compiler
     // named with the file, the line and the word.
     bool number(const char* tok, int* out)
     {
-        if (!parseint(tok, out)) return false;
-        char* end = nullptr;
-        strtol(tok, &end, 10);
-        if (*end)
+        const char* rest = nullptr;
+        if (!parseint(tok, out, &rest)) return false;
+        if (*rest)
             LOG_printf("\n WARNING : %s line %d: number '%.40s' has trailing characters; %d is read", path,
                        line(), tok, *out);
         return true;
@@ -538,10 +539,7 @@ void checkanimations(int t)
     for (int m = 0; m < aiscripts[t][0]; m++)
     {
         const char* anim = AI_modeanimation(m, t);
-        bool found = false;
-        for (int i = 1; i <= ct.noofanims && i < CREATURE_MAXANIMS && !found; i++)
-            found = strcmp(ct.anims[i].name, anim) == 0;
-        if (!found)
+        if (!AI_animationnumber(t, anim))
             LOG_printf(
                 "\n WARNING : data\\World\\%s\\Ai\\%s.txt mode %d: animation '%s' is not one of creature "
                 "type %d's; its animation 1 is played",
@@ -595,4 +593,13 @@ const char* AI_modeanimation(int mode, int type)
     const AiScript* s = aiscripts[type];
     if (mode < 0 || mode >= s[0]) return "";
     return (const char*)s + 4 + 8 * s[0] + AI_NAMEBYTES * mode;
+}
+
+int AI_animationnumber(int type, const char* name)
+{
+    const CreatureStatics& t = creaturestatics[type];
+    int a = 0;
+    for (int i = 1; i <= t.noofanims && i < CREATURE_MAXANIMS; i++)
+        if (strcmp(t.anims[i].name, name) == 0) a = i;
+    return a;
 }

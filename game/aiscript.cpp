@@ -51,11 +51,8 @@ TriggerRecord* trigger(int n)
 // The last animation of the type named name, else animation 1.
 int animationnamed(int type, const char* name)
 {
-    const CreatureStatics& t = creaturestatics[type];
-    int a = 1;
-    for (int i = 1; i <= t.noofanims && i < CREATURE_MAXANIMS; i++)
-        if (strcmp(t.anims[i].name, name) == 0) a = i;
-    return a;
+    const int a = AI_animationnumber(type, name);
+    return a ? a : 1;
 }
 
 int player()

@@ -58,6 +58,8 @@ AiScript* AI_readimage(const char* path);
 int AI_modetimer(int mode, int type);
 // The animation name of a mode of a type's script ("" without an image or outside it).
 const char* AI_modeanimation(int mode, int type);
+// The number of the last of type's animations named name; 0 when the type has none of that name.
+int AI_animationnumber(int type, const char* name);
 // Splits the first "/"-separated part off token into part (at most partsize - 1 characters);
 // token keeps the text after that "/", or becomes empty when it had none.
 void AI_splitcommand(char* token, char* part, size_t partsize);
