@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/demofixture.h"
+#include "tests/testutil.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace
@@ -19,11 +18,6 @@ class DemoDoorways : public DemoWorld
     {
         DemoWorld::SetUp();
         demo::framedelta = 3.3f;
-    }
-    static std::string log()
-    {
-        std::ifstream in("debug.log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Whether room r has a floor under (x, z).
     static bool floorin(int r, double x, double z)
@@ -79,7 +73,7 @@ TEST_F(DemoDoorways, AnUncontrolledCharacterWalksThroughEveryPortalBothWays)
                 c.inair = 0;
                 c.floorface = -1;
                 auto past = [&]() { return -side * (c.position[0] - cx); };
-                const size_t logged = log().size();
+                const size_t logged = testutil::readfile("debug.log").size();
                 const int frames = (int)std::ceil(160.0 / pace) + 20;
                 for (int f = 0; f < frames && past() < 80.0 && c.type == 1; f++)
                 {
@@ -91,7 +85,8 @@ TEST_F(DemoDoorways, AnUncontrolledCharacterWalksThroughEveryPortalBothWays)
                                      << c.position[2];
                 EXPECT_GE(past(), 70.0) << "held up in the doorway";
                 EXPECT_NEAR(c.position[1], 0.0, 1.5) << "on the floor";
-                EXPECT_EQ(log().find("collidedwithtrino", logged), std::string::npos)
+                EXPECT_EQ(testutil::readfile("debug.log").find("collidedwithtrino", logged),
+                          std::string::npos)
                     << "a step without a floor";
                 walked++;
             }
