@@ -18,6 +18,7 @@
 #include "bench/benchutil.h"
 #include "core/creatures.h"
 #include "core/globals.h"
+#include "core/maths.h"
 #include "core/mesh.h"
 #include "core/roomtable.h"
 #include "core/viewer.h"
@@ -50,6 +51,16 @@ struct RoomBox
 {
     double lo[3], hi[3];
 };
+
+// n = e1 x e2 made a unit vector (a zero one stays zero); returns its length before.
+double unitnormal(const double e1[3], const double e2[3], double n[3])
+{
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1], n[1] = e1[2] * e2[0] - e1[0] * e2[2],
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    MATHS_normalisedouble(n);
+    return len;
+}
 
 // Pairs of points made from the rooms of the loaded world.
 std::vector<SightPair> makesightpairs(int count)
@@ -126,18 +137,12 @@ std::vector<SightPair> makesightpairs(int count)
             }
             const int k = slots[rng.below((int)slots.size())];
             const Portal& d = m->portals[k < m->noofportals ? k : 0];
-            double e1[3], e2[3], n[3], len = 0, tocentre = 0;
+            double e1[3], e2[3], n[3], tocentre = 0;
             for (int a = 0; a < 3; a++)
                 e1[a] = d.corners[1][a] - d.corners[0][a], e2[a] = d.corners[2][a] - d.corners[0][a];
-            n[0] = e1[1] * e2[2] - e1[2] * e2[1], n[1] = e1[2] * e2[0] - e1[0] * e2[2],
-            n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-            for (double c : n) len += c * c;
-            len = std::sqrt(len);
+            unitnormal(e1, e2, n);
             for (int a = 0; a < 3; a++)
-            {
-                n[a] = len > 0 ? n[a] / len : 0;
                 tocentre += n[a] * ((box[r].lo[a] + box[r].hi[a]) * 0.5 - d.centre[a]);
-            }
             if (tocentre < 0)
                 for (double& c : n) c = -c; // n points into room r
             for (int end = 0; end < 2; end++)
@@ -161,13 +166,10 @@ std::vector<SightPair> makesightpairs(int count)
         case 4: // along a wall: both ends the same small distance off one face's plane
         {
             const int f = rng.below(m->nooffaces);
-            double c[3][3], e1[3], e2[3], n[3], len = 0, u[3], v[3];
+            double c[3][3], e1[3], e2[3], n[3], u[3], v[3];
             for (int k = 0; k < 3; k++) corner(m, f, k, c[k]);
             for (int a = 0; a < 3; a++) e1[a] = c[1][a] - c[0][a], e2[a] = c[2][a] - c[0][a];
-            n[0] = e1[1] * e2[2] - e1[2] * e2[1], n[1] = e1[2] * e2[0] - e1[0] * e2[2],
-            n[2] = e1[0] * e2[1] - e1[1] * e2[0];
-            for (double x : n) len += x * x;
-            len = std::sqrt(len);
+            const double len = unitnormal(e1, e2, n);
             double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
             if (!(len > 0) || !(l1 > 0))
             {
@@ -175,7 +177,7 @@ std::vector<SightPair> makesightpairs(int count)
                 inroom(r, s.q);
                 break;
             }
-            for (int a = 0; a < 3; a++) n[a] /= len, u[a] = e1[a] / l1;
+            for (int a = 0; a < 3; a++) u[a] = e1[a] / l1;
             v[0] = n[1] * u[2] - n[2] * u[1], v[1] = n[2] * u[0] - n[0] * u[2],
             v[2] = n[0] * u[1] - n[1] * u[0];
             const double off = nudges[rng.below(7)] * (rng.below(2) ? 1 : -1);

@@ -36,17 +36,27 @@ TestGroup square(float z, float half)
 
 // One joined machine, number 2 of two, with the free camera at the origin looking along +z; room
 // 0 in sight, its one face a square behind the blast (or in front of it); blast 1 of type 1 at
-// depth 20, its mesh a square of one frame; the screen 16 x 16.
+// depth 20, its mesh a square; the screen 16 x 16. Each case enters the game afresh and leaves it.
 class NetBlasts : public ::testing::Test
 {
   protected:
     TestMesh farroom{{square(40, 30)}};
     TestMesh nearroom{{square(10, 30)}};
     TestMesh shape{{square(0, 4)}};
-    std::vector<Float3> frames;
+    // The type's vertex frames: the square as built (a draw moves the mesh's own vertices), in
+    // every one of the most frames a case gives the type.
+    static constexpr int maxframes = 4;
+    std::vector<Float3> frames = repeated(shape.m, maxframes);
     std::vector<Float3*> specular;
 
-    void SetUp() override
+    static std::vector<Float3> repeated(const Mesh& m, int count)
+    {
+        std::vector<Float3> v;
+        for (int f = 0; f < count; f++) v.insert(v.end(), m.vertices, m.vertices + m.noofvertices);
+        return v;
+    }
+
+    void enter()
     {
         NETGAME_enter(&farroom.m, 2);
         DPInfo.ishost = 0;
@@ -59,7 +69,6 @@ class NetBlasts : public ::testing::Test
                 shape.m.specular[g] = (Float3*)oswin_malloc("mesh->specular", sizeof(Float3) * 4);
                 specular.push_back(shape.m.specular[g]);
             }
-        for (int i = 0; i < shape.m.noofvertices; i++) frames.push_back(shape.m.vertices[i]);
         noofblaststatics = 1;
         BlastStatics& t = blaststatics[1];
         t = BlastStatics{};
@@ -75,7 +84,7 @@ class NetBlasts : public ::testing::Test
         b.scale = 1.0f, b.position[2] = 20;
         b.colour[0] = 0.0f, b.colour[1] = 0.0f, b.colour[2] = 1.0f; // its own colour: blue
     }
-    void TearDown() override
+    void leave()
     {
         // The meshes belong to the fixture's test meshes.
         blaststatics[1] = BlastStatics{};
@@ -88,6 +97,7 @@ class NetBlasts : public ::testing::Test
                     oswin_free(s);
                     shape.m.specular[g] = nullptr;
                 }
+        specular.clear();
         NETGAME_leave(2);
     }
 };
@@ -118,7 +128,8 @@ TEST_F(NetBlasts, EachKindOfTypeTakesItsColoursAndAFlatOneLiesBeforeTheRoom)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        SetUp();
+        ASSERT_LE(c.frames, maxframes);
+        enter();
         BlastStatics& t = blaststatics[1];
         t.frames = c.frames;
         t.kind = c.kind;
@@ -137,6 +148,6 @@ TEST_F(NetBlasts, EachKindOfTypeTakesItsColoursAndAFlatOneLiesBeforeTheRoom)
         EXPECT_EQ(rgb(dev.pixels[8 * 16 + 8]), c.pixel) << std::hex << rgb(dev.pixels[8 * 16 + 8]);
         // The room shows round the blast.
         EXPECT_EQ(rgb(dev.pixels[1 * 16 + 1]), room) << std::hex << rgb(dev.pixels[1 * 16 + 1]);
-        TearDown();
+        leave();
     }
 }
