@@ -288,16 +288,13 @@ inline float planedist(const DrawState& s, const CVert& v, int p)
     }
 }
 
+// A vertex's screen position and attributes (its clip-space position is left to the clipping).
 void makecvert(const DrawState& s, const TLVertex& src, CVert& c)
 {
     c.x = src.x;
     c.y = src.y;
     c.z = src.z;
     c.rhw = src.rhw;
-    c.cw = src.rhw != 0.0f ? 1.0f / src.rhw : 0.0f;
-    c.cx = src.x * c.cw;
-    c.cy = src.y * c.cw;
-    c.cz = src.z * c.cw;
     c.u = s.uvset ? src.u2 : src.u1;
     c.v = s.uvset ? src.v2 : src.v1;
     uint32_t d = src.diffuse, sp = src.specular;
@@ -365,41 +362,79 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     // A vertex behind the eye (negative rhw) stays: the 0 <= z <= w planes cut the triangle at
     // the eye, so a floor under the viewer keeps its part in front. Only a vertex with no
     // clip-space position (rhw 0 or not a number) drops the triangle.
-    for (int i = 0; i < 3; i++)
-        if (v[i].rhw == 0.0f || !finite(v[i].rhw) || !finite(v[i].cw) || !finite(v[i].cx) ||
-            !finite(v[i].cy) || !finite(v[i].cz))
-            return;
-    unsigned outcodes[3] = {0, 0, 0};
+    unsigned planes = 0; // the planes some corner is outside
 #if defined(__SSE2__)
-    // planedist of the six planes four at a time: the side planes' distances as cx - x0 cw,
-    // cx - x1 cw, cy - y0 cw and cy - y1 cw (the second and fourth the planes' negated, exactly).
-    const __m128 sides = _mm_setr_ps((float)s.clip.x0, (float)s.clip.x1, (float)s.clip.y0, (float)s.clip.y1);
-    for (int i = 0; i < 3; i++)
+    // The three corners side by side (the fourth lane a copy of the third): the clip-space
+    // positions, their checks and the six planes' distances (planedist), lane for lane.
+    __m128 px = _mm_loadu_ps(&a.x), py = _mm_loadu_ps(&b.x), pz = _mm_loadu_ps(&c.x), pw = pz;
+    _MM_TRANSPOSE4_PS(px, py, pz, pw);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 cw = _mm_and_ps(_mm_cmpneq_ps(pw, zero), _mm_div_ps(_mm_set1_ps(1.0f), pw));
+    const __m128 cx = _mm_mul_ps(px, cw), cy = _mm_mul_ps(py, cw), cz = _mm_mul_ps(pz, cw);
+    // Finite: x - x is 0 (not a number for an infinity or not a number).
+    const auto finite4 = [&](__m128 f) { return _mm_cmpeq_ps(_mm_sub_ps(f, f), zero); };
+    const __m128 usable =
+        _mm_and_ps(_mm_and_ps(_mm_cmpneq_ps(pw, zero), _mm_and_ps(finite4(pw), finite4(cw))),
+                   _mm_and_ps(finite4(cx), _mm_and_ps(finite4(cy), finite4(cz))));
+    if ((_mm_movemask_ps(usable) & 7) != 7) return;
+    const __m128 dist[6] = {_mm_sub_ps(cx, _mm_mul_ps(_mm_set1_ps((float)s.clip.x0), cw)),
+                            _mm_sub_ps(_mm_mul_ps(_mm_set1_ps((float)s.clip.x1), cw), cx),
+                            _mm_sub_ps(cy, _mm_mul_ps(_mm_set1_ps((float)s.clip.y0), cw)),
+                            _mm_sub_ps(_mm_mul_ps(_mm_set1_ps((float)s.clip.y1), cw), cy),
+                            cz,
+                            _mm_sub_ps(cw, cz)};
+    for (int p = 0; p < 6; p++)
     {
-        const __m128 pos = _mm_loadu_ps(&v[i].cx); // cx, cy, cz, cw
-        const __m128 cw = _mm_shuffle_ps(pos, pos, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128 d = _mm_sub_ps(_mm_shuffle_ps(pos, pos, _MM_SHUFFLE(1, 1, 0, 0)), _mm_mul_ps(sides, cw));
-        const int side = (_mm_movemask_ps(_mm_cmplt_ps(d, _mm_setzero_ps())) & 5) |
-                         (_mm_movemask_ps(_mm_cmpgt_ps(d, _mm_setzero_ps())) & 10);
-        outcodes[i] = (unsigned)side | (v[i].cz < 0.0f ? 16u : 0u) | (v[i].cw - v[i].cz < 0.0f ? 32u : 0u);
+        const int outside = _mm_movemask_ps(_mm_cmplt_ps(dist[p], zero)) & 7;
+        if (outside == 7) return; // all three corners outside one plane
+        if (outside) planes |= 1u << p;
     }
-#else
-    for (int i = 0; i < 3; i++)
-        for (int p = 0; p < 6; p++)
-            if (planedist(s, v[i], p) < 0.0f) outcodes[i] |= 1u << p;
-#endif
-    if (outcodes[0] & outcodes[1] & outcodes[2]) return;
-    if ((outcodes[0] | outcodes[1] | outcodes[2]) == 0)
+    if (planes == 0)
     {
         emit(v[0], v[1], v[2]);
         return;
     }
+    float lanes[4][4];
+    _mm_storeu_ps(lanes[0], cx);
+    _mm_storeu_ps(lanes[1], cy);
+    _mm_storeu_ps(lanes[2], cz);
+    _mm_storeu_ps(lanes[3], cw);
+    for (int i = 0; i < 3; i++)
+    {
+        v[i].cx = lanes[0][i];
+        v[i].cy = lanes[1][i];
+        v[i].cz = lanes[2][i];
+        v[i].cw = lanes[3][i];
+    }
+#else
+    for (int i = 0; i < 3; i++)
+    {
+        CVert& p = v[i];
+        p.cw = p.rhw != 0.0f ? 1.0f / p.rhw : 0.0f;
+        p.cx = p.x * p.cw;
+        p.cy = p.y * p.cw;
+        p.cz = p.z * p.cw;
+        if (p.rhw == 0.0f || !finite(p.rhw) || !finite(p.cw) || !finite(p.cx) || !finite(p.cy) ||
+            !finite(p.cz))
+            return;
+    }
+    unsigned outcodes[3] = {0, 0, 0};
+    for (int i = 0; i < 3; i++)
+        for (int p = 0; p < 6; p++)
+            if (planedist(s, v[i], p) < 0.0f) outcodes[i] |= 1u << p;
+    if (outcodes[0] & outcodes[1] & outcodes[2]) return;
+    planes = outcodes[0] | outcodes[1] | outcodes[2];
+    if (planes == 0)
+    {
+        emit(v[0], v[1], v[2]);
+        return;
+    }
+#endif
     CVert bufa[12], bufb[12];
     CVert* in = bufa;
     CVert* o = bufb;
     int n = 3;
     for (int i = 0; i < 3; i++) in[i] = v[i];
-    unsigned planes = outcodes[0] | outcodes[1] | outcodes[2];
     for (int p = 0; p < 6 && n >= 3; p++)
     {
         if (!(planes & (1u << p))) continue;
