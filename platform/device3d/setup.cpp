@@ -18,6 +18,8 @@ struct CVert
     float u, v;
     float c[7];
 };
+static_assert(offsetof(CVert, rhw) == offsetof(CVert, z) + 4 && offsetof(CVert, v) == offsetof(CVert, u) + 4,
+              "the set-up reads z and rhw, and u and v, as pairs");
 
 inline int64_t floordiv(int64_t a, int64_t b) // b > 0
 {
@@ -25,25 +27,19 @@ inline int64_t floordiv(int64_t a, int64_t b) // b > 0
     if ((a % b != 0) && (a < 0)) q--;
     return q;
 }
-inline int64_t ceildiv(int64_t a, int64_t b) // b > 0
-{
-    return -floordiv(-a, b);
-}
 
+#if !defined(__SSE2__)
 bool finite(float f)
 {
     return std::isfinite(f);
 }
 
-// llrintf in the default rounding (to nearest, halves to even), inline.
+// llrintf in the default rounding (to nearest, halves to even).
 inline int64_t roundeven(float f)
 {
-#if defined(__SSE__) && defined(__x86_64__)
-    return _mm_cvtss_si64(_mm_set_ss(f));
-#else
     return (int64_t)llrintf(f);
-#endif
 }
+#endif
 
 #if defined(__SSE2__)
 // The seven colour channels' bits (red first) of a test made four floats at a time on red to
@@ -59,6 +55,24 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
 {
     const CVert* v[3] = {&p0, &p1, &p2};
     int64_t fx[3], fy[3];
+#if defined(__SSE2__)
+    // The corners' x and y four at a time: within 1e6 pixels (which no infinity or not-a-number
+    // is), then rounded to 1/16 pixels (the same rounding, and 1.6e7 fits 32 bits).
+    const __m128 xy01 = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd((const double*)&p0.x)), (const __m64*)&p1.x);
+    const __m128 xy2 = _mm_castpd_ps(_mm_load_sd((const double*)&p2.x));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), range = _mm_set1_ps(1e6f);
+    const int within = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(xy01, magnitude), range)) |
+                       _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(xy2, magnitude), range)) << 4;
+    if ((within & 0x3F) != 0x3F) return false;
+    alignas(16) int32_t snapped[8];
+    _mm_store_si128((__m128i*)snapped, _mm_cvtps_epi32(_mm_mul_ps(xy01, _mm_set1_ps(16.0f))));
+    _mm_store_si128((__m128i*)snapped + 1, _mm_cvtps_epi32(_mm_mul_ps(xy2, _mm_set1_ps(16.0f))));
+    for (int i = 0; i < 3; i++)
+    {
+        fx[i] = snapped[2 * i];
+        fy[i] = snapped[2 * i + 1];
+    }
+#else
     for (int i = 0; i < 3; i++)
     {
         if (!finite(v[i]->x) || !finite(v[i]->y) || std::fabs(v[i]->x) > 1e6f || std::fabs(v[i]->y) > 1e6f)
@@ -66,6 +80,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         fx[i] = roundeven(v[i]->x * 16.0f);
         fy[i] = roundeven(v[i]->y * 16.0f);
     }
+#endif
     int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
     if (area == 0) return false;
     // area > 0: clockwise on the y-down screen.
@@ -80,10 +95,11 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     }
     int64_t minx = std::min({fx[0], fx[1], fx[2]}), maxx = std::max({fx[0], fx[1], fx[2]});
     int64_t miny = std::min({fy[0], fy[1], fy[2]}), maxy = std::max({fy[0], fy[1], fy[2]});
-    t.ystart = (int)std::max<int64_t>(ceildiv(miny, 16), s.clip.y0);
-    t.yend = (int)std::min<int64_t>(floordiv(maxy, 16), s.clip.y1 - 1);
-    t.xmin = (int)std::max<int64_t>(ceildiv(minx, 16), s.clip.x0);
-    t.xmax = (int)std::min<int64_t>(floordiv(maxx, 16), s.clip.x1 - 1);
+    // The pixels (whole sixteenths) inside the corners' box: a shift rounds down.
+    t.ystart = (int)std::max<int64_t>(-(-miny >> 4), s.clip.y0);
+    t.yend = (int)std::min<int64_t>(maxy >> 4, s.clip.y1 - 1);
+    t.xmin = (int)std::max<int64_t>(-(-minx >> 4), s.clip.x0);
+    t.xmax = (int)std::min<int64_t>(maxx >> 4, s.clip.x1 - 1);
     if (t.ystart > t.yend || t.xmin > t.xmax) return false;
     for (int i = 0; i < 3; i++)
     {
@@ -113,16 +129,36 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     double x1 = fx[1] / 16.0 - x0, y1 = fy[1] / 16.0 - y0;
     double x2 = fx[2] / 16.0 - x0, y2 = fy[2] / 16.0 - y0;
     double det = x1 * y2 - x2 * y1;
+#if defined(__SSE2__)
+    // Colours the same at the three corners have planes of no slope, the corner's value at (0, 0):
+    // what the sums and quotients below give them (a zero difference over a non-zero det).
+    const __m128 c0lo = _mm_loadu_ps(v[0]->c), c0hi = _mm_loadu_ps(v[0]->c + 3);
+    const __m128 samelo =
+        _mm_and_ps(_mm_cmpeq_ps(c0lo, _mm_loadu_ps(v[1]->c)), _mm_cmpeq_ps(c0lo, _mm_loadu_ps(v[2]->c)));
+    const __m128 samehi = _mm_and_ps(_mm_cmpeq_ps(c0hi, _mm_loadu_ps(v[1]->c + 3)),
+                                     _mm_cmpeq_ps(c0hi, _mm_loadu_ps(v[2]->c + 3)));
+    const bool samecolours = colourbits(samelo, samehi) == 0x7F;
+#endif
     double vals[3][A_COUNT + 1]; // + 1: the attributes go two at a time below
     for (int i = 0; i < 3; i++)
     {
         const CVert& c = *v[i];
+#if defined(__SSE2__)
+        // z and q, then u and v times q, widened two at a time.
+        __m128d zq = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&c.z)));
+        if (!s.perspective) zq = _mm_move_sd(_mm_set1_pd(1.0), zq);
+        _mm_storeu_pd(vals[i] + A_Z, zq);
+        _mm_storeu_pd(vals[i] + A_U, _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&c.u))),
+                                                _mm_unpackhi_pd(zq, zq)));
+#else
         double q = s.perspective ? c.rhw : 1.0;
         vals[i][A_Z] = c.z;
         vals[i][A_Q] = q;
         vals[i][A_U] = c.u * q;
         vals[i][A_V] = c.v * q;
+#endif
 #if defined(__SSE2__)
+        if (i > 0 && samecolours) continue; // only the first corner's colours are read
         // The seven colours widened two at a time (the last pair's second lane is the padding).
         const __m128 lo = _mm_loadu_ps(c.c), hi = _mm_loadu_ps(c.c + 3);
         _mm_storeu_pd(vals[i] + A_R, _mm_cvtps_pd(lo));
@@ -135,14 +171,6 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
         vals[i][A_COUNT] = 0.0;
     }
 #if defined(__SSE2__)
-    // Colours the same at the three corners have planes of no slope, the corner's value at (0, 0):
-    // what the sums and quotients below give them (a zero difference over a non-zero det).
-    const __m128 c0lo = _mm_loadu_ps(v[0]->c), c0hi = _mm_loadu_ps(v[0]->c + 3);
-    const __m128 samelo =
-        _mm_and_ps(_mm_cmpeq_ps(c0lo, _mm_loadu_ps(v[1]->c)), _mm_cmpeq_ps(c0lo, _mm_loadu_ps(v[2]->c)));
-    const __m128 samehi = _mm_and_ps(_mm_cmpeq_ps(c0hi, _mm_loadu_ps(v[1]->c + 3)),
-                                     _mm_cmpeq_ps(c0hi, _mm_loadu_ps(v[2]->c + 3)));
-    const bool samecolours = colourbits(samelo, samehi) == 0x7F;
     // Two attributes at a time, each lane the scalar sums, products and quotients below.
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vx1 = _mm_set1_pd(x1), vy1 = _mm_set1_pd(y1),
                   vx2 = _mm_set1_pd(x2), vy2 = _mm_set1_pd(y2), vdet = _mm_set1_pd(det);
@@ -186,7 +214,7 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
 #if defined(__SSE2__)
     // Two at a time where every step fits 32 bits (as good as always): the same rounding, half
     // away from zero.
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), limit = _mm_set1_ps(32767.0f);
+    const __m128 limit = _mm_set1_ps(32767.0f);
     const auto fits = [&](const float* a)
     { return _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(a), magnitude), limit); };
     if (samecolours)
