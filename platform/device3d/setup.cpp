@@ -390,7 +390,7 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     // A vertex behind the eye (negative rhw) stays: the 0 <= z <= w planes cut the triangle at
     // the eye, so a floor under the viewer keeps its part in front. Only a vertex with no
     // clip-space position (rhw 0 or not a number) drops the triangle.
-    unsigned planes = 0; // the planes some corner is outside
+    unsigned outside = 0; // bit 4 p + i: corner i is outside plane p
 #if defined(__SSE2__)
     // The three corners side by side (the fourth lane a copy of the third): the clip-space
     // positions, their checks and the six planes' distances (planedist), lane for lane.
@@ -411,29 +411,13 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
                             _mm_sub_ps(_mm_mul_ps(_mm_set1_ps((float)s.clip.y1), cw), cy),
                             cz,
                             _mm_sub_ps(cw, cz)};
-    for (int p = 0; p < 6; p++)
-    {
-        const int outside = _mm_movemask_ps(_mm_cmplt_ps(dist[p], zero)) & 7;
-        if (outside == 7) return; // all three corners outside one plane
-        if (outside) planes |= 1u << p;
-    }
-    if (planes == 0)
-    {
-        emit(v[0], v[1], v[2]);
-        return;
-    }
-    float lanes[4][4];
-    _mm_storeu_ps(lanes[0], cx);
-    _mm_storeu_ps(lanes[1], cy);
-    _mm_storeu_ps(lanes[2], cz);
-    _mm_storeu_ps(lanes[3], cw);
-    for (int i = 0; i < 3; i++)
-    {
-        v[i].cx = lanes[0][i];
-        v[i].cy = lanes[1][i];
-        v[i].cz = lanes[2][i];
-        v[i].cw = lanes[3][i];
-    }
+    // The tests' masks narrowed to bytes, four planes and then two (the fourth lane's bit is the
+    // third corner's again).
+    const auto below = [&](int p) { return _mm_castps_si128(_mm_cmplt_ps(dist[p], zero)); };
+    const __m128i low =
+        _mm_packs_epi16(_mm_packs_epi32(below(0), below(1)), _mm_packs_epi32(below(2), below(3)));
+    const __m128i high = _mm_packs_epi16(_mm_packs_epi32(below(4), below(5)), _mm_setzero_si128());
+    outside = (unsigned)_mm_movemask_epi8(low) | (unsigned)_mm_movemask_epi8(high) << 16;
 #else
     for (int i = 0; i < 3; i++)
     {
@@ -446,16 +430,28 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
             !finite(p.cz))
             return;
     }
-    unsigned outcodes[3] = {0, 0, 0};
     for (int i = 0; i < 3; i++)
         for (int p = 0; p < 6; p++)
-            if (planedist(s, v[i], p) < 0.0f) outcodes[i] |= 1u << p;
-    if (outcodes[0] & outcodes[1] & outcodes[2]) return;
-    planes = outcodes[0] | outcodes[1] | outcodes[2];
-    if (planes == 0)
+            if (planedist(s, v[i], p) < 0.0f) outside |= 1u << (4 * p + i);
+#endif
+    if (outside & outside >> 1 & outside >> 2 & 0x111111u) return; // all three outside one plane
+    if (outside == 0)
     {
         emit(v[0], v[1], v[2]);
         return;
+    }
+#if defined(__SSE2__)
+    float lanes[4][4];
+    _mm_storeu_ps(lanes[0], cx);
+    _mm_storeu_ps(lanes[1], cy);
+    _mm_storeu_ps(lanes[2], cz);
+    _mm_storeu_ps(lanes[3], cw);
+    for (int i = 0; i < 3; i++)
+    {
+        v[i].cx = lanes[0][i];
+        v[i].cy = lanes[1][i];
+        v[i].cz = lanes[2][i];
+        v[i].cw = lanes[3][i];
     }
 #endif
     CVert bufa[12], bufb[12];
@@ -465,7 +461,7 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     for (int i = 0; i < 3; i++) in[i] = v[i];
     for (int p = 0; p < 6 && n >= 3; p++)
     {
-        if (!(planes & (1u << p))) continue;
+        if (!(outside >> 4 * p & 15)) continue;
         int m = 0;
         for (int i = 0; i < n; i++)
         {
