@@ -21,11 +21,11 @@ struct CVert
 static_assert(offsetof(CVert, rhw) == offsetof(CVert, z) + 4 && offsetof(CVert, v) == offsetof(CVert, u) + 4,
               "the set-up reads z and rhw, and u and v, as pairs");
 
-inline int64_t floordiv(int64_t a, int64_t b) // b > 0
+// floor(a / b) for b > 0: the truncated quotient, less one where the remainder is negative (taken
+// without a branch, whose outcome the edges' signs would leave to chance).
+inline int64_t floordiv(int64_t a, int64_t b)
 {
-    int64_t q = a / b;
-    if ((a % b != 0) && (a < 0)) q--;
-    return q;
+    return a / b - (a % b < 0);
 }
 
 #if !defined(__SSE2__)
