@@ -405,8 +405,12 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     PVID_Surface* target = device->target;
     if (target->lost) return PDEV_ERR_SURFACELOST;
     if (indices)
-        for (int i = 0; i < indexcount; i++)
-            if (indices[i] >= vertexcount) return PDEV_ERR_BADINDEX;
+    {
+        // The largest index against the count (a loop the compiler takes many indices at a time).
+        uint16_t largest = 0;
+        for (int i = 0; i < indexcount; i++) largest = std::max(largest, indices[i]);
+        if (indexcount > 0 && largest >= vertexcount) return PDEV_ERR_BADINDEX;
+    }
     Texture3D* tex = device->texture;
     if (tex && tex->locked) return PDEV_ERR_LOCKED;
     int tris = primitive == PDEV_TRIANGLELIST ? indexcount / 3 : std::max(0, indexcount - 2);
@@ -497,7 +501,12 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     int firstlist = q->used;
     std::vector<Tri>& list = q->newlist();
-    for (int t = 0; t < tris; t++) buildtri(s, corner(t, 0), corner(t, 1), corner(t, 2), list);
+    if (primitive == PDEV_TRIANGLELIST && indices)
+        for (int t = 0; t < tris; t++)
+            buildtri(s, vertices[indices[3 * t]], vertices[indices[3 * t + 1]], vertices[indices[3 * t + 2]],
+                     list);
+    else
+        for (int t = 0; t < tris; t++) buildtri(s, corner(t, 0), corner(t, 1), corner(t, 2), list);
     size_t count = 0;
     for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
     if (count == 0)
