@@ -366,6 +366,50 @@ void wraptri(int wrap, CVert* v)
     }
 }
 
+// Sets up a triangle in place at the list's end (a record is 300 bytes), dropped again if it covers
+// nothing.
+inline void addtri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert& p2,
+                   std::vector<Tri>& out)
+{
+    if (!setuptri(s, p0, p1, p2, out.emplace_back())) out.pop_back();
+}
+
+// Clips a triangle against the planes some corner is outside (bit 4 p + i: corner i is outside
+// plane p), its corners' clip-space positions known, and sets up the fan of what is left. Kept out
+// of buildtri, whose every call would otherwise make room for the clipped polygons.
+__attribute__((noinline)) void cliptri(const DrawState& s, const CVert* v, unsigned outside,
+                                       std::vector<Tri>& out)
+{
+    CVert bufa[12], bufb[12];
+    CVert* in = bufa;
+    CVert* o = bufb;
+    int n = 3;
+    for (int i = 0; i < 3; i++) in[i] = v[i];
+    for (int p = 0; p < 6 && n >= 3; p++)
+    {
+        if (!(outside >> 4 * p & 15)) continue;
+        int m = 0;
+        for (int i = 0; i < n; i++)
+        {
+            const CVert& cur = in[i];
+            const CVert& nxt = in[(i + 1) % n];
+            float dc = planedist(s, cur, p), dn = planedist(s, nxt, p);
+            if (dc >= 0.0f) o[m++] = cur;
+            if ((dc >= 0.0f) != (dn >= 0.0f))
+            {
+                // Interpolate from the inside vertex so shared edges clip the same way.
+                if (dc >= 0.0f)
+                    o[m++] = lerp(cur, nxt, dc / (dc - dn));
+                else
+                    o[m++] = lerp(nxt, cur, dn / (dn - dc));
+            }
+        }
+        std::swap(in, o);
+        n = m;
+    }
+    for (int i = 1; i + 1 < n; i++) addtri(s, in[0], in[i], in[i + 1], out);
+}
+
 } // namespace
 
 // Clips and sets up one input triangle, appending the results.
@@ -377,14 +421,9 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     makecvert(s, b, v[1]);
     makecvert(s, c, v[2]);
     if (s.wrap) wraptri(s.wrap, v);
-    // Set up in place at the list's end (a record is 300 bytes), dropped again if it covers nothing.
-    auto emit = [&](const CVert& p0, const CVert& p1, const CVert& p2)
-    {
-        if (!setuptri(s, p0, p1, p2, out.emplace_back())) out.pop_back();
-    };
     if (!s.clipping)
     {
-        emit(v[0], v[1], v[2]);
+        addtri(s, v[0], v[1], v[2], out);
         return;
     }
     // A vertex behind the eye (negative rhw) stays: the 0 <= z <= w planes cut the triangle at
@@ -437,7 +476,7 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     if (outside & outside >> 1 & outside >> 2 & 0x111111u) return; // all three outside one plane
     if (outside == 0)
     {
-        emit(v[0], v[1], v[2]);
+        addtri(s, v[0], v[1], v[2], out);
         return;
     }
 #if defined(__SSE2__)
@@ -454,33 +493,6 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
         v[i].cw = lanes[3][i];
     }
 #endif
-    CVert bufa[12], bufb[12];
-    CVert* in = bufa;
-    CVert* o = bufb;
-    int n = 3;
-    for (int i = 0; i < 3; i++) in[i] = v[i];
-    for (int p = 0; p < 6 && n >= 3; p++)
-    {
-        if (!(outside >> 4 * p & 15)) continue;
-        int m = 0;
-        for (int i = 0; i < n; i++)
-        {
-            const CVert& cur = in[i];
-            const CVert& nxt = in[(i + 1) % n];
-            float dc = planedist(s, cur, p), dn = planedist(s, nxt, p);
-            if (dc >= 0.0f) o[m++] = cur;
-            if ((dc >= 0.0f) != (dn >= 0.0f))
-            {
-                // Interpolate from the inside vertex so shared edges clip the same way.
-                if (dc >= 0.0f)
-                    o[m++] = lerp(cur, nxt, dc / (dc - dn));
-                else
-                    o[m++] = lerp(nxt, cur, dn / (dn - dc));
-            }
-        }
-        std::swap(in, o);
-        n = m;
-    }
-    for (int i = 1; i + 1 < n; i++) emit(in[0], in[i], in[i + 1]);
+    cliptri(s, v, outside, out);
 }
 } // namespace dev3d
