@@ -410,11 +410,9 @@ __attribute__((noinline)) void cliptri(const DrawState& s, const CVert* v, unsig
     for (int i = 1; i + 1 < n; i++) addtri(s, in[0], in[i], in[i + 1], out);
 }
 
-} // namespace
-
 // Clips and sets up one input triangle, appending the results.
-void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
-              std::vector<Tri>& out)
+inline void buildone(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                     std::vector<Tri>& out)
 {
     CVert v[3];
     makecvert(s, a, v[0]);
@@ -494,5 +492,29 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     }
 #endif
     cliptri(s, v, outside, out);
+}
+
+#if defined(GW_HAVE_AVX2)
+// The same built for AVX2 where the processor has it: the same operations in the same order
+// (AVX2 brings no fused multiply-adds), in fewer instructions (three-operand forms).
+__attribute__((target("avx2"), flatten)) void buildtriavx2(const DrawState& s, const TLVertex& a,
+                                                           const TLVertex& b, const TLVertex& c,
+                                                           std::vector<Tri>& out)
+{
+    buildone(s, a, b, c, out);
+}
+
+// Read once as the program starts (before the library's own start-up code, hence the init).
+const bool setupavx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+} // namespace
+
+void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
+              std::vector<Tri>& out)
+{
+#if defined(GW_HAVE_AVX2)
+    if (setupavx2) return buildtriavx2(s, a, b, c, out);
+#endif
+    buildone(s, a, b, c, out);
 }
 } // namespace dev3d
