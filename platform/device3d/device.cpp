@@ -501,10 +501,8 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     int firstlist = q->used;
     std::vector<Tri>& list = q->newlist();
-    if (primitive == PDEV_TRIANGLELIST && indices)
-        for (int t = 0; t < tris; t++)
-            buildtri(s, vertices[indices[3 * t]], vertices[indices[3 * t + 1]], vertices[indices[3 * t + 2]],
-                     list);
+    if (primitive == PDEV_TRIANGLELIST)
+        buildtris(s, vertices, indices, tris, list);
     else
         for (int t = 0; t < tris; t++) buildtri(s, corner(t, 0), corner(t, 1), corner(t, 2), list);
     size_t count = 0;

@@ -206,6 +206,10 @@ constexpr int MAXTHREADS = 64; // the most threads a draw is shared over (the fi
 // The set-up (setup.cpp): clips, culls and sets up one triangle of a draw into `out`.
 void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
               std::vector<Tri>& out);
+// The same for a list of triangles: corners 3 t .. 3 t + 2 of triangle t, the vertices in order
+// or through the indices (when not null).
+void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
+               std::vector<Tri>& out);
 
 // The fills (pick.cpp): the fills of a draw with these settings, by the triangles' FILL_ flags.
 void pickfills(const DrawState& s, FillFn* fills);

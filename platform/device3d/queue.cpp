@@ -79,9 +79,8 @@ void setupqueue(DrawQueue* q, int threads, int shift, int count)
             if (!run.deferred) continue;
             const Batch& b = q->batches[run.batch];
             std::vector<Tri>& out = q->lists[run.list];
-            const TLVertex* v = q->vertices.get() + b.firstvertex;
-            for (int t = run.first; t < run.first + run.count; t++)
-                buildtri(b.s, v[3 * t], v[3 * t + 1], v[3 * t + 2], out);
+            buildtris(b.s, q->vertices.get() + b.firstvertex + 3 * (size_t)run.first, nullptr, run.count,
+                      out);
         }
         if (!binning) return;
         // The piece's triangles by band: counted, then placed (a triangle's records stay where

@@ -140,53 +140,34 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     const bool samecolours = colourbits(samelo, samehi) == 0x7F;
 #endif
     double vals[3][A_COUNT + 1]; // + 1: the attributes go two at a time below
-    for (int i = 0; i < 3; i++)
+#if defined(__SSE2__)
+    // The seven colours of corner i widened two at a time (the last pair's second lane is the
+    // padding).
+    const auto widen = [&](int i)
     {
-        const CVert& c = *v[i];
-#if defined(__SSE2__)
-        // z and q, then u and v times q, widened two at a time.
-        __m128d zq = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&c.z)));
-        if (!s.perspective) zq = _mm_move_sd(_mm_set1_pd(1.0), zq);
-        _mm_storeu_pd(vals[i] + A_Z, zq);
-        _mm_storeu_pd(vals[i] + A_U, _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&c.u))),
-                                                _mm_unpackhi_pd(zq, zq)));
-#else
-        double q = s.perspective ? c.rhw : 1.0;
-        vals[i][A_Z] = c.z;
-        vals[i][A_Q] = q;
-        vals[i][A_U] = c.u * q;
-        vals[i][A_V] = c.v * q;
-#endif
-#if defined(__SSE2__)
-        if (i > 0 && samecolours) continue; // only the first corner's colours are read
-        // The seven colours widened two at a time (the last pair's second lane is the padding).
-        const __m128 lo = _mm_loadu_ps(c.c), hi = _mm_loadu_ps(c.c + 3);
+        const __m128 lo = _mm_loadu_ps(v[i]->c), hi = _mm_loadu_ps(v[i]->c + 3);
         _mm_storeu_pd(vals[i] + A_R, _mm_cvtps_pd(lo));
         _mm_storeu_pd(vals[i] + A_R + 2, _mm_cvtps_pd(_mm_movehl_ps(lo, lo)));
         _mm_storeu_pd(vals[i] + A_R + 4, _mm_cvtps_pd(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 3, 2, 1))));
         _mm_storeu_pd(vals[i] + A_R + 6, _mm_cvtps_pd(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 3, 3, 3))));
-#else
-        for (int k = 0; k < 7; k++) vals[i][A_R + k] = c.c[k];
-#endif
-        vals[i][A_COUNT] = 0.0;
+    };
+    for (int i = 0; i < 3; i++)
+    {
+        // z and q, then u and v times q, widened two at a time.
+        __m128d zq = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&v[i]->z)));
+        if (!s.perspective) zq = _mm_move_sd(_mm_set1_pd(1.0), zq);
+        _mm_storeu_pd(vals[i] + A_Z, zq);
+        _mm_storeu_pd(vals[i] + A_U,
+                      _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&v[i]->u))),
+                                 _mm_unpackhi_pd(zq, zq)));
     }
-#if defined(__SSE2__)
-    // Two attributes at a time, each lane the scalar sums, products and quotients below.
+    widen(0);
+    // Two attributes at a time, each lane the scalar sums, products and quotients below, into the
+    // record (the slopes narrowed to floats; the last attribute has no pair).
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vx1 = _mm_set1_pd(x1), vy1 = _mm_set1_pd(y1),
                   vx2 = _mm_set1_pd(x2), vy2 = _mm_set1_pd(y2), vdet = _mm_set1_pd(det);
-    for (int k = 0; k < A_COUNT; k += 2)
+    const auto record = [&](int k, __m128d gx, __m128d gy, __m128d a0)
     {
-        const __m128d a = _mm_loadu_pd(vals[0] + k);
-        __m128d gx = _mm_setzero_pd(), gy = gx, a0 = a;
-        if (!samecolours || k < A_R)
-        {
-            const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
-                          d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
-            gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
-            gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
-            a0 = _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0));
-        }
-        // Into the record (the slopes narrowed to floats); the last attribute has no pair.
         if (k + 1 < A_COUNT)
         {
             _mm_storel_pi((__m64*)(t.ax + k), _mm_cvtpd_ps(gx));
@@ -199,8 +180,37 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
             _mm_store_ss(t.ay + k, _mm_cvtpd_ps(gy));
             _mm_store_sd(t.a0 + k, a0);
         }
+    };
+    const auto plane = [&](int k)
+    {
+        const __m128d a = _mm_loadu_pd(vals[0] + k);
+        const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(vals[1] + k), a),
+                      d2 = _mm_sub_pd(_mm_loadu_pd(vals[2] + k), a);
+        const __m128d gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, vy2), _mm_mul_pd(d2, vy1)), vdet);
+        const __m128d gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, vx1), _mm_mul_pd(d1, vx2)), vdet);
+        record(k, gx, gy, _mm_sub_pd(_mm_sub_pd(a, _mm_mul_pd(gx, vx0)), _mm_mul_pd(gy, vy0)));
+    };
+    for (int k = 0; k < A_R; k += 2) plane(k);
+    if (samecolours) // only the first corner's colours are read
+        for (int k = A_R; k < A_COUNT; k += 2)
+            record(k, _mm_setzero_pd(), _mm_setzero_pd(), _mm_loadu_pd(vals[0] + k));
+    else
+    {
+        widen(1);
+        widen(2);
+        for (int k = A_R; k < A_COUNT; k += 2) plane(k);
     }
 #else
+    for (int i = 0; i < 3; i++)
+    {
+        const CVert& c = *v[i];
+        double q = s.perspective ? c.rhw : 1.0;
+        vals[i][A_Z] = c.z;
+        vals[i][A_Q] = q;
+        vals[i][A_U] = c.u * q;
+        vals[i][A_V] = c.v * q;
+        for (int k = 0; k < 7; k++) vals[i][A_R + k] = c.c[k];
+    }
     for (int k = 0; k < A_COUNT; k++)
     {
         double d1 = vals[1][k] - vals[0][k], d2 = vals[2][k] - vals[0][k];
@@ -494,6 +504,20 @@ inline void buildone(const DrawState& s, const TLVertex& a, const TLVertex& b, c
     cliptri(s, v, outside, out);
 }
 
+// Sets up a list's triangles: corners 3 t, 3 t + 1 and 3 t + 2 of triangle t, from the vertices
+// in order or through the indices.
+inline void buildlist(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
+                      std::vector<Tri>& out)
+{
+    if (indices)
+        for (int t = 0; t < tris; t++)
+            buildone(s, vertices[indices[3 * t]], vertices[indices[3 * t + 1]], vertices[indices[3 * t + 2]],
+                     out);
+    else
+        for (int t = 0; t < tris; t++)
+            buildone(s, vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2], out);
+}
+
 #if defined(GW_HAVE_AVX2)
 // The same built for AVX2 where the processor has it: the same operations in the same order
 // (AVX2 brings no fused multiply-adds), in fewer instructions (three-operand forms).
@@ -502,6 +526,12 @@ __attribute__((target("avx2"), flatten)) void buildtriavx2(const DrawState& s, c
                                                            std::vector<Tri>& out)
 {
     buildone(s, a, b, c, out);
+}
+__attribute__((target("avx2"), flatten)) void buildlistavx2(const DrawState& s, const TLVertex* vertices,
+                                                            const uint16_t* indices, int tris,
+                                                            std::vector<Tri>& out)
+{
+    buildlist(s, vertices, indices, tris, out);
 }
 
 // Read once as the program starts (before the library's own start-up code, hence the init).
@@ -516,5 +546,14 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
     if (setupavx2) return buildtriavx2(s, a, b, c, out);
 #endif
     buildone(s, a, b, c, out);
+}
+
+void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
+               std::vector<Tri>& out)
+{
+#if defined(GW_HAVE_AVX2)
+    if (setupavx2) return buildlistavx2(s, vertices, indices, tris, out);
+#endif
+    buildlist(s, vertices, indices, tris, out);
 }
 } // namespace dev3d
