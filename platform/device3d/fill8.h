@@ -81,10 +81,13 @@ GW_AVX2 inline void addresspair8(__m256i i, int size, int mode, int wrapmask, __
     }
 }
 
-// lerptexel of channels already one to a 16-bit lane (0 to 255): (a x iw + b x w) >> 8.
-GW_AVX2 inline __m256i lerphalves8(__m256i a, __m256i b, __m256i w, __m256i iw)
+// lerptexel of channels already one to a 16-bit lane (0 to 255), w2 twice the weight w (0 to 512):
+// (a x (256 - w) + b x w) >> 8, which is a + (b - a) x w / 256 rounded down. The difference 128
+// times over (within +-32640) times 2w is that quotient times 65536, so the high half of the
+// signed product is the quotient: one multiply instead of two.
+GW_AVX2 inline __m256i lerphalves8(__m256i a, __m256i b, __m256i w2)
 {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), w2));
 }
 
 // Texels split into red and blue (rb) and green and alpha (ag), each channel in a 16-bit lane:
@@ -97,13 +100,13 @@ GW_AVX2 inline void splittexels8(__m256i t, __m256i& rb, __m256i& ag)
 }
 
 // lerptexel in lanes, the texels given and the result kept split.
-GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w, __m256i iw, __m256i& rb, __m256i& ag)
+GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w2, __m256i& rb, __m256i& ag)
 {
     __m256i arb, aag, brb, bag;
     splittexels8(a, arb, aag);
     splittexels8(b, brb, bag);
-    rb = lerphalves8(arb, brb, w, iw);
-    ag = lerphalves8(aag, bag, w, iw);
+    rb = lerphalves8(arb, brb, w2);
+    ag = lerphalves8(aag, bag, w2);
 }
 
 // The index y x width + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
@@ -200,16 +203,14 @@ GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, _
         t01 = texels8(s, x0, y1);
         t11 = texels8(s, x1, y1);
     }
-    __m256i iwx = _mm256_sub_epi32(i256, wx), iwy = _mm256_sub_epi32(i256, wy);
-    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-    iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
-    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-    iwy = _mm256_or_si256(iwy, _mm256_slli_epi32(iwy, 16));
+    // Twice the weights, in both 16-bit halves (see lerphalves8).
+    wx = _mm256_or_si256(_mm256_slli_epi32(wx, 1), _mm256_slli_epi32(wx, 17));
+    wy = _mm256_or_si256(_mm256_slli_epi32(wy, 1), _mm256_slli_epi32(wy, 17));
     __m256i rb0, ag0, rb1, ag1;
-    lerp8(t00, t10, wx, iwx, rb0, ag0);
-    lerp8(t01, t11, wx, iwx, rb1, ag1);
-    rb = lerphalves8(rb0, rb1, wy, iwy);
-    ag = lerphalves8(ag0, ag1, wy, iwy);
+    lerp8(t00, t10, wx, rb0, ag0);
+    lerp8(t01, t11, wx, rb1, ag1);
+    rb = lerphalves8(rb0, rb1, wy);
+    ag = lerphalves8(ag0, ag1, wy);
 }
 
 GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
