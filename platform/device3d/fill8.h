@@ -350,16 +350,13 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
     return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
 }
 
-// The four values of eight pixels from their (z, q, u, v) vectors.
-GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m128* pv, __m256& zv, __m256& qv,
+// The four values of eight pixels from their (z, q, u, v) vectors, r[l] holding pixel l's in its
+// lower half and pixel l + 4's in its upper one.
+GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m256* r, __m256& zv, __m256& qv,
                                                               __m256& uv, __m256& vv)
 {
-    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[0]), pv[4], 1);
-    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[1]), pv[5], 1);
-    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[2]), pv[6], 1);
-    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[3]), pv[7], 1);
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
     zv = _mm256_shuffle_ps(t0, t2, 0x44);
     qv = _mm256_shuffle_ps(t0, t2, 0xEE);
     uv = _mm256_shuffle_ps(t1, t3, 0x44);
@@ -396,6 +393,7 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
     __m128 acc = _mm_setr_ps(z, q, u, v);
     const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
+    const __m256 dacc2 = _mm256_setr_m128(dacc, dacc);
     __m256i col[7];
     for (int k = 0; k < 7 && !FLAT; k++)
     {
@@ -407,15 +405,16 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
     {
         const int n = std::min(8, xr - x + 1);
         // One add a pixel, as the scalar loop steps, the four values side by side in one
-        // vector; the eight pixels' vectors are then turned into one vector a value.
-        __m128 pv[8];
-        for (int l = 0; l < 8; l++)
-        {
-            pv[l] = acc;
-            acc = _mm_add_ps(acc, dacc);
-        }
+        // vector: up to pixel 4 one at a time, then pixels 5 to 7 beside 1 to 3 (the next group's
+        // first pixel after pixel 7); then one vector a value.
+        __m128 p4 = acc;
+        for (int l = 0; l < 4; l++) p4 = _mm_add_ps(p4, dacc);
+        __m256 r[4];
+        r[0] = _mm256_setr_m128(acc, p4);
+        for (int l = 1; l < 4; l++) r[l] = _mm256_add_ps(r[l - 1], dacc2);
+        acc = _mm_add_ps(_mm256_extractf128_ps(r[3], 1), dacc);
         __m256 zv, qv, uv, vv;
-        transpose8(pv, zv, qv, uv, vv);
+        transpose8(r, zv, qv, uv, vv);
         uint32_t* p = px + x;
         float* zp = zb ? zb + x : nullptr;
         // The lanes inside the span. The row belongs to this thread, so where eight pixels fit in
@@ -474,19 +473,13 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
                               const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
                               bool zwrite)
 {
-    const __m128 dacc = _mm_loadu_ps(d);
-    __m128 pv[8];
-    for (int h = 0; h < 2; h++)
-    {
-        __m128 acc = _mm_load_ps(row[h].zquv);
-        for (int l = 0; l < 4; l++)
-        {
-            pv[4 * h + l] = acc;
-            acc = _mm_add_ps(acc, dacc);
-        }
-    }
+    // The two rows' values stepped side by side, one add a pixel.
+    const __m256 dacc = _mm256_broadcast_ps((const __m128*)d);
+    __m256 r[4];
+    r[0] = _mm256_setr_m128(_mm_load_ps(row[0].zquv), _mm_load_ps(row[1].zquv));
+    for (int l = 1; l < 4; l++) r[l] = _mm256_add_ps(r[l - 1], dacc);
     __m256 zv, qv, uv, vv;
-    transpose8(pv, zv, qv, uv, vv);
+    transpose8(r, zv, qv, uv, vv);
     __m256i col[7];
     for (int k = 0; k < 7 && !FLAT; k++)
     {
