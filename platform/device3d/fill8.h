@@ -334,7 +334,8 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
         __m256i trb, tag;
         sample8<LINEAR>(s, tu, tv, trb, tag);
         rb = mul255y(trb, rb);
-        g = mul255y(_mm256_and_si256(tag, byte), g);
+        // The texel's alpha (tag's upper half) meets g's upper half, 0, and gives 0 there.
+        g = mul255y(tag, g);
     }
     if (SPECULAR)
     {
