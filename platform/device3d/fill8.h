@@ -81,10 +81,13 @@ GW_AVX2 inline void addresspair8(__m256i i, int size, int mode, int wrapmask, __
     }
 }
 
-// lerptexel of channels already one to a 16-bit lane (0 to 255): (a x iw + b x w) >> 8.
-GW_AVX2 inline __m256i lerphalves8(__m256i a, __m256i b, __m256i w, __m256i iw)
+// lerptexel of channels already one to a 16-bit lane (0 to 255), w2 twice the weight w (0 to 512):
+// (a x (256 - w) + b x w) >> 8, which is a + (b - a) x w / 256 rounded down. The difference 128
+// times over (within +-32640) times 2w is that quotient times 65536, so the high half of the
+// signed product is the quotient: one multiply instead of two.
+GW_AVX2 inline __m256i lerphalves8(__m256i a, __m256i b, __m256i w2)
 {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 7), w2));
 }
 
 // Texels split into red and blue (rb) and green and alpha (ag), each channel in a 16-bit lane:
@@ -97,13 +100,13 @@ GW_AVX2 inline void splittexels8(__m256i t, __m256i& rb, __m256i& ag)
 }
 
 // lerptexel in lanes, the texels given and the result kept split.
-GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w, __m256i iw, __m256i& rb, __m256i& ag)
+GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w2, __m256i& rb, __m256i& ag)
 {
     __m256i arb, aag, brb, bag;
     splittexels8(a, arb, aag);
     splittexels8(b, brb, bag);
-    rb = lerphalves8(arb, brb, w, iw);
-    ag = lerphalves8(aag, bag, w, iw);
+    rb = lerphalves8(arb, brb, w2);
+    ag = lerphalves8(aag, bag, w2);
 }
 
 // The index y x width + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
@@ -200,16 +203,14 @@ GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, _
         t01 = texels8(s, x0, y1);
         t11 = texels8(s, x1, y1);
     }
-    __m256i iwx = _mm256_sub_epi32(i256, wx), iwy = _mm256_sub_epi32(i256, wy);
-    wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-    iwx = _mm256_or_si256(iwx, _mm256_slli_epi32(iwx, 16));
-    wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-    iwy = _mm256_or_si256(iwy, _mm256_slli_epi32(iwy, 16));
+    // Twice the weights, in both 16-bit halves (see lerphalves8).
+    wx = _mm256_or_si256(_mm256_slli_epi32(wx, 1), _mm256_slli_epi32(wx, 17));
+    wy = _mm256_or_si256(_mm256_slli_epi32(wy, 1), _mm256_slli_epi32(wy, 17));
     __m256i rb0, ag0, rb1, ag1;
-    lerp8(t00, t10, wx, iwx, rb0, ag0);
-    lerp8(t01, t11, wx, iwx, rb1, ag1);
-    rb = lerphalves8(rb0, rb1, wy, iwy);
-    ag = lerphalves8(ag0, ag1, wy, iwy);
+    lerp8(t00, t10, wx, rb0, ag0);
+    lerp8(t01, t11, wx, rb1, ag1);
+    rb = lerphalves8(rb0, rb1, wy);
+    ag = lerphalves8(ag0, ag1, wy);
 }
 
 GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
@@ -333,7 +334,8 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
         __m256i trb, tag;
         sample8<LINEAR>(s, tu, tv, trb, tag);
         rb = mul255y(trb, rb);
-        g = mul255y(_mm256_and_si256(tag, byte), g);
+        // The texel's alpha (tag's upper half) meets g's upper half, 0, and gives 0 there.
+        g = mul255y(tag, g);
     }
     if (SPECULAR)
     {
@@ -349,16 +351,13 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
     return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
 }
 
-// The four values of eight pixels from their (z, q, u, v) vectors.
-GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m128* pv, __m256& zv, __m256& qv,
+// The four values of eight pixels from their (z, q, u, v) vectors, r[l] holding pixel l's in its
+// lower half and pixel l + 4's in its upper one.
+GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m256* r, __m256& zv, __m256& qv,
                                                               __m256& uv, __m256& vv)
 {
-    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[0]), pv[4], 1);
-    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[1]), pv[5], 1);
-    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[2]), pv[6], 1);
-    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(pv[3]), pv[7], 1);
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
     zv = _mm256_shuffle_ps(t0, t2, 0x44);
     qv = _mm256_shuffle_ps(t0, t2, 0xEE);
     uv = _mm256_shuffle_ps(t1, t3, 0x44);
@@ -395,6 +394,7 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
     __m128 acc = _mm_setr_ps(z, q, u, v);
     const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
+    const __m256 dacc2 = _mm256_setr_m128(dacc, dacc);
     __m256i col[7];
     for (int k = 0; k < 7 && !FLAT; k++)
     {
@@ -406,15 +406,16 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
     {
         const int n = std::min(8, xr - x + 1);
         // One add a pixel, as the scalar loop steps, the four values side by side in one
-        // vector; the eight pixels' vectors are then turned into one vector a value.
-        __m128 pv[8];
-        for (int l = 0; l < 8; l++)
-        {
-            pv[l] = acc;
-            acc = _mm_add_ps(acc, dacc);
-        }
+        // vector: up to pixel 4 one at a time, then pixels 5 to 7 beside 1 to 3 (the next group's
+        // first pixel after pixel 7); then one vector a value.
+        __m128 p4 = acc;
+        for (int l = 0; l < 4; l++) p4 = _mm_add_ps(p4, dacc);
+        __m256 r[4];
+        r[0] = _mm256_setr_m128(acc, p4);
+        for (int l = 1; l < 4; l++) r[l] = _mm256_add_ps(r[l - 1], dacc2);
+        acc = _mm_add_ps(_mm256_extractf128_ps(r[3], 1), dacc);
         __m256 zv, qv, uv, vv;
-        transpose8(pv, zv, qv, uv, vv);
+        transpose8(r, zv, qv, uv, vv);
         uint32_t* p = px + x;
         float* zp = zb ? zb + x : nullptr;
         // The lanes inside the span. The row belongs to this thread, so where eight pixels fit in
@@ -473,19 +474,13 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
                               const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
                               bool zwrite)
 {
-    const __m128 dacc = _mm_loadu_ps(d);
-    __m128 pv[8];
-    for (int h = 0; h < 2; h++)
-    {
-        __m128 acc = _mm_load_ps(row[h].zquv);
-        for (int l = 0; l < 4; l++)
-        {
-            pv[4 * h + l] = acc;
-            acc = _mm_add_ps(acc, dacc);
-        }
-    }
+    // The two rows' values stepped side by side, one add a pixel.
+    const __m256 dacc = _mm256_broadcast_ps((const __m128*)d);
+    __m256 r[4];
+    r[0] = _mm256_setr_m128(_mm_load_ps(row[0].zquv), _mm_load_ps(row[1].zquv));
+    for (int l = 1; l < 4; l++) r[l] = _mm256_add_ps(r[l - 1], dacc);
     __m256 zv, qv, uv, vv;
-    transpose8(pv, zv, qv, uv, vv);
+    transpose8(r, zv, qv, uv, vv);
     __m256i col[7];
     for (int k = 0; k < 7 && !FLAT; k++)
     {
