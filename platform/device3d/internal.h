@@ -211,6 +211,9 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
 void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
                std::vector<Tri>& out);
 
+// Whether the processor has AVX2 and GW_RASTER_SIMD allows eight lanes or more (pick.cpp): the
+// eight-lane fills and the set-up built for AVX2 are taken then.
+bool haveavx2();
 // The fills (pick.cpp): the fills of a draw with these settings, by the triangles' FILL_ flags.
 void pickfills(const DrawState& s, FillFn* fills);
 // One width's fill of these settings (fill4.cpp, fill8.cpp, fill16.cpp); flat: the triangles'

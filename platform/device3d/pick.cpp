@@ -16,8 +16,9 @@ int simdlimit()
     const int n = e ? atoi(e) : 0;
     return n == 4 || n == 8 ? n : 16;
 }
+} // namespace
 
-// Whether the eight-lane fill may run.
+// Whether the eight-lane fill, and the set-up built for the same processors, may run.
 bool haveavx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,6 +29,8 @@ bool haveavx2()
 #endif
 }
 
+namespace
+{
 // Whether the sixteen-lane fill may run.
 bool haveavx512()
 {

@@ -534,8 +534,6 @@ __attribute__((target("avx2"), flatten)) void buildlistavx2(const DrawState& s, 
     buildlist(s, vertices, indices, tris, out);
 }
 
-// Read once as the program starts (before the library's own start-up code, hence the init).
-const bool setupavx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 } // namespace
 
@@ -543,7 +541,7 @@ void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TL
               std::vector<Tri>& out)
 {
 #if defined(GW_HAVE_AVX2)
-    if (setupavx2) return buildtriavx2(s, a, b, c, out);
+    if (haveavx2()) return buildtriavx2(s, a, b, c, out);
 #endif
     buildone(s, a, b, c, out);
 }
@@ -552,7 +550,7 @@ void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* ind
                std::vector<Tri>& out)
 {
 #if defined(GW_HAVE_AVX2)
-    if (setupavx2) return buildlistavx2(s, vertices, indices, tris, out);
+    if (haveavx2()) return buildlistavx2(s, vertices, indices, tris, out);
 #endif
     buildlist(s, vertices, indices, tris, out);
 }
