@@ -292,22 +292,6 @@ inline __attribute__((always_inline)) void fillrows4(const DrawState& s, const T
 #endif
 
 #if defined(GW_HAVE_AVX2)
-// The attribute planes for the wide fills, four doubles at a time (the last lane repeats the last
-// attribute), at the band's first row. A flat triangle's colours have no slope to step.
-template <bool FLAT>
-inline __attribute__((always_inline)) void wideplanes(const Tri& t, const double* base, int yfirst,
-                                                      double* rowsd, double* ayd, double* axd)
-{
-    for (int k = 0; k < 12; k++)
-    {
-        const int kk = std::min(k, A_COUNT - 1);
-        rowsd[k] = base[kk];
-        ayd[k] = (double)t.ay[kk];
-        axd[k] = (double)t.ax[kk];
-    }
-    for (int64_t n = 0; n < yfirst - t.ystart; n++) rowstep8<!FLAT>(rowsd, ayd);
-}
-
 // A wide fill's colours: the steps across a group, and a flat triangle's colours once (any row's
 // start has them: its slopes are zeros).
 template <int WIDE> struct WideColours;
@@ -349,8 +333,8 @@ inline __attribute__((always_inline)) void widecolours(const Tri& t, const doubl
 
 // The next count rows' bounds and first values (a row of no pixels: n 0), walking the edges and
 // the planes and moving px and zb a row down each.
-template <bool FLAT>
-inline __attribute__((always_inline)) void shortrows(EdgeWalk8& walk, double* rowsd, const double* ayd,
+template <bool FLAT, typename Walk>
+inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, const double* ayd,
                                                      const double* axd, uint32_t*& px, float*& zb,
                                                      size_t pitch, size_t zstep, ShortRow* run, int count)
 {
@@ -433,21 +417,34 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     const float steps[4] = {t.ax[A_Z], t.ax[A_Q], t.ax[A_U], t.ax[A_V]};
     const bool depthtest = s.zenable && s.depth && !s.zalways, zwrite = s.zwrite && s.depth;
     alignas(32) double rowsd[12], ayd[12], axd[12];
+    // The planes at the triangle's first row, then stepped to the band's (the same sums for every
+    // thread); the attributes the fill does not read are stepped too, and thrown away.
+    planesfirst8(t, rowsd, ayd, axd);
+    const int skip = yfirst - t.ystart;
+    for (int n = 0; n < skip; n++) rowstep8<!FLAT>(rowsd, ayd);
+    // The edges in 32-bit lanes where their quotients fit, else in 64-bit ones. A band a few rows
+    // below the first takes the walk's steps to it, further down the exact quotients in one step.
     EdgeWalk8 walk;
-    if (yfirst == t.ystart)
+    NarrowWalk8 narrow;
+    constexpr int FEWROWS = 16;
+    bool isnarrow = skip < FEWROWS && narrowfits(t.q0, t.dq, ylast - t.ystart);
+    if (isnarrow)
     {
-        // The triangle's first row (always so with one thread): the record's own values.
-        planesfirst8(t, rowsd, ayd, axd);
-        edgewalkfirst8(t, walk);
+        narrowwalkfirst8(t, narrow);
+        for (int n = 0; n < skip; n++) narrowstep8(narrow);
     }
     else
     {
         EdgeRows e;
         edgerows(t, yfirst, e);
-        double base[A_COUNT];
-        planerows<TEXTURED, SPECULAR, BLEND>(t, base);
-        wideplanes<FLAT>(t, base, yfirst, rowsd, ayd, axd);
-        edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
+        isnarrow = narrowfits(e.quot, t.dq, ylast - yfirst);
+        if (isnarrow)
+            narrowwalk8(_mm_setr_epi32((int)e.quot[0], (int)e.quot[1], (int)e.quot[2], 0),
+                        _mm_setr_epi32((int)e.rem[0], (int)e.rem[1], (int)e.rem[2], 0),
+                        _mm_loadu_si128((const __m128i*)t.dq), _mm_loadu_si128((const __m128i*)t.dr),
+                        _mm_loadu_si128((const __m128i*)t.ea), t.xmin, t.xmax, narrow);
+        else
+            edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
     }
     WideColours<WIDE> wc;
     widecolours<WIDE, SPECULAR, BLEND, FLAT>(t, rowsd, axd, wc);
@@ -460,7 +457,10 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
     {
         const int count = std::min(RUN, ylast - y0 + 1);
-        shortrows<FLAT>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        if (isnarrow)
+            shortrows<FLAT>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        else
+            shortrows<FLAT>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
         run[count].n = run[count + 1].n = run[count + 2].n = 0;
 #if defined(GW_HAVE_AVX512)
         if constexpr (WIDE == 16)
