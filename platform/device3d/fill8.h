@@ -304,12 +304,24 @@ GW_AVX2 inline __attribute__((always_inline)) Colours8 colours8(const __m256i* c
 template <bool SPECULAR, bool BLEND>
 GW_AVX2 inline void flatcolours8(const double* rows, const double* ax, int64_t xl, Colours8& out)
 {
-    alignas(16) float zquv[4];
-    alignas(16) int32_t c[8];
-    rowstart8(rows, ax, xl, zquv, c);
-    __m256i col[7];
-    for (int k = 0; k < 7; k++) col[k] = _mm256_set1_epi32(c[k]);
-    out = colours8<SPECULAR, BLEND>(col);
+    // The colours as rowstart8 gives them, all eight in one vector as bytes (red, green, blue,
+    // alpha, the three specular ones and the last again), then each spread over the lanes.
+    const __m256d xd = _mm256_set1_pd((double)xl);
+    const __m256i c = _mm256_setr_m128i(
+        colour4(_mm256_add_pd(_mm256_load_pd(rows + 4), _mm256_mul_pd(_mm256_load_pd(ax + 4), xd))),
+        colour4(_mm256_add_pd(_mm256_load_pd(rows + 8), _mm256_mul_pd(_mm256_load_pd(ax + 8), xd))));
+    const __m256i b = onebyte8(c);
+    // Red and blue, and the specular ones, as pairbytes8 puts them: in lanes 0 and 4.
+    const __m256i pairs = _mm256_or_si256(_mm256_slli_epi32(b, 16), _mm256_shuffle_epi32(b, 2));
+    out = Colours8{};
+    out.rb = _mm256_permutevar8x32_epi32(pairs, _mm256_set1_epi32(0));
+    out.g = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(1));
+    if (SPECULAR)
+    {
+        out.srb = _mm256_permutevar8x32_epi32(pairs, _mm256_set1_epi32(4));
+        out.sg = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(5));
+    }
+    if (BLEND) out.a = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(3));
 }
 
 // The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
@@ -626,14 +638,19 @@ struct NarrowWalk8
 };
 
 // Whether the three edges' quotients quot, at the walk's first row, stay within 32 bits (with
-// room for the negated ones) over `steps` more rows: each changes by dq or dq + 1 a row.
-inline bool narrowfits(const int64_t* quot, const int32_t* dq, int steps)
+// room for the negated ones) over `steps` more rows: each changes by dq or dq + 1 a row. The
+// fourth of each (read from past the three) is not looked at.
+GW_AVX2 inline bool narrowfits(const int64_t* quot, const int32_t* dq, int steps)
 {
-    bool fits = true;
-    for (int i = 0; i < 3; i++)
-        fits &= quot[i] >= -(1 << 30) && quot[i] <= (1 << 30) &&
-                (int64_t)steps * ((dq[i] < 0 ? -(int64_t)dq[i] : dq[i]) + 1) < (1 << 30);
-    return fits;
+    const __m256i q = _mm256_loadu_si256((const __m256i*)quot), limit = _mm256_set1_epi64x(1 << 30);
+    const __m128i change =
+        _mm_add_epi32(_mm_abs_epi32(_mm_loadu_si128((const __m128i*)dq)), _mm_set1_epi32(1));
+    const __m256i most = _mm256_mul_epu32(_mm256_cvtepu32_epi64(change), _mm256_set1_epi64x(steps));
+    const __m256i out = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi64(q, limit),
+                        _mm256_cmpgt_epi64(_mm256_sub_epi64(_mm256_setzero_si256(), limit), q)),
+        _mm256_cmpgt_epi64(most, _mm256_sub_epi64(limit, _mm256_set1_epi64x(1))));
+    return _mm256_testz_si256(out, _mm256_setr_epi64x(-1, -1, -1, 0));
 }
 
 // The narrow walk from edge i's quotient, remainder and steps in lane i of q, r, dq and dr (ea: the
