@@ -332,7 +332,8 @@ inline __attribute__((always_inline)) void widecolours(const Tri& t, const doubl
 }
 
 // The next count rows' bounds and first values (a row of no pixels: n 0), walking the edges and
-// the planes and moving px and zb a row down each.
+// the planes and moving px and zb a row down each. A row's first and last pixel and depth are
+// asked of memory as soon as its bounds are known: the fill reaches them after the whole run.
 template <bool FLAT, typename Walk>
 inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, const double* ayd,
                                                      const double* axd, uint32_t*& px, float*& zb,
@@ -349,6 +350,13 @@ inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, 
         zb += zstep;
         if (edgerow8(walk, xl, xr))
         {
+            __builtin_prefetch(r.px + xl, 1);
+            __builtin_prefetch(r.px + xr, 1);
+            if (r.zb)
+            {
+                __builtin_prefetch(r.zb + xl, 1);
+                __builtin_prefetch(r.zb + xr, 1);
+            }
             r.x = (int)xl;
             r.n = (int)(xr - xl + 1);
             rowstart8<!FLAT>(rowsd, axd, xl, r.zquv, r.c);
@@ -488,7 +496,6 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
     // they are not read again after every store.
     const DrawState s = state;
     const int yfirst = std::max(t.ystart, ylo), ylast = std::min(t.yend, yhi);
-    prefetchrows(s, t, yfirst, ylast);
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE)
     {
@@ -496,6 +503,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         return;
     }
 #endif
+    prefetchrows(s, t, yfirst, ylast);
     EdgeRows e;
     edgerows(t, yfirst, e);
     double base[A_COUNT];
