@@ -144,11 +144,20 @@ void fillqueue(Device3D* device, bool discard)
             const int count = (height + (1 << shift) - 1) >> shift;
             for (const Batch& b : q->batches)
                 for (int i = 0; i < b.listcount; i++)
-                    for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
+                {
+                    const std::vector<Tri>& list = q->lists[b.firstlist + i * b.liststride];
+                    // Each run of triangles of one fill kind in one call.
+                    for (const Tri *t = list.data(), *end = t + list.size(); t != end;)
                     {
-                        b.fills[t.fill](b.s, t, 0, INT_MAX);
-                        if (timed.counted) work += tricost(t, shift, count);
+                        const Tri* first = t;
+                        while (++t != end && t->fill == first->fill)
+                        {
+                        }
+                        b.fills[first->fill](b.s, first, t, 0, INT_MAX);
                     }
+                    if (timed.counted)
+                        for (const Tri& t : list) work += tricost(t, shift, count);
+                }
         }
         else
         {
@@ -186,7 +195,7 @@ void fillqueue(Device3D* device, bool discard)
                         }
                         const Tri& t = *e[i].tri;
                         const Batch& b = q->batches[e[i].batch];
-                        b.fills[t.fill](b.s, t, ylo, yhi);
+                        b.fills[t.fill](b.s, &t, &t + 1, ylo, yhi);
                     }
                 }
             };

@@ -490,11 +490,8 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
 // same at every pixel (FILL_FLAT).
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
           bool FLAT = false>
-inline __attribute__((always_inline)) void fillrows(const DrawState& state, const Tri& t, int ylo, int yhi)
+inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi)
 {
-    // The fill reads the draw's settings from a copy of its own, which its stores cannot reach:
-    // they are not read again after every store.
-    const DrawState s = state;
     const int yfirst = std::max(t.ystart, ylo), ylast = std::min(t.yend, yhi);
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE)
@@ -514,6 +511,18 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
     fillrows1<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, e, base, yfirst, ylast);
 #endif
 }
+// fillrows of the triangles first .. last - 1. The fill reads the draw's settings from a copy of its
+// own, which its stores cannot reach: they are not read again after every store.
+template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
+          bool FLAT = false>
+inline __attribute__((always_inline)) void filltris(const DrawState& state, const Tri* first, const Tri* last,
+                                                    int ylo, int yhi)
+{
+    const DrawState s = state;
+    for (const Tri* t = first; t != last; t++)
+        fillrows<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, *t, ylo, yhi);
+}
+
 // The fill of width W for these settings: W::fill<T, P, L, S, B, F>() is the width's fill for
 // textured, perspective, linear, specular, blend and flat triangles (the four-lane fill has no
 // flat one and gives the same fill for both).
