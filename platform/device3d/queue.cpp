@@ -179,8 +179,16 @@ void fillqueue(Device3D* device, bool discard)
             {
                 const int band = q->bandorder[taken];
                 const int ylo = band << shift, yhi = ylo + (1 << shift) - 1;
+                // The pieces' lists were written by other threads: where each piece's part of the
+                // band lies is asked for at once, and the next piece's first entries during this one.
+                for (int p = 0; p < pieces; p++) __builtin_prefetch(q->binned[p].start.data() + band);
                 for (int p = 0; p < pieces; p++)
                 {
+                    if (p + 1 < pieces)
+                    {
+                        const DrawQueue::Piece& next = q->binned[p + 1];
+                        __builtin_prefetch(next.entries.data() + next.start[band]);
+                    }
                     const DrawQueue::Piece& o = q->binned[p];
                     const Binned* e = o.entries.data();
                     for (int i = o.start[band], end = o.start[band + 1]; i < end; i++)
