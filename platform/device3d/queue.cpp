@@ -182,6 +182,23 @@ void fillqueue(Device3D* device, bool discard)
                 // The pieces' lists were written by other threads: where each piece's part of the
                 // band lies is asked for at once, and the next piece's first entries during this one.
                 for (int p = 0; p < pieces; p++) __builtin_prefetch(q->binned[p].start.data() + band);
+                // A band's triangles lie apart in memory: each is asked for two triangles ahead of
+                // its turn (from the next piece's part at the end of one).
+                int ap = 0, ai = q->binned[0].start[band], aend = q->binned[0].start[band + 1];
+                auto askahead = [&]
+                {
+                    while (ai == aend && ap + 1 < pieces)
+                    {
+                        const DrawQueue::Piece& o = q->binned[++ap];
+                        ai = o.start[band];
+                        aend = o.start[band + 1];
+                    }
+                    if (ai == aend) return;
+                    const char* ahead = (const char*)q->binned[ap].entries[ai++].tri;
+                    for (size_t off = 0; off < sizeof(Tri); off += 64) __builtin_prefetch(ahead + off);
+                };
+                askahead();
+                askahead();
                 for (int p = 0; p < pieces; p++)
                 {
                     if (p + 1 < pieces)
@@ -193,14 +210,7 @@ void fillqueue(Device3D* device, bool discard)
                     const Binned* e = o.entries.data();
                     for (int i = o.start[band], end = o.start[band + 1]; i < end; i++)
                     {
-                        // A band's triangles lie apart in memory: the next ones are asked for
-                        // ahead of their turn.
-                        if (i + 2 < end)
-                        {
-                            const char* ahead = (const char*)e[i + 2].tri;
-                            for (size_t off = 0; off < sizeof(Tri); off += 64)
-                                __builtin_prefetch(ahead + off);
-                        }
+                        askahead();
                         const Tri& t = *e[i].tri;
                         const Batch& b = q->batches[e[i].batch];
                         b.fills[t.fill](b.s, &t, &t + 1, ylo, yhi);
