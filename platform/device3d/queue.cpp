@@ -184,7 +184,7 @@ void fillqueue(Device3D* device, bool discard)
                 for (int p = 0; p < pieces; p++) __builtin_prefetch(q->binned[p].start.data() + band);
                 // A band's triangles lie apart in memory: each is asked for two triangles ahead of
                 // its turn (from the next piece's part at the end of one).
-                int ap = 0, ai = q->binned[0].start[band], aend = q->binned[0].start[band + 1];
+                int ap = -1, ai = 0, aend = 0; // the next one asked for: piece ap's entry ai
                 auto askahead = [&]
                 {
                     while (ai == aend && ap + 1 < pieces)
