@@ -372,15 +372,15 @@ inline __attribute__((always_inline)) void fillrun8(const DrawState& s, const Fa
                                                     ShortRow* run, int count, const float* steps,
                                                     const WideColours<8>& wc, bool depthtest, bool zwrite)
 {
-    for (int k = 0; k < count; k++)
+    for (const ShortRow *row = run, *end = run + count; row < end; row++)
     {
-        ShortRow& r = run[k];
+        const ShortRow& r = *row;
         if (!r.n) continue;
-        if ((unsigned)(r.n - 1) < 4u && (unsigned)(run[k + 1].n - 1) < 4u)
+        if ((unsigned)(r.n - 1) < 4u && (unsigned)(row[1].n - 1) < 4u)
         {
-            fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, &r, steps, wc.steps,
+            fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, row, steps, wc.steps,
                                                                             wc.flat, depthtest, zwrite);
-            k++;
+            row++;
             continue;
         }
         fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
