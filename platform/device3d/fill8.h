@@ -600,7 +600,7 @@ GW_AVX2 inline void planesfirst8(const Tri& t, double* rowsd, double* ayd, doubl
 }
 
 // The current row's bounds (false: the row is empty), then the step to the next row.
-GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
+template <bool HORIZONTAL = true> GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
 {
     __m256i l = _mm256_blendv_epi8(w.leftfill, _mm256_sub_epi64(_mm256_setzero_si256(), w.quot), w.left);
     __m256i r = _mm256_blendv_epi8(w.rightfill, w.quot, w.right);
@@ -701,13 +701,22 @@ GW_AVX2 inline void narrowstep8(NarrowWalk8& w)
     w.v = _mm256_add_epi32(w.v, carry); // quot + 1 where -quot is held
 }
 
-// edgerow8 of the narrow walk.
-GW_AVX2 inline bool edgerow8(NarrowWalk8& w, int64_t& xl, int64_t& xr)
+// Whether the horizontal edges leave every one of the narrow walk's next steps + 1 rows inside:
+// each one's quotient (stepping by dq alone) is not negative at the first of them nor at the last.
+GW_AVX2 inline bool narrowopen8(const NarrowWalk8& w, int steps)
+{
+    const __m256i last = _mm256_add_epi32(w.v, _mm256_mullo_epi32(w.dv, _mm256_set1_epi32(steps)));
+    return _mm256_testz_si256(_mm256_or_si256(w.v, last), w.flatsign);
+}
+
+// edgerow8 of the narrow walk (without HORIZONTAL: the horizontal edges are known to leave the
+// row inside, see narrowopen8).
+template <bool HORIZONTAL = true> GW_AVX2 inline bool edgerow8(NarrowWalk8& w, int64_t& xl, int64_t& xr)
 {
     __m256i b = _mm256_blendv_epi8(w.fill, w.v, w.bounds);
     b = _mm256_max_epi32(b, _mm256_shuffle_epi32(b, 0x4E));
     b = _mm256_max_epi32(b, _mm256_shuffle_epi32(b, 0xB1));
-    const bool below = !_mm256_testz_si256(w.v, w.flatsign);
+    const bool below = HORIZONTAL && !_mm256_testz_si256(w.v, w.flatsign);
     const int l = _mm_cvtsi128_si32(_mm256_castsi256_si128(b)),
               r = -_mm_cvtsi128_si32(_mm256_extracti128_si256(b, 1));
     narrowstep8(w);

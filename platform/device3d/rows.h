@@ -334,7 +334,7 @@ inline __attribute__((always_inline)) void widecolours(const Tri& t, const doubl
 // The next count rows' bounds and first values (a row of no pixels: n 0), walking the edges and
 // the planes and moving px and zb a row down each. A row's first and last pixel and depth are
 // asked of memory as soon as its bounds are known: the fill reaches them after the whole run.
-template <bool FLAT, typename Walk>
+template <bool FLAT, bool HORIZONTAL, typename Walk>
 inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, const double* ayd,
                                                      const double* axd, uint32_t*& px, float*& zb,
                                                      size_t pitch, size_t zstep, ShortRow* run, int count)
@@ -348,7 +348,7 @@ inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, 
         r.zb = zb;
         px += pitch;
         zb += zstep;
-        if (edgerow8(walk, xl, xr))
+        if (edgerow8<HORIZONTAL>(walk, xl, xr))
         {
             __builtin_prefetch(r.px + xl, 1);
             __builtin_prefetch(r.px + xr, 1);
@@ -454,6 +454,9 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
         else
             edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
     }
+    // A horizontal edge mostly leaves every row of the band inside (it can only take the triangle's
+    // first or last rows): then its test is left out.
+    const bool open = isnarrow && narrowopen8(narrow, ylast - yfirst);
     WideColours<WIDE> wc;
     widecolours<WIDE, SPECULAR, BLEND, FLAT>(t, rowsd, axd, wc);
     constexpr int RUN = 64;
@@ -465,10 +468,12 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
     {
         const int count = std::min(RUN, ylast - y0 + 1);
-        if (isnarrow)
-            shortrows<FLAT>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        if (open)
+            shortrows<FLAT, false>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        else if (isnarrow)
+            shortrows<FLAT, true>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
         else
-            shortrows<FLAT>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+            shortrows<FLAT, true>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
         run[count].n = run[count + 1].n = run[count + 2].n = 0;
 #if defined(GW_HAVE_AVX512)
         if constexpr (WIDE == 16)
