@@ -460,7 +460,7 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     WideColours<WIDE> wc;
     widecolours<WIDE, SPECULAR, BLEND, FLAT>(t, rowsd, axd, wc);
     constexpr int RUN = 64;
-    ShortRow run[RUN + 3]; // + 3: rows of no pixels after the last
+    ShortRow run[RUN + 3]; // + 3: rows of no pixels after the last (one for the eight-lane fill)
     // The rows' pixels and depths, stepped a row at a time (no depth: stays null).
     uint32_t* px = s.pixels + (size_t)yfirst * s.pitch;
     float* zb = s.depth ? s.depth + (size_t)yfirst * s.depthpitch : nullptr;
@@ -474,7 +474,8 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
             shortrows<FLAT, true>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
         else
             shortrows<FLAT, true>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
-        run[count].n = run[count + 1].n = run[count + 2].n = 0;
+        run[count].n = 0;
+        if constexpr (WIDE == 16) run[count + 1].n = run[count + 2].n = 0;
 #if defined(GW_HAVE_AVX512)
         if constexpr (WIDE == 16)
             fillrun16<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, run, count, steps, wc,
