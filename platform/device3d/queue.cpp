@@ -150,9 +150,7 @@ void fillqueue(Device3D* device, bool discard)
                     for (const Tri *t = list.data(), *end = t + list.size(); t != end;)
                     {
                         const Tri* first = t;
-                        while (++t != end && t->fill == first->fill)
-                        {
-                        }
+                        t = std::find_if(t + 1, end, [&](const Tri& n) { return n.fill != first->fill; });
                         b.fills[first->fill](b.s, first, t, 0, INT_MAX);
                     }
                     if (timed.counted)

@@ -517,6 +517,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tr
     fillrows1<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, e, base, yfirst, ylast);
 #endif
 }
+
 // fillrows of the triangles first .. last - 1. The fill reads the draw's settings from a copy of its
 // own, which its stores cannot reach: they are not read again after every store.
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
