@@ -177,12 +177,12 @@ void fillqueue(Device3D* device, bool discard)
             {
                 const int band = q->bandorder[taken];
                 const int ylo = band << shift, yhi = ylo + (1 << shift) - 1;
-                // The pieces' lists were written by other threads: where each piece's part of the
-                // band lies is asked for at once, and the next piece's first entries during this one.
+                // The band's lists were written by other threads: where each of them lies is asked
+                // for at once, and the next list's first entries while one is filled.
                 for (int p = 0; p < pieces; p++) __builtin_prefetch(q->binned[p].start.data() + band);
                 // A band's triangles lie apart in memory: each is asked for two triangles ahead of
-                // its turn (from the next piece's part at the end of one).
-                int ap = -1, ai = 0, aend = 0; // the next one asked for: piece ap's entry ai
+                // its turn (from the next list at the end of one).
+                int ap = -1, ai = 0, aend = 0; // the next one asked for: entry ai of binned[ap]
                 auto askahead = [&]
                 {
                     while (ai == aend && ap + 1 < pieces)
