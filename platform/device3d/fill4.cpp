@@ -6,9 +6,9 @@ namespace dev3d
 namespace
 {
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-void filltri(const DrawState& s, const Tri& t, int ylo, int yhi)
+void filltri(const DrawState& s, const Tri* first, const Tri* last, int ylo, int yhi)
 {
-    fillrows<0, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, ylo, yhi);
+    filltris<0, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, first, last, ylo, yhi);
 }
 
 struct Four

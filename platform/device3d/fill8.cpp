@@ -7,9 +7,10 @@ namespace dev3d
 namespace
 {
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
-GW_AVX2 __attribute__((flatten)) void filltri8(const DrawState& s, const Tri& t, int ylo, int yhi)
+GW_AVX2 __attribute__((flatten)) void filltri8(const DrawState& s, const Tri* first, const Tri* last, int ylo,
+                                               int yhi)
 {
-    fillrows<8, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, ylo, yhi);
+    filltris<8, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, first, last, ylo, yhi);
 }
 
 struct Eight

@@ -305,12 +305,24 @@ GW_AVX2 inline __attribute__((always_inline)) Colours8 colours8(const __m256i* c
 template <bool SPECULAR, bool BLEND>
 GW_AVX2 inline void flatcolours8(const double* rows, const double* ax, int64_t xl, Colours8& out)
 {
-    alignas(16) float zquv[4];
-    alignas(16) int32_t c[8];
-    rowstart8(rows, ax, xl, zquv, c);
-    __m256i col[7];
-    for (int k = 0; k < 7; k++) col[k] = _mm256_set1_epi32(c[k]);
-    out = colours8<SPECULAR, BLEND>(col);
+    // The colours as rowstart8 gives them, all eight in one vector as bytes (red, green, blue,
+    // alpha, the three specular ones and the last again), then each spread over the lanes.
+    const __m256d xd = _mm256_set1_pd((double)xl);
+    const __m256i c = _mm256_setr_m128i(
+        colour4(_mm256_add_pd(_mm256_load_pd(rows + 4), _mm256_mul_pd(_mm256_load_pd(ax + 4), xd))),
+        colour4(_mm256_add_pd(_mm256_load_pd(rows + 8), _mm256_mul_pd(_mm256_load_pd(ax + 8), xd))));
+    const __m256i b = onebyte8(c);
+    // Red and blue, and the specular ones, as pairbytes8 puts them: in lanes 0 and 4.
+    const __m256i pairs = _mm256_or_si256(_mm256_slli_epi32(b, 16), _mm256_shuffle_epi32(b, 2));
+    out = Colours8{};
+    out.rb = _mm256_permutevar8x32_epi32(pairs, _mm256_set1_epi32(0));
+    out.g = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(1));
+    if (SPECULAR)
+    {
+        out.srb = _mm256_permutevar8x32_epi32(pairs, _mm256_set1_epi32(4));
+        out.sg = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(5));
+    }
+    if (BLEND) out.a = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(3));
 }
 
 // The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
@@ -560,28 +572,6 @@ GW_AVX2 inline void edgewalk8(const int64_t* quot, const int64_t* rem, const int
     w.rightfill = _mm256_setr_epi64x(INT64_MAX, INT64_MAX, INT64_MAX, xmax);
 }
 
-// edgewalk8 at the triangle's first row, read from the set-up record as it stands (the same
-// values edgerows gives there).
-GW_AVX2 inline void edgewalkfirst8(const Tri& t, EdgeWalk8& w)
-{
-    const __m256i none = _mm256_setzero_si256(), most = _mm256_set1_epi64x(INT64_MAX);
-    const __m128i zero = _mm_setzero_si128(), ea = _mm_loadu_si128((const __m128i*)t.ea);
-    // The fourth lane of each (read from past the three) is replaced by the column bounds' values.
-    w.quot = _mm256_blend_epi32(_mm256_loadu_si256((const __m256i*)t.q0), none, 0xC0);
-    w.rem = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_loadu_si128((const __m128i*)t.r0)), none, 0xC0);
-    w.dq = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_loadu_si128((const __m128i*)t.dq)), none, 0xC0);
-    w.dr = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_loadu_si128((const __m128i*)t.dr)), none, 0xC0);
-    const __m256i flat = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(ea, zero));
-    w.carryat = _mm256_blend_epi32(_mm256_blendv_epi8(_mm256_cvtepi32_epi64(_mm_abs_epi32(ea)), most, flat),
-                                   most, 0xC0);
-    w.carrybelow = _mm256_sub_epi64(w.carryat, _mm256_set1_epi64x(1));
-    w.left = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(ea, zero)), none, 0xC0);
-    w.right = _mm256_blend_epi32(_mm256_cvtepi32_epi64(_mm_cmplt_epi32(ea, zero)), none, 0xC0);
-    w.flat = _mm256_blend_epi32(flat, none, 0xC0);
-    w.leftfill = _mm256_blend_epi32(_mm256_set1_epi64x(INT64_MIN), _mm256_set1_epi64x(t.xmin), 0xC0);
-    w.rightfill = _mm256_blend_epi32(most, _mm256_set1_epi64x(t.xmax), 0xC0);
-}
-
 // The attribute planes for the wide fills at the triangle's first row, four doubles at a time: the
 // same products and sums as planerows (but every attribute's, read or not), the last lane
 // repeating the last attribute; and their steps.
@@ -605,7 +595,7 @@ GW_AVX2 inline void planesfirst8(const Tri& t, double* rowsd, double* ayd, doubl
 }
 
 // The current row's bounds (false: the row is empty), then the step to the next row.
-GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
+template <bool HORIZONTAL = true> GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
 {
     __m256i l = _mm256_blendv_epi8(w.leftfill, _mm256_sub_epi64(_mm256_setzero_si256(), w.quot), w.left);
     __m256i r = _mm256_blendv_epi8(w.rightfill, w.quot, w.right);
@@ -626,6 +616,108 @@ GW_AVX2 inline bool edgerow8(EdgeWalk8& w, int64_t& xl, int64_t& xr)
     w.rem = _mm256_sub_epi64(w.rem, _mm256_and_si256(w.carryat, carry));
     w.quot = _mm256_sub_epi64(w.quot, carry);
     return !below && xl <= xr;
+}
+
+// The edge walk in 32-bit lanes, for a triangle whose quotients stay within them over its rows
+// (see narrowfits): the same integers as EdgeWalk8, stepped the same way, in half the lanes' width.
+// Lanes 0 to 2 bound the row from the left and lanes 4 to 6 from the right, both holding -quot of
+// edge i, so that one largest value of each half gives the row's xl and -xr; lanes 3 and 7 hold
+// the column bounds xmin and -xmax. A horizontal edge's lane 4 + i holds its quot instead, whose
+// sign says whether the row is inside.
+struct NarrowWalk8
+{
+    __m256i v, rem, dv, dr, carryat, carrybelow; // dv: v's step a row
+    __m256i bounds;                              // the lanes that bound the row
+    __m256i fill;                                // the other lanes' values: INT_MIN, the column bounds
+    __m256i flatsign;                            // the sign bits of the horizontal edges' lanes
+};
+
+// Whether the three edges' quotients quot, at the walk's first row, stay within 32 bits (with
+// room for the negated ones) over `steps` more rows: each changes by dq or dq + 1 a row. The
+// fourth of each (read from past the three) is not looked at.
+GW_AVX2 inline bool narrowfits(const int64_t* quot, const int32_t* dq, int steps)
+{
+    const __m256i q = _mm256_loadu_si256((const __m256i*)quot), limit = _mm256_set1_epi64x(1 << 30);
+    const __m128i change =
+        _mm_add_epi32(_mm_abs_epi32(_mm_loadu_si128((const __m128i*)dq)), _mm_set1_epi32(1));
+    const __m256i most = _mm256_mul_epu32(_mm256_cvtepu32_epi64(change), _mm256_set1_epi64x(steps));
+    const __m256i out = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi64(q, limit),
+                        _mm256_cmpgt_epi64(_mm256_sub_epi64(_mm256_setzero_si256(), limit), q)),
+        _mm256_cmpgt_epi64(most, _mm256_sub_epi64(limit, _mm256_set1_epi64x(1))));
+    return _mm256_testz_si256(out, _mm256_setr_epi64x(-1, -1, -1, 0));
+}
+
+// The narrow walk from edge i's quotient, remainder and steps in lane i of q, r, dq and dr (ea: the
+// edges' x factors; lane 3 of each is not read).
+GW_AVX2 inline void narrowwalk8(__m128i q, __m128i r, __m128i dq, __m128i dr, __m128i ea, int xmin, int xmax,
+                                NarrowWalk8& w)
+{
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
+    const __m256i edges = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0); // not the column bounds
+    const __m128i flat = _mm_cmpeq_epi32(ea, zero);
+    // -1 in the lanes that hold -quot, 1 in a horizontal edge's right-hand lane, 0 in lanes 3, 7.
+    const __m256i sign =
+        _mm256_and_si256(_mm256_setr_m128i(all, _mm_sub_epi32(all, _mm_add_epi32(flat, flat))), edges);
+    w.v = _mm256_sign_epi32(_mm256_broadcastsi128_si256(q), sign);
+    w.dv = _mm256_sign_epi32(_mm256_broadcastsi128_si256(dq), sign);
+    w.rem = _mm256_and_si256(_mm256_broadcastsi128_si256(r), edges);
+    w.dr = _mm256_and_si256(_mm256_broadcastsi128_si256(dr), edges);
+    // A horizontal edge's remainder and the column bounds' stay 0 and never carry.
+    const __m128i most = _mm_set1_epi32(INT32_MAX);
+    w.carryat =
+        _mm256_broadcastsi128_si256(_mm_blend_epi32(_mm_blendv_epi8(_mm_abs_epi32(ea), most, flat), most, 8));
+    w.carrybelow = _mm256_sub_epi32(w.carryat, _mm256_set1_epi32(1));
+    w.bounds =
+        _mm256_and_si256(_mm256_setr_m128i(_mm_cmpgt_epi32(ea, zero), _mm_cmplt_epi32(ea, zero)), edges);
+    w.fill = _mm256_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, xmin, INT32_MIN, INT32_MIN, INT32_MIN, -xmax);
+    w.flatsign = _mm256_and_si256(_mm256_setr_m128i(zero, flat),
+                                  _mm256_setr_epi32(0, 0, 0, 0, INT32_MIN, INT32_MIN, INT32_MIN, 0));
+}
+
+// narrowwalk8 at the triangle's first row, from the set-up record.
+GW_AVX2 inline void narrowwalkfirst8(const Tri& t, NarrowWalk8& w)
+{
+    // The low halves of the three 64-bit quotients (the fourth read from past them is not used).
+    const __m256i q = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i*)t.q0),
+                                                  _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    narrowwalk8(_mm256_castsi256_si128(q), _mm_loadu_si128((const __m128i*)t.r0),
+                _mm_loadu_si128((const __m128i*)t.dq), _mm_loadu_si128((const __m128i*)t.dr),
+                _mm_loadu_si128((const __m128i*)t.ea), t.xmin, t.xmax, w);
+}
+
+// The narrow walk one row down.
+GW_AVX2 inline void narrowstep8(NarrowWalk8& w)
+{
+    w.v = _mm256_add_epi32(w.v, w.dv);
+    w.rem = _mm256_add_epi32(w.rem, w.dr);
+    const __m256i carry = _mm256_cmpgt_epi32(w.rem, w.carrybelow);
+    w.rem = _mm256_sub_epi32(w.rem, _mm256_and_si256(w.carryat, carry));
+    w.v = _mm256_add_epi32(w.v, carry); // quot + 1 where -quot is held
+}
+
+// Whether the horizontal edges leave every one of the narrow walk's next steps + 1 rows inside:
+// each one's quotient (stepping by dq alone) is not negative at the first of them nor at the last.
+GW_AVX2 inline bool narrowopen8(const NarrowWalk8& w, int steps)
+{
+    const __m256i last = _mm256_add_epi32(w.v, _mm256_mullo_epi32(w.dv, _mm256_set1_epi32(steps)));
+    return _mm256_testz_si256(_mm256_or_si256(w.v, last), w.flatsign);
+}
+
+// edgerow8 of the narrow walk (without HORIZONTAL: the horizontal edges are known to leave the
+// row inside, see narrowopen8).
+template <bool HORIZONTAL = true> GW_AVX2 inline bool edgerow8(NarrowWalk8& w, int64_t& xl, int64_t& xr)
+{
+    __m256i b = _mm256_blendv_epi8(w.fill, w.v, w.bounds);
+    b = _mm256_max_epi32(b, _mm256_shuffle_epi32(b, 0x4E));
+    b = _mm256_max_epi32(b, _mm256_shuffle_epi32(b, 0xB1));
+    const bool below = HORIZONTAL && !_mm256_testz_si256(w.v, w.flatsign);
+    const int l = _mm_cvtsi128_si32(_mm256_castsi256_si128(b)),
+              r = -_mm_cvtsi128_si32(_mm256_extracti128_si256(b, 1));
+    narrowstep8(w);
+    xl = l;
+    xr = r;
+    return !below && l <= r;
 }
 #endif
 } // namespace dev3d

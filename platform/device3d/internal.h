@@ -177,7 +177,8 @@ struct DrawState
     int depthpitch;
 };
 
-using FillFn = void (*)(const DrawState&, const Tri&, int, int);
+// Fills rows ylo .. yhi of the triangles first .. last - 1 (all of the fill's kind).
+using FillFn = void (*)(const DrawState&, const Tri* first, const Tri* last, int ylo, int yhi);
 
 // One draw's settings and its set-up triangles (in one list, or one list per setup thread).
 struct Batch

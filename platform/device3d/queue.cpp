@@ -143,11 +143,18 @@ void fillqueue(Device3D* device, bool discard)
             const int count = (height + (1 << shift) - 1) >> shift;
             for (const Batch& b : q->batches)
                 for (int i = 0; i < b.listcount; i++)
-                    for (const Tri& t : q->lists[b.firstlist + i * b.liststride])
+                {
+                    const std::vector<Tri>& list = q->lists[b.firstlist + i * b.liststride];
+                    // Each run of triangles of one fill kind in one call.
+                    for (const Tri *t = list.data(), *end = t + list.size(); t != end;)
                     {
-                        b.fills[t.fill](b.s, t, 0, INT_MAX);
-                        if (timed.counted) work += tricost(t, shift, count);
+                        const Tri* first = t;
+                        t = std::find_if(t + 1, end, [&](const Tri& n) { return n.fill != first->fill; });
+                        b.fills[first->fill](b.s, first, t, 0, INT_MAX);
                     }
+                    if (timed.counted)
+                        for (const Tri& t : list) work += tricost(t, shift, count);
+                }
         }
         else
         {
@@ -169,23 +176,41 @@ void fillqueue(Device3D* device, bool discard)
             {
                 const int band = q->bandorder[taken];
                 const int ylo = band << shift, yhi = ylo + (1 << shift) - 1;
+                // The band's lists were written by other threads: where each of them lies is asked
+                // for at once, and the next list's first entries while one is filled.
+                for (int p = 0; p < pieces; p++) __builtin_prefetch(q->binned[p].start.data() + band);
+                // A band's triangles lie apart in memory: each is asked for two triangles ahead of
+                // its turn (from the next list at the end of one).
+                int ap = -1, ai = 0, aend = 0; // the next one asked for: entry ai of binned[ap]
+                auto askahead = [&]
+                {
+                    while (ai == aend && ap + 1 < pieces)
+                    {
+                        const DrawQueue::Piece& o = q->binned[++ap];
+                        ai = o.start[band];
+                        aend = o.start[band + 1];
+                    }
+                    if (ai == aend) return;
+                    const char* ahead = (const char*)q->binned[ap].entries[ai++].tri;
+                    for (size_t off = 0; off < sizeof(Tri); off += 64) __builtin_prefetch(ahead + off);
+                };
+                askahead();
+                askahead();
                 for (int p = 0; p < pieces; p++)
                 {
+                    if (p + 1 < pieces)
+                    {
+                        const DrawQueue::Piece& next = q->binned[p + 1];
+                        __builtin_prefetch(next.entries.data() + next.start[band]);
+                    }
                     const DrawQueue::Piece& o = q->binned[p];
                     const Binned* e = o.entries.data();
                     for (int i = o.start[band], end = o.start[band + 1]; i < end; i++)
                     {
-                        // A band's triangles lie apart in memory: the next ones are asked for
-                        // ahead of their turn.
-                        if (i + 2 < end)
-                        {
-                            const char* ahead = (const char*)e[i + 2].tri;
-                            for (size_t off = 0; off < sizeof(Tri); off += 64)
-                                __builtin_prefetch(ahead + off);
-                        }
+                        askahead();
                         const Tri& t = *e[i].tri;
                         const Batch& b = q->batches[e[i].batch];
-                        b.fills[t.fill](b.s, t, ylo, yhi);
+                        b.fills[t.fill](b.s, &t, &t + 1, ylo, yhi);
                     }
                 }
             };

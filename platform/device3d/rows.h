@@ -292,22 +292,6 @@ inline __attribute__((always_inline)) void fillrows4(const DrawState& s, const T
 #endif
 
 #if defined(GW_HAVE_AVX2)
-// The attribute planes for the wide fills, four doubles at a time (the last lane repeats the last
-// attribute), at the band's first row. A flat triangle's colours have no slope to step.
-template <bool FLAT>
-inline __attribute__((always_inline)) void wideplanes(const Tri& t, const double* base, int yfirst,
-                                                      double* rowsd, double* ayd, double* axd)
-{
-    for (int k = 0; k < 12; k++)
-    {
-        const int kk = std::min(k, A_COUNT - 1);
-        rowsd[k] = base[kk];
-        ayd[k] = (double)t.ay[kk];
-        axd[k] = (double)t.ax[kk];
-    }
-    for (int64_t n = 0; n < yfirst - t.ystart; n++) rowstep8<!FLAT>(rowsd, ayd);
-}
-
 // A wide fill's colours: the steps across a group, and a flat triangle's colours once (any row's
 // start has them: its slopes are zeros).
 template <int WIDE> struct WideColours;
@@ -348,9 +332,10 @@ inline __attribute__((always_inline)) void widecolours(const Tri& t, const doubl
 }
 
 // The next count rows' bounds and first values (a row of no pixels: n 0), walking the edges and
-// the planes and moving px and zb a row down each.
-template <bool FLAT>
-inline __attribute__((always_inline)) void shortrows(EdgeWalk8& walk, double* rowsd, const double* ayd,
+// the planes and moving px and zb a row down each. A row's first and last pixel and depth are
+// asked of memory as soon as its bounds are known: the fill reaches them after the whole run.
+template <bool FLAT, bool HORIZONTAL, typename Walk>
+inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, const double* ayd,
                                                      const double* axd, uint32_t*& px, float*& zb,
                                                      size_t pitch, size_t zstep, ShortRow* run, int count)
 {
@@ -363,8 +348,15 @@ inline __attribute__((always_inline)) void shortrows(EdgeWalk8& walk, double* ro
         r.zb = zb;
         px += pitch;
         zb += zstep;
-        if (edgerow8(walk, xl, xr))
+        if (edgerow8<HORIZONTAL>(walk, xl, xr))
         {
+            __builtin_prefetch(r.px + xl, 1);
+            __builtin_prefetch(r.px + xr, 1);
+            if (r.zb)
+            {
+                __builtin_prefetch(r.zb + xl, 1);
+                __builtin_prefetch(r.zb + xr, 1);
+            }
             r.x = (int)xl;
             r.n = (int)(xr - xl + 1);
             rowstart8<!FLAT>(rowsd, axd, xl, r.zquv, r.c);
@@ -380,15 +372,15 @@ inline __attribute__((always_inline)) void fillrun8(const DrawState& s, const Fa
                                                     ShortRow* run, int count, const float* steps,
                                                     const WideColours<8>& wc, bool depthtest, bool zwrite)
 {
-    for (int k = 0; k < count; k++)
+    for (const ShortRow *row = run, *end = run + count; row < end; row++)
     {
-        ShortRow& r = run[k];
+        const ShortRow& r = *row;
         if (!r.n) continue;
-        if ((unsigned)(r.n - 1) < 4u && (unsigned)(run[k + 1].n - 1) < 4u)
+        if ((unsigned)(r.n - 1) < 4u && (unsigned)(row[1].n - 1) < 4u)
         {
-            fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, &r, steps, wc.steps,
+            fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, row, steps, wc.steps,
                                                                             wc.flat, depthtest, zwrite);
-            k++;
+            row++;
             continue;
         }
         fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
@@ -433,26 +425,42 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     const float steps[4] = {t.ax[A_Z], t.ax[A_Q], t.ax[A_U], t.ax[A_V]};
     const bool depthtest = s.zenable && s.depth && !s.zalways, zwrite = s.zwrite && s.depth;
     alignas(32) double rowsd[12], ayd[12], axd[12];
+    // The planes at the triangle's first row, then stepped to the band's (the same sums for every
+    // thread); the attributes the fill does not read are stepped too, and thrown away.
+    planesfirst8(t, rowsd, ayd, axd);
+    const int skip = yfirst - t.ystart;
+    for (int n = 0; n < skip; n++) rowstep8<!FLAT>(rowsd, ayd);
+    // The edges in 32-bit lanes where their quotients fit, else in 64-bit ones. A band a few rows
+    // below the first takes the walk's steps to it, further down the exact quotients in one step.
     EdgeWalk8 walk;
-    if (yfirst == t.ystart)
+    NarrowWalk8 narrow;
+    constexpr int FEWROWS = 16;
+    bool isnarrow = skip < FEWROWS && narrowfits(t.q0, t.dq, ylast - t.ystart);
+    if (isnarrow)
     {
-        // The triangle's first row (always so with one thread): the record's own values.
-        planesfirst8(t, rowsd, ayd, axd);
-        edgewalkfirst8(t, walk);
+        narrowwalkfirst8(t, narrow);
+        for (int n = 0; n < skip; n++) narrowstep8(narrow);
     }
     else
     {
         EdgeRows e;
         edgerows(t, yfirst, e);
-        double base[A_COUNT];
-        planerows<TEXTURED, SPECULAR, BLEND>(t, base);
-        wideplanes<FLAT>(t, base, yfirst, rowsd, ayd, axd);
-        edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
+        isnarrow = narrowfits(e.quot, t.dq, ylast - yfirst);
+        if (isnarrow)
+            narrowwalk8(_mm_setr_epi32((int)e.quot[0], (int)e.quot[1], (int)e.quot[2], 0),
+                        _mm_setr_epi32((int)e.rem[0], (int)e.rem[1], (int)e.rem[2], 0),
+                        _mm_loadu_si128((const __m128i*)t.dq), _mm_loadu_si128((const __m128i*)t.dr),
+                        _mm_loadu_si128((const __m128i*)t.ea), t.xmin, t.xmax, narrow);
+        else
+            edgewalk8(e.quot, e.rem, e.dq, e.dr, e.carryat, t.ea, t.xmin, t.xmax, walk);
     }
+    // A horizontal edge mostly leaves every row of the band inside (it can only take the triangle's
+    // first or last rows): then its test is left out.
+    const bool open = isnarrow && narrowopen8(narrow, ylast - yfirst);
     WideColours<WIDE> wc;
     widecolours<WIDE, SPECULAR, BLEND, FLAT>(t, rowsd, axd, wc);
     constexpr int RUN = 64;
-    ShortRow run[RUN + 3]; // + 3: rows of no pixels after the last
+    ShortRow run[RUN + 3]; // + 3: rows of no pixels after the last (one for the eight-lane fill)
     // The rows' pixels and depths, stepped a row at a time (no depth: stays null).
     uint32_t* px = s.pixels + (size_t)yfirst * s.pitch;
     float* zb = s.depth ? s.depth + (size_t)yfirst * s.depthpitch : nullptr;
@@ -460,8 +468,14 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     for (int y0 = yfirst; y0 <= ylast; y0 += RUN)
     {
         const int count = std::min(RUN, ylast - y0 + 1);
-        shortrows<FLAT>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
-        run[count].n = run[count + 1].n = run[count + 2].n = 0;
+        if (open)
+            shortrows<FLAT, false>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        else if (isnarrow)
+            shortrows<FLAT, true>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        else
+            shortrows<FLAT, true>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+        run[count].n = 0;
+        if constexpr (WIDE == 16) run[count + 1].n = run[count + 2].n = 0;
 #if defined(GW_HAVE_AVX512)
         if constexpr (WIDE == 16)
             fillrun16<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, run, count, steps, wc,
@@ -482,13 +496,9 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
 // same at every pixel (FILL_FLAT).
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
           bool FLAT = false>
-inline __attribute__((always_inline)) void fillrows(const DrawState& state, const Tri& t, int ylo, int yhi)
+inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi)
 {
-    // The fill reads the draw's settings from a copy of its own, which its stores cannot reach:
-    // they are not read again after every store.
-    const DrawState s = state;
     const int yfirst = std::max(t.ystart, ylo), ylast = std::min(t.yend, yhi);
-    prefetchrows(s, t, yfirst, ylast);
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE)
     {
@@ -496,6 +506,7 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
         return;
     }
 #endif
+    prefetchrows(s, t, yfirst, ylast);
     EdgeRows e;
     edgerows(t, yfirst, e);
     double base[A_COUNT];
@@ -506,6 +517,19 @@ inline __attribute__((always_inline)) void fillrows(const DrawState& state, cons
     fillrows1<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(s, t, e, base, yfirst, ylast);
 #endif
 }
+
+// fillrows of the triangles first .. last - 1. The fill reads the draw's settings from a copy of its
+// own, which its stores cannot reach: they are not read again after every store.
+template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
+          bool FLAT = false>
+inline __attribute__((always_inline)) void filltris(const DrawState& state, const Tri* first, const Tri* last,
+                                                    int ylo, int yhi)
+{
+    const DrawState s = state;
+    for (const Tri* t = first; t != last; t++)
+        fillrows<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, *t, ylo, yhi);
+}
+
 // The fill of width W for these settings: W::fill<T, P, L, S, B, F>() is the width's fill for
 // textured, perspective, linear, specular, blend and flat triangles (the four-lane fill has no
 // flat one and gives the same fill for both).
