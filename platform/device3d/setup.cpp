@@ -42,6 +42,12 @@ inline int64_t roundeven(float f)
 #endif
 
 #if defined(__SSE2__)
+// Two neighbouring floats in the low lanes, the upper two zero (read as one unaligned 64-bit load).
+inline __m128 floatpair(const float* p)
+{
+    return _mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)p));
+}
+
 // The seven colour channels' bits (red first) of a test made four floats at a time on red to
 // alpha (lo) and on alpha to the specular blue (hi).
 inline int colourbits(__m128 lo, __m128 hi)
@@ -58,8 +64,8 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
 #if defined(__SSE2__)
     // The corners' x and y four at a time: within 1e6 pixels (which no infinity or not-a-number
     // is), then rounded to 1/16 pixels (the same rounding, and 1.6e7 fits 32 bits).
-    const __m128 xy01 = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd((const double*)&p0.x)), (const __m64*)&p1.x);
-    const __m128 xy2 = _mm_castpd_ps(_mm_load_sd((const double*)&p2.x));
+    const __m128 xy01 = _mm_loadh_pi(floatpair(&p0.x), (const __m64*)&p1.x);
+    const __m128 xy2 = floatpair(&p2.x);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), range = _mm_set1_ps(1e6f);
     const int within = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(xy01, magnitude), range)) |
                        _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(xy2, magnitude), range)) << 4;
@@ -154,12 +160,10 @@ bool setuptri(const DrawState& s, const CVert& p0, const CVert& p1, const CVert&
     for (int i = 0; i < 3; i++)
     {
         // z and q, then u and v times q, widened two at a time.
-        __m128d zq = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&v[i]->z)));
+        __m128d zq = _mm_cvtps_pd(floatpair(&v[i]->z));
         if (!s.perspective) zq = _mm_move_sd(_mm_set1_pd(1.0), zq);
         _mm_storeu_pd(vals[i] + A_Z, zq);
-        _mm_storeu_pd(vals[i] + A_U,
-                      _mm_mul_pd(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd((const double*)&v[i]->u))),
-                                 _mm_unpackhi_pd(zq, zq)));
+        _mm_storeu_pd(vals[i] + A_U, _mm_mul_pd(_mm_cvtps_pd(floatpair(&v[i]->u)), _mm_unpackhi_pd(zq, zq)));
     }
     widen(0);
     // Two attributes at a time, each lane the scalar sums, products and quotients below, into the
