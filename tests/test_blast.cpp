@@ -25,6 +25,7 @@
 #include "game/blast.h"
 #include "game/combat.h"
 #include "game/targets.h"
+#include "tests/trimesh.h"
 #include "world/collision.h"
 #include "world/light.h"
 #include "world/spheres.h"
@@ -65,11 +66,6 @@ BlastStatics plain(int life)
 }
 
 // The triangles of a closed box room 0..100 on every axis, faces inward.
-struct Tri
-{
-    float c[3][3];
-};
-
 void quad(std::vector<Tri>& t, const float p[4][3], const float in[3])
 {
     auto add = [&](const float* a, const float* b, const float* c)
@@ -105,32 +101,7 @@ void buildbox(Mesh& m)
         {{{0, 100, 0}, {100, 100, 0}, {100, 100, 100}, {0, 100, 100}}, {0, -1, 0}},
     };
     for (const W& w : walls) quad(t, w.p, w.in);
-    memset(&m, 0, sizeof m);
-    const int nf = (int)t.size();
-    m.nooffaces = nf;
-    m.noofvertices = 3 * nf;
-    m.vertices = (Float3*)oswin_malloc("mesh->vertices", sizeof(Float3) * 3 * nf);
-    m.faces = (uint16_t*)oswin_malloc("mesh->faces", sizeof(uint16_t) * 3 * nf);
-    m.truefaces = (uint32_t*)oswin_malloc("mesh->truefaces", sizeof(uint32_t) * 3 * nf);
-    m.maxtextures = 1;
-    m.texfacecount[0] = nf;
-    m.texvertcount[0] = 3 * nf;
-    for (int f = 0; f < nf; f++)
-        for (int c = 0; c < 3; c++)
-        {
-            m.vertices[3 * f + c] = Float3{t[f].c[c][0], t[f].c[c][1], t[f].c[c][2]};
-            m.faces[3 * f + c] = (uint16_t)(3 * f + c);
-            m.truefaces[3 * f + c] = 3 * f + c;
-        }
-}
-
-void freebox(Mesh& m)
-{
-    oswin_free(m.vertices);
-    oswin_free(m.faces);
-    oswin_free(m.truefaces);
-    if (m.adjfaces) MSH_adjfacesfree(&m);
-    memset(&m, 0, sizeof m);
+    buildtrimesh(m, t, 0);
 }
 
 // One frame of 1/fps seconds on the game clock.
@@ -188,7 +159,7 @@ class Blasts : public ::testing::Test
         if (Room[0].mesh)
         {
             COLL_freeblocks(0);
-            freebox(roommesh[0]);
+            freetrimesh(roommesh[0]);
         }
         memset(&Room[0], 0, sizeof Room[0]);
         memset(&Room[1], 0, sizeof Room[1]);

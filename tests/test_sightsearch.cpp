@@ -20,6 +20,7 @@
 #include "game/airoute.h"
 #include "game/start.h"
 #include "tests/sampleworld.h"
+#include "tests/trimesh.h"
 #include "world/collision.h"
 #include "world/facetree.h"
 
@@ -216,10 +217,6 @@ TEST(SightSearches, AgreeInTheSampleWorlds)
 }
 
 // A room built from triangles in roommesh[0], three vertices a face, with its grid and face tree.
-struct Tri
-{
-    float c[3][3];
-};
 
 class SightRoom : public ::testing::Test
 {
@@ -239,12 +236,7 @@ class SightRoom : public ::testing::Test
     void TearDown() override
     {
         COLL_freeblocks(0);
-        Mesh& m = roommesh[0];
-        oswin_free(m.vertices);
-        oswin_free(m.faces);
-        oswin_free(m.truefaces);
-        if (m.adjfaces) MSH_adjfacesfree(&m);
-        memset(&m, 0, sizeof(m));
+        freetrimesh(roommesh[0]);
         memset(&Room[0], 0, sizeof(Room[0]));
         noofrooms = 0;
         surfacestatics[0] = savedsurface;
@@ -254,23 +246,7 @@ class SightRoom : public ::testing::Test
     void build(const std::vector<Tri>& tris, int group)
     {
         Mesh& m = roommesh[0];
-        memset(&m, 0, sizeof(m));
-        const int nf = (int)tris.size();
-        m.nooffaces = nf;
-        m.noofvertices = 3 * nf;
-        m.vertices = (Float3*)oswin_malloc("mesh->vertices", sizeof(Float3) * 3 * nf);
-        m.faces = (uint16_t*)oswin_malloc("mesh->faces", sizeof(uint16_t) * 3 * nf);
-        m.truefaces = (uint32_t*)oswin_malloc("mesh->truefaces", sizeof(uint32_t) * 3 * nf);
-        m.maxtextures = group + 1;
-        m.texfacecount[group] = nf;
-        m.texvertcount[group] = 3 * nf;
-        for (int f = 0; f < nf; f++)
-            for (int c = 0; c < 3; c++)
-            {
-                m.vertices[3 * f + c] = Float3{tris[f].c[c][0], tris[f].c[c][1], tris[f].c[c][2]};
-                m.faces[3 * f + c] = (uint16_t)(3 * f + c);
-                m.truefaces[3 * f + c] = 3 * f + c;
-            }
+        buildtrimesh(m, tris, group);
         COLL_buildadjacency(&m);
         Room[0].mesh = &m;
         COLL_roombounds(0);
