@@ -67,31 +67,41 @@ struct DisplayedDevice : TestDevice
     ~DisplayedDevice() { PVID_releasedisplay(display); }
 };
 
-// An uncompressed 8-bit bitmap, rows top to bottom in `index`, with the colour table given.
-std::vector<unsigned char> bmp8(int w, int h, const std::vector<uint8_t>& index,
-                                const std::vector<uint32_t>& table)
+void put(std::vector<unsigned char>& b, uint32_t v, int n)
 {
-    auto put = [](std::vector<unsigned char>& b, uint32_t v, int n)
-    {
-        for (int i = 0; i < n; i++) b.push_back((unsigned char)(v >> (8 * i)));
-    };
-    int row = (w + 3) / 4 * 4;
-    uint32_t offset = 54 + 4 * (uint32_t)table.size(), size = offset + (uint32_t)(row * h);
+    for (int i = 0; i < n; i++) b.push_back((unsigned char)(v >> (8 * i)));
+}
+
+// The file and info headers of an uncompressed w x h bitmap of `bits` a pixel whose pixels start
+// at `offset` and fill `pixelbytes`, with `colours` table entries.
+std::vector<unsigned char> bmpheaders(int w, int h, int bits, uint32_t offset, uint32_t pixelbytes,
+                                      uint32_t colours)
+{
     std::vector<unsigned char> b = {'B', 'M'};
-    put(b, size, 4);
+    put(b, offset + pixelbytes, 4);
     put(b, 0, 4);
     put(b, offset, 4);
     put(b, 40, 4);
     put(b, (uint32_t)w, 4);
     put(b, (uint32_t)h, 4);
     put(b, 1, 2);
-    put(b, 8, 2);
+    put(b, (uint32_t)bits, 2);
     put(b, 0, 4);
-    put(b, (uint32_t)(row * h), 4);
+    put(b, pixelbytes, 4);
     put(b, 2835, 4);
     put(b, 2835, 4);
-    put(b, (uint32_t)table.size(), 4);
+    put(b, colours, 4);
     put(b, 0, 4);
+    return b;
+}
+
+// An uncompressed 8-bit bitmap, rows top to bottom in `index`, with the colour table given.
+std::vector<unsigned char> bmp8(int w, int h, const std::vector<uint8_t>& index,
+                                const std::vector<uint32_t>& table)
+{
+    int row = (w + 3) / 4 * 4;
+    std::vector<unsigned char> b =
+        bmpheaders(w, h, 8, 54 + 4 * (uint32_t)table.size(), (uint32_t)(row * h), (uint32_t)table.size());
     for (uint32_t c : table) put(b, c & 0xFFFFFF, 4); // blue, green, red, 0
     for (int y = h - 1; y >= 0; y--)
     {
@@ -226,22 +236,9 @@ TEST(DemoTextureLoad, AMissingOrEmptyTextureIsNamedOnce)
 TEST(DemoTextureLoad, ABitmapWhoseHeaderDisagreesWithItsSizeIsRefusedAndNamedAndAMissingOneSaysNothing)
 {
     DisplayedDevice d;
-    auto bmp = [](uint16_t bits)
+    auto bmp = [](int bits)
     {
-        std::vector<unsigned char> b = {'B', 'M'};
-        auto put = [&](uint32_t v, int n)
-        {
-            for (int i = 0; i < n; i++) b.push_back((unsigned char)(v >> (8 * i)));
-        };
-        put(54 + 8 * 24, 4);
-        put(0, 4);
-        put(54, 4);
-        put(40, 4);
-        put(8, 4);
-        put(8, 4);
-        put(1, 2);
-        put(bits, 2);
-        for (int i = 0; i < 6; i++) put(0, 4);
+        std::vector<unsigned char> b = bmpheaders(8, 8, bits, 54, 8 * 24, 0);
         for (int i = 0; i < 8 * 24; i++) b.push_back((unsigned char)(i * 7));
         return b;
     };
