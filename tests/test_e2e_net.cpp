@@ -288,6 +288,25 @@ std::vector<DumpLine> readdump(const fs::path& path)
     return out;
 }
 
+// Every creature of a joiner's last dumped frame (three at least) stands where the host had it at
+// one of the host's frames.
+void expectlastframeonthehost(const std::vector<DumpLine>& hostdump, const std::vector<DumpLine>& joinerdump)
+{
+    ASSERT_FALSE(hostdump.empty());
+    ASSERT_FALSE(joinerdump.empty());
+    std::map<std::string, int> hostplaces;
+    for (const DumpLine& d : hostdump) hostplaces[d.where]++;
+    const int last = joinerdump.back().step;
+    int shown = 0;
+    for (const DumpLine& d : joinerdump)
+        if (d.step == last)
+        {
+            shown++;
+            EXPECT_TRUE(hostplaces.count(d.where)) << "creature " << d.where << " at step " << last;
+        }
+    EXPECT_GE(shown, 3);
+}
+
 int playernumber(const std::string& log)
 {
     const std::string said = "\n player no is ";
@@ -361,20 +380,8 @@ TEST(NetworkGame, ThreePeersPlayAndOneVanishes)
 
     // Every creature of the other joiner's last dumped frame stands where the host had it at one
     // of the host's frames.
-    std::vector<DumpLine> hd = readdump(host.dir / "dump.txt"), bd = readdump(b.dir / "dump.txt");
-    ASSERT_FALSE(hd.empty());
-    ASSERT_FALSE(bd.empty());
-    std::map<std::string, int> hostplaces;
-    for (const DumpLine& d : hd) hostplaces[d.where]++;
-    const int last = bd.back().step;
-    int shown = 0;
-    for (const DumpLine& d : bd)
-        if (d.step == last)
-        {
-            shown++;
-            EXPECT_TRUE(hostplaces.count(d.where)) << "creature " << d.where << " at step " << last;
-        }
-    EXPECT_GE(shown, 3);
+    const std::vector<DumpLine> bd = readdump(b.dir / "dump.txt");
+    ASSERT_NO_FATAL_FAILURE(expectlastframeonthehost(readdump(host.dir / "dump.txt"), bd));
 
     // In the other joiner's dump, the vanished joiner's creature walked forward, well beyond any
     // shift of the others across the floor.
@@ -504,18 +511,7 @@ TEST(NetworkGame, AnEmptyMessageFromAJoinedPeerStopsNobody)
     // stands where the host had it at one of the host's frames.
     const int na = playernumber(al);
     EXPECT_TRUE(na == 2 || na == 3) << na;
-    std::vector<DumpLine> hd = readdump(host.dir / "dump.txt"), ad = readdump(a.dir / "dump.txt");
-    ASSERT_FALSE(hd.empty());
-    ASSERT_FALSE(ad.empty());
-    std::map<std::string, int> hostplaces;
-    for (const DumpLine& d : hd) hostplaces[d.where]++;
-    int shown = 0;
-    for (const DumpLine& d : ad)
-        if (d.step == ad.back().step)
-        {
-            shown++;
-            EXPECT_TRUE(hostplaces.count(d.where)) << "creature " << d.where;
-        }
-    EXPECT_GE(shown, 3);
+    ASSERT_NO_FATAL_FAILURE(
+        expectlastframeonthehost(readdump(host.dir / "dump.txt"), readdump(a.dir / "dump.txt")));
     for (Peer* p : {&host, &a}) p->cleanup();
 }
