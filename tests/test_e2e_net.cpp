@@ -116,7 +116,11 @@ struct Peer
         {
             pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
-            if (r < 0) return -1;
+            if (r < 0)
+            {
+                pid = -1; // not a child of ours any more: never signal that id again
+                return -1;
+            }
             if (Clock::now() > until)
             {
                 end();
