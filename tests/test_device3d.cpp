@@ -1,7 +1,7 @@
 // test_device3d.cpp: the software 3D device. Reference images (tests/golden/*.png, compared
 // exactly; GW_UPDATE_GOLDEN=1 rewrites them) for the blend pairs, depth writes, specular,
 // addressing, perspective and clipping; and checks of the fill rule, culling, thread-count
-// independence, texture locking, index checks and the viewport scissor.
+// independence, texture locking, index checks, indexed fans and the viewport scissor.
 #include "core/mesh.h"
 #include "platform/device3d.h"
 #include "platform/pngfile.h"
@@ -435,6 +435,30 @@ TEST_F(Device, SharedEdgesFillEveryPixelExactlyOnce)
             bool inside = x >= 4 && x < 60 && y >= 4 && y < 60;
             ASSERT_EQ(px(x, y), inside ? 0x404040u : 0u) << x << "," << y;
         }
+}
+
+// An indexed fan takes its corners through the indices: a quad of four colours, its vertices
+// stored out of order, draws as the same quad drawn from its vertices in order (one thread, and
+// with several, which copy the corners for the set-up at the fill).
+TEST_F(Device, IndexedFanMatchesTheFanInOrder)
+{
+    const TLVertex quad[4] = {V(6, 5, 0.5f, 1, 0xFFFF2020), V(58, 9, 0.5f, 1, 0xFF20FF20),
+                              V(55, 60, 0.5f, 1, 0xFF2020FF), V(3, 50, 0.5f, 1, 0xFFE0E020)};
+    ASSERT_EQ(PDEV_draw(dev, PDEV_TRIANGLEFAN, quad, 4, 0), PDEV_OK);
+    PDEV_flush(dev);
+    const std::vector<uint32_t> inorder(target->pixels, target->pixels + W * H);
+    EXPECT_NE(px(30, 30), 0u); // the quad was drawn
+    const TLVertex stored[5] = {quad[2], quad[0], V(0, 0, 0.5f, 1, 0xFFFFFFFF), quad[3], quad[1]};
+    const uint16_t fan[4] = {1, 4, 0, 3};
+    for (int threads : {1, 3})
+    {
+        PDEV_setthreads(threads);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0x000000, 1.0f);
+        ASSERT_EQ(PDEV_drawindexed(dev, PDEV_TRIANGLEFAN, stored, 5, fan, 4, 0), PDEV_OK);
+        PDEV_flush(dev);
+        EXPECT_EQ(std::vector<uint32_t>(target->pixels, target->pixels + W * H), inorder)
+            << threads << " threads";
+    }
 }
 
 TEST_F(Device, CullingFollowsScreenWinding)

@@ -467,19 +467,19 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     // filled when the scene ends, or earlier when something needs the pixels.
     if (!device->queue) device->queue = new DrawQueue;
     DrawQueue* q = device->queue;
-    auto vert = [&](int i) -> const TLVertex& { return vertices[indices ? indices[i] : i]; };
-    // Corner k of triangle t.
-    auto corner = [&](int t, int k) -> const TLVertex&
-    { return vert(primitive == PDEV_TRIANGLELIST ? 3 * t + k : (k == 0 ? 0 : t + k)); };
     const int n = PDEV_drawthreads();
     if (n > 1)
     {
         // Kept for the parallel set-up at the fill.
         TLVertex* out = q->addvertices(3 * (size_t)tris);
         const size_t first = out - q->vertices.get();
-        if (primitive != PDEV_TRIANGLELIST)
+        if (primitive != PDEV_TRIANGLELIST) // a fan: corners 0, t + 1 and t + 2 of triangle t
             for (int t = 0; t < tris; t++)
-                for (int k = 0; k < 3; k++) out[3 * t + k] = corner(t, k);
+                for (int k = 0; k < 3; k++)
+                {
+                    const int i = k == 0 ? 0 : t + k;
+                    out[3 * t + k] = vertices[indices ? indices[i] : i];
+                }
         else
         {
             // A big draw's copy is shared out in runs of 768 vertices (the fill threads are
@@ -501,10 +501,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
     }
     int firstlist = q->used;
     std::vector<Tri>& list = q->newlist();
-    if (primitive == PDEV_TRIANGLELIST)
-        buildtris(s, vertices, indices, tris, list);
-    else
-        for (int t = 0; t < tris; t++) buildtri(s, corner(t, 0), corner(t, 1), corner(t, 2), list);
+    buildtris(s, vertices, indices, tris, primitive == PDEV_TRIANGLEFAN, list);
     size_t count = 0;
     for (int l = firstlist; l < q->used; l++) count += q->lists[l].size();
     if (count == 0)

@@ -204,12 +204,10 @@ struct Binned
 
 constexpr int MAXTHREADS = 64; // the most threads a draw is shared over (the fill keeps a place each)
 
-// The set-up (setup.cpp): clips, culls and sets up one triangle of a draw into `out`.
-void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
-              std::vector<Tri>& out);
-// The same for a list of triangles: corners 3 t .. 3 t + 2 of triangle t, the vertices in order
-// or through the indices (when not null).
-void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
+// The set-up (setup.cpp): clips, culls and sets up a draw's triangles into `out`: corners
+// 3 t .. 3 t + 2 of triangle t, or for a fan corners 0, t + 1 and t + 2, the vertices in order or
+// through the indices (when not null).
+void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris, bool fan,
                std::vector<Tri>& out);
 
 // Whether the processor has AVX2 and GW_RASTER_SIMD allows eight lanes or more (pick.cpp): the

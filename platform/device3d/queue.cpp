@@ -80,7 +80,7 @@ void setupqueue(DrawQueue* q, int threads, int shift, int count)
             const Batch& b = q->batches[run.batch];
             std::vector<Tri>& out = q->lists[run.list];
             buildtris(b.s, q->vertices.get() + b.firstvertex + 3 * (size_t)run.first, nullptr, run.count,
-                      out);
+                      false, out);
         }
         if (!binning) return;
         // The piece's triangles by band: counted, then placed (a triangle's records stay where

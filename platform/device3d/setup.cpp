@@ -390,7 +390,7 @@ inline void addtri(const DrawState& s, const CVert& p0, const CVert& p1, const C
 
 // Clips a triangle against the planes some corner is outside (bit 4 p + i: corner i is outside
 // plane p), its corners' clip-space positions known, and sets up the fan of what is left. Kept out
-// of buildtri, whose every call would otherwise make room for the clipped polygons.
+// of buildone, whose every call would otherwise make room for the clipped polygons.
 __attribute__((noinline)) void cliptri(const DrawState& s, const CVert* v, unsigned outside,
                                        std::vector<Tri>& out)
 {
@@ -508,54 +508,36 @@ inline void buildone(const DrawState& s, const TLVertex& a, const TLVertex& b, c
     cliptri(s, v, outside, out);
 }
 
-// Sets up a list's triangles: corners 3 t, 3 t + 1 and 3 t + 2 of triangle t, from the vertices
-// in order or through the indices.
+// Sets up a draw's triangles: corners 3 t, 3 t + 1 and 3 t + 2 of triangle t, or for a fan
+// corners 0, t + 1 and t + 2, from the vertices in order or through the indices.
 inline void buildlist(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
-                      std::vector<Tri>& out)
+                      bool fan, std::vector<Tri>& out)
 {
-    if (indices)
-        for (int t = 0; t < tris; t++)
-            buildone(s, vertices[indices[3 * t]], vertices[indices[3 * t + 1]], vertices[indices[3 * t + 2]],
-                     out);
-    else
-        for (int t = 0; t < tris; t++)
-            buildone(s, vertices[3 * t], vertices[3 * t + 1], vertices[3 * t + 2], out);
+    const int step = fan ? 1 : 3;
+    const auto corner = [&](int i) -> const TLVertex& { return vertices[indices ? indices[i] : i]; };
+    for (int t = 0; t < tris; t++)
+        buildone(s, corner(fan ? 0 : 3 * t), corner(step * t + 1), corner(step * t + 2), out);
 }
 
 #if defined(GW_HAVE_AVX2)
 // The same built for AVX2 where the processor has it: the same operations in the same order
 // (AVX2 brings no fused multiply-adds), in fewer instructions (three-operand forms).
-__attribute__((target("avx2"), flatten)) void buildtriavx2(const DrawState& s, const TLVertex& a,
-                                                           const TLVertex& b, const TLVertex& c,
-                                                           std::vector<Tri>& out)
-{
-    buildone(s, a, b, c, out);
-}
 __attribute__((target("avx2"), flatten)) void buildlistavx2(const DrawState& s, const TLVertex* vertices,
-                                                            const uint16_t* indices, int tris,
+                                                            const uint16_t* indices, int tris, bool fan,
                                                             std::vector<Tri>& out)
 {
-    buildlist(s, vertices, indices, tris, out);
+    buildlist(s, vertices, indices, tris, fan, out);
 }
 
 #endif
 } // namespace
 
-void buildtri(const DrawState& s, const TLVertex& a, const TLVertex& b, const TLVertex& c,
-              std::vector<Tri>& out)
-{
-#if defined(GW_HAVE_AVX2)
-    if (haveavx2()) return buildtriavx2(s, a, b, c, out);
-#endif
-    buildone(s, a, b, c, out);
-}
-
-void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris,
+void buildtris(const DrawState& s, const TLVertex* vertices, const uint16_t* indices, int tris, bool fan,
                std::vector<Tri>& out)
 {
 #if defined(GW_HAVE_AVX2)
-    if (haveavx2()) return buildlistavx2(s, vertices, indices, tris, out);
+    if (haveavx2()) return buildlistavx2(s, vertices, indices, tris, fan, out);
 #endif
-    buildlist(s, vertices, indices, tris, out);
+    buildlist(s, vertices, indices, tris, fan, out);
 }
 } // namespace dev3d
