@@ -289,7 +289,7 @@ int PDEV_createtexture(Device3D* device, int width, int height, PDEV_TextureForm
     t->format = format;
     t->bytesperpixel = format == PDEV_TEX_RGB565 ? 2 : format == PDEV_TEX_PAL8 ? 1 : 4;
     t->raw.assign((size_t)width * height * t->bytesperpixel, 0);
-    t->argb.assign((size_t)width * height, format == PDEV_TEX_ARGB8888 ? 0u : 0xFF000000u);
+    t->argb.assign((size_t)(width + 1) * (height + 1), format == PDEV_TEX_ARGB8888 ? 0u : 0xFF000000u);
     livetextures++;
     *out = t;
     return PDEV_OK;
@@ -333,27 +333,34 @@ namespace
 // palette. An 8-bit texel is opaque.
 void converttexels(Texture3D* texture)
 {
-    const size_t n = (size_t)texture->width * texture->height;
-    if (texture->format == PDEV_TEX_PAL8)
+    const int w = texture->width, h = texture->height;
+    const size_t pitch = (size_t)w + 1;
+    for (int y = 0; y < h; y++)
     {
-        const uint8_t* s = texture->raw.data();
-        for (size_t i = 0; i < n; i++) texture->argb[i] = 0xFF000000u | texture->palette[s[i]];
-    }
-    else if (texture->format == PDEV_TEX_RGB565)
-    {
-        const uint16_t* s = (const uint16_t*)texture->raw.data();
-        for (size_t i = 0; i < n; i++)
+        uint32_t* out = texture->argb.data() + y * pitch;
+        if (texture->format == PDEV_TEX_PAL8)
         {
-            uint32_t p = s[i];
-            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-            r = (r << 3) | (r >> 2);
-            g = (g << 2) | (g >> 4);
-            b = (b << 3) | (b >> 2);
-            texture->argb[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            const uint8_t* s = texture->raw.data() + (size_t)y * w;
+            for (int x = 0; x < w; x++) out[x] = 0xFF000000u | texture->palette[s[x]];
         }
+        else if (texture->format == PDEV_TEX_RGB565)
+        {
+            const uint16_t* s = (const uint16_t*)texture->raw.data() + (size_t)y * w;
+            for (int x = 0; x < w; x++)
+            {
+                uint32_t p = s[x];
+                uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+                r = (r << 3) | (r >> 2);
+                g = (g << 2) | (g >> 4);
+                b = (b << 3) | (b >> 2);
+                out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+        }
+        else
+            memcpy(out, texture->raw.data() + (size_t)y * w * 4, (size_t)w * 4);
+        out[w] = out[0];
     }
-    else
-        memcpy(texture->argb.data(), texture->raw.data(), n * 4);
+    memcpy(texture->argb.data() + h * pitch, texture->argb.data(), pitch * 4);
 }
 } // namespace
 
@@ -432,6 +439,7 @@ static int drawtriangles(Device3D* device, PDEV_Primitive primitive, const TLVer
         s.texels = tex->argb.data();
         s.tw = tex->width;
         s.th = tex->height;
+        s.tpitch = tex->width + 1;
         s.ftw = (float)s.tw;
         s.fth = (float)s.th;
     }

@@ -60,7 +60,7 @@ inline __attribute__((always_inline)) uint32_t sample(const DrawState& s, float 
     {
         int x = address(ifloor(u), s.tw, s.addru);
         int y = address(ifloor(v), s.th, s.addrv);
-        return s.texels[(size_t)y * s.tw + x];
+        return s.texels[(size_t)y * s.tpitch + x];
     }
     u -= 0.5f;
     v -= 0.5f;
@@ -70,8 +70,8 @@ inline __attribute__((always_inline)) uint32_t sample(const DrawState& s, float 
     if (wy > 256) wy = 256;
     int x0 = address(iu, s.tw, s.addru), x1 = address(iu + 1, s.tw, s.addru);
     int y0 = address(iv, s.th, s.addrv), y1 = address(iv + 1, s.th, s.addrv);
-    const uint32_t* r0 = s.texels + (size_t)y0 * s.tw;
-    const uint32_t* r1 = s.texels + (size_t)y1 * s.tw;
+    const uint32_t* r0 = s.texels + (size_t)y0 * s.tpitch;
+    const uint32_t* r1 = s.texels + (size_t)y1 * s.tpitch;
     uint32_t t00 = r0[x0], t10 = r0[x1], t01 = r1[x0], t11 = r1[x1];
     return lerptexel(lerptexel(t00, t10, wx), lerptexel(t01, t11, wx), wy);
 }

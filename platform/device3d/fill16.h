@@ -93,7 +93,8 @@ GW_AVX512 inline void lerp16(__m512i a, __m512i b, __m512i w, __m512i iw, __m512
 
 GW_AVX512 inline __m512i texelindex16(const DrawState& s, __m512i x, __m512i y)
 {
-    return _mm512_madd_epi16(_mm512_or_si512(x, _mm512_slli_epi32(y, 16)), _mm512_set1_epi32(s.tw << 16 | 1));
+    return _mm512_madd_epi16(_mm512_or_si512(x, _mm512_slli_epi32(y, 16)),
+                             _mm512_set1_epi32(s.tpitch << 16 | 1));
 }
 
 GW_AVX512 inline __m512i texels16(const DrawState& s, __m512i x, __m512i y)
@@ -158,7 +159,7 @@ GW_AVX512 inline __attribute__((always_inline)) void sample16(const DrawState& s
         const __m512i i = texelindex16(s, x0, y0);
         texelpairs16(s.texels, i, t00, t10);
         if (_mm512_cmpneq_epi32_mask(y1, _mm512_add_epi32(y0, one)) == 0)
-            texelpairs16(s.texels + s.tw, i, t01, t11);
+            texelpairs16(s.texels + s.tpitch, i, t01, t11);
         else
             texelpairs16(s.texels, texelindex16(s, x0, y1), t01, t11);
     }

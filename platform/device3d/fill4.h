@@ -69,12 +69,12 @@ inline __m128i lerp4(__m128i a, __m128i b, __m128i w, __m128i iw)
     return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(ag, _mm_set1_epi32((int)0xFF00FF00u)));
 }
 
-// The texels at (x, y), 0 <= x, y < 4096: y x width + x by one multiply-add of 16-bit pairs.
+// The texels at (x, y), 0 <= x, y < 4096: y x pitch + x by one multiply-add of 16-bit pairs.
 inline __m128i texels4(const DrawState& s, __m128i x, __m128i y)
 {
     alignas(16) int32_t i[4];
-    _mm_store_si128((__m128i*)i,
-                    _mm_madd_epi16(_mm_or_si128(x, _mm_slli_epi32(y, 16)), _mm_set1_epi32(s.tw << 16 | 1)));
+    _mm_store_si128((__m128i*)i, _mm_madd_epi16(_mm_or_si128(x, _mm_slli_epi32(y, 16)),
+                                                _mm_set1_epi32(s.tpitch << 16 | 1)));
     const uint32_t* t = s.texels;
     return _mm_setr_epi32((int)t[i[0]], (int)t[i[1]], (int)t[i[2]], (int)t[i[3]]);
 }

@@ -26,5 +26,18 @@ FillFn pickfill8(const DrawState& s, bool linear, bool specular, bool flat)
 {
     return pickwidth<Eight>(s, linear, specular, flat);
 }
+
+thread_local Queue8 queued8;
+
+void drawqueued()
+{
+    Queue8& qu = queued8;
+    if (qu.n) qu.draw(*qu.state, qu);
+}
+} // namespace dev3d
+#else
+namespace dev3d
+{
+void drawqueued() {}
 } // namespace dev3d
 #endif

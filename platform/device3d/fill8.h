@@ -1,5 +1,5 @@
-// fill8.h: eight pixels at a time in AVX2 lanes: the span and row-pair fills, their helpers
-// and the edge walk the wide fills share.
+// fill8.h: eight pixels at a time in AVX2 lanes: the span and row-pair fills, their helpers, the
+// queue an opaque textured fill draws its pixels from and the edge walk the wide fills share.
 #pragma once
 #include "platform/device3d/fill4.h"
 
@@ -109,11 +109,12 @@ GW_AVX2 inline void lerp8(__m256i a, __m256i b, __m256i w2, __m256i& rb, __m256i
     ag = lerphalves8(aag, bag, w2);
 }
 
-// The index y x width + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
+// The index y x pitch + x of the texel at (x, y), 0 <= x, y < 4096, by one multiply-add of
 // 16-bit pairs.
 GW_AVX2 inline __m256i texelindex8(const DrawState& s, __m256i x, __m256i y)
 {
-    return _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), _mm256_set1_epi32(s.tw << 16 | 1));
+    return _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)),
+                             _mm256_set1_epi32(s.tpitch << 16 | 1));
 }
 
 // The texels at (x, y), one load each (a gather costs more than eight loads on some processors).
@@ -154,6 +155,46 @@ GW_AVX2 inline void texelpairs8(const uint32_t* t, const int32_t* i, __m256i& le
     right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }
 
+// A linear filter's sampling point (u, v: texel units, reduced): the texel left of and above it
+// (iu, iv, not yet addressed) and twice the weights of the ones right of and below it, in both
+// 16-bit halves (see lerphalves8).
+GW_AVX2 inline __attribute__((always_inline)) void linearpoint8(__m256 u, __m256 v, __m256i& iu, __m256i& iv,
+                                                                __m256i& wx, __m256i& wy)
+{
+    u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
+    v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
+    const __m256 fu = _mm256_floor_ps(u), fv = _mm256_floor_ps(v);
+    iu = _mm256_cvttps_epi32(fu);
+    iv = _mm256_cvttps_epi32(fv);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i i256 = _mm256_set1_epi32(256);
+    wx = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, fu), k256)), i256);
+    wy = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, fv), k256)), i256);
+    wx = _mm256_or_si256(_mm256_slli_epi32(wx, 1), _mm256_slli_epi32(wx, 17));
+    wy = _mm256_or_si256(_mm256_slli_epi32(wy, 1), _mm256_slli_epi32(wy, 17));
+}
+
+// Wrapping both ways (wrapmasku and wrapmaskv set): the index of texel (iu, iv). Each pixel's four
+// texels are the two there side by side and the two a pitch below them, across the texture's
+// edges too (see Texture3D::argb).
+GW_AVX2 inline __m256i wrapindex8(const DrawState& s, __m256i iu, __m256i iv)
+{
+    return texelindex8(s, _mm256_and_si256(iu, _mm256_set1_epi32(s.wrapmasku)),
+                       _mm256_and_si256(iv, _mm256_set1_epi32(s.wrapmaskv)));
+}
+
+// The blend of each pixel's four texels by linearpoint8's weights, split (see splittexels8).
+GW_AVX2 inline __attribute__((always_inline)) void bilinear8(__m256i t00, __m256i t10, __m256i t01,
+                                                             __m256i t11, __m256i wx, __m256i wy, __m256i& rb,
+                                                             __m256i& ag)
+{
+    __m256i rb0, ag0, rb1, ag1;
+    lerp8(t00, t10, wx, rb0, ag0);
+    lerp8(t01, t11, wx, rb1, ag1);
+    rb = lerphalves8(rb0, rb1, wy);
+    ag = lerphalves8(ag0, ag1, wy);
+}
+
 // The texels of eight pixels, split (see splittexels8): the same channels as sample().
 template <bool LINEAR>
 GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, __m256 u, __m256 v,
@@ -167,50 +208,46 @@ GW_AVX2 inline __attribute__((always_inline)) void sample8(const DrawState& s, _
                      ag);
         return;
     }
-    u = _mm256_sub_ps(u, _mm256_set1_ps(0.5f));
-    v = _mm256_sub_ps(v, _mm256_set1_ps(0.5f));
-    const __m256 fu = _mm256_floor_ps(u), fv = _mm256_floor_ps(v);
-    __m256i iu = _mm256_cvttps_epi32(fu), iv = _mm256_cvttps_epi32(fv);
-    const __m256 k256 = _mm256_set1_ps(256.0f);
-    const __m256i i256 = _mm256_set1_epi32(256), one = _mm256_set1_epi32(1);
-    __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, fu), k256));
-    __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, fv), k256));
-    wx = _mm256_min_epi32(wx, i256);
-    wy = _mm256_min_epi32(wy, i256);
+    __m256i iu, iv, wx, wy;
+    linearpoint8(u, v, iu, iv, wx, wy);
     __m256i x0, x1, y0, y1;
-    addresspair8(iu, s.tw, s.addru, s.wrapmasku, x0, x1);
-    addresspair8(iv, s.th, s.addrv, s.wrapmaskv, y0, y1);
     __m256i t00, t10, t01, t11;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1)
+    if (s.wrapmasku && s.wrapmaskv)
     {
-        // Each pixel's two texels side by side in their row: one 64-bit load a pair, and where
-        // every pixel's second row is the one below its first, one index for both rows.
         alignas(32) int32_t i[8];
-        _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y0));
+        _mm256_store_si256((__m256i*)i, wrapindex8(s, iu, iv));
         texelpairs8(s.texels, i, t00, t10);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(y1, _mm256_add_epi32(y0, one))) == -1)
-            texelpairs8(s.texels + s.tw, i, t01, t11);
-        else
-        {
-            _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y1));
-            texelpairs8(s.texels, i, t01, t11);
-        }
+        texelpairs8(s.texels + s.tpitch, i, t01, t11);
     }
     else
     {
-        t00 = texels8(s, x0, y0);
-        t10 = texels8(s, x1, y0);
-        t01 = texels8(s, x0, y1);
-        t11 = texels8(s, x1, y1);
+        const __m256i one = _mm256_set1_epi32(1);
+        addresspair8(iu, s.tw, s.addru, s.wrapmasku, x0, x1);
+        addresspair8(iv, s.th, s.addrv, s.wrapmaskv, y0, y1);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one))) == -1)
+        {
+            // Each pixel's two texels side by side in their row: one 64-bit load a pair, and where
+            // every pixel's second row is the one below its first, one index for both rows.
+            alignas(32) int32_t i[8];
+            _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y0));
+            texelpairs8(s.texels, i, t00, t10);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(y1, _mm256_add_epi32(y0, one))) == -1)
+                texelpairs8(s.texels + s.tpitch, i, t01, t11);
+            else
+            {
+                _mm256_store_si256((__m256i*)i, texelindex8(s, x0, y1));
+                texelpairs8(s.texels, i, t01, t11);
+            }
+        }
+        else
+        {
+            t00 = texels8(s, x0, y0);
+            t10 = texels8(s, x1, y0);
+            t01 = texels8(s, x0, y1);
+            t11 = texels8(s, x1, y1);
+        }
     }
-    // Twice the weights, in both 16-bit halves (see lerphalves8).
-    wx = _mm256_or_si256(_mm256_slli_epi32(wx, 1), _mm256_slli_epi32(wx, 17));
-    wy = _mm256_or_si256(_mm256_slli_epi32(wy, 1), _mm256_slli_epi32(wy, 17));
-    __m256i rb0, ag0, rb1, ag1;
-    lerp8(t00, t10, wx, rb0, ag0);
-    lerp8(t01, t11, wx, rb1, ag1);
-    rb = lerphalves8(rb0, rb1, wy);
-    ag = lerphalves8(ag0, ag1, wy);
+    bilinear8(t00, t10, t01, t11, wx, wy, rb, ag);
 }
 
 GW_AVX2 inline __m256i mul255y(__m256i a, __m256i b)
@@ -325,26 +362,27 @@ GW_AVX2 inline void flatcolours8(const double* rows, const double* ax, int64_t x
     if (BLEND) out.a = _mm256_permutevar8x32_epi32(b, _mm256_set1_epi32(3));
 }
 
-// The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
-template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
-GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s, const Factor& fs,
-                                                             const Factor& fd, const Colours8& cb, __m256 qv,
-                                                             __m256 uv, __m256 vv, __m256i old)
+// The texture coordinates divided by q.
+template <bool PERSPECTIVE>
+GW_AVX2 inline __attribute__((always_inline)) void perspective8(__m256 q, __m256& u, __m256& v)
+{
+    if (!PERSPECTIVE) return;
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), q);
+    u = _mm256_mul_ps(u, w);
+    v = _mm256_mul_ps(v, w);
+}
+
+// The colours of eight pixels from their texels (trb, tag: as sample8 gives them), lighting,
+// specular and blending.
+template <bool TEXTURED, bool SPECULAR, bool BLEND>
+GW_AVX2 inline __attribute__((always_inline)) __m256i
+light8(const Factor& fs, const Factor& fd, const Colours8& cb, __m256i trb, __m256i tag, __m256i old)
 {
     const __m256i opaque = _mm256_set1_epi32((int)0xFF000000u), byte = _mm256_set1_epi32(255),
                   rbmask = _mm256_set1_epi32(0x00FF00FF), max255 = _mm256_set1_epi16(255);
     __m256i rb = cb.rb, g = cb.g;
     if (TEXTURED)
     {
-        __m256 tu = uv, tv = vv;
-        if (PERSPECTIVE)
-        {
-            __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), qv);
-            tu = _mm256_mul_ps(tu, w);
-            tv = _mm256_mul_ps(tv, w);
-        }
-        __m256i trb, tag;
-        sample8<LINEAR>(s, tu, tv, trb, tag);
         rb = mul255y(trb, rb);
         // The texel's alpha (tag's upper half) meets g's upper half, 0, and gives 0 there.
         g = mul255y(tag, g);
@@ -363,6 +401,91 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
     return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)), opaque);
 }
 
+// The colours of eight pixels: texture, lighting, specular and blending (old: the pixels there).
+template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND>
+GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s, const Factor& fs,
+                                                             const Factor& fd, const Colours8& cb, __m256 qv,
+                                                             __m256 uv, __m256 vv, __m256i old)
+{
+    __m256i trb = _mm256_setzero_si256(), tag = trb;
+    if (TEXTURED)
+    {
+        __m256 tu = uv, tv = vv;
+        perspective8<PERSPECTIVE>(qv, tu, tv);
+        sample8<LINEAR>(s, tu, tv, trb, tag);
+    }
+    return light8<TEXTURED, SPECULAR, BLEND>(fs, fd, cb, trb, tag, old);
+}
+
+// The pixels of an opaque textured fill that passed the depth test, queued with what their colours
+// need, so that their texels are fetched and their colours found eight at a time however few of a
+// group's pixels are drawn. The depths are written as the pixels pass; the colours, once found, in
+// the order queued, so that a later triangle's pixel still covers an earlier one's. One queue a
+// thread, kept from one fill call to the next of the same draw and fill (see drawqueued).
+struct Queue8
+{
+    static constexpr int CAP = 512; // a multiple of eight
+    int n;
+    // The draw the queued pixels belong to (its settings outlive the queue's filling) and how
+    // they are drawn.
+    const DrawState* state;
+    void (*draw)(const DrawState&, Queue8&);
+    alignas(32) float q[CAP], u[CAP], v[CAP];
+    alignas(32) uint32_t at[CAP];       // the pixel's offset from DrawState::pixels
+    alignas(32) uint32_t diffuse[CAP];  // the vertex colours' bytes as a pixel's (then the colour found)
+    alignas(32) uint32_t specular[CAP]; // (only with specular)
+};
+
+// For each mask of eight lanes, the lanes it holds in order (then zeros) and how many.
+struct PackLanes
+{
+    uint8_t lane[256][8];
+    uint8_t count[256];
+    constexpr PackLanes() : lane{}, count{}
+    {
+        for (int m = 0; m < 256; m++)
+        {
+            int k = 0;
+            for (int l = 0; l < 8; l++)
+                if (m >> l & 1) lane[m][k++] = (uint8_t)l;
+            count[m] = (uint8_t)k;
+        }
+    }
+};
+inline constexpr PackLanes packlanes{};
+
+extern thread_local Queue8 queued8; // zeroed: empty
+
+// Queues the lanes of m: their q, u, v, pixel offsets and colours packed as a pixel's bytes
+// (FLAT: the colours are the same in every lane, and need no packing).
+template <bool SPECULAR, bool FLAT>
+GW_AVX2 inline __attribute__((always_inline)) void queue8(Queue8& qu, __m256i m, __m256 qv, __m256 uv,
+                                                          __m256 vv, __m256i at, const Colours8& c)
+{
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(m)), n = qu.n;
+    const __m256i perm = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)packlanes.lane[bits]));
+    _mm256_storeu_ps(qu.q + n, _mm256_permutevar8x32_ps(qv, perm));
+    _mm256_storeu_ps(qu.u + n, _mm256_permutevar8x32_ps(uv, perm));
+    _mm256_storeu_ps(qu.v + n, _mm256_permutevar8x32_ps(vv, perm));
+    _mm256_storeu_si256((__m256i*)(qu.at + n), _mm256_permutevar8x32_epi32(at, perm));
+    const __m256i diffuse = _mm256_or_si256(c.rb, _mm256_slli_epi32(c.g, 8));
+    _mm256_storeu_si256((__m256i*)(qu.diffuse + n),
+                        FLAT ? diffuse : _mm256_permutevar8x32_epi32(diffuse, perm));
+    if (SPECULAR)
+    {
+        const __m256i specular = _mm256_or_si256(c.srb, _mm256_slli_epi32(c.sg, 8));
+        _mm256_storeu_si256((__m256i*)(qu.specular + n),
+                            FLAT ? specular : _mm256_permutevar8x32_epi32(specular, perm));
+    }
+    qu.n = n + packlanes.count[bits];
+}
+
+// Whether the queue has no room for another group's pixels (then they are drawn).
+GW_AVX2 inline bool queuefull8(const Queue8& qu)
+{
+    return qu.n > Queue8::CAP - 8;
+}
+
 // The four values of eight pixels from their (z, q, u, v) vectors, r[l] holding pixel l's in its
 // lower half and pixel l + 4's in its upper one.
 GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m256* r, __m256& zv, __m256& qv,
@@ -374,6 +497,94 @@ GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m256* r, _
     qv = _mm256_shuffle_ps(t0, t2, 0xEE);
     uv = _mm256_shuffle_ps(t1, t3, 0x44);
     vv = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+// The vertex colours of the queued pixels i .. i + 7.
+template <bool SPECULAR>
+GW_AVX2 inline __attribute__((always_inline)) Colours8 queuedcolours8(const Queue8& qu, int i)
+{
+    const __m256i rbmask = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(255);
+    Colours8 c{};
+    const __m256i d = _mm256_load_si256((const __m256i*)(qu.diffuse + i));
+    c.rb = _mm256_and_si256(d, rbmask);
+    c.g = _mm256_and_si256(_mm256_srli_epi32(d, 8), byte);
+    if (SPECULAR)
+    {
+        const __m256i sp = _mm256_load_si256((const __m256i*)(qu.specular + i));
+        c.srb = _mm256_and_si256(sp, rbmask);
+        c.sg = _mm256_and_si256(_mm256_srli_epi32(sp, 8), byte);
+    }
+    return c;
+}
+
+// Writes the colours of the queued pixels i .. i + 7 (those before the queue's end), in order.
+GW_AVX2 inline __attribute__((always_inline)) void writequeued8(const DrawState& s, Queue8& qu, int i,
+                                                                __m256i out)
+{
+    _mm256_store_si256((__m256i*)(qu.diffuse + i), out);
+    uint32_t* px = s.pixels;
+    const uint32_t *at = qu.at + i, *col = qu.diffuse + i;
+    if (i + 8 <= qu.n)
+        for (int l = 0; l < 8; l++) px[at[l]] = col[l];
+    else
+        for (int l = 0; l < qu.n - i; l++) px[at[l]] = col[l];
+}
+
+// Draws the queued pixels: their texels, lighting and specular, as shade8 gives them lane for lane.
+template <bool PERSPECTIVE, bool LINEAR, bool SPECULAR>
+GW_AVX2 __attribute__((noinline)) inline void drawqueue8(const DrawState& s, Queue8& qu)
+{
+    const int n = qu.n, end = (n + 7) & ~7;
+    // The lanes past the last pixel: values that address the texture like any other.
+    for (int l = n; l < end; l++)
+    {
+        qu.q[l] = 1.0f;
+        qu.u[l] = qu.v[l] = 0.0f;
+        qu.diffuse[l] = qu.specular[l] = 0;
+    }
+    const Factor none{};
+    if (LINEAR && s.wrapmasku && s.wrapmaskv)
+    {
+        // Wrapping both ways, a run of groups at a time: first each one's texel indices and
+        // weights, then its texels and colours, so that the texels of several groups are asked
+        // of memory at once.
+        constexpr int RUN = 64;
+        alignas(32) int32_t index[RUN], wx[RUN], wy[RUN];
+        for (int first = 0; first < end; first += RUN)
+        {
+            const int last = std::min(end, first + RUN);
+            for (int i = first; i < last; i += 8)
+            {
+                __m256 u = _mm256_load_ps(qu.u + i), v = _mm256_load_ps(qu.v + i);
+                perspective8<PERSPECTIVE>(_mm256_load_ps(qu.q + i), u, v);
+                u = _mm256_mul_ps(reduce8(u, s.addru), _mm256_set1_ps(s.ftw));
+                v = _mm256_mul_ps(reduce8(v, s.addrv), _mm256_set1_ps(s.fth));
+                __m256i iu, iv, wu, wv;
+                linearpoint8(u, v, iu, iv, wu, wv);
+                _mm256_store_si256((__m256i*)(index + i - first), wrapindex8(s, iu, iv));
+                _mm256_store_si256((__m256i*)(wx + i - first), wu);
+                _mm256_store_si256((__m256i*)(wy + i - first), wv);
+            }
+            for (int i = first; i < last; i += 8)
+            {
+                __m256i t00, t10, t01, t11, trb, tag;
+                texelpairs8(s.texels, index + i - first, t00, t10);
+                texelpairs8(s.texels + s.tpitch, index + i - first, t01, t11);
+                bilinear8(t00, t10, t01, t11, _mm256_load_si256((const __m256i*)(wx + i - first)),
+                          _mm256_load_si256((const __m256i*)(wy + i - first)), trb, tag);
+                writequeued8(s, qu, i,
+                             light8<true, SPECULAR, false>(none, none, queuedcolours8<SPECULAR>(qu, i), trb,
+                                                           tag, _mm256_setzero_si256()));
+            }
+        }
+    }
+    else
+        for (int i = 0; i < n; i += 8)
+            writequeued8(s, qu, i,
+                         shade8<true, PERSPECTIVE, LINEAR, SPECULAR, false>(
+                             s, none, none, queuedcolours8<SPECULAR>(qu, i), _mm256_load_ps(qu.q + i),
+                             _mm256_load_ps(qu.u + i), _mm256_load_ps(qu.v + i), _mm256_setzero_si256()));
+    qu.n = 0;
 }
 
 // The colour steps of a triangle for the eight-lane fill: channel k's in lane l of offs[k] l times,
@@ -401,8 +612,9 @@ template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEN
 GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
                               int xl, int xr, float z, float q, float u, float v, const int32_t* c,
                               const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
-                              bool zwrite)
+                              bool zwrite, Queue8* qu)
 {
+    constexpr bool QUEUED = TEXTURED && !BLEND; // see Queue8
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
     __m128 acc = _mm_setr_ps(z, q, u, v);
     const __m128 dacc = _mm_setr_ps(dz, dq, du, dv);
@@ -437,14 +649,32 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
         const __m256i lanes =
             _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const bool whole = x + 8 <= s.pitch;
-        const __m256i old =
-            whole ? _mm256_loadu_si256((const __m256i*)p) : _mm256_maskload_epi32((const int*)p, lanes);
+        const __m256i old = QUEUED  ? _mm256_setzero_si256()
+                            : whole ? _mm256_loadu_si256((const __m256i*)p)
+                                    : _mm256_maskload_epi32((const int*)p, lanes);
         const __m256 zold = !zp     ? _mm256_setzero_ps()
                             : whole ? _mm256_loadu_ps(zp)
                                     : _mm256_maskload_ps(zp, lanes);
         __m256i m = lanes;
         if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zold, _CMP_LE_OQ)));
-        if (!_mm256_testz_si256(m, m))
+        if constexpr (QUEUED)
+        {
+            // Without a branch on whether any lane passed (which the processor cannot foresee):
+            // a group of none writes its depths back unchanged and queues nothing.
+            if (zwrite)
+            {
+                if (whole)
+                    _mm256_storeu_ps(zp, _mm256_blendv_ps(zold, zv, _mm256_castsi256_ps(m)));
+                else
+                    _mm256_maskstore_ps(zp, m, zv);
+            }
+            queue8<SPECULAR, FLAT>(*qu, m, qv, uv, vv,
+                                   _mm256_add_epi32(_mm256_set1_epi32((int)(p - s.pixels)),
+                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                                   FLAT ? fc : colours8<SPECULAR, BLEND>(col));
+            if (queuefull8(*qu)) drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu);
+        }
+        else if (!_mm256_testz_si256(m, m))
         {
             const __m256i out = shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
                 s, fs, fd, FLAT ? fc : colours8<SPECULAR, BLEND>(col), qv, uv, vv, old);
@@ -484,8 +714,9 @@ struct ShortRow
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
                               const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
-                              bool zwrite)
+                              bool zwrite, Queue8* qu)
 {
+    constexpr bool QUEUED = TEXTURED && !BLEND; // see Queue8
     // The two rows' values stepped side by side, one add a pixel.
     const __m256 dacc = _mm256_broadcast_ps((const __m128*)d);
     __m256 r[4];
@@ -510,7 +741,9 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
         lane[h] = _mm_cmpgt_epi32(_mm_set1_epi32(r.n), _mm_setr_epi32(0, 1, 2, 3));
         whole[h] = r.x + 4 <= s.pitch;
         uint32_t* p = r.px + r.x;
-        old[h] = whole[h] ? _mm_loadu_si128((const __m128i*)p) : _mm_maskload_epi32((const int*)p, lane[h]);
+        old[h] = QUEUED     ? _mm_setzero_si128()
+                 : whole[h] ? _mm_loadu_si128((const __m128i*)p)
+                            : _mm_maskload_epi32((const int*)p, lane[h]);
         zold[h] = !r.zb      ? _mm_setzero_ps()
                   : whole[h] ? _mm_loadu_ps(r.zb + r.x)
                              : _mm_maskload_ps(r.zb + r.x, lane[h]);
@@ -519,6 +752,32 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
     const __m256 zolds = _mm256_setr_m128(zold[0], zold[1]);
     __m256i m = _mm256_setr_m128i(lane[0], lane[1]);
     if (depthtest) m = _mm256_and_si256(m, _mm256_castps_si256(_mm256_cmp_ps(zv, zolds, _CMP_LE_OQ)));
+    if constexpr (QUEUED)
+    {
+        // As in fillspan8, without a branch on whether any lane passed.
+        if (zwrite)
+        {
+            const __m256 zout = _mm256_blendv_ps(zolds, zv, _mm256_castsi256_ps(m));
+            for (int h = 0; h < 2; h++)
+            {
+                const ShortRow& r = row[h];
+                const __m128 zo = h ? _mm256_extractf128_ps(zout, 1) : _mm256_castps256_ps128(zout);
+                if (whole[h])
+                    _mm_storeu_ps(r.zb + r.x, zo);
+                else
+                    _mm_maskstore_ps(r.zb + r.x,
+                                     h ? _mm256_extracti128_si256(m, 1) : _mm256_castsi256_si128(m), zo);
+            }
+        }
+        const __m128i four = _mm_setr_epi32(0, 1, 2, 3);
+        queue8<SPECULAR, FLAT>(
+            *qu, m, qv, uv, vv,
+            _mm256_setr_m128i(_mm_add_epi32(_mm_set1_epi32((int)(row[0].px + row[0].x - s.pixels)), four),
+                              _mm_add_epi32(_mm_set1_epi32((int)(row[1].px + row[1].x - s.pixels)), four)),
+            FLAT ? fc : colours8<SPECULAR, BLEND>(col));
+        if (queuefull8(*qu)) drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu);
+        return;
+    }
     if (_mm256_testz_si256(m, m)) return;
     const __m256i out = select8(m,
                                 shade8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND>(
@@ -585,13 +844,18 @@ GW_AVX2 inline void planesfirst8(const Tri& t, double* rowsd, double* ayd, doubl
         _mm256_store_pd(ayd + j, ay);
         _mm256_store_pd(axd + j, _mm256_cvtps_pd(_mm_loadu_ps(t.ax + j)));
     }
-    for (int k = 8; k < 12; k++)
-    {
-        const int kk = std::min(k, A_COUNT - 1);
-        rowsd[k] = t.a0[kk] + (double)t.ay[kk] * (double)t.ystart;
-        ayd[k] = (double)t.ay[kk];
-        axd[k] = (double)t.ax[kk];
-    }
+    // Attributes 8 to 10 and 10 again: the fourth value read past them (within the record) is
+    // replaced by the third before it is used.
+    static_assert(A_COUNT == 11, "the last four lanes hold attributes 8, 9, 10 and 10");
+    static_assert(offsetof(Tri, ax) + 12 * sizeof(float) <= sizeof(Tri) &&
+                      offsetof(Tri, ay) + 12 * sizeof(float) <= sizeof(Tri) &&
+                      offsetof(Tri, a0) + 12 * sizeof(double) <= sizeof(Tri),
+                  "the reads past the attributes stay within the record");
+    const __m256d ay = _mm256_permute4x64_pd(_mm256_cvtps_pd(_mm_loadu_ps(t.ay + 8)), 0xA4);
+    _mm256_store_pd(rowsd + 8, _mm256_add_pd(_mm256_permute4x64_pd(_mm256_loadu_pd(t.a0 + 8), 0xA4),
+                                             _mm256_mul_pd(ay, ys)));
+    _mm256_store_pd(ayd + 8, ay);
+    _mm256_store_pd(axd + 8, _mm256_permute4x64_pd(_mm256_cvtps_pd(_mm_loadu_ps(t.ax + 8)), 0xA4));
 }
 
 // The current row's bounds (false: the row is empty), then the step to the next row.

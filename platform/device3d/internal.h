@@ -51,9 +51,12 @@ struct Texture3D
     int width, height;
     PDEV_TextureFormat format;
     int bytesperpixel;
-    std::vector<uint8_t> raw;   // the pixels as the owner locks them
-    std::vector<uint32_t> argb; // the same converted for drawing, refreshed at unlock
-    uint32_t palette[256];      // a palette-indexed texture's colours, 0x00RRGGBB
+    std::vector<uint8_t> raw; // the pixels as the owner locks them
+    // The same converted for drawing, refreshed at unlock: width + 1 texels a row and height + 1
+    // rows, the last column repeating the first and the last row the first, so that the two
+    // texels a linear filter blends across a wrapping edge lie side by side as well.
+    std::vector<uint32_t> argb;
+    uint32_t palette[256]; // a palette-indexed texture's colours, 0x00RRGGBB
     bool locked;
 };
 
@@ -162,6 +165,7 @@ struct DrawState
     int uvset;
     const uint32_t* texels;
     int tw, th;
+    int tpitch;     // texels a row in `texels`: tw + 1 (see Texture3D::argb)
     float ftw, fth; // the size as floats
     int addru, addrv;
     int wrapmasku, wrapmaskv; // size - 1 under wrap addressing of a power-of-two size, else 0
@@ -224,6 +228,11 @@ FillFn pickfill8(const DrawState& s, bool linear, bool specular, bool flat);
 #if defined(GW_HAVE_AVX512)
 FillFn pickfill16(const DrawState& s, bool linear, bool specular, bool flat);
 #endif
+
+// A fill may leave pixels of its draw queued on its thread (the eight-lane opaque textured fills,
+// see Queue8 in fill8.h): this draws them (fill8.cpp). It is called on the thread that filled,
+// before that thread fills with another draw or fill kind and before its rows are done with.
+void drawqueued();
 
 // The threads (pool.cpp). The device's calls share their work over PDEV_drawthreads() threads:
 // the count asked for, or one while one has been drawing more in a given time (beside a full load

@@ -151,6 +151,7 @@ void fillqueue(Device3D* device, bool discard)
                         const Tri* first = t;
                         t = std::find_if(t + 1, end, [&](const Tri& n) { return n.fill != first->fill; });
                         b.fills[first->fill](b.s, first, t, 0, INT_MAX);
+                        drawqueued();
                     }
                     if (timed.counted)
                         for (const Tri& t : list) work += tricost(t, shift, count);
@@ -196,6 +197,7 @@ void fillqueue(Device3D* device, bool discard)
                 };
                 askahead();
                 askahead();
+                int lastbatch = -1, lastfill = -1;
                 for (int p = 0; p < pieces; p++)
                 {
                     if (p + 1 < pieces)
@@ -210,9 +212,15 @@ void fillqueue(Device3D* device, bool discard)
                         askahead();
                         const Tri& t = *e[i].tri;
                         const Batch& b = q->batches[e[i].batch];
+                        // Pixels a fill left queued are drawn before another draw or fill kind
+                        // fills (it may blend with them).
+                        if (e[i].batch != lastbatch || t.fill != lastfill) drawqueued();
+                        lastbatch = e[i].batch;
+                        lastfill = t.fill;
                         b.fills[t.fill](b.s, &t, &t + 1, ylo, yhi);
                     }
                 }
+                drawqueued();
             };
             pool.run(n, count, job);
             if (timed.counted)

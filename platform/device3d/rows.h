@@ -8,6 +8,8 @@
 
 namespace dev3d
 {
+struct Queue8;
+
 // The attributes a fill reads (the others are not stepped: they would be thrown away).
 template <bool TEXTURED, bool SPECULAR, bool BLEND> struct Needed
 {
@@ -333,8 +335,9 @@ inline __attribute__((always_inline)) void widecolours(const Tri& t, const doubl
 
 // The next count rows' bounds and first values (a row of no pixels: n 0), walking the edges and
 // the planes and moving px and zb a row down each. A row's first and last pixel and depth are
-// asked of memory as soon as its bounds are known: the fill reaches them after the whole run.
-template <bool FLAT, bool HORIZONTAL, typename Walk>
+// asked of memory as soon as its bounds are known: the fill reaches them after the whole run
+// (QUEUED: the depths only, the pixels are written later from the queue, see Queue8).
+template <bool FLAT, bool HORIZONTAL, bool QUEUED, typename Walk>
 inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, const double* ayd,
                                                      const double* axd, uint32_t*& px, float*& zb,
                                                      size_t pitch, size_t zstep, ShortRow* run, int count)
@@ -350,8 +353,11 @@ inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, 
         zb += zstep;
         if (edgerow8<HORIZONTAL>(walk, xl, xr))
         {
-            __builtin_prefetch(r.px + xl, 1);
-            __builtin_prefetch(r.px + xr, 1);
+            if (!QUEUED)
+            {
+                __builtin_prefetch(r.px + xl, 1);
+                __builtin_prefetch(r.px + xr, 1);
+            }
             if (r.zb)
             {
                 __builtin_prefetch(r.zb + xl, 1);
@@ -368,9 +374,9 @@ inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, 
 // A run of rows eight pixels at a time; two short rows in turn share one group (run[count] has
 // no pixels).
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
-inline __attribute__((always_inline)) void fillrun8(const DrawState& s, const Factor& fs, const Factor& fd,
-                                                    ShortRow* run, int count, const float* steps,
-                                                    const WideColours<8>& wc, bool depthtest, bool zwrite)
+inline __attribute__((always_inline)) void
+fillrun8(const DrawState& s, const Factor& fs, const Factor& fd, ShortRow* run, int count, const float* steps,
+         const WideColours<8>& wc, bool depthtest, bool zwrite, Queue8* qu)
 {
     for (const ShortRow *row = run, *end = run + count; row < end; row++)
     {
@@ -379,13 +385,13 @@ inline __attribute__((always_inline)) void fillrun8(const DrawState& s, const Fa
         if ((unsigned)(r.n - 1) < 4u && (unsigned)(row[1].n - 1) < 4u)
         {
             fillpair8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, row, steps, wc.steps,
-                                                                            wc.flat, depthtest, zwrite);
+                                                                            wc.flat, depthtest, zwrite, qu);
             row++;
             continue;
         }
         fillspan8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(
             s, fs, fd, r.px, r.zb, r.x, r.x + r.n - 1, r.zquv[0], r.zquv[1], r.zquv[2], r.zquv[3], r.c, steps,
-            wc.steps, wc.flat, depthtest, zwrite);
+            wc.steps, wc.flat, depthtest, zwrite, qu);
     }
 }
 
@@ -419,7 +425,8 @@ inline __attribute__((always_inline)) void fillrun16(const DrawState& s, const F
 // The eight- and sixteen-lane fills: a run of rows at a time, first every row's bounds and first
 // values, then the fills, so that neither loop holds the other's state.
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
-inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tri& t, int yfirst, int ylast)
+inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tri& t, int yfirst, int ylast,
+                                                    Queue8* qu)
 {
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const float steps[4] = {t.ax[A_Z], t.ax[A_Q], t.ax[A_U], t.ax[A_V]};
@@ -469,11 +476,14 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
     {
         const int count = std::min(RUN, ylast - y0 + 1);
         if (open)
-            shortrows<FLAT, false>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+            shortrows<FLAT, false, WIDE == 8 && TEXTURED && !BLEND>(narrow, rowsd, ayd, axd, px, zb, s.pitch,
+                                                                    zstep, run, count);
         else if (isnarrow)
-            shortrows<FLAT, true>(narrow, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+            shortrows<FLAT, true, WIDE == 8 && TEXTURED && !BLEND>(narrow, rowsd, ayd, axd, px, zb, s.pitch,
+                                                                   zstep, run, count);
         else
-            shortrows<FLAT, true>(walk, rowsd, ayd, axd, px, zb, s.pitch, zstep, run, count);
+            shortrows<FLAT, true, WIDE == 8 && TEXTURED && !BLEND>(walk, rowsd, ayd, axd, px, zb, s.pitch,
+                                                                   zstep, run, count);
         run[count].n = 0;
         if constexpr (WIDE == 16) run[count + 1].n = run[count + 2].n = 0;
 #if defined(GW_HAVE_AVX512)
@@ -483,7 +493,7 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
         else
 #endif
             fillrun8<TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, fs, fd, run, count, steps, wc,
-                                                                           depthtest, zwrite);
+                                                                           depthtest, zwrite, qu);
     }
 }
 #endif
@@ -496,13 +506,14 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
 // same at every pixel (FILL_FLAT).
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
           bool FLAT = false>
-inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi)
+inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi,
+                                                    Queue8* qu = nullptr)
 {
     const int yfirst = std::max(t.ystart, ylo), ylast = std::min(t.yend, yhi);
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE)
     {
-        fillwide<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, yfirst, ylast);
+        fillwide<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, t, yfirst, ylast, qu);
         return;
     }
 #endif
@@ -526,6 +537,20 @@ inline __attribute__((always_inline)) void filltris(const DrawState& state, cons
                                                     int ylo, int yhi)
 {
     const DrawState s = state;
+#if defined(GW_HAVE_AVX2)
+    if constexpr (WIDE == 8 && TEXTURED && !BLEND)
+    {
+        // The pixels are left queued for the next call of this draw's fill (see drawqueued).
+        Queue8& qu = queued8;
+        constexpr auto draw = drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>;
+        if (qu.n && (qu.state != &state || qu.draw != draw)) drawqueued();
+        qu.state = &state;
+        qu.draw = draw;
+        for (const Tri* t = first; t != last; t++)
+            fillrows<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, *t, ylo, yhi, &qu);
+        return;
+    }
+#endif
     for (const Tri* t = first; t != last; t++)
         fillrows<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, *t, ylo, yhi);
 }
