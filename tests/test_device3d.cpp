@@ -366,6 +366,61 @@ TEST_F(Device, ClampAddressing)
     golden("clamp");
 }
 
+// Textures wider than tall and taller than wide, mapped a pixel a texel: wrapping both ways and
+// filtered, each pixel samples midway between four texels, across the texture's edges in the last
+// column and row; sizes that are not powers of two, point sampled over two periods.
+TEST_F(Device, TexturesOfEveryShapeWrapTexelForTexel)
+{
+    struct Case
+    {
+        int w, h;
+        bool linear;
+    };
+    for (const Case& c : {Case{8, 4, true}, Case{4, 8, true}, Case{6, 3, false}, Case{3, 5, false}})
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << (c.linear ? " filtered" : " point sampled"));
+        // Texel (x, y): red 20 x + 10, green 40 y + 20.
+        auto texel = [&](int x, int y)
+        { return (uint32_t)(20 * (x % c.w) + 10) << 16 | (uint32_t)(40 * (y % c.h) + 20) << 8 | 0x40; };
+        std::vector<uint32_t> t(c.w * c.h);
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) t[y * c.w + x] = texel(x, y);
+        Texture3D* tex = maketexture(c.w, c.h, t);
+        PDEV_clear(vp, nullptr, PDEV_CLEAR_TARGET | PDEV_CLEAR_ZBUFFER, 0, 1.0f);
+        PDEV_settexture(dev, tex);
+        const int filter = c.linear ? PDEV_FILTER_LINEAR : PDEV_FILTER_POINT;
+        PDEV_setstate(dev, PDEV_TEXTUREMAG, filter);
+        PDEV_setstate(dev, PDEV_TEXTUREMIN, filter);
+        // The device samples pixel x at x. Filtered: at u = (x + 1) / w, midway between texels x
+        // and x + 1; point sampled: at (x + 0.5) / w, texel x's centre.
+        const float du = c.linear ? 1.0f / c.w : 0.5f / c.w, dv = c.linear ? 1.0f / c.h : 0.5f / c.h;
+        if (c.linear)
+            rect(0, 0, (float)c.w, (float)c.h, 0.5f, 0xFFFFFFFF, 0, du, dv, 1 + du, 1 + dv);
+        else
+            rect(0, 0, 2.0f * c.w, 2.0f * c.h, 0.5f, 0xFFFFFFFF, 0, du, dv, 2 + du, 2 + dv);
+        for (int y = 0; y < (c.linear ? c.h : 2 * c.h); y++)
+            for (int x = 0; x < (c.linear ? c.w : 2 * c.w); x++)
+            {
+                uint32_t want = texel(x, y);
+                if (c.linear)
+                {
+                    // The four texels' mean, each pair halved as the filter halves it.
+                    auto mean = [](uint32_t a, uint32_t b)
+                    {
+                        uint32_t r = 0;
+                        for (int sh = 0; sh < 24; sh += 8)
+                            r |= ((((a >> sh) & 255) + ((b >> sh) & 255)) >> 1) << sh;
+                        return r;
+                    };
+                    want =
+                        mean(mean(texel(x, y), texel(x + 1, y)), mean(texel(x, y + 1), texel(x + 1, y + 1)));
+                }
+                ASSERT_EQ(px(x, y), want) << "at (" << x << ", " << y << ")";
+            }
+    }
+}
+
 TEST_F(Device, PerspectiveAgainstAffine)
 {
     Texture3D* tex = checker(8, 0xFFFFFF, 0x2040A0, true);

@@ -1,5 +1,5 @@
-// pick.cpp: which fill a draw's triangles take: the widest the processor has, and within it
-// the one built for the draw's settings.
+// pick.cpp: which fill a draw's triangles take: the widest the processor has (but eight lanes for
+// an opaque textured draw), and within it the one built for the draw's settings.
 #include "platform/device3d/internal.h"
 
 #include <cstdlib>
@@ -48,7 +48,10 @@ bool haveavx512()
 FillFn pickfill(const DrawState& s, bool linear, bool specular, bool flat)
 {
 #if defined(GW_HAVE_AVX512)
-    if (haveavx512()) return pickfill16(s, linear, specular, flat);
+    // An opaque textured draw takes the eight-lane fill even so: it textures only the pixels that
+    // pass the depth test, eight at a time (see Queue8 in fill8.h), where the sixteen-lane fill
+    // textures every group it tests.
+    if (haveavx512() && !(s.textured && !s.blend)) return pickfill16(s, linear, specular, flat);
 #endif
 #if defined(GW_HAVE_AVX2)
     if (haveavx2()) return pickfill8(s, linear, specular, flat);
