@@ -9,8 +9,8 @@ namespace dev3d
 // Eight pixels at a time in AVX2 lanes, taken when the processor has it: the four-lane code
 // (fill4.h), lane for lane, with gathers (or pairs of neighbouring texels) for the texels and masked
 // loads and stores at the end of a row. No fused multiply-add is used, so every float result is
-// the scalar one.
-#define GW_AVX2 __attribute__((target("avx2")))
+// the scalar one. (Every processor with AVX2 counts bits in one instruction as well.)
+#define GW_AVX2 __attribute__((target("avx2,popcnt")))
 
 // The floor of a value within +-2^31, as an integer.
 GW_AVX2 inline __m256i floor8(__m256 f)
@@ -436,33 +436,37 @@ struct Queue8
     alignas(32) uint32_t specular[CAP]; // (only with specular)
 };
 
-// For each mask of eight lanes, the lanes it holds in order (then zeros) and how many.
+// For each mask of eight lanes, the lanes it holds in order (then zeros).
 struct PackLanes
 {
     uint8_t lane[256][8];
-    uint8_t count[256];
-    constexpr PackLanes() : lane{}, count{}
+    constexpr PackLanes() : lane{}
     {
         for (int m = 0; m < 256; m++)
-        {
-            int k = 0;
-            for (int l = 0; l < 8; l++)
+            for (int l = 0, k = 0; l < 8; l++)
                 if (m >> l & 1) lane[m][k++] = (uint8_t)l;
-            count[m] = (uint8_t)k;
-        }
     }
 };
 inline constexpr PackLanes packlanes{};
 
 extern thread_local Queue8 queued8; // zeroed: empty
 
+// A fill's hold on the queue while it adds to it: the count kept apart from the queue, so that the
+// next group's place need not wait for the last one's count to be stored and read back.
+struct Queued8
+{
+    Queue8* q;
+    int n;
+};
+
 // Queues the lanes of m: their q, u, v, pixel offsets and colours packed as a pixel's bytes
 // (FLAT: the colours are the same in every lane, and need no packing).
 template <bool SPECULAR, bool FLAT>
-GW_AVX2 inline __attribute__((always_inline)) void queue8(Queue8& qu, __m256i m, __m256 qv, __m256 uv,
+GW_AVX2 inline __attribute__((always_inline)) void queue8(Queued8& to, __m256i m, __m256 qv, __m256 uv,
                                                           __m256 vv, __m256i at, const Colours8& c)
 {
-    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(m)), n = qu.n;
+    Queue8& qu = *to.q;
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(m)), n = to.n;
     const __m256i perm = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)packlanes.lane[bits]));
     _mm256_storeu_ps(qu.q + n, _mm256_permutevar8x32_ps(qv, perm));
     _mm256_storeu_ps(qu.u + n, _mm256_permutevar8x32_ps(uv, perm));
@@ -477,13 +481,13 @@ GW_AVX2 inline __attribute__((always_inline)) void queue8(Queue8& qu, __m256i m,
         _mm256_storeu_si256((__m256i*)(qu.specular + n),
                             FLAT ? specular : _mm256_permutevar8x32_epi32(specular, perm));
     }
-    qu.n = n + packlanes.count[bits];
+    to.n = n + _mm_popcnt_u32((unsigned)bits);
 }
 
 // Whether the queue has no room for another group's pixels (then they are drawn).
-GW_AVX2 inline bool queuefull8(const Queue8& qu)
+GW_AVX2 inline bool queuefull8(const Queued8& to)
 {
-    return qu.n > Queue8::CAP - 8;
+    return to.n > Queue8::CAP - 8;
 }
 
 // The four values of eight pixels from their (z, q, u, v) vectors, r[l] holding pixel l's in its
@@ -612,7 +616,7 @@ template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEN
 GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor& fd, uint32_t* px, float* zb,
                               int xl, int xr, float z, float q, float u, float v, const int32_t* c,
                               const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
-                              bool zwrite, Queue8* qu)
+                              bool zwrite, Queued8* qu)
 {
     constexpr bool QUEUED = TEXTURED && !BLEND; // see Queue8
     const float dz = d[0], dq = d[1], du = d[2], dv = d[3];
@@ -672,7 +676,12 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
                                    _mm256_add_epi32(_mm256_set1_epi32((int)(p - s.pixels)),
                                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
                                    FLAT ? fc : colours8<SPECULAR, BLEND>(col));
-            if (queuefull8(*qu)) drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu);
+            if (queuefull8(*qu))
+            {
+                qu->q->n = qu->n;
+                drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu->q);
+                qu->n = 0;
+            }
         }
         else if (!_mm256_testz_si256(m, m))
         {
@@ -714,7 +723,7 @@ struct ShortRow
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor& fd, const ShortRow* row,
                               const float* d, const ColourSteps8& cs, const Colours8& fc, bool depthtest,
-                              bool zwrite, Queue8* qu)
+                              bool zwrite, Queued8* qu)
 {
     constexpr bool QUEUED = TEXTURED && !BLEND; // see Queue8
     // The two rows' values stepped side by side, one add a pixel.
@@ -775,7 +784,12 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
             _mm256_setr_m128i(_mm_add_epi32(_mm_set1_epi32((int)(row[0].px + row[0].x - s.pixels)), four),
                               _mm_add_epi32(_mm_set1_epi32((int)(row[1].px + row[1].x - s.pixels)), four)),
             FLAT ? fc : colours8<SPECULAR, BLEND>(col));
-        if (queuefull8(*qu)) drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu);
+        if (queuefull8(*qu))
+        {
+            qu->q->n = qu->n;
+            drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu->q);
+            qu->n = 0;
+        }
         return;
     }
     if (_mm256_testz_si256(m, m)) return;

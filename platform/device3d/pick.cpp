@@ -22,7 +22,8 @@ int simdlimit()
 bool haveavx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool yes = __builtin_cpu_supports("avx2") && simdlimit() >= 8;
+    static const bool yes =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && simdlimit() >= 8;
     return yes;
 #else
     return false;

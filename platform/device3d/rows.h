@@ -8,7 +8,7 @@
 
 namespace dev3d
 {
-struct Queue8;
+struct Queued8;
 
 // The attributes a fill reads (the others are not stepped: they would be thrown away).
 template <bool TEXTURED, bool SPECULAR, bool BLEND> struct Needed
@@ -376,7 +376,7 @@ inline __attribute__((always_inline)) void shortrows(Walk& walk, double* rowsd, 
 template <bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 inline __attribute__((always_inline)) void
 fillrun8(const DrawState& s, const Factor& fs, const Factor& fd, ShortRow* run, int count, const float* steps,
-         const WideColours<8>& wc, bool depthtest, bool zwrite, Queue8* qu)
+         const WideColours<8>& wc, bool depthtest, bool zwrite, Queued8* qu)
 {
     for (const ShortRow *row = run, *end = run + count; row < end; row++)
     {
@@ -426,7 +426,7 @@ inline __attribute__((always_inline)) void fillrun16(const DrawState& s, const F
 // values, then the fills, so that neither loop holds the other's state.
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND, bool FLAT>
 inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tri& t, int yfirst, int ylast,
-                                                    Queue8* qu)
+                                                    Queued8* qu)
 {
     const Factor fs = factorof(s.srcblend), fd = factorof(s.dstblend);
     const float steps[4] = {t.ax[A_Z], t.ax[A_Q], t.ax[A_U], t.ax[A_V]};
@@ -507,7 +507,7 @@ inline __attribute__((always_inline)) void fillwide(const DrawState& s, const Tr
 template <int WIDE, bool TEXTURED, bool PERSPECTIVE, bool LINEAR, bool SPECULAR, bool BLEND,
           bool FLAT = false>
 inline __attribute__((always_inline)) void fillrows(const DrawState& s, const Tri& t, int ylo, int yhi,
-                                                    Queue8* qu = nullptr)
+                                                    Queued8* qu = nullptr)
 {
     const int yfirst = std::max(t.ystart, ylo), ylast = std::min(t.yend, yhi);
 #if defined(GW_HAVE_AVX2)
@@ -546,8 +546,10 @@ inline __attribute__((always_inline)) void filltris(const DrawState& state, cons
         if (qu.n && (qu.state != &state || qu.draw != draw)) drawqueued();
         qu.state = &state;
         qu.draw = draw;
+        Queued8 to{&qu, qu.n};
         for (const Tri* t = first; t != last; t++)
-            fillrows<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, *t, ylo, yhi, &qu);
+            fillrows<WIDE, TEXTURED, PERSPECTIVE, LINEAR, SPECULAR, BLEND, FLAT>(s, *t, ylo, yhi, &to);
+        qu.n = to.n;
         return;
     }
 #endif
