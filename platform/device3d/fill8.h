@@ -421,7 +421,7 @@ GW_AVX2 inline __attribute__((always_inline)) __m256i shade8(const DrawState& s,
 // need, so that their texels are fetched and their colours found eight at a time however few of a
 // group's pixels are drawn. The depths are written as the pixels pass; the colours, once found, in
 // the order queued, so that a later triangle's pixel still covers an earlier one's. One queue a
-// thread, kept from one fill call to the next of the same draw and fill (see drawqueued).
+// thread, kept from one fill call to the next of the same draw (see drawqueued).
 struct Queue8
 {
     static constexpr int CAP = 512; // a multiple of eight

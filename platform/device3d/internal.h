@@ -231,7 +231,8 @@ FillFn pickfill16(const DrawState& s, bool linear, bool specular, bool flat);
 
 // A fill may leave pixels of its draw queued on its thread (the eight-lane opaque textured fills,
 // see Queue8 in fill8.h): this draws them (fill8.cpp). It is called on the thread that filled,
-// before that thread fills with another draw or fill kind and before its rows are done with.
+// before that thread fills for another draw and before its rows are done with; a queued fill
+// itself draws what a fill of another kind left queued.
 void drawqueued();
 
 // The threads (pool.cpp). The device's calls share their work over PDEV_drawthreads() threads:

@@ -142,6 +142,7 @@ void fillqueue(Device3D* device, bool discard)
             const int height = device->target->height, shift = bandshift(PDEV_threads(), height);
             const int count = (height + (1 << shift) - 1) >> shift;
             for (const Batch& b : q->batches)
+            {
                 for (int i = 0; i < b.listcount; i++)
                 {
                     const std::vector<Tri>& list = q->lists[b.firstlist + i * b.liststride];
@@ -151,11 +152,14 @@ void fillqueue(Device3D* device, bool discard)
                         const Tri* first = t;
                         t = std::find_if(t + 1, end, [&](const Tri& n) { return n.fill != first->fill; });
                         b.fills[first->fill](b.s, first, t, 0, INT_MAX);
-                        drawqueued();
                     }
                     if (timed.counted)
                         for (const Tri& t : list) work += tricost(t, shift, count);
                 }
+                // Pixels the draw left queued are drawn before the next draw fills (it may blend
+                // with them).
+                drawqueued();
+            }
         }
         else
         {
@@ -197,7 +201,7 @@ void fillqueue(Device3D* device, bool discard)
                 };
                 askahead();
                 askahead();
-                int lastbatch = -1, lastfill = -1;
+                int lastbatch = -1;
                 for (int p = 0; p < pieces; p++)
                 {
                     if (p + 1 < pieces)
@@ -212,11 +216,10 @@ void fillqueue(Device3D* device, bool discard)
                         askahead();
                         const Tri& t = *e[i].tri;
                         const Batch& b = q->batches[e[i].batch];
-                        // Pixels a fill left queued are drawn before another draw or fill kind
-                        // fills (it may blend with them).
-                        if (e[i].batch != lastbatch || t.fill != lastfill) drawqueued();
+                        // Pixels a draw left queued are drawn before another draw fills (it may
+                        // blend with them).
+                        if (e[i].batch != lastbatch) drawqueued();
                         lastbatch = e[i].batch;
-                        lastfill = t.fill;
                         b.fills[t.fill](b.s, &t, &t + 1, ylo, yhi);
                     }
                 }

@@ -540,7 +540,8 @@ inline __attribute__((always_inline)) void filltris(const DrawState& state, cons
 #if defined(GW_HAVE_AVX2)
     if constexpr (WIDE == 8 && TEXTURED && !BLEND)
     {
-        // The pixels are left queued for the next call of this draw's fill (see drawqueued).
+        // What a fill of another kind or draw left queued is drawn first; this fill's pixels are
+        // left queued for its next call (see drawqueued).
         Queue8& qu = queued8;
         constexpr auto draw = drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>;
         if (qu.n && (qu.state != &state || qu.draw != draw)) drawqueued();
