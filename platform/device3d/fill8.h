@@ -484,12 +484,6 @@ GW_AVX2 inline __attribute__((always_inline)) void queue8(Queued8& to, __m256i m
     to.n = n + _mm_popcnt_u32((unsigned)bits);
 }
 
-// Whether the queue has no room for another group's pixels (then they are drawn).
-GW_AVX2 inline bool queuefull8(const Queued8& to)
-{
-    return to.n > Queue8::CAP - 8;
-}
-
 // The four values of eight pixels from their (z, q, u, v) vectors, r[l] holding pixel l's in its
 // lower half and pixel l + 4's in its upper one.
 GW_AVX2 inline __attribute__((always_inline)) void transpose8(const __m256* r, __m256& zv, __m256& qv,
@@ -591,6 +585,16 @@ GW_AVX2 __attribute__((noinline)) inline void drawqueue8(const DrawState& s, Que
     qu.n = 0;
 }
 
+// Draws the queued pixels where the queue has no room for another group's.
+template <bool PERSPECTIVE, bool LINEAR, bool SPECULAR>
+GW_AVX2 inline __attribute__((always_inline)) void drawiffull8(const DrawState& s, Queued8& to)
+{
+    if (to.n <= Queue8::CAP - 8) return;
+    to.q->n = to.n;
+    drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *to.q);
+    to.n = 0;
+}
+
 // The colour steps of a triangle for the eight-lane fill: channel k's in lane l of offs[k] l times,
 // in step[k] eight times (wrapping as the scalar sums do). Only the channels the fill reads.
 struct ColourSteps8
@@ -676,12 +680,7 @@ GW_AVX2 inline void fillspan8(const DrawState& s, const Factor& fs, const Factor
                                    _mm256_add_epi32(_mm256_set1_epi32((int)(p - s.pixels)),
                                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
                                    FLAT ? fc : colours8<SPECULAR, BLEND>(col));
-            if (queuefull8(*qu))
-            {
-                qu->q->n = qu->n;
-                drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu->q);
-                qu->n = 0;
-            }
+            drawiffull8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu);
         }
         else if (!_mm256_testz_si256(m, m))
         {
@@ -784,12 +783,7 @@ GW_AVX2 inline void fillpair8(const DrawState& s, const Factor& fs, const Factor
             _mm256_setr_m128i(_mm_add_epi32(_mm_set1_epi32((int)(row[0].px + row[0].x - s.pixels)), four),
                               _mm_add_epi32(_mm_set1_epi32((int)(row[1].px + row[1].x - s.pixels)), four)),
             FLAT ? fc : colours8<SPECULAR, BLEND>(col));
-        if (queuefull8(*qu))
-        {
-            qu->q->n = qu->n;
-            drawqueue8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu->q);
-            qu->n = 0;
-        }
+        drawiffull8<PERSPECTIVE, LINEAR, SPECULAR>(s, *qu);
         return;
     }
     if (_mm256_testz_si256(m, m)) return;
