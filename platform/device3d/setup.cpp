@@ -18,8 +18,14 @@ struct CVert
     float u, v;
     float c[7];
 };
-static_assert(offsetof(CVert, rhw) == offsetof(CVert, z) + 4 && offsetof(CVert, v) == offsetof(CVert, u) + 4,
-              "the set-up reads z and rhw, and u and v, as pairs");
+static_assert(offsetof(CVert, y) == offsetof(CVert, x) + 4 &&
+                  offsetof(CVert, rhw) == offsetof(CVert, z) + 4 &&
+                  offsetof(CVert, v) == offsetof(CVert, u) + 4,
+              "the set-up reads x and y, z and rhw, and u and v, as pairs");
+static_assert(offsetof(TLVertex, y) == offsetof(TLVertex, x) + 4 &&
+                  offsetof(TLVertex, z) == offsetof(TLVertex, x) + 8 &&
+                  offsetof(TLVertex, rhw) == offsetof(TLVertex, x) + 12,
+              "the clipping reads a vertex's x, y, z and rhw as four floats");
 
 // floor(a / b) for b > 0: the truncated quotient, less one where the remainder is negative (taken
 // without a branch, whose outcome the edges' signs would leave to chance).
